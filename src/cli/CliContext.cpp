@@ -1,0 +1,54 @@
+#include "CliContext.h"
+
+#include "DatabaseError.h"
+#include "SchemaVersion.h"
+#include "TInterbaseDB.h"
+#include "TLogThread.h"
+
+#include <QFileInfo>
+#include <cstdio>
+
+namespace {
+StderrLogSink stderrSink;
+
+QString openFailureHint(const DatabaseSettings &settings, const QString &message) {
+  if (!IsServerPath(settings.path) && !QFileInfo::exists(settings.path))
+    return QStringLiteral("the database %1 does not exist; create it with \"zrv2cli --database %1 init\" "
+                          "or name an existing one with --database")
+        .arg(settings.path);
+  if (message.contains(QLatin1String("password"), Qt::CaseInsensitive) ||
+      message.contains(QLatin1String("user name"), Qt::CaseInsensitive))
+    return QStringLiteral("cannot open the database %1: %2 (set ZRV2_DB_USER and ZRV2_DB_PASSWORD)")
+        .arg(settings.path, message);
+  return QStringLiteral("cannot open the database %1: %2").arg(settings.path, message);
+}
+} // namespace
+
+CliContext::CliContext(const QString &databasePath) : m_settings(DatabaseSettingsFor(databasePath)) {
+  if (!LogThread)
+    LogThread = TLogThread::Create(&stderrSink);
+}
+
+CliContext::~CliContext() {
+  m_db.reset();
+  if (LogThread)
+    LogThread->WaitUntilShown();
+}
+
+TInterbaseDB &CliContext::database() {
+  if (!m_db) {
+    try {
+      m_db = std::make_unique<TInterbaseDB>(m_settings);
+    } catch (const DatabaseError &error) {
+      throw DatabaseError(openFailureHint(m_settings, error.message()));
+    }
+    CheckDataBaseVersion(*m_db);
+  }
+  return *m_db;
+}
+
+void CliContext::fail(const QString &text) {
+  if (LogThread)
+    LogThread->WaitUntilShown();
+  std::fprintf(stderr, "zrv2cli: %s\n", text.toLocal8Bit().constData());
+}

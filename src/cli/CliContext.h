@@ -1,0 +1,33 @@
+#pragma once
+// What every zrv2cli command shares: the event log on stderr, the database settings, opening the
+// database with its version check, and one-line failure reports.
+
+#include "DatabaseSettings.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class TInterbaseDB;
+
+// Exit codes of zrv2cli.
+enum CliExit { ExitOk = 0, ExitFailure = 1, ExitUsage = 2 };
+
+class CliContext {
+public:
+  explicit CliContext(const QString &databasePath);
+  ~CliContext();
+
+  const DatabaseSettings &settings() const { return m_settings; }
+
+  // Opens the database and runs the schema version check; raises DatabaseError with a message
+  // that says how to fix the failure.
+  TInterbaseDB &database();
+
+  // Prints "zrv2cli: <text>" on stderr.
+  static void fail(const QString &text);
+
+private:
+  DatabaseSettings m_settings;
+  std::unique_ptr<TInterbaseDB> m_db;
+};

@@ -1,0 +1,75 @@
+// zrv2cli: the heat-meter reader without windows, over the same core as the desktop program.
+
+#include "CliContext.h"
+#include "DatabaseError.h"
+#include "InitCommand.h"
+#include "OptionsCommand.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <cstdio>
+#include <exception>
+#include <functional>
+#include <map>
+
+namespace {
+
+const char *const kUsage =
+    "usage: zrv2cli [--database PATH] COMMAND [ARGUMENTS]\n"
+    "\n"
+    "  init                      create an empty database (refuses an existing file)\n"
+    "  options [KEY=VALUE...]    print the options, or change and save them\n"
+    "\n"
+    "--database PATH names the database file (default: PLINT.HDB beside the program), or\n"
+    "host:/path on a Firebird server. ZRV2_DB_USER and ZRV2_DB_PASSWORD set the login.\n";
+
+using Command = std::function<int(CliContext &, const QStringList &)>;
+
+const std::map<QString, Command> &commands() {
+  static const std::map<QString, Command> table = {
+      {QStringLiteral("init"), runInitCommand},
+      {QStringLiteral("options"), runOptionsCommand},
+  };
+  return table;
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+  QCoreApplication app(argc, argv);
+  QStringList args = app.arguments().mid(1);
+
+  QString databasePath;
+  while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
+    const QString option = args.takeFirst();
+    if (option == QLatin1String("--database") && !args.isEmpty()) {
+      databasePath = args.takeFirst();
+    } else if (option == QLatin1String("--help")) {
+      std::fputs(kUsage, stdout);
+      return ExitOk;
+    } else {
+      std::fprintf(stderr, "zrv2cli: unknown option %s\n%s", option.toLocal8Bit().constData(), kUsage);
+      return ExitUsage;
+    }
+  }
+  if (args.isEmpty()) {
+    std::fputs(kUsage, stderr);
+    return ExitUsage;
+  }
+  const QString name = args.takeFirst();
+  const auto command = commands().find(name);
+  if (command == commands().end()) {
+    std::fprintf(stderr, "zrv2cli: unknown command %s\n%s", name.toLocal8Bit().constData(), kUsage);
+    return ExitUsage;
+  }
+
+  CliContext context(databasePath);
+  try {
+    return command->second(context, args);
+  } catch (const DatabaseError &error) {
+    CliContext::fail(error.message());
+  } catch (const std::exception &error) {
+    CliContext::fail(QString::fromLocal8Bit(error.what()));
+  }
+  return ExitFailure;
+}

@@ -1,0 +1,23 @@
+#pragma once
+// Making an empty database from the script that ships beside the programs.
+
+#include "DatabaseSettings.h"
+
+#include <QString>
+#include <QStringList>
+
+class TCounterDB;
+
+// The statements of a script, split at the terminator; "SET TERM x ;" changes the terminator
+// (trigger bodies contain semicolons). Comments and blank statements are left out.
+QStringList SplitSqlScript(const QString &script);
+
+// Path of create_database.sql beside the program.
+QString DatabaseScriptPath();
+
+// Creates the database file (character set UTF8) and runs the script in it. Refuses an existing
+// file. Raises DatabaseError naming what failed.
+void CreateDatabase(const DatabaseSettings &settings, const QString &scriptPath = DatabaseScriptPath());
+
+// Runs every statement of a script through the database.
+void RunSqlScript(TCounterDB &db, const QString &script);

@@ -1,0 +1,71 @@
+#include "FirebirdEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringList>
+
+#include <unistd.h>
+
+namespace {
+
+// The system's Firebird root: the folder holding plugins/libEngine12.so.
+QString systemFirebirdRoot() {
+  const QStringList candidates = {
+      QStringLiteral("/usr/lib/x86_64-linux-gnu/firebird/3.0"),
+      QStringLiteral("/usr/lib/aarch64-linux-gnu/firebird/3.0"),
+      QStringLiteral("/usr/lib/i386-linux-gnu/firebird/3.0"),
+      QStringLiteral("/usr/lib/firebird/3.0"),
+      QStringLiteral("/opt/firebird"),
+  };
+  for (const QString &root : candidates)
+    if (QFileInfo::exists(root + QStringLiteral("/plugins/libEngine12.so")))
+      return root;
+  return {};
+}
+
+const char *const kConfiguration =
+    "# Written by the heat-meter reader: lets several of its processes share one database file.\n"
+    "ServerMode = SuperClassic\n"
+    "UdfAccess = None\n";
+
+bool writeIfDifferent(const QString &path, const QByteArray &content) {
+  QFile existing(path);
+  if (existing.open(QIODevice::ReadOnly) && existing.readAll() == content)
+    return true;
+  QSaveFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.commit();
+}
+
+QString prepare() {
+  if (!qEnvironmentVariableIsEmpty("FIREBIRD"))
+    return {};
+  const QString systemRoot = systemFirebirdRoot();
+  if (systemRoot.isEmpty())
+    return QStringLiteral("the Firebird engine is not installed (run scripts/setup)");
+
+  const QString root = QDir::temp().filePath(QStringLiteral("zrv2-firebird-%1").arg(getuid()));
+  if (!QDir().mkpath(root))
+    return QStringLiteral("cannot create the folder %1").arg(root);
+  for (const char *entry : {"firebird.msg", "intl", "lib", "plugins", "plugins.conf", "UDF"}) {
+    const QString target = systemRoot + QLatin1Char('/') + QLatin1String(entry);
+    const QString link = root + QLatin1Char('/') + QLatin1String(entry);
+    if (QFileInfo(link).symLinkTarget() == target || !QFileInfo::exists(target))
+      continue;
+    QFile::remove(link);
+    if (!QFile::link(target, link) && QFileInfo(link).symLinkTarget() != target)
+      return QStringLiteral("cannot link %1 to %2").arg(link, target);
+  }
+  if (!writeIfDifferent(root + QStringLiteral("/firebird.conf"), kConfiguration))
+    return QStringLiteral("cannot write %1/firebird.conf").arg(root);
+  qputenv("FIREBIRD", QFile::encodeName(root));
+  return {};
+}
+
+} // namespace
+
+QString PrepareFirebirdEnvironment() {
+  static const QString result = prepare();
+  return result;
+}

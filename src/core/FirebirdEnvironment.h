@@ -1,0 +1,12 @@
+#pragma once
+// The embedded Firebird engine that Debian ships runs in ServerMode Super, which locks a database
+// file to one process. The windows and a scheduled zrv2cli must be able to open the same file at
+// once, so the program gives the client library a private configuration root with ServerMode
+// SuperClassic that points at the system's engine, plugins and messages.
+
+#include <QString>
+
+// Prepares the private root and points the client library at it. Must run before the first
+// connection; later calls do nothing. Leaves an explicitly set FIREBIRD variable alone.
+// Returns an empty text on success, otherwise what went wrong.
+QString PrepareFirebirdEnvironment();

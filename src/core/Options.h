@@ -1,0 +1,56 @@
+#pragma once
+// Program-wide options (OPT and ZRV2INFO), the modem record and the number format derived from
+// the rounding option.
+
+#include "BoundedText.h"
+#include "Enumerations.h"
+
+#include <QString>
+#include <cstdint>
+
+class TCounterDB;
+
+struct TOpt {
+  TEnergyType EType = etNone;
+  TWaterType WType = wtM3;
+  TTimeType TType = ttHour;
+  TVWaterType VWType = tvM3;
+  uint8_t fTruncall = 0;
+  QString Lang;
+};
+
+// Bits of TZRV2Opt::Reads.
+enum TReadKind : uint8_t { rkCurrent = 1, rkDays = 2, rkHours = 4 };
+
+struct TZRV2Opt {
+  uint8_t Reads = 0;
+  BoundedText<12> COMPort;
+  TParityBits parity = prNone;
+  TDataBits DataBits = dbFive;
+  TStopBits StopBits = sbOneStopBit;
+  TBaudRate BoudRate = brCustom;
+  TDTRFlowControl DTR = dtrDisable;
+  TRTSFlowControl RTS = rtsDisable;
+  int32_t DayLimit = 0;
+  int32_t HourLimit = 0;
+};
+
+struct TModemConfig {
+  uint16_t ID = 0;
+  QString name;
+  TBaudRate boudrate = brCustom;
+  BoundedText<12> comport;
+  bool pulse = false;
+};
+
+extern TOpt Opt;
+extern TZRV2Opt ZRV2Opt;
+// The copy the heat calculator reader consults; set together with ZRV2Opt, never saved.
+extern TZRV2Opt ZRV2ReadOpt;
+
+extern int32_t RoundDigits;
+extern QString FloatFormat;
+
+void LoadOptions(TCounterDB &db);
+void SaveOptions(TCounterDB &db);
+void UpdateNumberFormat();

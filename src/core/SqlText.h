@@ -1,0 +1,17 @@
+#pragma once
+// The texts that go into SQL statements and the date-time texts people read. Every text value of
+// every statement is quoted through SqlQuote.
+
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+
+// 'text' with every inner single quote doubled.
+QString SqlQuote(const QString &text);
+
+// 'YYYY-MM-DD HH:MM:SS', the form Firebird accepts in every locale; 'YYYY-MM-DD' at exactly
+// midnight. The value's date and time are written as they stand (no zone conversion).
+QString SqlDateTime(const QDateTime &value);
+
+// The locale's short date and long time, the time left out at exactly midnight.
+QString DisplayDateTime(const QDateTime &value, const QLocale &locale = QLocale());

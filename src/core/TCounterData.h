@@ -1,0 +1,44 @@
+#pragma once
+// One node of the meter hierarchy: a place, a heat calculator or a data collector (a COUNTER row).
+
+#include "BoundedText.h"
+#include "Enumerations.h"
+
+#include <QDateTime>
+#include <QString>
+#include <cstdint>
+
+class TIBSQL;
+
+struct TCounterData {
+  int64_t ID = 0;
+  int64_t node = 0;
+  QString name;
+  uint8_t ctype = ctPlace;
+  BoundedText<10> number;
+  uint8_t address = 0;
+  TParityBits parity = prNone;
+  TDataBits databits = dbFive;
+  TStopBits stopbits = sbOneStopBit;
+  TBaudRate boudrate = brCustom;
+  TDTRFlowControl dtr = dtrDisable;
+  TRTSFlowControl rts = rtsDisable;
+  BoundedText<12> comport;
+  QDateTime LastRead;        // wall-clock time of the last stored current-values record
+  int32_t ReadInterval = 0;
+  int16_t LineType = 0;
+  int64_t LineID = 0;
+  BoundedText<20> phone;
+  int64_t rdList = 0;
+  BoundedText<15> TCPIP;
+  uint16_t TCPIPPort = 0;
+  uint8_t EType = etNone;
+};
+
+using PCounterData = TCounterData *;
+
+// Fills the record from the current row of a COUNTER select. A column the select did not name
+// gives its default (DATABITS 3, BOUDRATE 7, everything else 0 or empty). NAME is not read here.
+void ReadCounterData(TCounterData &data, const TIBSQL &row);
+
+void CopyCounterData(TCounterData &destination, const TCounterData &source);

@@ -1,0 +1,65 @@
+#include "TIBSQL.h"
+
+#include "DatabaseError.h"
+
+#include <QSqlError>
+#include <QSqlRecord>
+
+QDateTime ZeroDateTime() {
+  return QDateTime(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC);
+}
+
+TIBSQL::TIBSQL(QSqlQuery &&query) : m_query(std::move(query)) {
+  m_eof = !m_query.next();
+}
+
+void TIBSQL::Next() {
+  if (!m_eof)
+    m_eof = !m_query.next();
+}
+
+int TIBSQL::FieldIndex(const QString &name) const {
+  return m_query.record().indexOf(name);
+}
+
+int TIBSQL::FieldCount() const {
+  return m_query.record().count();
+}
+
+TIBField TIBSQL::FieldByName(const QString &name) const {
+  const int index = FieldIndex(name);
+  if (index < 0)
+    throw DatabaseError(QStringLiteral("Column unknown: %1").arg(name));
+  return TIBField(*this, index);
+}
+
+QVariant TIBField::value() const {
+  if (m_cursor.m_eof)
+    return {};
+  return m_cursor.m_query.value(m_index);
+}
+
+bool TIBField::IsNull() const { return value().isNull(); }
+int16_t TIBField::AsShort() const { return static_cast<int16_t>(value().toInt()); }
+int32_t TIBField::AsInteger() const { return static_cast<int32_t>(value().toLongLong()); }
+int64_t TIBField::AsInt64() const { return value().toLongLong(); }
+double TIBField::AsDouble() const { return value().toDouble(); }
+QString TIBField::AsString() const { return value().toString(); }
+QString TIBField::AsTrimString() const { return value().toString().trimmed(); }
+QByteArray TIBField::AsBytes() const { return value().toByteArray(); }
+
+QDateTime TIBField::AsDateTime() const {
+  const QVariant v = value();
+  if (v.isNull())
+    return ZeroDateTime();
+  if (v.typeId() == QMetaType::QDateTime) {
+    // The driver may hand back a wall-clock time that does not exist in the local zone as an
+    // invalid value; its date and time still hold what was stored.
+    const QDateTime local = v.toDateTime();
+    return QDateTime(local.date(), local.time(), Qt::UTC);
+  }
+  if (v.typeId() == QMetaType::QDate)
+    return QDateTime(v.toDate(), QTime(0, 0), Qt::UTC);
+  const QDateTime parsed = QDateTime::fromString(v.toString(), Qt::ISODate);
+  return parsed.isValid() ? QDateTime(parsed.date(), parsed.time(), Qt::UTC) : ZeroDateTime();
+}

@@ -1,0 +1,128 @@
+#include "TLogThread.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QSaveFile>
+
+#include <cstdio>
+
+TLogThread *LogThread = nullptr;
+
+void StderrLogSink::ShowEntry(const QString &entry) {
+  const QByteArray line = entry.toLocal8Bit() + '\n';
+  std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+  std::fflush(stderr);
+}
+
+TLogThread *TLogThread::Create(LogSink *display, QObject *displayContext) {
+  auto *thread = new TLogThread(display, displayContext);
+  QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+  thread->start();
+  return thread;
+}
+
+TLogThread::TLogThread(LogSink *display, QObject *displayContext)
+    : FLogTree(display), m_displayContext(displayContext) {}
+
+void TLogThread::Add(const QString &logStr) {
+  const QString line = FlattenLogLine(logStr);
+  {
+    QMutexLocker locker(&m_lock);
+    logList.append(line);
+    ++m_added;
+    m_wake.wakeOne();
+  }
+  AddAdministratorStr(line);
+}
+
+void TLogThread::RequestStop() {
+  QMutexLocker locker(&m_lock);
+  m_stop = true;
+  m_wake.wakeOne();
+}
+
+bool TLogThread::WaitUntilShown(int milliseconds) {
+  QMutexLocker locker(&m_lock);
+  const qint64 target = m_added;
+  QDeadlineTimer deadline(milliseconds);
+  while (m_shownCount < target && !m_stop)
+    if (!m_shown.wait(&m_lock, deadline))
+      return false;
+  return m_shownCount >= target;
+}
+
+void TLogThread::run() {
+  QMutexLocker locker(&m_lock);
+  while (!m_stop) {
+    // The queue is checked under the same lock that Add takes, so a line added while we were
+    // busy is seen here and no wake-up is lost.
+    while (FLogTree && !logList.isEmpty() && !m_stop) {
+      locker.unlock();
+      if (FLogTree->CallableFromAnyThread() || !m_displayContext)
+        showFirstQueued();
+      else
+        QMetaObject::invokeMethod(m_displayContext, [this] { showFirstQueued(); }, Qt::BlockingQueuedConnection);
+      locker.relock();
+    }
+    if (!m_stop)
+      m_wake.wait(&m_lock);
+  }
+}
+
+void TLogThread::showFirstQueued() {
+  QString line;
+  {
+    QMutexLocker locker(&m_lock);
+    if (logList.isEmpty())
+      return;
+    line = logList.takeFirst();
+  }
+  FLogTree->ShowEntry(LogEntryText(line));
+  QMutexLocker locker(&m_lock);
+  ++m_shownCount;
+  m_shown.wakeAll();
+}
+
+void TLogThread::AddAdministratorStr(const QString &) {}
+void TLogThread::AddAdministratorBArray(const QByteArray &, const QString &, int, int) {}
+void TLogThread::AddZRV2Info(const void *) {}
+void TLogThread::AddZRV2KInfo(const void *deviceRecord) { AddZRV2Info(deviceRecord); }
+void TLogThread::SaveAdmLog() {}
+
+void LogAdd(const QString &text) {
+  if (LogThread)
+    LogThread->Add(text);
+}
+
+QString FlattenLogLine(const QString &text) {
+  QString flat = text;
+  for (QChar &c : flat)
+    if (c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+      c = QLatin1Char('.');
+  return flat;
+}
+
+QString TimeStampText(const QDateTime &moment) {
+  return moment.toString(QStringLiteral("yyyy.MM.dd  HH:mm:ss"));
+}
+
+QString LogEntryText(const QString &text, const QDateTime &moment) {
+  return QLatin1Char('[') + TimeStampText(moment) + QLatin1String("]  ") + text;
+}
+
+QString SaveLogFile(const QString &fileName, const QStringList &entries) {
+  const QFileInfo info(fileName);
+  const QString suffix = info.suffix();
+  QString target = fileName;
+  if (!suffix.isEmpty())
+    target.chop(suffix.length() + 1);
+  target += QLatin1String(".log");
+
+  QSaveFile file(target);
+  if (!file.open(QIODevice::WriteOnly))
+    return {};
+  for (const QString &entry : entries)
+    file.write(entry.toUtf8() + "\r\n");
+  return file.commit() ? target : QString();
+}

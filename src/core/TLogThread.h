@@ -1,0 +1,75 @@
+#pragma once
+// The event log: any thread adds lines without ever blocking on the display; the log thread shows
+// them in order, each stamped with the time at which it is shown.
+
+#include "LogSink.h"
+
+#include <QDateTime>
+#include <QMutex>
+#include <QObject>
+#include <QStringList>
+#include <QThread>
+#include <QWaitCondition>
+
+class TLogThread : public QThread {
+  Q_OBJECT
+public:
+  // Starts at once. `display` shows the entries; `displayContext` is an object living on the
+  // thread the display must be called on (the main thread) when the sink is not callable from
+  // any thread. The thread frees itself when it ends.
+  static TLogThread *Create(LogSink *display, QObject *displayContext = nullptr);
+
+  // Queues one line; carriage returns and line feeds become ".".
+  void Add(const QString &logStr);
+
+  // Asks the thread to stop at its next wake-up, without waiting for it; queued lines are dropped.
+  void RequestStop();
+
+  // Waits until every line queued so far has been shown (zrv2cli before it exits, and tests).
+  // Returns false when that did not happen within the time.
+  bool WaitUntilShown(int milliseconds = 5000);
+
+  // Diagnostic-trace entry points. They record nothing unless a trace is switched on.
+  void AddAdministratorStr(const QString &text);
+  void AddAdministratorBArray(const QByteArray &bytes, const QString &prefix, int direction, int count);
+  void AddZRV2Info(const void *deviceRecord);
+  void AddZRV2KInfo(const void *deviceRecord);
+  void SaveAdmLog();
+
+protected:
+  void run() override;
+
+private:
+  TLogThread(LogSink *display, QObject *displayContext);
+  void showFirstQueued();
+
+  LogSink *FLogTree;
+  QObject *m_displayContext;
+  QStringList logList;
+  QMutex m_lock;
+  QWaitCondition m_wake;
+  QWaitCondition m_shown;
+  bool m_stop = false;
+  qint64 m_added = 0;
+  qint64 m_shownCount = 0;
+};
+
+// The program's event log, or nullptr before it is created.
+extern TLogThread *LogThread;
+
+// LogThread->Add when the log exists; lines added before it exists are lost.
+void LogAdd(const QString &text);
+
+// "a\r\nb" -> "a..b": every CR and LF becomes ".", the length is kept.
+QString FlattenLogLine(const QString &text);
+
+// yyyy.MM.dd  hh:mm:ss (two blanks between date and time).
+QString TimeStampText(const QDateTime &moment = QDateTime::currentDateTime());
+
+// "[" + time stamp + "]  " + text.
+QString LogEntryText(const QString &text, const QDateTime &moment = QDateTime::currentDateTime());
+
+// Writes the shown entries to `fileName` with the extension replaced by ".log", one per line with
+// CR LF, in UTF-8, replacing an existing file. Returns the name written, or an empty text when
+// the file could not be written.
+QString SaveLogFile(const QString &fileName, const QStringList &entries);

@@ -1,0 +1,51 @@
+#include "ValueFormat.h"
+
+#include <cfenv>
+#include <cmath>
+
+namespace {
+long double powerOfTen(int decimals) {
+  long double p = 1.0L;
+  for (int i = 0; i < decimals; ++i)
+    p *= 10.0L;
+  return p;
+}
+
+// Nearest integer, halves to even, whatever rounding mode someone else left behind.
+long double nearestEven(long double value) {
+  const int mode = std::fegetround();
+  std::fesetround(FE_TONEAREST);
+  const long double rounded = std::nearbyintl(value);
+  std::fesetround(mode);
+  return rounded;
+}
+} // namespace
+
+long double RoundHalfEven(long double value, int decimals) {
+  const long double scale = powerOfTen(decimals);
+  return nearestEven(value * scale) / scale;
+}
+
+QString FormatRoundedValue(double value, int decimals, const QLocale &locale) {
+  decimals = qBound(0, decimals, 15);
+  if (!std::isfinite(value))
+    return locale.toString(value);
+  const long double scale = powerOfTen(decimals);
+  const long double units = nearestEven(static_cast<long double>(value) * scale);
+  if (std::fabs(units) >= 9.0e18L)   // beyond 64-bit integers: no value a meter sends
+    return locale.toString(value, 'f', decimals);
+
+  const long long whole = static_cast<long long>(units);
+  const unsigned long long magnitude = whole < 0 ? 0ULL - static_cast<unsigned long long>(whole)
+                                                 : static_cast<unsigned long long>(whole);
+  const unsigned long long divisor = static_cast<unsigned long long>(scale);
+  QLocale grouped = locale;
+  grouped.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+  QString text = grouped.toString(magnitude / divisor);
+  if (decimals > 0)
+    text += grouped.decimalPoint() +
+            QString::number(magnitude % divisor).rightJustified(decimals, QLatin1Char('0'));
+  if (whole < 0)
+    text.prepend(grouped.negativeSign());
+  return text;
+}
