@@ -1,0 +1,64 @@
+#include "TestSupport.h"
+
+#include "DatabaseCreation.h"
+#include "TLogThread.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <gtest/gtest.h>
+
+namespace test {
+
+TempDatabase::TempDatabase() {
+  m_settings = DatabaseSettingsFor(QDir(m_dir.path()).filePath(QStringLiteral("PLINT.HDB")));
+  CreateDatabase(m_settings, sourceDir() + QStringLiteral("/resources/create_database.sql"));
+}
+
+TInterbaseDB &TempDatabase::db() {
+  if (!m_db)
+    m_db = std::make_unique<TInterbaseDB>(m_settings);
+  return *m_db;
+}
+
+void CollectingSink::ShowEntry(const QString &entry) {
+  QMutexLocker locker(&m_lock);
+  m_entries << entry;
+}
+
+QStringList CollectingSink::entries() const {
+  QMutexLocker locker(&m_lock);
+  return m_entries;
+}
+
+LogCapture::LogCapture() {
+  LogThread = TLogThread::Create(&m_sink);
+}
+
+LogCapture::~LogCapture() {
+  TLogThread *thread = LogThread;
+  LogThread = nullptr;
+  thread->WaitUntilShown();
+  thread->RequestStop();
+  thread->wait();
+  delete thread;
+}
+
+QStringList LogCapture::lines() const {
+  LogThread->WaitUntilShown();
+  QStringList texts;
+  for (const QString &entry : m_sink.entries())
+    texts << entry.mid(entry.indexOf(QLatin1String("]  ")) + 3);
+  return texts;
+}
+
+QString sourceDir() { return QStringLiteral(ZRV2_SOURCE_DIR); }
+QString sharedDir() { return QStringLiteral(ZRV2_SHARED_DIR); }
+QString programPath(const QString &name) { return QCoreApplication::applicationDirPath() + QLatin1Char('/') + name; }
+
+} // namespace test
+
+int main(int argc, char **argv) {
+  QCoreApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,59 @@
+#pragma once
+// Fixtures shared by the tests: real database files made from the real script in temporary
+// folders, a log sink that collects entries, and the paths of the programs and shared data.
+
+#include "DatabaseSettings.h"
+#include "LogSink.h"
+#include "TInterbaseDB.h"
+
+#include <QMutex>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace test {
+
+// A folder of its own with a database made from resources/create_database.sql.
+class TempDatabase {
+public:
+  TempDatabase();
+  const DatabaseSettings &settings() const { return m_settings; }
+  QString folder() const { return m_dir.path(); }
+  // A connection of the test's own (opened on first use).
+  TInterbaseDB &db();
+
+private:
+  QTemporaryDir m_dir;
+  DatabaseSettings m_settings;
+  std::unique_ptr<TInterbaseDB> m_db;
+};
+
+// Collects shown entries; callable from any thread.
+class CollectingSink : public LogSink {
+public:
+  void ShowEntry(const QString &entry) override;
+  bool CallableFromAnyThread() const override { return true; }
+  QStringList entries() const;
+
+private:
+  mutable QMutex m_lock;
+  QStringList m_entries;
+};
+
+// Starts the program's event log with a collecting sink for the lifetime of the object.
+class LogCapture {
+public:
+  LogCapture();
+  ~LogCapture();
+  // The texts shown so far, without their time stamps.
+  QStringList lines() const;
+
+private:
+  CollectingSink m_sink;
+};
+
+QString sourceDir();
+QString sharedDir();
+QString programPath(const QString &name);   // a program built beside the tests
+
+} // namespace test

@@ -1,0 +1,67 @@
+#include "SchemaVersion.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Turns a fresh database into one of the given version without COUNTER.ETYPE.
+void makeOldSchema(TCounterDB &db, const QString &version) {
+  db.UpdateIBQuery(QStringLiteral("ALTER TABLE COUNTER DROP ETYPE;"));
+  db.UpdateIBQuery(QStringLiteral("UPDATE INFO SET VER = '%1';").arg(version));
+}
+
+bool hasEType(TCounterDB &db) {
+  TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT * FROM COUNTER;"));
+  const bool present = q->FieldIndex(QStringLiteral("ETYPE")) >= 0;
+  db.StopQuery();
+  return present;
+}
+
+QString version(TCounterDB &db) {
+  TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT VER FROM INFO;"));
+  const QString v = q->Eof() ? QString() : q->FieldByName(QStringLiteral("VER")).AsTrimString();
+  db.StopQuery();
+  return v;
+}
+
+TEST(CheckDataBaseVersion, UpgradesVersion009WithBlanksAroundIt) {
+  test::TempDatabase temp;
+  TCounterDB &db = temp.db();
+  makeOldSchema(db, QStringLiteral(" 009 "));
+  test::LogCapture log;
+
+  CheckDataBaseVersion(db);
+
+  EXPECT_EQ(version(db), QStringLiteral("002"));
+  EXPECT_TRUE(hasEType(db));
+  db.SelectIBQuery(QStringLiteral("SELECT ID, NODE, TYPE, NAME, ETYPE FROM COUNTER ORDER BY NAME;"));
+  db.StopQuery();
+  EXPECT_EQ(log.lines(), (QStringList{QStringLiteral("Модификация базы данных до версии 002"),
+                                      QStringLiteral("Дополнение таблиц..."),
+                                      QStringLiteral("Модификация базы данных до версии 002 завершена")}));
+}
+
+TEST(CheckDataBaseVersion, LeavesEveryOtherVersionAlone) {
+  for (const QString &other : {QStringLiteral("002"), QStringLiteral("010"), QStringLiteral(""), QStringLiteral("0090")}) {
+    test::TempDatabase temp;
+    TCounterDB &db = temp.db();
+    makeOldSchema(db, other);
+    test::LogCapture log;
+    CheckDataBaseVersion(db);
+    EXPECT_FALSE(hasEType(db)) << other.toStdString();
+    EXPECT_EQ(version(db), other);
+    EXPECT_TRUE(log.lines().isEmpty());
+  }
+}
+
+TEST(CheckDataBaseVersion, AnInfoTableWithoutRowsIsAnEmptyVersion) {
+  test::TempDatabase temp;
+  TCounterDB &db = temp.db();
+  makeOldSchema(db, QStringLiteral("009"));
+  db.UpdateIBQuery(QStringLiteral("DELETE FROM INFO;"));
+  CheckDataBaseVersion(db);
+  EXPECT_FALSE(hasEType(db));
+}
+
+} // namespace

@@ -1,0 +1,174 @@
+#include "DatabaseCreation.h"
+#include "DatabaseError.h"
+#include "SqlText.h"
+#include "TCounterData.h"
+#include "TestSupport.h"
+
+#include <QBuffer>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace {
+
+int64_t lastCounterId(TCounterDB &db) {
+  TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT GEN_ID(GEN_COUNTER_ID, 0) from RDB$DATABASE;"));
+  const int64_t id = q->FieldByName(QStringLiteral("GEN_ID")).AsInt64();
+  db.StopQuery();
+  return id;
+}
+
+TEST(TInterbaseDB, InsertTakesItsKeyFromTheGeneratorAndNullsReadAsZeros) {
+  test::TempDatabase temp;
+  TCounterDB &db = temp.db();
+  db.UpdateIBQuery(QStringLiteral("INSERT INTO COUNTER (NAME, NODE, NUMBER, ADDRESS, TYPE) VALUES ('A', 0, '1', 0, 0);"));
+  const int64_t first = lastCounterId(db);
+  db.UpdateIBQuery(QStringLiteral("INSERT INTO COUNTER (NAME, NODE, NUMBER, ADDRESS, TYPE) VALUES ('B', 0, '2', 0, 5);"));
+  const int64_t second = lastCounterId(db);
+  EXPECT_EQ(second, first + 1);
+
+  TIBSQL *row = db.SelectIBQuery(QStringLiteral("SELECT * FROM COUNTER WHERE ID = %1;").arg(second));
+  ASSERT_FALSE(row->Eof());
+  TCounterData data;
+  ReadCounterData(data, *row);
+  db.StopQuery();
+  EXPECT_EQ(data.ID, second);
+  EXPECT_EQ(data.ctype, ctHeatCalculator);
+  EXPECT_EQ(data.EType, 0);
+  EXPECT_EQ(data.ReadInterval, 0);
+  EXPECT_EQ(data.LineID, 0);
+  EXPECT_EQ(data.TCPIPPort, 0);
+  EXPECT_TRUE(data.phone.isEmpty());
+  EXPECT_TRUE(data.TCPIP.isEmpty());
+  EXPECT_EQ(data.LastRead, ZeroDateTime());
+}
+
+TEST(TInterbaseDB, SelectWithoutRowsAndAbsentColumns) {
+  test::TempDatabase temp;
+  TCounterDB &db = temp.db();
+  TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT ID, NAME FROM COUNTER;"));
+  EXPECT_TRUE(q->Eof());
+  EXPECT_EQ(q->FieldIndex(QStringLiteral("NAME")), 1);
+  EXPECT_EQ(q->FieldIndex(QStringLiteral("ETYPE")), -1);
+  EXPECT_THROW(q->FieldByName(QStringLiteral("ETYPE")), DatabaseError);
+  db.StopQuery();
+}
+
+TEST(TInterbaseDB, FailedStatementsRaiseTheServerMessageAndTheNextOneWorks) {
+  test::TempDatabase temp;
+  TCounterDB &db = temp.db();
+  try {
+    db.UpdateIBQuery(QStringLiteral("UPDATE NO_SUCH_TABLE SET X = 1;"));
+    FAIL() << "no error raised";
+  } catch (const DatabaseError &error) {
+    EXPECT_TRUE(error.message().contains(QLatin1String("NO_SUCH_TABLE"))) << error.message().toStdString();
+  }
+  EXPECT_THROW(db.SelectIBQuery(QStringLiteral("SELECT NOPE FROM COUNTER;")), DatabaseError);
+  EXPECT_THROW(db.UpdateIBQuery(QStringLiteral("INSERT INTO COUNTER (ADDRESS) VALUES ('not a number');")),
+               DatabaseError);
+
+  db.UpdateIBQuery(QStringLiteral("UPDATE INFO SET VER = '002';"));
+  TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT VER FROM INFO;"));
+  EXPECT_EQ(q->FieldByName(QStringLiteral("VER")).AsTrimString(), QStringLiteral("002"));
+  db.StopQuery();
+}
+
+TEST(TInterbaseDB, TextsWithQuotesAndCyrillicSurviveTheRoundTrip) {
+  test::TempDatabase temp;
+  TCounterDB &db = temp.db();
+  const QString name = QStringLiteral("Котельная №1 'Север' d'Artagnan''");
+  db.UpdateIBQuery(QStringLiteral("INSERT INTO COUNTER (NAME, NODE, TYPE) VALUES (") + SqlQuote(name) +
+                   QStringLiteral(", 0, 0);"));
+  TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT NAME FROM COUNTER WHERE NAME = ") + SqlQuote(name) +
+                               QStringLiteral(";"));
+  ASSERT_FALSE(q->Eof());
+  EXPECT_EQ(q->FieldByName(QStringLiteral("NAME")).AsString(), name);
+  db.StopQuery();
+}
+
+TEST(TInterbaseDB, BlobParameterWritesTheWholeStreamWhateverItsPosition) {
+  test::TempDatabase temp;
+  TCounterDB &db = temp.db();
+  QByteArray bytes;
+  for (int i = 0; i < 70000; ++i)
+    bytes.append(char(i * 7));
+  QBuffer stream(&bytes);
+  stream.open(QIODevice::ReadOnly);
+  stream.seek(stream.size());
+  db.UpdateIBQueryParam(QStringLiteral("INSERT INTO BIGDATA (CID, TYPE, BID, ALLINFO, BDATA) "
+                                       "VALUES (1, 2, 1, 'x', :PARAM);"),
+                        stream);
+  TIBSQL *q = db.SelectIBQuery(
+      QStringLiteral("SELECT CHAR_LENGTH(BDATA) AS LEN, BDATA FROM BIGDATA WHERE CID = 1;"));
+  EXPECT_EQ(q->FieldByName(QStringLiteral("LEN")).AsInteger(), bytes.size());
+  EXPECT_EQ(q->FieldByName(QStringLiteral("BDATA")).AsBytes(), bytes);
+  db.StopQuery();
+}
+
+// Meter time stamps are wall-clock times: a time inside the local zone's spring-forward gap
+// (the tests run with TZ=Europe/Berlin) must come back as it was stored.
+TEST(TInterbaseDB, TimeStampsComeBackWithoutZoneShifts) {
+  test::TempDatabase temp;
+  TCounterDB &db = temp.db();
+  const QDateTime gap(QDate(2026, 3, 29), QTime(2, 30), Qt::UTC);
+  const QDateTime midnight(QDate(2026, 10, 25), QTime(0, 0), Qt::UTC);
+  for (const QDateTime &dt : {gap, midnight})
+    db.UpdateIBQuery(QStringLiteral("INSERT INTO ZRV2HOURSDATA (CID, DT) VALUES (7, ") + SqlDateTime(dt) +
+                     QStringLiteral(");"));
+  TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT DT FROM ZRV2HOURSDATA WHERE CID = 7 ORDER BY DT;"));
+  EXPECT_EQ(q->FieldByName(QStringLiteral("DT")).AsDateTime(), gap);
+  q->Next();
+  EXPECT_EQ(q->FieldByName(QStringLiteral("DT")).AsDateTime(), midnight);
+  q->Next();
+  EXPECT_TRUE(q->Eof());
+  db.StopQuery();
+}
+
+TEST(TInterbaseDB, OpeningAMissingFileFails) {
+  QTemporaryDir dir;
+  EXPECT_THROW(TInterbaseDB(DatabaseSettingsFor(dir.filePath(QStringLiteral("none.hdb")))), DatabaseError);
+}
+
+TEST(TInterbaseDB, CreateRefusesAnExistingFile) {
+  test::TempDatabase temp;
+  EXPECT_THROW(CreateDatabase(temp.settings(), test::sourceDir() + QStringLiteral("/resources/create_database.sql")),
+               DatabaseError);
+}
+
+// The windows and a scheduled zrv2cli use one file at the same time: while this process holds
+// its connection and writes, a second process opens the same file and writes too.
+TEST(TInterbaseDB, TwoProcessesOpenAndWriteTheSameDatabase) {
+  test::TempDatabase temp;
+  TCounterDB &db = temp.db();
+  db.UpdateIBQuery(QStringLiteral("UPDATE ZRV2INFO SET DAYLIMIT = 10;"));
+
+  QProcess other;
+  other.start(test::programPath(QStringLiteral("zrv2cli")),
+              {QStringLiteral("--database"), temp.settings().path, QStringLiteral("options"),
+               QStringLiteral("hour-limit=77")});
+  ASSERT_TRUE(other.waitForFinished(30000));
+  EXPECT_EQ(other.exitCode(), 0) << other.readAllStandardError().toStdString();
+
+  db.UpdateIBQuery(QStringLiteral("UPDATE ZRV2INFO SET READS = 3;"));
+  TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT DAYLIMIT, HOURLIMIT, READS FROM ZRV2INFO;"));
+  EXPECT_EQ(q->FieldByName(QStringLiteral("DAYLIMIT")).AsInteger(), 10);
+  EXPECT_EQ(q->FieldByName(QStringLiteral("HOURLIMIT")).AsInteger(), 77);
+  EXPECT_EQ(q->FieldByName(QStringLiteral("READS")).AsInteger(), 3);
+  db.StopQuery();
+}
+
+TEST(SplitSqlScript, HonoursTerminatorChangesAndSkipsComments) {
+  const QString script = QStringLiteral(
+      "-- a comment\n"
+      "CREATE TABLE A (X INTEGER);\n\n"
+      "SET TERM ^ ;\n"
+      "CREATE TRIGGER T FOR A BEFORE INSERT AS\nBEGIN\n  NEW.X = 1;\nEND^\n"
+      "SET TERM ; ^\n"
+      "INSERT INTO A VALUES (';');\n");
+  const QStringList statements = SplitSqlScript(script);
+  ASSERT_EQ(statements.size(), 3);
+  EXPECT_EQ(statements[0], QStringLiteral("CREATE TABLE A (X INTEGER)"));
+  EXPECT_TRUE(statements[1].endsWith(QLatin1String("NEW.X = 1;\nEND")));
+  EXPECT_EQ(statements[2], QStringLiteral("INSERT INTO A VALUES (';')"));
+}
+
+} // namespace
