@@ -1,0 +1,102 @@
+#pragma once
+// One M-Bus link-layer frame (single character, short, control or long frame), how it is built,
+// packed for the line and parsed back from received bytes, plus the decoding of the user data it
+// carries and readable dumps of it.
+
+#include "MBusDataRecords.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <span>
+
+// One frame of any kind, field by field in wire order, plus the user-data length and the kind.
+struct TLongFrame {
+  uint8_t Start1 = 0;
+  uint8_t LF1 = 0;
+  uint8_t LF2 = 0;
+  uint8_t Start2 = 0;
+  uint8_t CF = 0;
+  uint8_t AF = 0;
+  uint8_t CIF = 0;
+  uint8_t CS = 0;
+  uint8_t Stop = 0;
+  uint8_t UD[253] = {};
+  uint8_t dl = 0;
+  int32_t typef = 0;
+};
+
+// Frame kinds (TLongFrame::typef).
+enum TMBusFrameKind : int32_t {
+  mfSingle = 1,   // E5
+  mfShort = 2,    // 10 C A CS 16
+  mfControl = 3,  // 68 03 03 68 C A CI CS 16
+  mfLong = 4      // 68 L L 68 C A CI data CS 16
+};
+
+// C and CI values the reader sends and the CI values of the answers it understands.
+enum TMBusCode : uint8_t {
+  mcSndNke = 0x40,
+  mcSndUd = 0x53,
+  mcReqUd2 = 0x5B,
+  mciApplicationReset = 0x50,
+  mciVariableData = 0x72,
+  mciFixedData = 0x73
+};
+
+// SetFlag's field selector.
+enum TMBusFlag : uint8_t { mfgC = 1, mfgA = 2, mfgCI = 3 };
+
+class TMBus {
+public:
+  // Largest user-data length a long frame can carry (L = dl + 3 must fit a byte).
+  static constexpr int MaxUserData = 252;
+
+  explicit TMBus(int32_t FrameType);
+
+  const TLongFrame &Frame() const { return FFrame; }
+  const QStringList &OutRes() const { return FOutRes; }
+
+  // Frame building, packing and parsing; every failure is a return code, nothing is thrown.
+  void SetFlag(uint8_t flag, uint8_t flagtype);
+  void SetOneByte(uint8_t data);
+  void SetAnyBytes(std::span<const uint8_t> data, uint8_t count);
+  void CalcChecksum();
+  void CalcLength();
+  int32_t FrameType() const;
+  int32_t FrameVerify();
+  int32_t FramePack(std::span<uint8_t> buffer, int32_t size);
+  int32_t Parse(std::span<const uint8_t> buffer, int32_t count);
+
+  // Splitting the user data into records and turning record data into numbers.
+  void DataVariableParse(TDataVariable *data) const;
+  int32_t DataFixedParse(TDataFixed *data) const;
+  static int32_t DataBcdDecode(std::span<const uint8_t> bytes, int32_t count);
+  static int32_t DataIntDecode(std::span<const uint8_t> bytes, int32_t count);
+  static float DataFloatDecode(std::span<const uint8_t, 4> bytes);
+  static QString DataRecordDecode(const TDataRecord &drecord);
+  static QString DataRecordValue(const TDataRecord &drecord);
+  static QString DataRecordUnit(const TDataRecord &drecord);
+
+  // Lookup texts.
+  static QString DecodeManufacturer(uint8_t byte1, uint8_t byte2);
+  static QString DataVariableMediumLookup(uint8_t medium);
+  static QString DataFixedMedium(const TDataFixed &data);
+  static QString DataFixedUnit(uint8_t medium_unit_byte);
+  static QString DataFixedFunction(uint8_t status);
+  static QString VifUnitLookup(uint8_t vif);
+  static QString UnitPrefix(int32_t exponent);
+
+  // Readable dumps, appended line by line to OutRes.
+  void DataVariableHeaderPrint(const TDataVariableHeader &header);
+  void LitleDataVariablePrint(const TDataVariable &data);
+  void DataVariablePrint(const TDataVariable &data);
+  void DataFixedPrint(const TDataFixed &data);
+
+private:
+  uint8_t checksum() const;
+  std::span<const uint8_t> userData() const { return {FFrame.UD, FFrame.dl}; }
+
+  TLongFrame FFrame;
+  QStringList FOutRes;
+};

@@ -1,0 +1,232 @@
+// Splitting the user data of a variable data structure into records, the fixed data structure,
+// and turning one record's data field into a number.
+
+#include "TMBus.h"
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cstring>
+
+namespace {
+
+constexpr size_t HeaderSize = 12;
+constexpr size_t FixedDataSize = 16;
+// EN 13757-3 allows ten DIFEs (and ten VIFEs) per record.
+constexpr int32_t MaxExtensions = 10;
+
+constexpr uint8_t DifVendorData = 0x0F;
+constexpr uint8_t DifVendorDataMoreFollows = 0x1F;
+constexpr uint8_t DifIdleFiller = 0x2F;
+constexpr uint8_t VifPlainText = 0x7C;
+constexpr uint8_t CodingVariableLength = 13;
+
+// Data-field length of each DIF coding; variable length (13) is sized by its LVAR byte instead.
+constexpr uint8_t CodingLength[16] = {0, 1, 2, 3, 4, 4, 6, 8, 0, 1, 2, 3, 4, 0, 6, 7};
+
+// Payload bytes that follow an LVAR byte; -1 for the reserved values, whose length is unknown.
+int lvarPayload(uint8_t lvar)
+{
+  if (lvar <= 0xBF)
+    return lvar;  // text
+  if (lvar <= 0xC9)
+    return lvar - 0xC0;  // positive BCD
+  if (lvar >= 0xD0 && lvar <= 0xD9)
+    return lvar - 0xD0;  // negative BCD
+  if (lvar >= 0xE0 && lvar <= 0xEF)
+    return lvar - 0xE0;  // binary number
+  if (lvar >= 0xF0 && lvar <= 0xF4)
+    return 4 * (lvar - 0xEC);
+  if (lvar == 0xF5)
+    return 48;
+  if (lvar == 0xF6)
+    return 64;
+  return -1;
+}
+
+// Walks an extension chain from position i (a DIF/VIF or an extension byte) to just past its first
+// byte without the extension bit, keeping every byte that has the bit. False when the chain runs
+// past the data or is longer than the standard allows; the record is then unusable.
+bool gatherChain(std::span<const uint8_t> ud, size_t &i, uint8_t (&store)[11], int32_t &count)
+{
+  for (;;) {
+    if (i >= ud.size())
+      return false;
+    const uint8_t b = ud[i++];
+    if (!(b & 0x80))
+      return true;
+    if (count == MaxExtensions)
+      return false;
+    store[count++] = b;
+  }
+}
+
+// A plain-text unit: the VIF, a length byte and that many characters, then the VIFEs when the VIF
+// has the extension bit. The text itself is not kept.
+bool skipPlainTextVif(std::span<const uint8_t> ud, size_t &i, TValueInformationBlock &vib)
+{
+  ++i;
+  if (i >= ud.size())
+    return false;
+  const size_t textLength = ud[i++];
+  if (textLength > ud.size() - i)
+    return false;
+  i += textLength;
+  if (!(vib.vif & 0x80))
+    return true;
+  vib.vife[0] = vib.vif;
+  vib.nvife = 1;
+  return gatherChain(ud, i, vib.vife, vib.nvife);
+}
+
+void keepData(TDataRecord &rec, std::span<const uint8_t> field)
+{
+  rec.data_len = int32_t(field.size());
+  std::copy_n(field.begin(), std::min(field.size(), size_t(TDataRecord::DataCapacity)), rec.data);
+}
+
+} // namespace
+
+void TMBus::DataVariableParse(TDataVariable *data) const
+{
+  if (!data)
+    return;
+  const std::span<const uint8_t> ud = userData();
+  uint8_t head[HeaderSize] = {};
+  std::copy_n(ud.begin(), std::min(ud.size(), HeaderSize), head);
+  TDataVariableHeader &h = data->header;
+  h = {};
+  std::copy_n(head, 4, h.id_bcd);
+  std::copy_n(head + 4, 2, h.manufacturer);
+  h.version = head[6];
+  h.medium = head[7];
+  h.access_no = head[8];
+  h.status = head[9];
+  std::copy_n(head + 10, 2, h.signature);
+
+  data->nrecords = 0;
+  size_t i = HeaderSize;
+  while (i < ud.size()) {
+    if (data->nrecords == TDataVariable::RecordCapacity)
+      return;
+    TDataRecord &rec = data->rec[data->nrecords];
+    rec = {};
+    const uint8_t dif = ud[i];
+    rec.drh.dib.dif = dif;
+    if (dif == DifIdleFiller) {
+      ++i;
+      continue;
+    }
+    if (dif == DifVendorData || dif == DifVendorDataMoreFollows) {
+      // Vendor data run to the end; the entry stays uncounted but keeps what it can.
+      keepData(rec, ud.subspan(i + 1));
+      return;
+    }
+    if (!gatherChain(ud, i, rec.drh.dib.dife, rec.drh.dib.ndife) || i >= ud.size())
+      return;
+    TValueInformationBlock &vib = rec.drh.vib;
+    vib.vif = ud[i];
+    const bool chainOk = (vib.vif & 0x7F) == VifPlainText ? skipPlainTextVif(ud, i, vib)
+                                                           : gatherChain(ud, i, vib.vife, vib.nvife);
+    if (!chainOk)
+      return;
+    const uint8_t coding = dif & 0x0F;
+    size_t length = CodingLength[coding];
+    if (coding == CodingVariableLength) {
+      if (i >= ud.size())
+        return;
+      const int payload = lvarPayload(ud[i]);
+      if (payload < 0)
+        return;
+      length = 1 + size_t(payload);  // the LVAR byte is part of the data field
+    }
+    if (length > ud.size() - i)
+      return;
+    keepData(rec, ud.subspan(i, length));
+    i += length;
+    ++data->nrecords;
+  }
+  // No stale entry from an earlier parse may pose as vendor data behind the last record.
+  if (data->nrecords < TDataVariable::RecordCapacity)
+    data->rec[data->nrecords] = {};
+}
+
+int32_t TMBus::DataFixedParse(TDataFixed *data) const
+{
+  if (!data)
+    return -1;
+  const std::span<const uint8_t> ud = userData();
+  uint8_t fixed[FixedDataSize] = {};
+  std::copy_n(ud.begin(), std::min(ud.size(), FixedDataSize), fixed);
+  *data = {};
+  std::copy_n(fixed, 4, data->id_bcd);
+  data->tx_cnt = fixed[4];
+  data->status = fixed[5];
+  data->cnt1_type = fixed[6];
+  data->cnt2_type = fixed[7];
+  std::copy_n(fixed + 8, 4, data->cnt1_val);
+  std::copy_n(fixed + 12, 4, data->cnt2_val);
+  return ud.size() == FixedDataSize ? 0 : -1;
+}
+
+int32_t TMBus::DataBcdDecode(std::span<const uint8_t> bytes, int32_t count)
+{
+  // Eight digits are all a 32-bit result can hold.
+  const size_t n = std::min({size_t(std::max(count, 0)), bytes.size(), size_t(4)});
+  uint32_t value = 0;
+  for (size_t k = n; k-- > 0;)
+    value = value * 100 + (bytes[k] >> 4) * 10 + (bytes[k] & 0x0F);
+  return int32_t(value);
+}
+
+int32_t TMBus::DataIntDecode(std::span<const uint8_t> bytes, int32_t count)
+{
+  const size_t n = std::min({size_t(std::max(count, 0)), bytes.size(), size_t(4)});
+  uint32_t value = 0;
+  for (size_t k = n; k-- > 0;)
+    value = (value << 8) | bytes[k];
+  return int32_t(value);
+}
+
+float TMBus::DataFloatDecode(std::span<const uint8_t, 4> bytes)
+{
+  const uint32_t bits = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16
+                        | uint32_t(bytes[3]) << 24;
+  return std::bit_cast<float>(bits);
+}
+
+QString TMBus::DataRecordDecode(const TDataRecord &drecord)
+{
+  const int coding = drecord.drh.dib.dif & 0x0F;
+  switch (coding) {
+  case 1:
+  case 2:
+  case 3:
+  case 4:
+    return QString::number(DataIntDecode(drecord.data, coding));
+  case 5: {
+    // Shortest text that reads back as the same float, so nothing is lost on the way to a double.
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text,
+                                   DataFloatDecode(std::span<const uint8_t, 4>(drecord.data, 4)));
+    return QString::fromLatin1(text, end.ptr - text);
+  }
+  case 9:
+  case 10:
+  case 11:
+  case 12:
+    return QString::number(DataBcdDecode(drecord.data, coding - 8));
+  default:
+    return QStringLiteral("0");
+  }
+}
+
+QString TMBus::DataRecordValue(const TDataRecord &drecord)
+{
+  return DataRecordDecode(drecord);
+}
+
+QString TMBus::DataRecordUnit(const TDataRecord &drecord)
+{
+  return VifUnitLookup(drecord.drh.vib.vif);
+}
