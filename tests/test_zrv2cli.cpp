@@ -1,0 +1,85 @@
+// zrv2cli run as a program: exit codes, one-line failures, init and options on a real file.
+
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct CliRun {
+  int exitCode;
+  QString out;
+  QString err;
+};
+
+CliRun zrv2cli(const QStringList &args) {
+  QProcess process;
+  process.start(test::programPath(QStringLiteral("zrv2cli")), args);
+  process.waitForFinished(60000);
+  return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardOutput()),
+          QString::fromLocal8Bit(process.readAllStandardError())};
+}
+
+TEST(zrv2cli, InitThenOptionsThenChangeThem) {
+  QTemporaryDir dir;
+  const QString db = dir.filePath(QStringLiteral("new.hdb"));
+  const QStringList base = {QStringLiteral("--database"), db};
+
+  CliRun init = zrv2cli(base + QStringList{QStringLiteral("init")});
+  ASSERT_EQ(init.exitCode, 0) << init.err.toStdString();
+
+  CliRun again = zrv2cli(base + QStringList{QStringLiteral("init")});
+  EXPECT_EQ(again.exitCode, 1);
+  EXPECT_TRUE(again.err.contains(QLatin1String("already exists"))) << again.err.toStdString();
+
+  CliRun shown = zrv2cli(base + QStringList{QStringLiteral("options")});
+  ASSERT_EQ(shown.exitCode, 0) << shown.err.toStdString();
+  EXPECT_TRUE(shown.out.contains(QLatin1String("day-limit   = 1000")));
+
+  CliRun changed = zrv2cli(base + QStringList{QStringLiteral("options"), QStringLiteral("reads=daily+hourly"),
+                                           QStringLiteral("rounding=0"), QStringLiteral("baud-rate=19200"),
+                                           QStringLiteral("time-unit=days")});
+  ASSERT_EQ(changed.exitCode, 0) << changed.err.toStdString();
+  CliRun reread = zrv2cli(base + QStringList{QStringLiteral("options")});
+  for (const char *line : {"reads       = daily+hourly", "rounding    = 0", "baud-rate   = 19200", "time-unit   = days"})
+    EXPECT_TRUE(reread.out.contains(QLatin1String(line))) << line << "\n" << reread.out.toStdString();
+}
+
+TEST(zrv2cli, FailuresSayWhatFailedAndHowToFixIt) {
+  QTemporaryDir dir;
+  const QString missing = dir.filePath(QStringLiteral("missing.hdb"));
+  const struct { QStringList args; int exitCode; const char *says; } cases[] = {
+      {{QStringLiteral("--database"), missing, QStringLiteral("options")}, 1, "init"},
+      {{QStringLiteral("frobnicate")}, 2, "unknown command"},
+      {{QStringLiteral("--nope")}, 2, "unknown option"},
+      {{}, 2, "usage"},
+  };
+  for (const auto &c : cases) {
+    const CliRun run = zrv2cli(c.args);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.args.join(' ').toStdString();
+    EXPECT_TRUE(run.err.contains(QLatin1String(c.says))) << run.err.toStdString();
+  }
+}
+
+TEST(zrv2cli, RefusesUnknownOptionsAndBadValuesWithoutSaving) {
+  test::TempDatabase temp;
+  const QStringList base = {QStringLiteral("--database"), temp.settings().path, QStringLiteral("options")};
+  const struct { const char *arg; const char *says; } cases[] = {
+      {"colour=red", "unknown option \"colour\""},
+      {"rounding=3", "takes 0, 1 or 2"},
+      {"day-limit=many", "takes a whole number"},
+      {"port=ttyUSB0123456789", "at most 12"},
+      {"parity=sometimes", "none, odd"},
+  };
+  for (const auto &c : cases) {
+    const CliRun run = zrv2cli(base + QStringList{QStringLiteral("hour-limit=5"), QLatin1String(c.arg)});
+    EXPECT_EQ(run.exitCode, 2) << c.arg;
+    EXPECT_TRUE(run.err.contains(QLatin1String(c.says))) << run.err.toStdString();
+  }
+  EXPECT_TRUE(zrv2cli(base).out.contains(QLatin1String("hour-limit  = 2400")));
+}
+
+} // namespace
