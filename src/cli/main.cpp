@@ -2,6 +2,7 @@
 
 #include "CliContext.h"
 #include "DatabaseError.h"
+#include "DecodeCommand.h"
 #include "InitCommand.h"
 #include "OptionsCommand.h"
 
@@ -19,6 +20,8 @@ const char *const kUsage =
     "\n"
     "  init                      create an empty database (refuses an existing file)\n"
     "  options [KEY=VALUE...]    print the options, or change and save them\n"
+    "  decode [--brief] HEX-OR-FILE...\n"
+    "                            parse and dump M-Bus telegrams given as hex text or files of it\n"
     "\n"
     "--database PATH names the database file (default: PLINT.HDB beside the program), or\n"
     "host:/path on a Firebird server. ZRV2_DB_USER and ZRV2_DB_PASSWORD set the login.\n";
@@ -29,6 +32,7 @@ const std::map<QString, Command> &commands() {
   static const std::map<QString, Command> table = {
       {QStringLiteral("init"), runInitCommand},
       {QStringLiteral("options"), runOptionsCommand},
+      {QStringLiteral("decode"), [](CliContext &, const QStringList &args) { return runDecodeCommand(args); }},
   };
   return table;
 }

@@ -1,0 +1,325 @@
+// Real telegrams of many meter makes, their reference decoding, and hand-built bad and edge
+// frames: every one is parsed and decoded without reading out of bounds (run under ASan/UBSan),
+// and each gets the outcome our frame and record rules give.
+
+#include "MBusHexText.h"
+#include "TMBus.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QXmlStreamReader>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace {
+
+const QString FramesDir = QStringLiteral(ZRV2_SHARED_DIR "/mbus-frames");
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes hexBytes(QByteArrayView text)
+{
+  QByteArray bytes;
+  EXPECT_TRUE(HexTextToBytes(text, bytes));
+  return Bytes(bytes.begin(), bytes.end());
+}
+
+QStringList hexFiles(const QString &folder)
+{
+  QDir dir(FramesDir + '/' + folder);
+  QStringList files;
+  for (const QString &name : dir.entryList({QStringLiteral("*.hex")}, QDir::Files, QDir::Name))
+    files << dir.filePath(name);
+  return files;
+}
+
+Bytes readHexFile(const QString &path)
+{
+  QFile file(path);
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+  return hexBytes(file.readAll());
+}
+
+// What one telegram comes to: parse code, frame, decoded data; every value and dump is produced
+// on the way, so that all decoding paths run over the real bytes.
+struct Decoded {
+  int code = 0;
+  std::unique_ptr<TMBus> frame = std::make_unique<TMBus>(0);
+  std::unique_ptr<TDataVariable> variable = std::make_unique<TDataVariable>();
+  TDataFixed fixed;
+  int fixedCode = 0;
+};
+
+Decoded decode(const Bytes &wire)
+{
+  Decoded d;
+  d.code = d.frame->Parse(wire, int(wire.size()));
+  if (d.code != 0 || d.frame->Frame().typef != mfLong)
+    return d;
+  if (d.frame->Frame().CIF == mciVariableData) {
+    d.frame->DataVariableParse(d.variable.get());
+    for (int k = 0; k < d.variable->nrecords; ++k) {
+      TMBus::DataRecordValue(d.variable->rec[k]);
+      TMBus::DataRecordUnit(d.variable->rec[k]);
+    }
+    d.frame->DataVariablePrint(*d.variable);
+    d.frame->LitleDataVariablePrint(*d.variable);
+  } else if (d.frame->Frame().CIF == mciFixedData) {
+    d.fixedCode = d.frame->DataFixedParse(&d.fixed);
+    d.frame->DataFixedPrint(d.fixed);
+  }
+  return d;
+}
+
+struct ReferenceRecord {
+  QString function;
+  QString value;
+};
+
+// The DataRecords of a reference decoding, in telegram order.
+std::vector<ReferenceRecord> referenceRecords(const QString &xmlPath)
+{
+  QFile file(xmlPath);
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << xmlPath.toStdString();
+  QXmlStreamReader xml(&file);
+  std::vector<ReferenceRecord> records;
+  while (!xml.atEnd()) {
+    if (xml.readNext() != QXmlStreamReader::StartElement)
+      continue;
+    if (xml.name() == QLatin1String("DataRecord"))
+      records.emplace_back();
+    else if (xml.name() == QLatin1String("Function") && !records.empty())
+      records.back().function = xml.readElementText();
+    else if (xml.name() == QLatin1String("Value") && !records.empty())
+      records.back().value = xml.readElementText().trimmed();
+  }
+  EXPECT_FALSE(xml.hasError()) << xmlPath.toStdString() << ": " << xml.errorString().toStdString();
+  return records;
+}
+
+bool hasVendorEntry(const TDataVariable &data)
+{
+  const uint8_t dif = data.rec[data.nrecords].drh.dib.dif;
+  return dif == 0x0F || dif == 0x1F;
+}
+
+bool hasNibbleAbove9(const TDataRecord &rec, int bytes)
+{
+  for (int k = 0; k < bytes; ++k) {
+    if ((rec.data[k] & 0x0F) > 9 || (rec.data[k] >> 4) > 9)
+      return true;
+  }
+  return false;
+}
+
+// The reference value a record of ours must equal, where its coding is one we turn into a number.
+// Our rules differ from the reference on purpose in two places, both adjusted for here.
+std::optional<double> expectedValue(const TDataRecord &rec, const ReferenceRecord &ref)
+{
+  const int coding = rec.drh.dib.dif & 0x0F;
+  const bool integer = coding >= 1 && coding <= 4;
+  const bool bcd = coding >= 9 && coding <= 12;
+  if (!integer && !bcd && coding != 5)
+    return std::nullopt;
+  // Dates (VIF 0x6C/0x6D) are shown as dates there; ours are read by the date decoder.
+  if ((rec.drh.vib.vif & 0x7E) == 0x6C)
+    return std::nullopt;
+  // The reference shows BCD with a nibble above 9 as a sign or as hex; we use nibbles as they are.
+  if (bcd && hasNibbleAbove9(rec, coding - 8))
+    return std::nullopt;
+  bool ok = false;
+  double value = ref.value.toDouble(&ok);
+  EXPECT_TRUE(ok) << ref.value.toStdString();
+  // The reference takes 1 to 3 byte integers as signed; ours are unsigned.
+  if (integer && coding < 4 && value < 0)
+    value += std::ldexp(1.0, 8 * coding);
+  return value;
+}
+
+} // namespace
+
+TEST(MBusCorpus, EveryTelegramParsesAndDecodes)
+{
+  // Two files are no frames: L = 0, and a corrupt first byte.
+  const std::map<QString, int> failing = {{"invalid_length.hex", -2}, {"manual_frame1.hex", -4}};
+  int telegrams = 0;
+  for (const char *folder : {"test-frames", "error-frames", "unsupported-frames"}) {
+    for (const QString &path : hexFiles(QString::fromLatin1(folder))) {
+      SCOPED_TRACE(path.toStdString());
+      const auto expected = failing.find(QFileInfo(path).fileName());
+      EXPECT_EQ(decode(readHexFile(path)).code, expected == failing.end() ? 0 : expected->second);
+      ++telegrams;
+    }
+  }
+  EXPECT_EQ(telegrams, 103);
+}
+
+TEST(MBusCorpus, ValuesMatchReferenceDecoding)
+{
+  int compared = 0;
+  for (const QString &path : hexFiles(QStringLiteral("test-frames"))) {
+    SCOPED_TRACE(path.toStdString());
+    const Decoded d = decode(readHexFile(path));
+    ASSERT_EQ(d.code, 0);
+    const auto refs = referenceRecords(QString(path).replace(QLatin1String(".hex"), QLatin1String(".xml")));
+    if (d.frame->Frame().CIF == mciFixedData) {
+      ASSERT_EQ(refs.size(), 2u);
+      EXPECT_EQ(d.fixedCode, 0);
+      const bool binary = d.fixed.status & 0x80;
+      const auto counter = [&](const uint8_t (&v)[5]) {
+        return binary ? TMBus::DataIntDecode(v, 4) : TMBus::DataBcdDecode(v, 4);
+      };
+      EXPECT_EQ(counter(d.fixed.cnt1_val), refs[0].value.toInt());
+      EXPECT_EQ(counter(d.fixed.cnt2_val), refs[1].value.toInt());
+      compared += 2;
+      continue;
+    }
+    ASSERT_EQ(d.frame->Frame().CIF, mciVariableData);
+    const TDataVariable &data = *d.variable;
+    // The reference lists the vendor data as a record of its own; we leave it uncounted.
+    ASSERT_EQ(refs.size(), size_t(data.nrecords + (hasVendorEntry(data) ? 1 : 0)));
+    for (int k = 0; k < data.nrecords; ++k) {
+      SCOPED_TRACE(k);
+      const auto expected = expectedValue(data.rec[k], refs[size_t(k)]);
+      if (!expected)
+        continue;
+      // The reference prints reals with six decimals.
+      EXPECT_NEAR(TMBus::DataRecordValue(data.rec[k]).toDouble(), *expected,
+                  std::max(5e-7, std::abs(*expected) * 1e-7))
+          << refs[size_t(k)].value.toStdString();
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 500);
+}
+
+TEST(MBusCorpus, MalformedRecordsEndTheWalk)
+{
+  // Records cut off or over-long end the walk; the ones before them are kept.
+  const std::map<QString, int> records = {
+      {"premature_end_of_data1.hex", 2}, {"premature_end_of_data2.hex", 2},
+      {"premature_end_of_dif1.hex", 2},  {"premature_end_of_dif2.hex", 2},
+      {"premature_end_of_vif1.hex", 2},  {"premature_end_of_var_vif1.hex", 3},
+      {"too_long_var_vif.hex", 3},       {"too_many_dife.hex", 2},
+      {"too_many_vife.hex", 2},          {"too_short_header.hex", 0},
+      {"svm_f22_telegram2.hex", 0}};
+  for (const char *folder : {"error-frames", "unsupported-frames"}) {
+    for (const QString &path : hexFiles(QString::fromLatin1(folder))) {
+      const auto expected = records.find(QFileInfo(path).fileName());
+      if (expected == records.end())
+        continue;
+      SCOPED_TRACE(path.toStdString());
+      const Decoded d = decode(readHexFile(path));
+      ASSERT_EQ(d.code, 0);
+      EXPECT_EQ(d.variable->nrecords, expected->second);
+    }
+  }
+  const Decoded shortFixed = decode(readHexFile(FramesDir + "/unsupported-frames/invalid_length2.hex"));
+  EXPECT_EQ(shortFixed.fixedCode, -1);
+}
+
+TEST(MBusCorpus, CraftedFrames)
+{
+  // Our outcome for every crafted frame: the parse code and, for variable data, the number of
+  // records (-1: not decoded). The frame layer checks neither the stop byte, the second start byte
+  // nor the C field, and a byte after a complete frame makes its checksum fail.
+  struct Outcome {
+    int code;
+    int records;
+  };
+  const std::map<QString, Outcome> outcomes = {
+      {"ok_single_record", {0, 1}},
+      {"L_below_3", {-2, -1}},
+      {"L1_ne_L2", {-2, -1}},
+      {"bad_checksum", {-3, -1}},
+      {"bad_stop", {0, 1}},
+      {"bad_start2", {0, 1}},
+      {"truncated", {4, -1}},
+      {"trailing_byte", {-3, -1}},
+      {"bad_C_field", {0, 1}},
+      {"ci_7A_short_header", {0, -1}},  // CI 0x7A and 0x76 are no structure we decode
+      {"ci_76_msb_first", {0, -1}},
+      {"ci_72_no_data", {0, -1}},       // a control frame: no user data
+      {"header_only", {0, 0}},
+      {"fillers_only", {0, 0}},
+      {"dif_last_byte", {0, 1}},
+      {"vif_ext_last_byte", {0, 1}},
+      {"dife_chain_to_end", {0, 1}},
+      {"dife_10_ok", {0, 1}},
+      {"dife_11", {0, 0}},
+      {"vife_10_ok", {0, 1}},
+      {"vife_11", {0, 0}},
+      {"lvar_missing", {0, 0}},
+      {"lvar_too_long", {0, 0}},
+      {"lvar_reserved_F7", {0, 0}},
+      {"lvar_reserved_CA", {0, 0}},
+      {"lvar_bcd_C2", {0, 1}},
+      {"lvar_bcd_C2_then_rec", {0, 2}},
+      {"lvar_binary_E3", {0, 1}},
+      {"plain_vif_len_128", {0, 1}},
+      {"plain_vif_len_129", {0, 1}},
+      {"plain_vif_len_last", {0, 1}},
+      {"mfr_0F_max_len", {0, 0}},
+      {"mfr_1F_max_len", {0, 0}},
+      {"date_G_FFFF", {0, 1}},
+      {"bcd_negative", {0, 1}},
+      {"fixed_short", {0, -1}},
+      {"wrong_direction", {0, 1}},
+      {"short_frame", {0, -1}},
+      {"ack", {0, -1}},
+  };
+  QFile file(FramesDir + "/crafted-malformed.tsv");
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
+  file.readLine();  // column titles
+  size_t rows = 0;
+  while (!file.atEnd()) {
+    const QList<QByteArray> columns = file.readLine().split('\t');
+    ASSERT_GE(columns.size(), 2);
+    const QString id = QString::fromLatin1(columns[0]);
+    SCOPED_TRACE(id.toStdString());
+    const auto outcome = outcomes.find(id);
+    ASSERT_NE(outcome, outcomes.end());
+    const Decoded d = decode(hexBytes(columns[1]));
+    EXPECT_EQ(d.code, outcome->second.code);
+    const bool variable = d.code == 0 && d.frame->Frame().typef == mfLong
+                          && d.frame->Frame().CIF == mciVariableData;
+    EXPECT_EQ(variable ? d.variable->nrecords : -1, outcome->second.records);
+    ++rows;
+  }
+  EXPECT_EQ(rows, outcomes.size());
+}
+
+TEST(MBusCorpus, CraftedEdgeValues)
+{
+  struct Case {
+    const char *hex;
+    int record;
+    const char *value;
+  } cases[] = {
+      // 4 BCD digits in 2 bytes, then a volume that must not be misread.
+      {"68 1A 1A 68 08 01 72 78 56 34 12 24 40 01 07 55 00 00 00 0D 13 C2 34 12 04 13 E8 03 00 00 7A 16", 1, "1000"},
+      // The 128-character unit text is skipped and the value behind it read.
+      {nullptr, 0, "5"},
+      {"68 14 14 68 08 01 72 78 56 34 12 24 40 01 07 55 00 00 00 0B 61 18 00 F0 C4 16", 0, "1500018"},
+  };
+  QFile file(FramesDir + "/crafted-malformed.tsv");
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
+  QByteArray plain128;
+  while (!file.atEnd()) {
+    const QList<QByteArray> columns = file.readLine().split('\t');
+    if (columns[0] == "plain_vif_len_128")
+      plain128 = columns[1];
+  }
+  for (const Case &c : cases) {
+    const QByteArray text = c.hex ? QByteArray(c.hex) : plain128;
+    const Decoded d = decode(hexBytes(text));
+    ASSERT_EQ(d.code, 0);
+    ASSERT_GT(d.variable->nrecords, c.record);
+    EXPECT_EQ(TMBus::DataRecordValue(d.variable->rec[c.record]).toStdString(), c.value);
+  }
+}
