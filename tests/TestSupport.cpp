@@ -57,8 +57,18 @@ QString programPath(const QString &name) { return QCoreApplication::applicationD
 
 } // namespace test
 
+#if defined(ZRV2_TEST_WIDGETS)
+#include <QApplication>
+using TestApplication = QApplication;
+#elif defined(ZRV2_TEST_GUI)
+#include <QGuiApplication>
+using TestApplication = QGuiApplication;
+#else
+using TestApplication = QCoreApplication;
+#endif
+
 int main(int argc, char **argv) {
-  QCoreApplication app(argc, argv);
+  TestApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
