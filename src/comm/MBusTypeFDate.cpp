@@ -1,5 +1,7 @@
 #include "MBusTypeFDate.h"
 
+#include <algorithm>
+
 QDateTime DecodeTypeFDate(uint32_t value)
 {
   const int minute = value & 0x3F;

@@ -2,6 +2,8 @@
 
 #include "TMBus.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString Dashes(36, QLatin1Char('-'));
