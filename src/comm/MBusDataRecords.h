@@ -16,6 +16,9 @@ struct TValueInformationBlock {
   uint8_t vif = 0;
   uint8_t vife[11] = {};  // stored as dife is
   int32_t nvife = 0;
+  // The byte right after a VIF with the extension bit (0 otherwise): for the extension tables
+  // (0xFB, 0xFD) it holds the actual unit code, which the chain above drops when it is the last.
+  uint8_t firstVife = 0;
 };
 
 struct TDataRecordHeader {

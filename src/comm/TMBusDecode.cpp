@@ -126,6 +126,8 @@ void TMBus::DataVariableParse(TDataVariable *data) const
       return;
     TValueInformationBlock &vib = rec.drh.vib;
     vib.vif = ud[i];
+    if ((vib.vif & 0x80) && (vib.vif & 0x7F) != VifPlainText && i + 1 < ud.size())
+      vib.firstVife = ud[i + 1];
     const bool chainOk = (vib.vif & 0x7F) == VifPlainText ? skipPlainTextVif(ud, i, vib)
                                                            : gatherChain(ud, i, vib.vife, vib.nvife);
     if (!chainOk)

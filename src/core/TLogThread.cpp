@@ -84,11 +84,55 @@ void TLogThread::showFirstQueued() {
   m_shown.wakeAll();
 }
 
-void TLogThread::AddAdministratorStr(const QString &) {}
-void TLogThread::AddAdministratorBArray(const QByteArray &, const QString &, int, int) {}
+bool TLogThread::SetTraceFile(const QString &fileName) {
+  QMutexLocker locker(&m_traceLock);
+  m_trace.reset();
+  if (fileName.isEmpty())
+    return true;
+  auto file = std::make_unique<QFile>(fileName);
+  if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+    return false;
+  m_trace = std::move(file);
+  return true;
+}
+
+void TLogThread::AddAdministratorStr(const QString &text) {
+  QMutexLocker locker(&m_traceLock);
+  if (m_trace)
+    m_trace->write((LogEntryText(text) + QLatin1Char('\n')).toUtf8());
+}
+
+void TLogThread::AddAdministratorBArray(std::span<const uint8_t> bytes, const QString &prefix, int direction,
+                                        int count) {
+  {
+    QMutexLocker locker(&m_traceLock);
+    if (!m_trace)
+      return;
+  }
+  const auto shown = bytes.first(size_t(qBound(0, count, int(bytes.size()))));
+  const QByteArray hex = QByteArray(reinterpret_cast<const char *>(shown.data()), qsizetype(shown.size())).toHex(' ');
+  const QString way = direction == 2 ? QStringLiteral("sent") : QStringLiteral("received");
+  AddAdministratorStr(prefix + way + QStringLiteral(": ") + QString::fromLatin1(hex.toUpper()));
+}
+
 void TLogThread::AddZRV2Info(const void *) {}
 void TLogThread::AddZRV2KInfo(const void *deviceRecord) { AddZRV2Info(deviceRecord); }
-void TLogThread::SaveAdmLog() {}
+
+void TLogThread::SaveAdmLog() {
+  QMutexLocker locker(&m_traceLock);
+  if (m_trace)
+    m_trace->flush();
+}
+
+void TraceText(const QString &text) {
+  if (LogThread)
+    LogThread->AddAdministratorStr(text);
+}
+
+void TraceBytes(std::span<const uint8_t> bytes, const QString &prefix, int direction) {
+  if (LogThread)
+    LogThread->AddAdministratorBArray(bytes, prefix, direction, int(bytes.size()));
+}
 
 void LogAdd(const QString &text) {
   if (LogThread)

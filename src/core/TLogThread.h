@@ -5,11 +5,15 @@
 #include "LogSink.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QMutex>
 #include <QObject>
 #include <QStringList>
 #include <QThread>
 #include <QWaitCondition>
+#include <cstdint>
+#include <memory>
+#include <span>
 
 class TLogThread : public QThread {
   Q_OBJECT
@@ -29,11 +33,17 @@ public:
   // Returns false when that did not happen within the time.
   bool WaitUntilShown(int milliseconds = 5000);
 
-  // Diagnostic-trace entry points. They record nothing unless a trace is switched on.
+  // Diagnostic trace: off by default; SetTraceFile names a file that then receives every trace
+  // line and raw frame (as hex, so a telegram can be decoded again with zrv2cli decode). An empty
+  // name switches it off. Returns false when the file cannot be opened.
+  bool SetTraceFile(const QString &fileName);
   void AddAdministratorStr(const QString &text);
-  void AddAdministratorBArray(const QByteArray &bytes, const QString &prefix, int direction, int count);
+  // `direction`: 1 received, 2 sent; the first `count` bytes are traced.
+  void AddAdministratorBArray(std::span<const uint8_t> bytes, const QString &prefix, int direction, int count);
+  // Device records are not traced; their raw frames are.
   void AddZRV2Info(const void *deviceRecord);
   void AddZRV2KInfo(const void *deviceRecord);
+  // Flushes the trace file.
   void SaveAdmLog();
 
 protected:
@@ -52,6 +62,8 @@ private:
   bool m_stop = false;
   qint64 m_added = 0;
   qint64 m_shownCount = 0;
+  QMutex m_traceLock;
+  std::unique_ptr<QFile> m_trace;
 };
 
 // The program's event log, or nullptr before it is created.
@@ -59,6 +71,10 @@ extern TLogThread *LogThread;
 
 // LogThread->Add when the log exists; lines added before it exists are lost.
 void LogAdd(const QString &text);
+
+// The trace entry points for code that runs with or without an event log.
+void TraceText(const QString &text);
+void TraceBytes(std::span<const uint8_t> bytes, const QString &prefix, int direction);
 
 // "a\r\nb" -> "a..b": every CR and LF becomes ".", the length is kept.
 QString FlattenLogLine(const QString &text);

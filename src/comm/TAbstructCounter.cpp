@@ -1,0 +1,210 @@
+#include "TAbstructCounter.h"
+
+#include "TGSMModemNet.h"
+#include "TLogThread.h"
+#include "TRS232Net.h"
+#include "TSimpleRS232Net.h"
+#include "TTCPIPNet.h"
+
+#include <QMetaObject>
+#include <cstring>
+#include <exception>
+
+namespace {
+
+std::unique_ptr<TNet> createLine(uint16_t typeNet) {
+  switch (typeNet) {
+  case TAbstructCounter::nkRS232: return std::make_unique<TRS232Net>();
+  case TAbstructCounter::nkModem: return std::make_unique<TGSMModemNet>();
+  case TAbstructCounter::nkSimpleRS232: return std::make_unique<TSimpleRS232Net>();
+  case TAbstructCounter::nkTCPIP: return std::make_unique<TTCPIPNet>();
+  default: return nullptr;
+  }
+}
+
+const char *const kModemErrorWords[] = {"NO CARRIER", "ERROR", "NO DIALTONE", "BUSY", "NO ANSWER"};
+
+} // namespace
+
+TAbstructCounter::TAbstructCounter(uint16_t typeNet) : FMBusNet(createLine(typeNet)) {
+  // The end-of-run handler is queued to the main thread (where this object lives) and frees the
+  // thread after it has run.
+  connect(this, &QThread::finished, this, &TAbstructCounter::endOfRun, Qt::QueuedConnection);
+}
+
+TAbstructCounter::~TAbstructCounter() = default;
+
+void TAbstructCounter::endOfRun() {
+  if (m_onTerminate)
+    m_onTerminate(this);
+  deleteLater();
+}
+
+void TAbstructCounter::ReadAllData() {
+  stopReadCounter = 0;
+  start();
+}
+
+void TAbstructCounter::StopRead() {
+  requestInterruption();
+}
+
+void TAbstructCounter::SetSimple() {
+  FSimple = true;
+}
+
+void TAbstructCounter::run() {
+  try {
+    Execute();
+  } catch (const std::exception &error) {
+    FError = true;
+    LogAdd(QString::fromLocal8Bit(error.what()));
+  } catch (...) {
+    FError = true;
+  }
+}
+
+void TAbstructCounter::Sleep(int milliseconds) {
+  if (FMBusNet && !FMBusNet->NeedsPacing())
+    return;
+  const int scaled = int(milliseconds * m_timeScale);
+  if (FMBusNet)
+    FMBusNet->Pause(scaled);
+  else if (scaled > 0)
+    QThread::msleep(static_cast<unsigned long>(scaled));
+}
+
+void TAbstructCounter::RunOnMainThread(const std::function<void()> &work) {
+  if (QThread::currentThread() == thread())
+    work();
+  else
+    QMetaObject::invokeMethod(this, work, Qt::BlockingQueuedConnection);
+}
+
+void TAbstructCounter::SendFrame() {
+  if (!MBus || !FMBusNet)
+    return;
+  const int32_t n = MBus->FramePack({data, sizeof data}, 261);
+  if (n > 0)
+    FMBusNet->WriteData({data, sizeof data}, n % 256);
+}
+
+int TAbstructCounter::ReceiveFrame() {
+  lendata = 0;
+  if (!MBus || !FMBusNet)
+    return -1;
+  int elapsed = 0;
+  int count = 0;
+  const int step = FCData && FCData->LineType == ltTCPIP ? TcpPollStepMs : PollStepMs;
+  uint8_t buffer[ExchangeBufferSize];
+  if (FSimple)
+    Sleep(5);
+  for (;;) {
+    if (!FSimple)
+      Sleep(PollStepMs);
+    count = FSimple ? FMBusNet->ReadDataN(buffer, count) : FMBusNet->ReadData(buffer);
+    if (count > ExchangeBufferSize - 1)
+      return -1;
+    count = qMax(0, count);
+    std::memcpy(data, buffer, size_t(count));
+    lendata = count;
+    // A line may deliver one spurious 0x00 before the answer; only that one byte is dropped.
+    if (lendata > 0 && data[0] == 0x00) {
+      std::memmove(data, data + 1, size_t(lendata - 1));
+      --lendata;
+    }
+    if (FSimple && (lendata == 0 || (lendata < 10 && elapsed > 500))) {
+      MBus->Parse({data, size_t(lendata)}, lendata);
+      break;
+    }
+    elapsed += step;
+    if (MBus->Parse({data, size_t(lendata)}, lendata) == 0 || elapsed >= ReceiveLimitMs)
+      break;
+  }
+  if (LogThread)
+    LogThread->AddAdministratorBArray({data, size_t(lendata)}, QStringLiteral("convert "), 1, lendata);
+  if (elapsed >= ReceiveLimitMs)
+    return -1;
+  return lendata >= 15 ? data[14] : 0;
+}
+
+int TAbstructCounter::SendApplicationReset(uint8_t subcode) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    NewFrame(mfLong);
+    MBus->SetFlag(mcSndUd, mfgC);
+    MBus->SetFlag(mciApplicationReset, mfgCI);
+    MBus->SetFlag(FCData ? FCData->address : 0, mfgA);
+    MBus->SetOneByte(subcode);
+    SendFrame();
+    const int answer = ReceiveFrame();
+    MBus.reset();
+    if (answer != -1)
+      return 1;
+  }
+  return -1;
+}
+
+int TAbstructCounter::WaitModemAnswer(uint16_t seconds) {
+  lendata = 0;
+  if (!FMBusNet)
+    return -2;
+  const int limit = seconds * 1000;
+  int elapsed = 0;
+  bool complete = false;
+  uint8_t buffer[ExchangeBufferSize];
+  do {
+    Sleep(500);
+    const int count = qBound(0, FMBusNet->ReadData(buffer), ExchangeBufferSize);
+    std::memcpy(data, buffer, size_t(count));
+    if (count > lendata)
+      elapsed = 0;   // new bytes restart the time-out
+    lendata = count;
+    elapsed += 500;
+    complete = lendata >= 2 && data[lendata - 2] == '\r' && data[lendata - 1] == '\n';
+  } while (!complete && elapsed < limit);
+  if (!complete)
+    return -2;
+  const QString answer = QString::fromLatin1(reinterpret_cast<const char *>(data), lendata);
+  LogAdd(answer);
+  const QString upper = answer.toUpper();
+  for (const char *word : kModemErrorWords)
+    if (upper.contains(QLatin1String(word)))
+      return -1;
+  return 0;
+}
+
+int TAbstructCounter::DialModem() {
+  if (!FMBusNet || !FCData)
+    return -2;
+  for (const char *command : {"AT", "ATZ", "ATM0", "AT&D0", "ATS0=0", "ATS7=30"}) {
+    FMBusNet->ATCommand(QLatin1String(command), true);
+    if (WaitModemAnswer(10) < 0)
+      return -2;
+  }
+  const QString dial = (FMData.pulse ? QStringLiteral("ATDP") : QStringLiteral("ATDT")) + FCData->phone.text().trimmed();
+  FMBusNet->ATCommand(dial, true);
+  return WaitModemAnswer(120) == 0 ? 0 : -1;
+}
+
+void TAbstructCounter::HangUpModem() {
+  if (!FMBusNet)
+    return;
+  Sleep(1150);   // guard time before the escape sequence
+  FMBusNet->ATCommand(QStringLiteral("+++"), false);
+  WaitModemAnswer(1);
+  FMBusNet->ATCommand(QStringLiteral("ATH0"), true);
+  if (WaitModemAnswer(10) < 0)
+    return;
+  FMBusNet->ATCommand(QStringLiteral("AT"), true);
+  if (WaitModemAnswer(10) < 0)
+    return;
+  FMBusNet->ATCommand(QStringLiteral("ATZ"), true);
+  if (WaitModemAnswer(10) == 0) {
+    FMBusNet->ATCommand(QStringLiteral("AT"), true);
+    WaitModemAnswer(10);
+  }
+}
+
+QString SerialToText(int32_t value) {
+  return QString::number(value).rightJustified(10, QLatin1Char('0'));
+}

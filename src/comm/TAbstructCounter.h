@@ -1,0 +1,102 @@
+#pragma once
+// The worker thread behind every read of a device. It owns the line, the exchange buffer and the
+// frame of the exchange in progress, and offers the exchanges with their retries and time-outs.
+// Records reach the owner by calls run on the main thread while the worker waits; when the run
+// ends, the end-of-run handler runs on the main thread and the thread frees itself.
+
+#include "Options.h"
+#include "TCounterData.h"
+#include "TMBus.h"
+#include "TNet.h"
+
+#include <QStringList>
+#include <QThread>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class TAbstructCounter : public QThread {
+  Q_OBJECT
+public:
+  // Line kinds of the constructor.
+  enum TNetKind : uint16_t { nkRS232 = 1, nkModem = 2, nkDataBase = 3, nkSimpleRS232 = 4, nkTCPIP = 5 };
+
+  // Nominal time-outs of ReceiveFrame.
+  static constexpr int PollStepMs = 50;
+  static constexpr int TcpPollStepMs = 300;
+  static constexpr int ReceiveLimitMs = 5000;
+  static constexpr int ExchangeBufferSize = 601;
+
+  // Creates the line for `typeNet` (none for an unknown kind). The thread does not run yet.
+  explicit TAbstructCounter(uint16_t typeNet);
+  ~TAbstructCounter() override;
+
+  PCounterData CData() const { return FCData; }
+  void SetCData(PCounterData data) { FCData = data; }
+  const TModemConfig &MData() const { return FMData; }
+  void SetMData(const TModemConfig &modem) { FMData = modem; }
+  const QString &number() const { return FNumber; }
+  void SetNumber(const QString &number) { FNumber = number; }
+  bool StopLoop() const { return FStopLoop; }
+  void SetStopLoop(bool stop) { FStopLoop = stop; }
+  bool Error() const { return FError; }
+  TNet *MBusNet() const { return FMBusNet.get(); }
+  const QStringList &Res() const { return FRes; }
+
+  // Runs on the main thread when the run has ended, just before the thread object frees itself.
+  using TEndOfRunHandler = std::function<void(TAbstructCounter *reader)>;
+  void SetOnTerminate(TEndOfRunHandler handler) { m_onTerminate = std::move(handler); }
+
+  // Every pause and wait of the reader is multiplied by this factor (tests shorten them; the
+  // nominal time-out counts stay as they are). 1 by default.
+  void SetTimeScale(double scale) { m_timeScale = scale; }
+
+  void ReadAllData();
+  void StopRead();
+  void SetSimple();
+
+  // Exchanges, public for tests that drive one step against a simulated device.
+  void SendFrame();
+  int ReceiveFrame();
+  int SendApplicationReset(uint8_t subcode);
+  int DialModem();
+  int WaitModemAnswer(uint16_t seconds);
+  void HangUpModem();
+
+  // The frame of the exchange in progress.
+  TMBus *Frame() const { return MBus.get(); }
+  void NewFrame(int32_t frameType) { MBus = std::make_unique<TMBus>(frameType); }
+  std::span<const uint8_t> ReceivedBytes() const { return {data, size_t(lendata)}; }
+
+protected:
+  // The reader's run; errors it raises end the run, which is then marked failed.
+  virtual void Execute() = 0;
+  void run() override;
+
+  // Pauses `milliseconds` (scaled) unless the line has no device behind it.
+  void Sleep(int milliseconds);
+  // Runs `work` on the main thread and waits for it.
+  void RunOnMainThread(const std::function<void()> &work);
+  bool TerminateRequested() const { return isInterruptionRequested(); }
+
+  uint16_t stopReadCounter = 0;
+  QString FNumber;
+  PCounterData FCData = nullptr;
+  TModemConfig FMData;
+  std::atomic<bool> FStopLoop{false};
+  bool FSimple = false;
+  std::atomic<bool> FError{false};
+  std::unique_ptr<TNet> FMBusNet;
+  std::unique_ptr<TMBus> MBus;
+  uint8_t data[ExchangeBufferSize] = {};
+  int lendata = 0;
+  QStringList FRes;
+
+private:
+  void endOfRun();
+  TEndOfRunHandler m_onTerminate;
+  double m_timeScale = 1.0;
+};
+
+// The decimal text of `value` with leading zeros to at least 10 characters.
+QString SerialToText(int32_t value);

@@ -1,0 +1,47 @@
+#pragma once
+// A line to a device. The reader thread talks only to this interface; each kind of line overrides
+// the operations it supports. Results are integer codes (0 or a count on success, -1 failure);
+// nothing is raised.
+
+#include "TCounterData.h"
+
+#include <QString>
+#include <cstdint>
+#include <span>
+
+class TNet {
+public:
+  virtual ~TNet() = default;
+
+  // Opens the line with the settings of CData: 0 open, -1 failed.
+  virtual int Connect() { return -1; }
+  // Copies every byte received since the last WriteData into `buffer` without consuming them and
+  // returns how many bytes that is.
+  virtual int ReadData(std::span<uint8_t> buffer) { (void)buffer; return -1; }
+  // The replay line's variant: `already` is what the previous call returned.
+  virtual int ReadDataN(std::span<uint8_t> buffer, int already) { (void)buffer; (void)already; return -1; }
+  // One blocking read of up to `count` bytes under the line's own time-outs.
+  virtual int ReadSimple(std::span<uint8_t> buffer, int count) { (void)buffer; (void)count; return -1; }
+  // Discards what was received, then sends the first `count` bytes; returns the number sent.
+  virtual int WriteData(std::span<const uint8_t> buffer, int count) { (void)buffer; (void)count; return -1; }
+  virtual void SetParam(PCounterData param) { FCData = param; }
+  virtual int ATCommand(const QString &command, bool DA) { (void)command; (void)DA; return -1; }
+  virtual void ClearBuffer() {}
+
+  // Waits `milliseconds` (a reader's pause between polls). Lines whose bytes are collected by the
+  // reader's own thread use the pause to take in what arrives.
+  virtual void Pause(int milliseconds);
+  // Whether a real device sits behind the line, so that the reader keeps its pauses.
+  virtual bool NeedsPacing() const { return true; }
+
+  // Number of bytes now held in the receive buffer.
+  virtual int RCount() const { return 0; }
+  PCounterData CData() const { return FCData; }
+
+protected:
+  PCounterData FCData = nullptr;
+};
+
+// The device path of a port: names as the system lists them ("ttyUSB0") live under /dev/, a full
+// path stands as it is.
+QString SerialDevicePath(const QString &portName);

@@ -1,0 +1,29 @@
+#pragma once
+// A meter reached over TCP: the M-Bus bytes travel unchanged over the connection. The socket is
+// created and used in the reader's thread with blocking waits.
+
+#include "ReceiveBuffer.h"
+#include "TNet.h"
+
+#include <memory>
+
+class QTcpSocket;
+
+class TTCPIPNet : public TNet {
+public:
+  static constexpr int ReadWaitMs = 1500;     // one poll waits this long for data
+  static constexpr int StreamTimeoutMs = 60000;
+  static constexpr int ConnectTimeoutMs = 10000;
+
+  TTCPIPNet();
+  ~TTCPIPNet() override;
+
+  int Connect() override;
+  int ReadData(std::span<uint8_t> buffer) override;
+  int WriteData(std::span<const uint8_t> buffer, int count) override;
+  int RCount() const override { return FInBuf.Count(); }
+
+private:
+  std::unique_ptr<QTcpSocket> FClientSocket;
+  ReceiveBuffer FInBuf;
+};

@@ -1,0 +1,245 @@
+#include "TZrv2K.h"
+
+#include "MBusTypeFDate.h"
+#include "SqlText.h"
+#include "TLanguageManager.h"
+#include "TLogThread.h"
+
+#include <variant>
+
+namespace {
+
+QString text(const char *key, const char *fallback) {
+  return LanguageManager().Get(QLatin1String(key), QString::fromUtf8(fallback));
+}
+
+// The catalogue index a channel-dependent field group gives channel n, or -1 when the group has
+// no such channel.
+int channelField(int n, int firstIndex, int firstChannel, int lastChannel) {
+  return n >= firstChannel && n <= lastChannel ? firstIndex + n - firstChannel : -1;
+}
+
+// Which catalogue field a data record fills; -1 for none.
+int fieldIndexOf(const TDataRecord &record) {
+  const uint8_t vif = record.drh.vib.vif;
+  const uint8_t dif = record.drh.dib.dif;
+  switch (vif) {
+  case 0x05: case 0x06: case 0x07: case 0x0D: case 0x0E: case 0x0F: case 0xFB:
+    return channelField(TZrv2K::RecordChannel(record), 1, 1, 3);          // E1..E3
+  case 0x13: case 0x14: case 0x15: case 0x16: case 0x1B: case 0x1C: case 0x1D: case 0x1E:
+    return channelField(TZrv2K::RecordChannel(record), 4, 1, 6);          // V1, V2, SUBV2, V3..V5
+  case 0x2E: return channelField(TZrv2K::RecordChannel(record), 10, 1, 3);   // P1..P3
+  case 0x3E: case 0x56: return channelField(TZrv2K::RecordChannel(record), 13, 1, 5);  // Q1..Q5
+  case 0x59: return dif == 0x02 ? 18 : 20;                                 // T1 or T3
+  case 0x5D: return dif == 0x02 ? 19 : 21;                                 // T2 or T4
+  case 0x65: return 22;                                                    // T5
+  case 0xFD: return channelField(TZrv2K::RecordChannel(record), 28, 1, 3);   // ERROR1..3
+  case 0x20: return 31;                                                    // TON
+  case 0x24: return channelField(TZrv2K::RecordChannel(record), 32, 1, 3);   // TRUN, TRUN1, TRUN2
+  case 0x74: return channelField(TZrv2K::RecordChannel(record), 36, 2, 13);  // TSUM1 .. T34MIN
+  default: return -1;
+  }
+}
+
+void storeValue(TZRV2KRealRec &record, int index, const QString &value) {
+  std::visit(
+      [&](auto member) {
+        using Field = std::remove_reference_t<decltype(record.*member)>;
+        if constexpr (std::is_same_v<Field, double>)
+          record.*member = value.toDouble();
+        else if constexpr (std::is_integral_v<Field>)
+          record.*member = static_cast<Field>(value.toLongLong());
+      },
+      FieldCatalogue[size_t(index)].field);
+}
+
+} // namespace
+
+void TZrv2K::SetLastDate(const QDateTime &date) {
+  // Compared with the meter's zone-free time stamps, so kept zone-free as well.
+  FLastDate = date.isValid() ? QDateTime(date.date(), date.time(), Qt::UTC) : QDateTime();
+}
+
+void TZrv2K::SetBID(int64_t bid) {
+  FBID = bid;
+}
+
+void TZrv2K::SetCID(int64_t cid) {
+  FCID = cid;
+}
+
+int TZrv2K::RecordChannel(const TDataRecord &record) {
+  const TDataInformationBlock &dib = record.drh.dib;
+  const int k = dib.ndife;
+  // dife[0] is the DIF itself; dife[1], dife[2], dife[3] are the first, second and third DIFE.
+  const uint8_t first = k >= 2 ? dib.dife[1] : 0;
+  const uint8_t second = k >= 3 ? dib.dife[2] : 0;
+  const uint8_t third = k >= 4 ? dib.dife[3] : 0;
+  switch (k) {
+  case 0: return 1;
+  case 1: return 2;
+  case 2: return first == 0x80 ? 3 : first == 0xC0 ? 4 : 0;
+  case 3:
+    if (first != 0x80 && first != 0xC0)
+      return 0;
+    if (second == 0x80)
+      return first == 0x80 ? 5 : 6;
+    return first == 0x80 ? 7 : 8;
+  case 4:
+    if (first == 0x80 && second == 0x80)
+      return third == 0x80 ? 9 : 13;
+    if (first != 0x80 && second == 0x80)
+      return 10;
+    if (first == 0x80 && second == 0xC0 && third == 0x80)
+      return 11;
+    if (first != 0x80 && second == 0xC0)
+      return 12;
+    return 0;
+  default: return 0;
+  }
+}
+
+void TZrv2K::DecodeRealRec(const TDataVariable &parsed, TZRV2KRealRec &record) {
+  listP = 0;
+  record.Address = FCData ? FCData->address : 0;
+  record.Number = SerialToText(TMBus::DataBcdDecode(parsed.header.id_bcd, 4)).left(10);
+  for (int i = 0; i < parsed.nrecords; ++i) {
+    const TDataRecord &r = parsed.rec[i];
+    const uint8_t vif = r.drh.vib.vif;
+    if (vif == 0x00)
+      continue;
+    if (vif == 0x6D) {
+      const auto date = static_cast<uint32_t>(TMBus::DataRecordValue(r).toLongLong());
+      const bool hasDay = (date >> 16 & 0x1F) != 0 || (date >> 24 & 0x0F) != 0;
+      record.DandT = date != 0 && hasDay ? DecodeTypeFDate(date) : QDateTime();
+      listP |= 1;
+      FTypes[0] = vif;
+      continue;
+    }
+    const int index = fieldIndexOf(r);
+    if (index < 0)
+      continue;
+    storeValue(record, index, TMBus::DataRecordValue(r));
+    listP |= FieldCatalogue[size_t(index)].mask;
+    // For the energy extension table the unit lives in the byte after 0xFB.
+    FTypes[size_t(index)] = vif == 0xFB ? r.drh.vib.firstVife : vif;
+  }
+}
+
+void TZrv2K::Execute() {
+  if (!FCData || !FMBusNet) {
+    FError = true;
+    return;
+  }
+  const bool modem = FCData->LineType == ltModem;
+  if (modem) {
+    FCData->boudrate = FMData.boudrate;
+    FCData->comport = FMData.comport;
+  }
+  FMBusNet->SetParam(FCData);
+  // A line that does not open ends the run: every request would only wait out its time-outs.
+  if (FMBusNet->Connect() < 0) {
+    FError = true;
+    return;
+  }
+  if (modem) {
+    const int dialled = DialModem();
+    if (dialled < 0) {
+      LogAdd(dialled == -2 ? text("zrvModemError", "Ошибка подключения к модему.") : text("zrvStopModem", "Нет связи"));
+      return;
+    }
+  }
+  if (ReadCurrent() >= 0 && ReadDays() >= 0)
+    ReadHours();
+  if (modem)
+    HangUpModem();
+  LogAdd(text("zrvStopRead", "Окончено чтение даных по прибору ") + QLatin1Char('"') + FCData->name +
+         QStringLiteral("\"."));
+}
+
+int TZrv2K::ReadCurrent() {
+  LogAdd(text("zrvStartReal", "Чтение текущих данных."));
+  int result = 0;
+  if (ZRV2ReadOpt.Reads & rkCurrent) {
+    FTableType = tblCurrent;
+    int answer = -1;
+    for (int attempt = 0; attempt < 5 && answer == -1; ++attempt) {
+      NewFrame(mfShort);
+      MBus->SetFlag(mcSndNke, mfgC);
+      MBus->SetFlag(FCData->address, mfgA);
+      Sleep(20);
+      SendFrame();
+      answer = ReceiveFrame();
+      MBus.reset();
+    }
+    if (answer == -1) {
+      LogAdd(text("zrvErrorReadReal", "Ошибка чтения текущих данных."));
+      FError = true;
+      return -1;
+    }
+    Sleep(20);
+    SendApplicationReset(0x10);
+    RequestRecord();
+    result = 1;
+  }
+  LogAdd(text("zrvStopReal", "Чтение текущих данных окончено."));
+  return result;
+}
+
+int TZrv2K::ReadDays() {
+  return ReadArchive(tblDays);
+}
+
+int TZrv2K::ReadHours() {
+  return ReadArchive(tblHours);
+}
+
+int TZrv2K::ReadArchive(uint16_t tableType) {
+  if (TerminateRequested())
+    return 0;
+  FStopLoop = false;
+  const bool days = tableType == tblDays;
+  if (!(ZRV2ReadOpt.Reads & (days ? rkDays : rkHours)))
+    return 0;
+  LogAdd(days ? text("zrvStartDay", "Чтение дневных данных.") : text("zrvStartHour", "Чтение почасовых данных данных."));
+  Sleep(20);
+  SendApplicationReset(days ? 0x13 : 0x14);
+  do {
+    FTableType = tableType;
+    RequestRecord();
+  } while (!FStopLoop && !TerminateRequested());
+  LogAdd(days ? text("zrvStopDay", "Чтение дневных данных окончено.")
+              : text("zrvStopHour", "Чтение почасовых данных данных окончено."));
+  return 1;
+}
+
+int TZrv2K::RequestRecord() {
+  NewFrame(mfShort);
+  MBus->SetFlag(mcReqUd2, mfgC);
+  MBus->SetFlag(FCData->address, mfgA);
+  Sleep(20);
+  SendFrame();
+  EnergyType = static_cast<uint8_t>(ReceiveFrame() & 0xFF);
+  RunOnMainThread([this] { CopyData(); });
+  MBus.reset();
+  return 1;
+}
+
+void TZrv2K::CopyData() {
+  if (!OnAddData || !MBus)
+    return;
+  TDataVariable parsed;
+  MBus->DataVariableParse(&parsed);
+  TZRV2KRealRec record;
+  DecodeRealRec(parsed, record);
+  if (!record.DandT.isValid() || record.DandT <= FLastDate) {
+    FStopLoop = true;
+    return;
+  }
+  OnAddData(record, listP, FTableType, FTypes, EnergyType);
+  const char *key = FTableType == tblCurrent ? "zrvReadReal" : FTableType == tblDays ? "zrvReadDay" : "zrvReadHour";
+  const char *fallback = FTableType == tblCurrent ? "Обработаны текущие данные на"
+                         : FTableType == tblDays  ? "Обработаны дневные данные за"
+                                                  : "Обработаны почасовые данные за";
+  LogAdd(text(key, fallback) + QLatin1Char(' ') + DisplayDateTime(record.DandT));
+}
