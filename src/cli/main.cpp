@@ -5,6 +5,7 @@
 #include "DecodeCommand.h"
 #include "InitCommand.h"
 #include "OptionsCommand.h"
+#include "ProbeCommand.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -22,6 +23,8 @@ const char *const kUsage =
     "  options [KEY=VALUE...]    print the options, or change and save them\n"
     "  decode [--brief] HEX-OR-FILE...\n"
     "                            parse and dump M-Bus telegrams given as hex text or files of it\n"
+    "  probe --tcp HOST:PORT | --serial DEVICE | --modem DEVICE --phone P --address A\n"
+    "                            read a heat calculator without a database and print its records\n"
     "\n"
     "--database PATH names the database file (default: PLINT.HDB beside the program), or\n"
     "host:/path on a Firebird server. ZRV2_DB_USER and ZRV2_DB_PASSWORD set the login.\n";
@@ -32,6 +35,7 @@ const std::map<QString, Command> &commands() {
   static const std::map<QString, Command> table = {
       {QStringLiteral("init"), runInitCommand},
       {QStringLiteral("options"), runOptionsCommand},
+      {QStringLiteral("probe"), runProbeCommand},
       {QStringLiteral("decode"), [](CliContext &, const QStringList &args) { return runDecodeCommand(args); }},
   };
   return table;
