@@ -1,0 +1,67 @@
+#include "CounterRows.h"
+
+#include "Options.h"
+#include "SqlText.h"
+#include "TCounterDB.h"
+
+#include <QStringBuilder>
+
+QString NewCounterName = QStringLiteral("ЗРВ-2К");
+
+namespace {
+QString n(int64_t value) { return QString::number(value); }
+} // namespace
+
+int64_t LastCounterId(TCounterDB &db) {
+  TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT GEN_ID(GEN_COUNTER_ID, 0) from RDB$DATABASE;"));
+  const int64_t id = q->Eof() ? 0 : q->FieldByName(QStringLiteral("GEN_ID")).AsInt64();
+  db.StopQuery();
+  return id;
+}
+
+int64_t InsertNewCounter(TCounterDB &db, int16_t type, const QString &number, int64_t parentId) {
+  const int baudRate = type == ctCollector ? br115200 : ZRV2Opt.BoudRate;
+  db.UpdateIBQuery(QStringLiteral("INSERT INTO COUNTER (NAME, NODE, NUMBER, ADDRESS, TYPE, PARITY, DATABITS, "
+                                  "STOPBITS, BOUDRATE, DTR, RTS, COMPORT, LINETYPE, RDLIST) VALUES (") %
+                   SqlQuote(NewCounterName) % QStringLiteral(", ") % n(parentId) % QStringLiteral(", ") %
+                   SqlQuote(number) % QStringLiteral(", 1, ") % n(type) % QStringLiteral(", ") % n(ZRV2Opt.parity) %
+                   QStringLiteral(", ") % n(ZRV2Opt.DataBits) % QStringLiteral(", ") % n(ZRV2Opt.StopBits) %
+                   QStringLiteral(", ") % n(baudRate) % QStringLiteral(", ") % n(ZRV2Opt.DTR) % QStringLiteral(", ") %
+                   n(ZRV2Opt.RTS) % QStringLiteral(", ") % SqlQuote(ZRV2Opt.COMPort) % QStringLiteral(", 1, 0);"));
+  return LastCounterId(db);
+}
+
+int64_t InsertPlace(TCounterDB &db, const QString &name, int64_t parentId) {
+  db.UpdateIBQuery(QStringLiteral("INSERT INTO COUNTER (NAME, NODE, NUMBER, ADDRESS, TYPE) VALUES (") % SqlQuote(name) %
+                   QStringLiteral(", ") % n(parentId) % QStringLiteral(", '0', 0, 0);"));
+  return LastCounterId(db);
+}
+
+bool FindCounterByNumber(TCounterData &data, TCounterDB &db) {
+  const QString select =
+      QStringLiteral("SELECT a.ID, a.NODE, a.TYPE, a.NAME, a.NUMBER, a.ADDRESS, a.PARITY, a.DATABITS, a.STOPBITS, "
+                     "a.BOUDRATE, a.DTR, a.RTS,a.COMPORT, a.RDLIST, a.LASTREAD, a.READINTERVAL, a.LINETYPE, a.LINEID, "
+                     "a.PHONE, a.IP4ADRES, a.IP4PORT FROM COUNTER a where a.number=") %
+      SqlQuote(data.number) % QStringLiteral(" AND a.TYPE=5;");
+  TIBSQL *q = db.SelectIBQuery(select);
+  const bool found = !q->Eof();
+  db.StopQuery();
+  if (!found)
+    InsertNewCounter(db, ctHeatCalculator, data.number, 0);
+  q = db.SelectIBQuery(select);
+  if (!q->Eof())
+    ReadCounterData(data, *q);
+  db.StopQuery();
+  return !found;
+}
+
+bool LoadCounterRow(TCounterDB &db, int64_t id, TCounterData &data) {
+  TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT * FROM COUNTER WHERE COUNTER.ID=") % n(id) % QStringLiteral(";"));
+  const bool found = !q->Eof();
+  if (found) {
+    ReadCounterData(data, *q);
+    data.name = q->FieldByName(QStringLiteral("NAME")).AsTrimString();
+  }
+  db.StopQuery();
+  return found;
+}

@@ -1,0 +1,30 @@
+#pragma once
+// Creating and finding rows of COUNTER: new meters with the saved port defaults, new places, and
+// the heat calculator that a serial number belongs to.
+
+#include "TCounterData.h"
+
+#include <QString>
+#include <cstdint>
+
+class TCounterDB;
+
+// The name given to new meters ("ЗРВ-2К" from start-up; the hierarchy editor changes it).
+extern QString NewCounterName;
+
+// Inserts a meter of `type` (5 heat calculator, 4 data collector) under `parentId` (0: top level)
+// with NewCounterName, address 1 and the port defaults of ZRV2Opt; returns its new ID.
+int64_t InsertNewCounter(TCounterDB &db, int16_t type, const QString &number, int64_t parentId);
+
+// Inserts a place; returns its new ID.
+int64_t InsertPlace(TCounterDB &db, const QString &name, int64_t parentId);
+
+// The key the last COUNTER insert took.
+int64_t LastCounterId(TCounterDB &db);
+
+// Fills `data` from the heat calculator whose serial number is data.number, creating it at the
+// top level when there is none. True when it was created.
+bool FindCounterByNumber(TCounterData &data, TCounterDB &db);
+
+// The COUNTER row of one ID (NAME included), false when there is none.
+bool LoadCounterRow(TCounterDB &db, int64_t id, TCounterData &data);

@@ -1,0 +1,216 @@
+#include "TMeterTreeModel.h"
+
+#include "TCounterDB.h"
+
+#include <QItemSelectionModel>
+#include <QStringBuilder>
+#include <algorithm>
+#include <functional>
+
+struct TMeterTreeModel::Node {
+  TCounterData data;
+  Node *parent = nullptr;
+  std::vector<std::unique_ptr<Node>> children;
+
+  int row() const {
+    if (!parent)
+      return 0;
+    const auto &siblings = parent->children;
+    for (size_t i = 0; i < siblings.size(); ++i)
+      if (siblings[i].get() == this)
+        return int(i);
+    return 0;
+  }
+};
+
+TMeterTreeModel::TMeterTreeModel(QObject *parent) : QAbstractItemModel(parent), m_root(std::make_unique<Node>()) {}
+TMeterTreeModel::~TMeterTreeModel() = default;
+
+TMeterTreeModel::Node *TMeterTreeModel::nodeOf(const QModelIndex &index) const {
+  return index.isValid() ? static_cast<Node *>(index.internalPointer()) : m_root.get();
+}
+
+QModelIndex TMeterTreeModel::indexOf(const Node *node) const {
+  if (!node || node == m_root.get())
+    return {};
+  return createIndex(node->row(), 0, const_cast<Node *>(node));
+}
+
+QModelIndex TMeterTreeModel::index(int row, int column, const QModelIndex &parent) const {
+  const Node *p = nodeOf(parent);
+  if (column != 0 || row < 0 || row >= int(p->children.size()))
+    return {};
+  return createIndex(row, 0, p->children[size_t(row)].get());
+}
+
+QModelIndex TMeterTreeModel::parent(const QModelIndex &child) const {
+  if (!child.isValid())
+    return {};
+  return indexOf(nodeOf(child)->parent);
+}
+
+int TMeterTreeModel::rowCount(const QModelIndex &parent) const {
+  if (parent.column() > 0)
+    return 0;
+  return int(nodeOf(parent)->children.size());
+}
+
+int TMeterTreeModel::columnCount(const QModelIndex &) const {
+  return 1;
+}
+
+QVariant TMeterTreeModel::data(const QModelIndex &index, int role) const {
+  if (!index.isValid())
+    return {};
+  const TCounterData &record = nodeOf(index)->data;
+  switch (role) {
+  case Qt::DisplayRole: return CounterNodeText(record);
+  case RecordRole: return QVariant::fromValue(static_cast<void *>(&nodeOf(index)->data));
+  case IdRole: return QVariant::fromValue<qlonglong>(record.ID);
+  case KindRole: return int(record.ctype);
+  default: return {};
+  }
+}
+
+PCounterData TMeterTreeModel::Record(const QModelIndex &index) const {
+  return index.isValid() ? &nodeOf(index)->data : nullptr;
+}
+
+std::vector<QModelIndex> TMeterTreeModel::NodesInTreeOrder() const {
+  std::vector<QModelIndex> nodes;
+  std::function<void(const Node *)> visit = [&](const Node *node) {
+    for (const auto &child : node->children) {
+      nodes.push_back(indexOf(child.get()));
+      visit(child.get());
+    }
+  };
+  visit(m_root.get());
+  return nodes;
+}
+
+QModelIndex TMeterTreeModel::FindNodeByID(int64_t id) const {
+  for (const QModelIndex &index : NodesInTreeOrder())
+    if (nodeOf(index)->data.ID == id)
+      return index;
+  return {};
+}
+
+void TMeterTreeModel::LoadCounterTree(TCounterDB &db, int16_t mode, const QItemSelectionModel *source) {
+  beginResetModel();
+  m_root = std::make_unique<Node>();
+  QString query = QStringLiteral(
+      "SELECT a.ID,a.NODE,a.TYPE,a.NAME,a.NUMBER,a.ADDRESS,a.PARITY,a.DATABITS,a.STOPBITS,a.BOUDRATE,a.DTR,a.RTS,"
+      "a.COMPORT,a.RDLIST,a.LASTREAD,a.READINTERVAL,a.LINETYPE,a.LINEID,a.PHONE,a.IP4ADRES,a.IP4PORT,a.ETYPE "
+      "FROM COUNTER a");
+  if (mode == lmDevicesUnderFocus) {
+    int64_t focused = 0;
+    if (source && source->currentIndex().isValid())
+      focused = source->currentIndex().data(IdRole).toLongLong();
+    query += QStringLiteral(" where a.node=") % QString::number(focused) % QStringLiteral(" and a.type<>0 order by a.id;");
+  } else if (mode == lmPlaces) {
+    query += QStringLiteral(" where a.type=0 order by a.id;");
+  } else {
+    query += QStringLiteral(" order by a.id;");
+  }
+
+  // While loading, the nodes added so far are found by ID through this index.
+  std::vector<Node *> added;
+  try {
+    TIBSQL *q = db.SelectIBQuery(query);
+    for (; !q->Eof(); q->Next()) {
+      auto node = std::make_unique<Node>();
+      node->data.ID = q->FieldByName(QStringLiteral("ID")).AsInt64();
+      node->data.name = q->FieldByName(QStringLiteral("NAME")).AsTrimString();
+      const int64_t parentId = q->FieldByName(QStringLiteral("NODE")).AsInt64();
+      if (q->FieldByName(QStringLiteral("TYPE")).AsShort() != 0)
+        ReadCounterData(node->data, *q);
+      Node *parent = m_root.get();
+      if (mode != lmDevicesUnderFocus && parentId != 0) {
+        const auto found = std::find_if(added.begin(), added.end(), [parentId](Node *n) { return n->data.ID == parentId; });
+        if (found != added.end())
+          parent = *found;
+      }
+      node->parent = parent;
+      added.push_back(node.get());
+      parent->children.push_back(std::move(node));
+    }
+    db.StopQuery();
+  } catch (...) {
+    endResetModel();
+    throw;
+  }
+  moveDevicesToTheirPlaces();
+  endResetModel();
+}
+
+// Devices whose place has a higher ID than their own were put at the top level while loading;
+// they move under their place now, in front of its other children. Places stay where they are.
+void TMeterTreeModel::moveDevicesToTheirPlaces() {
+  std::vector<Node *> order;
+  std::function<void(Node *)> collect = [&](Node *node) {
+    for (const auto &child : node->children) {
+      order.push_back(child.get());
+      collect(child.get());
+    }
+  };
+  collect(m_root.get());
+  for (Node *node : order) {
+    if (node->data.ctype == ctPlace)
+      continue;
+    const auto place = std::find_if(order.begin(), order.end(),
+                                    [node](Node *candidate) { return candidate->data.ID == node->data.node; });
+    if (place == order.end() || *place == node->parent || *place == node)
+      continue;
+    auto &siblings = node->parent->children;
+    const auto it = std::find_if(siblings.begin(), siblings.end(), [node](const auto &c) { return c.get() == node; });
+    std::unique_ptr<Node> moved = std::move(*it);
+    siblings.erase(it);
+    moved->parent = *place;
+    (*place)->children.insert((*place)->children.begin(), std::move(moved));
+  }
+}
+
+void TMeterTreeModel::SortByName() {
+  emit layoutAboutToBeChanged();
+  const QModelIndexList before = persistentIndexList();
+  std::vector<Node *> nodes;
+  for (const QModelIndex &index : before)
+    nodes.push_back(nodeOf(index));
+  std::function<void(Node *)> sortLevel = [&](Node *node) {
+    std::stable_sort(node->children.begin(), node->children.end(), [](const auto &a, const auto &b) {
+      return QStringView(a->data.name).compare(QStringView(b->data.name), Qt::CaseSensitive) < 0;
+    });
+    for (const auto &child : node->children)
+      sortLevel(child.get());
+  };
+  sortLevel(m_root.get());
+  QModelIndexList after;
+  for (Node *node : nodes)
+    after << indexOf(node);
+  changePersistentIndexList(before, after);
+  emit layoutChanged();
+}
+
+void FocusNodeByID(QItemSelectionModel &selection, int64_t id) {
+  const auto *tree = qobject_cast<const TMeterTreeModel *>(selection.model());
+  const QModelIndex found = tree ? tree->FindNodeByID(id) : QModelIndex();
+  if (found.isValid())
+    selection.setCurrentIndex(found, QItemSelectionModel::ClearAndSelect);
+  else
+    selection.clear();
+}
+
+QString CounterNodeText(const TCounterData &data) {
+  const QString name = data.name.trimmed();
+  if (data.ctype == ctPlace)
+    return name;
+  return name % QStringLiteral(" [") % QString::number(data.address) % QStringLiteral(": ") % data.number.text() %
+         QStringLiteral("]");
+}
+
+QString CounterPathName(const TMeterTreeModel &tree, int64_t id) {
+  QStringList names;
+  for (QModelIndex index = tree.FindNodeByID(id); index.isValid(); index = index.parent())
+    names.prepend(tree.Record(index)->name);
+  return names.join(QStringLiteral(", "));
+}

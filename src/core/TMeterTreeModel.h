@@ -1,0 +1,63 @@
+#pragma once
+// The hierarchy of places, heat calculators and data collectors as a tree model. Each node holds
+// its COUNTER record by value; tabs and readers keep pointers to those records, which stay valid
+// until the tree is loaded again. The tree view only shows this model.
+
+#include "TCounterData.h"
+
+#include <QAbstractItemModel>
+#include <memory>
+#include <vector>
+
+class QItemSelectionModel;
+class TCounterDB;
+
+class TMeterTreeModel : public QAbstractItemModel {
+  Q_OBJECT
+public:
+  // What LoadCounterTree loads.
+  enum TLoadMode : int16_t { lmAll = 0, lmDevicesUnderFocus = 1, lmPlaces = 2 };
+  // data() roles beyond the display text.
+  enum Role { RecordRole = Qt::UserRole + 1, IdRole, KindRole };
+
+  explicit TMeterTreeModel(QObject *parent = nullptr);
+  ~TMeterTreeModel() override;
+
+  // Empties the tree and fills it from COUNTER. Mode 1 lists the devices directly under the node
+  // that is current in `source` (the top level when none is).
+  void LoadCounterTree(TCounterDB &db, int16_t mode, const QItemSelectionModel *source = nullptr);
+  // Orders every level by name (binary comparison of UTF-16 code units).
+  void SortByName();
+
+  // The first node in tree order (parents before children) whose record has this ID.
+  QModelIndex FindNodeByID(int64_t id) const;
+  // The record of a node; nullptr for an invalid index.
+  PCounterData Record(const QModelIndex &index) const;
+  // Every node in tree order.
+  std::vector<QModelIndex> NodesInTreeOrder() const;
+
+  QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
+  QModelIndex parent(const QModelIndex &child) const override;
+  int rowCount(const QModelIndex &parent = {}) const override;
+  int columnCount(const QModelIndex &parent = {}) const override;
+  QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+private:
+  struct Node;
+  Node *nodeOf(const QModelIndex &index) const;
+  QModelIndex indexOf(const Node *node) const;
+  void moveDevicesToTheirPlaces();
+
+  std::unique_ptr<Node> m_root;
+};
+
+// Makes the node with this ID the current and only selected one; clears the current node when no
+// node has the ID.
+void FocusNodeByID(QItemSelectionModel &selection, int64_t id);
+
+// The node text: a place's trimmed name; a device's trimmed name with " [address: number]".
+QString CounterNodeText(const TCounterData &data);
+
+// The full name of a meter: the names of its ancestors from the top down and its own, each
+// followed by ", " but the last. Empty when no node has the ID.
+QString CounterPathName(const TMeterTreeModel &tree, int64_t id);
