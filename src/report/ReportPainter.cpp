@@ -1,0 +1,59 @@
+#include "ReportPainter.h"
+
+#include "ReportError.h"
+
+#include <QPagedPaintDevice>
+#include <QPainter>
+
+void ReportPainter::paintPage(QPainter &painter, const PreparedReport &report, qsizetype index, qreal dotsPerMm) {
+  const auto toDevice = [dotsPerMm](const QRectF &mm) {
+    return QRectF(mm.topLeft() * dotsPerMm, mm.size() * dotsPerMm);
+  };
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setRenderHint(QPainter::TextAntialiasing);
+  for (const PreparedReport::Band &band : report.pages.at(index).bands)
+    for (const PreparedReport::Item &item : band.items) {
+      const QRectF cell = toDevice(item.rect);
+      const ReportTemplate::Style &style = item.style;
+      if (style.frames) {
+        QPen pen(Qt::black, std::max(style.frameWidth * dotsPerMm, 1.0));
+        pen.setCapStyle(Qt::SquareCap);
+        painter.setPen(pen);
+        if (style.frames & ReportTemplate::FrameLeft)
+          painter.drawLine(cell.topLeft(), cell.bottomLeft());
+        if (style.frames & ReportTemplate::FrameTop)
+          painter.drawLine(cell.topLeft(), cell.topRight());
+        if (style.frames & ReportTemplate::FrameRight)
+          painter.drawLine(cell.topRight(), cell.bottomRight());
+        if (style.frames & ReportTemplate::FrameBottom)
+          painter.drawLine(cell.bottomLeft(), cell.bottomRight());
+      }
+      if (item.text.isEmpty())
+        continue;
+      painter.setPen(Qt::black);
+      painter.setFont(report.font(style));
+      const int flags = int(style.align) | (style.wrap ? Qt::TextWordWrap : 0);
+      painter.drawText(toDevice(PreparedReport::textRect(item.rect)), flags, item.text);
+    }
+  painter.restore();
+}
+
+void ReportPainter::print(const PreparedReport &report, QPagedPaintDevice &device, const ReportProgress &progress) {
+  device.setPageLayout(QPageLayout(report.pageSize, report.orientation, QMarginsF()));
+  QPainter painter;
+  if (!painter.begin(&device))
+    throw ReportError(QStringLiteral("cannot paint the report"));
+  const int resolution = device.logicalDpiX();
+  const QPoint corner = device.pageLayout().paintRectPixels(resolution).topLeft();
+  painter.translate(-corner);
+  const qsizetype count = report.pages.size();
+  for (qsizetype index = 0; index < count; ++index) {
+    if (index > 0)
+      device.newPage();
+    paintPage(painter, report, index, resolution / 25.4);
+    if (progress)
+      progress(int(index + 1), int(count));
+  }
+  painter.end();
+}
