@@ -1,0 +1,214 @@
+#include "ColumnModel.h"
+
+#include "Enumerations.h"
+#include "FieldCatalogue.h"
+#include "Options.h"
+#include "TCounterDB.h"
+#include "TLanguageManager.h"
+
+#include <QStringBuilder>
+#include <array>
+
+namespace {
+
+QString n(int64_t value) { return QString::number(value); }
+
+// A field counts volume in m3 when its unit code is below 27, else mass.
+bool isVolumeKind(uint8_t unitCode) { return unitCode < 27; }
+
+struct ComputedColumn {
+  int16_t volumeType;
+  int16_t massType;
+};
+
+struct ComputedAfter {
+  int sourceIndex;
+  std::array<ComputedColumn, 2> columns;   // type 0 ends the list
+};
+
+// The computed columns that follow each source field, in order.
+constexpr std::array<ComputedAfter, 13> kComputedColumns = {{
+    {1, {{{2, 2}, {0, 0}}}},       // E1: dE1
+    {2, {{{3, 3}, {1, 1}}}},       // E2: dE2, E1 + E2
+    {3, {{{4, 4}, {0, 0}}}},       // E3: dE3
+    {4, {{{5, 10}, {0, 0}}}},      // V1: dV1 / dM1
+    {5, {{{6, 11}, {0, 0}}}},      // V2: dV2 / dM2
+    {6, {{{20, 22}, {19, 21}}}},   // SUBV2: dV12+, dV12- / dM12+, dM12-
+    {7, {{{7, 12}, {0, 0}}}},      // V3
+    {8, {{{8, 13}, {0, 0}}}},      // V4
+    {9, {{{9, 14}, {0, 0}}}},      // V5
+    {31, {{{15, 15}, {0, 0}}}},    // TON: dH3
+    {32, {{{16, 16}, {0, 0}}}},    // TRUN: dH
+    {33, {{{17, 17}, {0, 0}}}},    // TRUN1: dH1
+    {34, {{{18, 18}, {0, 0}}}},    // TRUN2: dH2
+}};
+
+const std::array<const char *, kComputedColumnCount + 1> kComputedNames = {
+    "",      "E1 + E2", "dE1",   "dE2",  "dE3",  "dV1",  "dV2",  "dV3",   "dV4",   "dV5",   "dM1",   "dM2",
+    "dM3",   "dM4",     "dM5",   "dH3",  "dH",   "dH1",  "dH2",  "dV12-", "dV12+", "dM12-", "dM12+"};
+
+} // namespace
+
+void TUnitCodes::SetRazr(uint8_t unitCode, uint64_t mask) {
+  switch (FieldIndexOfMask(mask)) {
+  case 4: FV1Razr = unitCode; break;
+  case 5: FV2Razr = unitCode; break;
+  case 7: FV3Razr = unitCode; break;
+  case 8: FV4Razr = unitCode; break;
+  case 18: FT1Razr = unitCode; break;
+  case 19: FT2Razr = unitCode; break;
+  case 20: FT3Razr = unitCode; break;
+  case 21: FT4Razr = unitCode; break;
+  default: break;
+  }
+}
+
+QString ComputedColumnName(int16_t autoType) {
+  if (autoType < 1 || autoType > kComputedColumnCount)
+    return {};
+  return QString::fromLatin1(kComputedNames[size_t(autoType)]);
+}
+
+void LoadFieldInfo(TUnitCodes *unitCodes, int64_t meterId, TCounterDB &db, uint16_t tableType,
+                   TFieldInfoCollection &list) {
+  if (!list.IsEmpty())
+    return;
+  TIBSQL *q = db.SelectIBQuery(
+      QStringLiteral("SELECT FIELDINFO.FTYPE, FIELDINFO.NAME, FIELDINFO.NUM, FIELDINFO.WIDTH, FIELDINFO.VISIBLE, "
+                     "FIELDINFO.RAZR FROM FIELDINFO WHERE FIELDINFO.CID=") %
+      n(meterId) % QStringLiteral(" and FIELDINFO.TABLETYPE=") % n(tableType) % QStringLiteral(" ORDER BY FIELDINFO.NUM;"));
+  for (; !q->Eof(); q->Next()) {
+    TFieldInfo &item = list.Add();
+    item.fType = uint64_t(q->Field(0).AsInt64());
+    item.FName = q->Field(1).AsTrimString();
+    item.FNum = uint8_t(q->Field(2).AsShort());
+    item.FWidth = q->Field(3).AsInteger();
+    item.FVisible = uint8_t(q->Field(4).AsShort());
+    item.FRazr = uint8_t(q->Field(5).AsShort());
+    item.FAutoType = 0;
+    if (unitCodes)
+      unitCodes->SetRazr(item.FRazr, item.fType);
+  }
+  db.StopQuery();
+  if (tableType == tblCurrent)
+    return;
+
+  for (int position = 0; position < list.Count(); ++position) {
+    const int k = FieldIndexOfMask(list[position].fType);
+    if (list[position].IsComputed())
+      continue;
+    for (const ComputedAfter &after : kComputedColumns) {
+      if (after.sourceIndex != k)
+        continue;
+      const uint8_t unitCode = list[position].FRazr;
+      for (const ComputedColumn &column : after.columns) {
+        const int16_t type = isVolumeKind(unitCode) ? column.volumeType : column.massType;
+        if (type == 0)
+          break;
+        InsertAutoField(list, ++position, type, ComputedColumnName(type), unitCode, meterId, db, tableType);
+      }
+    }
+  }
+}
+
+void InsertAutoField(TFieldInfoCollection &list, int position, int16_t autoType, const QString &name,
+                     uint8_t unitCode, int64_t meterId, TCounterDB &db, uint16_t tableType) {
+  TFieldInfo &item = list.Insert(position);
+  item.fType = 2;
+  item.FName = name;
+  item.FNum = 0;
+  item.FWidth = 80;
+  item.FVisible = 1;
+  item.FRazr = unitCode;
+  item.FAutoType = autoType;
+  const QString where = QStringLiteral(" WHERE AUTOFIELDINFO.CID=") % n(meterId) %
+                        QStringLiteral(" and AUTOFIELDINFO.TABLETYPE=") % n(tableType) %
+                        QStringLiteral(" and AUTOFIELDINFO.FIELDTYPE=") % n(autoType) % QStringLiteral(";");
+  TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT AUTOFIELDINFO.WIDTH, AUTOFIELDINFO.VISIBLE FROM AUTOFIELDINFO") % where);
+  const bool stored = !q->Eof();
+  if (stored) {
+    list[position].FWidth = q->Field(0).AsInteger();
+    list[position].FVisible = uint8_t(q->Field(1).AsInteger());
+  }
+  db.StopQuery();
+  if (!stored)
+    db.UpdateIBQuery(QStringLiteral("INSERT INTO AUTOFIELDINFO (CID, TABLETYPE, FIELDTYPE, WIDTH, VISIBLE) VALUES (") %
+                     n(meterId) % QStringLiteral(", ") % n(tableType) % QStringLiteral(", ") % n(autoType) %
+                     QStringLiteral(", 80, 1);"));
+}
+
+QString ColumnTitle(uint8_t unitCode, const QString &defaultName, uint16_t tableType, bool withoutUnit,
+                    uint8_t energyUnit, uint64_t mask) {
+  const bool volume = isVolumeKind(unitCode);
+  const auto kind = [volume](const char *v, const char *m) { return QString::fromUtf8(volume ? v : m); };
+  QString title;
+  switch (FieldIndexOfMask(mask)) {
+  case 0: title = LanguageManager().Get(QStringLiteral("colDT"), QStringLiteral("ДАТА")); break;
+  case 4: title = kind("V1 под.к1", "M1 под.к1"); break;
+  case 5: title = kind("V2 обр.к1", "M2 обр.к1"); break;
+  case 6: title = kind("Vp", "Mp"); break;
+  case 7: title = kind("V3 под.к2", "M3 под.к2"); break;
+  case 8: title = kind("V4 обр.к2", "M4 обр.к2"); break;
+  case 9: title = kind("V5", "M5"); break;
+  case 23: title = QStringLiteral("p1 давл.под."); break;
+  case 24: title = QStringLiteral("p2 давл.обр."); break;
+  case 25: title = QStringLiteral("p3 давл.под."); break;
+  case 26: title = QStringLiteral("p4 давл.обр."); break;
+  case 27: title = QStringLiteral("p5"); break;
+  case 28: title = QStringLiteral("ER"); break;
+  case 29: title = QStringLiteral("ER Q"); break;
+  case 30: title = QStringLiteral("ER T"); break;
+  case 31: title = QStringLiteral("H3 Вр.пит."); break;
+  case 32: title = tableType == tblCurrent ? QStringLiteral("H1 Вр.к1") : QStringLiteral("H Вр.общ."); break;
+  case 33: title = tableType == tblCurrent ? QStringLiteral("H2 Вр.к2") : QStringLiteral("H1 Вр.к1"); break;
+  case 34: title = QStringLiteral("H2 Вр.к2"); break;
+  case 36: title = QStringLiteral("H4 Вр.неиспр.к1"); break;
+  case 37: title = QStringLiteral("H5 Вр.неиспр.к2"); break;
+  case 38: case 39: case 40: case 41: title = QStringLiteral("HQ%1").arg(FieldIndexOfMask(mask) - 37); break;
+  case 42: case 43: case 44: case 45: title = QStringLiteral("Hq%1").arg(FieldIndexOfMask(mask) - 41); break;
+  case 46: title = QStringLiteral("H6 Вр.t1t2 мин."); break;
+  case 47: title = QStringLiteral("H7 Вр.t3t4 мин."); break;
+  default: title = defaultName; break;
+  }
+  return withoutUnit ? title : title + UnitSuffix(unitCode, energyUnit);
+}
+
+QString UnitSuffix(uint8_t unitCode, uint8_t energyUnit) {
+  switch (unitCode) {
+  case 0: case 5: case 6: case 7: case 8: case 13: case 14: case 15:
+    return QStringLiteral(", ") + EnergyUnitLabel(energyUnit);
+  case 19: case 20: case 21: case 22: return QStringLiteral(", m3");
+  case 27: case 28: case 29: case 30: return QStringLiteral(", т");
+  case 32: case 36: case 116: return QStringLiteral(", ") + TimeUnitLabel(Opt.TType);
+  case 46: return QStringLiteral(", ") + LanguageManager().Get(QStringLiteral("opKW"), QStringLiteral("кВт"));
+  case 62: return QStringLiteral(", m3/h");
+  case 86: return QStringLiteral(", t/h");
+  case 89: case 93: case 101: return QStringLiteral(", C");
+  case 104: return QStringLiteral(", ") + LanguageManager().Get(QStringLiteral("opKPa"), QStringLiteral("кПа"));
+  default: return {};
+  }
+}
+
+namespace {
+void saveColumnValue(TCounterDB &db, int64_t meterId, uint16_t tableType, const TFieldInfo &item, const char *column,
+                     int value) {
+  if (item.IsComputed())
+    db.UpdateIBQuery(QStringLiteral("UPDATE AUTOFIELDINFO SET AUTOFIELDINFO.") % QLatin1String(column) %
+                     QStringLiteral("=") % n(value) % QStringLiteral(" WHERE AUTOFIELDINFO.CID=") % n(meterId) %
+                     QStringLiteral(" and AUTOFIELDINFO.TABLETYPE=") % n(tableType) %
+                     QStringLiteral(" and AUTOFIELDINFO.FIELDTYPE=") % n(item.FAutoType) % QStringLiteral(";"));
+  else
+    db.UpdateIBQuery(QStringLiteral("UPDATE FIELDINFO SET FIELDINFO.") % QLatin1String(column) % QStringLiteral("=") %
+                     n(value) % QStringLiteral(" WHERE FIELDINFO.CID=") % n(meterId) %
+                     QStringLiteral(" and FIELDINFO.TABLETYPE=") % n(tableType) % QStringLiteral(" and FIELDINFO.NUM=") %
+                     n(item.FNum) % QStringLiteral(";"));
+}
+} // namespace
+
+void SaveColumnWidth(TCounterDB &db, int64_t meterId, uint16_t tableType, const TFieldInfo &item) {
+  saveColumnValue(db, meterId, tableType, item, "WIDTH", item.FWidth);
+}
+
+void SaveColumnVisibility(TCounterDB &db, int64_t meterId, uint16_t tableType, const TFieldInfo &item) {
+  saveColumnValue(db, meterId, tableType, item, "VISIBLE", item.FVisible);
+}

@@ -1,0 +1,17 @@
+#pragma once
+// What the stored archives of a heat calculator say about the next read, and removing old rows.
+
+#include <QDate>
+#include <QDateTime>
+#include <cstdint>
+
+class TCounterDB;
+
+// How far back the next read has to go so that gaps in the stored archives are filled: the older
+// end of the oldest gap among the newest DayLimit + 1 rows of each archive, or the newest row when
+// there is no gap; the hourly archive decides when it has rows. Invalid (read everything) when
+// nothing is stored.
+QDateTime ResumeDate(TCounterDB &db, int64_t meterId);
+
+// Deletes the meter's current, hourly, daily and error rows stamped before the day `delDate`.
+void DelData(TCounterDB &db, int64_t meterId, const QDate &delDate);

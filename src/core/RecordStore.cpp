@@ -1,0 +1,133 @@
+#include "RecordStore.h"
+
+#include "SqlText.h"
+#include "TCounterDB.h"
+#include "TLanguageManager.h"
+#include "TLogThread.h"
+
+#include <QStringBuilder>
+#include <variant>
+
+namespace {
+
+QString n(int64_t value) { return QString::number(value); }
+
+QString text(const char *key, const char *fallback) {
+  return LanguageManager().Get(QLatin1String(key), QString::fromUtf8(fallback));
+}
+
+// The meter takes the device's number (at most 10 characters) and address.
+void adoptIdentity(TCounterDB &db, TCounterData &meter, const TZRV2KRealRec &record) {
+  meter.number = record.Number.text().left(10);
+  meter.address = record.Address;
+  UpdateNumberAddress(db, meter);
+}
+
+void checkNumber(TCounterDB &db, TCounterData &meter, const TZRV2KRealRec &record) {
+  bool isInteger = false;
+  const qlonglong stored = meter.number.text().toLongLong(&isInteger);
+  if (!isInteger)
+    throw StoreError(LanguageManager().Get(QStringLiteral("cwBadNumber"),
+                                           QStringLiteral("Номер прибора \"%1\" счетчика \"%2\" (ID %3) в Базе Данных "
+                                                          "не является целым числом; исправьте его в параметрах прибора."))
+                         .arg(meter.number.text(), meter.name, n(meter.ID)));
+  if (stored == 0) {
+    adoptIdentity(db, meter, record);
+  } else if (meter.number.text() != record.Number.text()) {
+    LogAdd(text("cwUnitNumber", "Номер прибора") % QStringLiteral(" [") % record.Number.text() % QStringLiteral("] ") %
+           text("cwElseNumber", "не совпадает с номером в Базе Данных") % QStringLiteral(" [") % meter.number.text() %
+           QStringLiteral("]."));
+    adoptIdentity(db, meter, record);
+  }
+}
+
+// The value text of catalogue field k for the insert; empty for TSUM, which has no value.
+QString valueText(const TZRV2KRealRec &record, int k, double divisor) {
+  return std::visit(
+      [&](auto member) -> QString {
+        const auto &value = record.*member;
+        using Field = std::remove_cvref_t<decltype(value)>;
+        if constexpr (std::is_same_v<Field, QDateTime>)
+          return SqlDateTime(value);
+        else if constexpr (std::is_same_v<Field, double>)
+          return FloatToSqlText(value / divisor);
+        else
+          return QString::number(value);
+      },
+      FieldCatalogue[size_t(k)].field);
+}
+
+} // namespace
+
+QString StoreTableName(uint16_t tableType) {
+  const std::string_view name = ReadingTableName(
+      tableType == tblDays || tableType == tblHours ? tableType : uint16_t(tblCurrent));
+  return QString::fromLatin1(name.data(), qsizetype(name.size()));
+}
+
+QString FloatToSqlText(double value) {
+  return QString::number(value, 'g', 15);
+}
+
+bool RecordExists(TCounterDB &db, int64_t meterId, uint16_t tableType, const QDateTime &stamp) {
+  const QString table = StoreTableName(tableType);
+  TIBSQL *q = db.SelectIBQuery(QStringLiteral("select ") % table % QStringLiteral(".CID from ") % table %
+                               QStringLiteral(" WHERE ") % table % QStringLiteral(".CID=") % n(meterId) %
+                               QStringLiteral(" AND ") % table % QStringLiteral(".DT=") % SqlDateTime(stamp) %
+                               QStringLiteral(";"));
+  const bool exists = !q->Eof();
+  db.StopQuery();
+  return exists;
+}
+
+void UpdateLastRead(TCounterDB &db, int64_t meterId, const QDateTime &time) {
+  db.UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET COUNTER.LASTREAD=") % SqlDateTime(time) %
+                   QStringLiteral("WHERE COUNTER.ID=") % n(meterId));
+}
+
+void UpdateNumberAddress(TCounterDB &db, const TCounterData &meter) {
+  db.UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET COUNTER.NUMBER=") % SqlQuote(meter.number) %
+                   QStringLiteral(", COUNTER.ADDRESS=") % n(meter.address) % QStringLiteral(" WHERE COUNTER.ID=") %
+                   n(meter.ID) % QStringLiteral(";"));
+  LogAdd(text("cwUnitDef", "Определение адреса и номера прибора:") % text("cwAddress", " адрес") %
+         QStringLiteral(" = [") % n(meter.address) % QStringLiteral("], ") % text("cwNumber", "номер") %
+         QStringLiteral(" = [") % meter.number.text() % QStringLiteral("]."));
+}
+
+bool StoreRecord(TCounterDB &db, TCounterData &meter, const TZRV2KRealRec &record, uint16_t tableType,
+                 std::span<const uint8_t, FieldCount> unitCodes, const TFieldInfoCollection &columns, uint64_t mask) {
+  if (RecordExists(db, meter.ID, tableType, record.DandT))
+    return true;
+  const QString table = StoreTableName(tableType);
+  if (tableType != tblDays && tableType != tblHours) {
+    const QDateTime now = QDateTime::currentDateTime();
+    UpdateLastRead(db, meter.ID, now);
+    meter.LastRead = QDateTime(now.date(), now.time(), Qt::UTC);
+    checkNumber(db, meter, record);
+  }
+  if (!record.DandT.isValid())
+    return true;
+
+  QString names = QStringLiteral("INSERT INTO ") % table % QStringLiteral(" (CID");
+  QString values = QStringLiteral(" VALUES (") % n(meter.ID);
+  bool stamped = false;
+  for (int k = 0; k < FieldCount; ++k) {
+    const TFieldEntry &entry = FieldCatalogue[size_t(k)];
+    // TSUM has no value; naming its column without one would break the whole insert.
+    if ((mask & entry.mask) != entry.mask || entry.form == TValueForm::None)
+      continue;
+    const QString column = QString::fromLatin1(entry.column.data(), qsizetype(entry.column.size()));
+    values += QLatin1Char(',') + valueText(record, k, UnitDivisor(unitCodes[size_t(k)], true));
+    stamped = stamped || k == 0;
+    names += QLatin1Char(',') + column;
+    if (columns.IsEmpty())
+      db.UpdateIBQuery(QStringLiteral("INSERT INTO FIELDINFO (CID, FTYPE, NAME, NUM, WIDTH, VISIBLE, TABLETYPE, RAZR) VALUES (") %
+                       n(meter.ID) % QStringLiteral(", ") % n(int64_t(entry.mask)) % QStringLiteral(", ") %
+                       SqlQuote(column) % QStringLiteral(", ") % n(k + 1) % QStringLiteral(", 70, 1, ") % n(tableType) %
+                       QStringLiteral(", ") % n(unitCodes[size_t(k)]) % QStringLiteral(");"));
+  }
+  if (!stamped)
+    return false;
+  db.UpdateIBQuery(names % QStringLiteral(")") % values % QStringLiteral(");"));
+  return true;
+}

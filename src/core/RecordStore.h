@@ -1,0 +1,42 @@
+#pragma once
+// Storing one delivered record of a heat calculator: the existence check, the insert with every
+// real divided by its unit divisor, the meter's columns on its first record of a table type, and
+// for current values the time of the last read and the meter's identity.
+
+#include "FieldCatalogue.h"
+#include "TCounterData.h"
+#include "TFieldInfo.h"
+#include "TZRV2KRealRec.h"
+
+#include <QString>
+#include <span>
+#include <stdexcept>
+
+class TCounterDB;
+
+// A record that cannot be stored for a reason the operator must fix.
+class StoreError : public std::runtime_error {
+public:
+  explicit StoreError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
+  const QString &message() const { return m_message; }
+
+private:
+  QString m_message;
+};
+
+// Stores the record; false when it has no time stamp in its field set (the read should stop).
+// Raises StoreError when the meter's stored number is not a decimal integer, DatabaseError on
+// database failures.
+bool StoreRecord(TCounterDB &db, TCounterData &meter, const TZRV2KRealRec &record, uint16_t tableType,
+                 std::span<const uint8_t, FieldCount> unitCodes, const TFieldInfoCollection &columns, uint64_t mask);
+
+bool RecordExists(TCounterDB &db, int64_t meterId, uint16_t tableType, const QDateTime &stamp);
+void UpdateLastRead(TCounterDB &db, int64_t meterId, const QDateTime &time);
+// Writes the meter's number and address and logs the identity found.
+void UpdateNumberAddress(TCounterDB &db, const TCounterData &meter);
+
+// General format, up to 15 significant digits, "." as decimal point whatever the locale.
+QString FloatToSqlText(double value);
+
+// The reading table of a table type (the current-values table for anything but 2 and 3).
+QString StoreTableName(uint16_t tableType);
