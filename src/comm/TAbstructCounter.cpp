@@ -58,7 +58,7 @@ void TAbstructCounter::run() {
     Execute();
   } catch (const std::exception &error) {
     FError = true;
-    LogAdd(QString::fromLocal8Bit(error.what()));
+    LogAdd(QString::fromUtf8(error.what()));
   } catch (...) {
     FError = true;
   }
@@ -75,10 +75,25 @@ void TAbstructCounter::Sleep(int milliseconds) {
 }
 
 void TAbstructCounter::RunOnMainThread(const std::function<void()> &work) {
-  if (QThread::currentThread() == thread())
+  if (QThread::currentThread() == thread()) {
     work();
-  else
-    QMetaObject::invokeMethod(this, work, Qt::BlockingQueuedConnection);
+    return;
+  }
+  // An error raised by the owner's callback must not escape into the main event loop: it travels
+  // back here and ends the run like any error of the reader.
+  std::exception_ptr failure;
+  QMetaObject::invokeMethod(
+      this,
+      [&work, &failure] {
+        try {
+          work();
+        } catch (...) {
+          failure = std::current_exception();
+        }
+      },
+      Qt::BlockingQueuedConnection);
+  if (failure)
+    std::rethrow_exception(failure);
 }
 
 void TAbstructCounter::SendFrame() {

@@ -1,0 +1,215 @@
+#include "THeatCalculatorRead.h"
+
+#include "DatabaseError.h"
+#include "MeterArchive.h"
+#include "RecordStore.h"
+#include "SqlText.h"
+#include "TCounterDB.h"
+#include "TLanguageManager.h"
+#include "TLogThread.h"
+
+#include <QBuffer>
+#include <QStringBuilder>
+#include <cstring>
+
+namespace {
+
+QString n(int64_t value) { return QString::number(value); }
+
+uint16_t lineKindFor(int16_t lineType) {
+  switch (lineType) {
+  case ltModem: return TAbstructCounter::nkModem;
+  case ltTCPIP: return TAbstructCounter::nkTCPIP;
+  default: return TAbstructCounter::nkRS232;
+  }
+}
+
+} // namespace
+
+THeatCalculatorRead::THeatCalculatorRead(TCounterDB &db, PCounterData meter, QObject *parent)
+    : QObject(parent), FDataBase(db), FData(meter) {
+  m_readTimer.setInterval(500);
+  connect(&m_readTimer, &QTimer::timeout, &m_state, &TReadingState::BlinkStep);
+}
+
+THeatCalculatorRead::~THeatCalculatorRead() {
+  if (FSchetchik) {
+    FSchetchik->StopRead();
+    detachReader();
+    ReadingActive = false;
+  }
+}
+
+// The reader goes on until its current exchange ends and then frees itself; nothing of it may
+// reach this object any more.
+void THeatCalculatorRead::detachReader() {
+  FSchetchik->SetAddDataCallBack(nullptr);
+  FSchetchik->SetOnTerminate(nullptr);
+  FSchetchik = nullptr;
+}
+
+TFieldInfoCollection &THeatCalculatorRead::Columns(uint16_t tableType) {
+  switch (tableType) {
+  case tblDays: return FDaysFieldsInfo;
+  case tblHours: return FHoursFieldsInfo;
+  default: return FRealFieldsInfo;
+  }
+}
+
+void THeatCalculatorRead::FirstBuild() {
+  for (uint16_t type : {tblCurrent, tblDays, tblHours})
+    LoadTableFieldInfo(type);
+  SelectTable(tblCurrent);
+  LoadConfig();
+}
+
+void THeatCalculatorRead::SelectTable(uint16_t tableType) {
+  FTType = tableType;
+  if (tableType < tblCurrent || tableType > tblHours)
+    return;
+  FtbName = StoreTableName(tableType);
+  FffInfo = &Columns(tableType);
+}
+
+void THeatCalculatorRead::LoadTableFieldInfo(uint16_t tableType) {
+  LoadFieldInfo(nullptr, FData->ID, FDataBase, tableType, Columns(tableType));
+}
+
+void THeatCalculatorRead::LoadConfig() {
+  TIBSQL *q = FDataBase.SelectIBQuery(QStringLiteral("SELECT * FROM BIGDATA WHERE BIGDATA.CID=") % n(FData->ID) %
+                                      QStringLiteral(" and BIGDATA.TYPE=4;"));
+  if (!q->Eof()) {
+    const QByteArray bytes = q->FieldByName(QStringLiteral("BDATA")).AsBytes();
+    // A shorter stored block fills what it has; the rest stays zero.
+    TZRV2KConfig config;
+    std::memcpy(&config, bytes.constData(), size_t(qMin<qsizetype>(bytes.size(), sizeof config)));
+    rConfig = config;
+  }
+  FDataBase.StopQuery();
+}
+
+void THeatCalculatorRead::SaveConfig() {
+  if (rConfig)
+    return;
+  rConfig = FSchetchik ? FSchetchik->ConfigData() : TZRV2KConfig();
+  FDataBase.UpdateIBQuery(QStringLiteral("INSERT INTO BIGDATA (CID, TYPE, BID, ALLINFO) VALUES (") % n(FData->ID) %
+                          QStringLiteral(", 4, 1, ") % SqlQuote(QStringLiteral("Конфигурация прибора ") + FData->name) %
+                          QStringLiteral(");"));
+  QByteArray bytes(reinterpret_cast<const char *>(&*rConfig), sizeof(TZRV2KConfig));
+  QBuffer blob(&bytes);
+  blob.open(QIODevice::ReadOnly);
+  FDataBase.UpdateIBQueryParam(QStringLiteral("UPDATE BIGDATA SET BIGDATA.BDATA = :PARAM WHERE BIGDATA.CID=") %
+                                   n(FData->ID) % QStringLiteral(" and BIGDATA.TYPE=4;"),
+                               blob);
+}
+
+bool THeatCalculatorRead::ReadData() {
+  if (ReadingActive) {
+    LogAdd(LanguageManager().Get(QStringLiteral("cwReadOther"), QStringLiteral("Идет чтение другого счетчика.")));
+    return false;
+  }
+  FReadDate = QDateTime();
+  FRType = 0;
+  FError = false;
+  ReadingActive = true;
+
+  auto *reader = new TZrv2K(lineKindFor(FData->LineType));
+  reader->SetCData(FData);
+  reader->SetTimeScale(m_timeScale);
+  try {
+    if (FData->LineType == ltModem) {
+      TIBSQL *q = FDataBase.SelectIBQuery(
+          QStringLiteral("SELECT MODEMS.ID, MODEMS.NAME, MODEMS.BOUDRATE, MODEMS.COMPORT, MODEMS.PULSE FROM MODEMS "
+                         "WHERE MODEMS.ID=") %
+          n(FData->LineID) % QStringLiteral(";"));
+      if (!q->Eof()) {
+        TModemConfig modem;
+        modem.ID = uint16_t(FData->LineID & 0xFFFF);
+        modem.name = q->FieldByName(QStringLiteral("NAME")).AsString();
+        modem.boudrate = static_cast<TBaudRate>(q->FieldByName(QStringLiteral("BOUDRATE")).AsShort() & 0xFF);
+        modem.comport = q->FieldByName(QStringLiteral("COMPORT")).AsTrimString();
+        modem.pulse = q->FieldByName(QStringLiteral("PULSE")).AsShort() == 1;
+        reader->SetMData(modem);
+      }
+      FDataBase.StopQuery();
+    }
+    reader->SetAddDataCallBack([this](TZRV2KRealRec &record, uint64_t list, uint16_t tableType,
+                                      std::span<const uint8_t, FieldCount> units, uint8_t energyType) {
+      OnZrv2KAddRealData(record, list, tableType, units, energyType);
+    });
+    reader->SetOnTerminate([this](TAbstructCounter *finished) { TerminateRead(finished); });
+    reader->SetLastDate(ResumeDate(FDataBase, FData->ID));
+  } catch (...) {
+    // The reader never started: it is freed here and the program may read again.
+    delete reader;
+    ReadingActive = false;
+    throw;
+  }
+  FSchetchik = reader;
+  m_state.StartBlink(TReadingState::acReading);
+  reader->ReadAllData();
+  m_readTimer.start();
+  emit readStarted();
+  return true;
+}
+
+void THeatCalculatorRead::StopRead() {
+  if (!FSchetchik)
+    return;
+  FSchetchik->StopRead();
+  LogAdd(LanguageManager().Get(QStringLiteral("cwStopRead"), QStringLiteral("Чтение остановлено принудительно.")));
+}
+
+void THeatCalculatorRead::OnZrv2KAddRealData(TZRV2KRealRec &newData, uint64_t list, uint16_t TableType,
+                                             std::span<const uint8_t, FieldCount> razrb, uint8_t EnergyType) {
+  TFieldInfoCollection &columns = Columns(TableType);
+  if (TableType != FRType) {
+    FReadDate = QDateTime();
+    FRType = TableType;
+  }
+  if (!rConfig)
+    SaveConfig();
+  // The device has come round to the first record of this table type that this read received.
+  if (!FReadDate.isValid())
+    FReadDate = newData.DandT;
+  else if (FReadDate == newData.DandT)
+    FSchetchik->SetStopLoop(true);
+  if (FData->EType == etNone) {
+    FData->EType = EnergyType == 4 ? etGj : EnergyType == 5 ? etGk : etNone;
+    FDataBase.UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET COUNTER.ETYPE=") % n(FData->EType) %
+                            QStringLiteral(" WHERE COUNTER.ID=") % n(FData->ID) % QStringLiteral(";"));
+  }
+  if (!StoreRecord(FDataBase, *FData, newData, TableType, razrb, columns, list))
+    FSchetchik->SetStopLoop(true);
+  if (columns.IsEmpty())
+    LoadTableFieldInfo(TableType);
+  emit recordStored(TableType, newData.DandT);
+  if (TableType == tblCurrent)
+    emit currentDataChanged();
+}
+
+void THeatCalculatorRead::TerminateRead(TAbstructCounter *reader) {
+  auto *zrv = static_cast<TZrv2K *>(reader);
+  bool failed = FError || zrv->Error();
+  try {
+    SaveConfig();
+    const TZRV2KConfig &config = zrv->ConfigData();
+    const int64_t positions = int64_t(config.DSAR) | int64_t(config.TSAR) << 8 | int64_t(config.SSAR) << 16;
+    FDataBase.UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET COUNTER.RDLIST=") % n(positions) %
+                            QStringLiteral(" WHERE COUNTER.ID=") % n(FData->ID) % QStringLiteral(";"));
+    FData->rdList = positions;
+  } catch (const std::exception &error) {
+    // The end of a read runs from the event loop: its errors are reported, not thrown on.
+    LogAdd(QString::fromUtf8(error.what()));
+    failed = true;
+  }
+  ReadingActive = false;
+  m_readTimer.stop();
+  m_state.Stop(failed);
+  FSchetchik = nullptr;
+  emit readFinished(failed);
+}
+
+void THeatCalculatorRead::DelData(const QDate &delDate) {
+  ::DelData(FDataBase, FData->ID, delDate);
+}

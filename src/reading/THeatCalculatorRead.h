@@ -1,0 +1,79 @@
+#pragma once
+// The read of one heat calculator, as the meter's page (or zrv2cli) owns it: starts the reader
+// with the meter's line, stores every record it delivers, and at the end stores the device
+// configuration and archive positions. It reports its state and each stored record by signals.
+
+#include "ColumnModel.h"
+#include "ReadingState.h"
+#include "TCounterData.h"
+#include "TFieldInfo.h"
+#include "TZRV2KConfig.h"
+#include "TZrv2K.h"
+
+#include <QDate>
+#include <QObject>
+#include <QTimer>
+#include <optional>
+
+class TCounterDB;
+
+class THeatCalculatorRead : public QObject {
+  Q_OBJECT
+public:
+  THeatCalculatorRead(TCounterDB &db, PCounterData meter, QObject *parent = nullptr);
+  // A read still running is asked to stop and no longer reaches this object.
+  ~THeatCalculatorRead() override;
+
+  // Loads the three column lists and the stored configuration; shows the current-values table.
+  void FirstBuild();
+  // Starts a read; false (with the log line "another meter is being read") when one runs already.
+  bool ReadData();
+  void StopRead();
+  void SelectTable(uint16_t tableType);
+  void LoadTableFieldInfo(uint16_t tableType);
+  void LoadConfig();
+  void SaveConfig();
+  // Deletes the meter's rows stamped before the day.
+  void DelData(const QDate &delDate);
+
+  bool IsReading() const { return FSchetchik != nullptr; }
+  PCounterData Meter() const { return FData; }
+  uint16_t ShownTable() const { return FTType; }
+  const QString &ShownTableName() const { return FtbName; }
+  TFieldInfoCollection &Columns(uint16_t tableType);
+  TFieldInfoCollection &ShownColumns() { return *FffInfo; }
+  TUnitCodes &UnitCodes() { return m_unitCodes; }
+  TReadingState &State() { return m_state; }
+  const std::optional<TZRV2KConfig> &Config() const { return rConfig; }
+  // Pauses of the reader are multiplied by this (tests).
+  void SetTimeScale(double scale) { m_timeScale = scale; }
+
+signals:
+  void readStarted();
+  void recordStored(uint16_t tableType, const QDateTime &stamp);
+  // The current-values view should follow (a current record arrived).
+  void currentDataChanged();
+  void readFinished(bool failed);
+
+private:
+  void OnZrv2KAddRealData(TZRV2KRealRec &newData, uint64_t list, uint16_t TableType,
+                          std::span<const uint8_t, FieldCount> razrb, uint8_t EnergyType);
+  void TerminateRead(TAbstructCounter *reader);
+  void detachReader();
+
+  TCounterDB &FDataBase;
+  PCounterData FData;
+  TZrv2K *FSchetchik = nullptr;
+  TFieldInfoCollection FRealFieldsInfo, FDaysFieldsInfo, FHoursFieldsInfo;
+  TFieldInfoCollection *FffInfo = &FRealFieldsInfo;
+  uint16_t FTType = 1;
+  uint16_t FRType = 0;
+  QString FtbName = QStringLiteral("ZRV2REALDATA");
+  QDateTime FReadDate;
+  bool FError = false;
+  std::optional<TZRV2KConfig> rConfig;
+  TUnitCodes m_unitCodes;
+  TReadingState m_state;
+  QTimer m_readTimer;
+  double m_timeScale = 1.0;
+};
