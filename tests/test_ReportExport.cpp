@@ -1,0 +1,172 @@
+#include "Options.h"
+#include "ReportError.h"
+#include "ReportExporter.h"
+#include "ReportMemoryDataset.h"
+#include "ReportRenderer.h"
+#include "RtfWriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLocale>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+const char *kTemplate = R"(<report size="8">
+<page size="A4" orientation="landscape" margins="15 10 10 10"/>
+<band type="title" height="10" size="12" bold="true"><text width="150">Ведомость: [head.NAME]</text><text width="40">[head.DAYS]</text></band>
+<band type="pageHeader" height="8" frame="all" bold="true"><text width="40">Дата</text><text width="30">Q1, Гкал</text><text width="30">t1</text></band>
+<band type="data" dataset="rows" height="6" frame="all" align="right"><text width="40">[rows.DT]</text><text width="30">[rows.E1]</text><text width="30">[rows.T1]</text></band>
+<band type="summary" height="6" bold="true"><text width="40">Итого</text><text width="30">[SUM(rows.E1)]</text></band>
+<band type="pageFooter" height="6"><text left="200" width="60">Стр. [PAGE] из [PAGES]</text></band>
+</report>)";
+
+constexpr int kRows = 40;   // two landscape pages
+
+class ReportExportTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    Opt.fTruncall = 2;
+    UpdateNumberFormat();
+    ReportMemoryDataset head(QStringLiteral("head"), {QStringLiteral("NAME"), QStringLiteral("DAYS")},
+                             {{{QStringLiteral("NAME"), QStringLiteral("Котельная {№2} \\ ввод")}, {QStringLiteral("DAYS"), 408}}});
+    ReportMemoryDataset rows(QStringLiteral("rows"), {QStringLiteral("DT"), QStringLiteral("E1"), QStringLiteral("T1")});
+    for (int i = 0; i < kRows; ++i)
+      rows.append({{QStringLiteral("DT"), dt(i)}, {QStringLiteral("E1"), 100.25 + i}, {QStringLiteral("T1"), QStringLiteral("н/д")}});
+    m_report = ReportRenderer::prepare(ReportTemplate::fromXml(kTemplate), {&head, &rows});
+    m_report.title = QStringLiteral("Отчетная ведомость");
+    ASSERT_EQ(m_report.pages.size(), 2);
+  }
+  void TearDown() override {
+    Opt.fTruncall = 0;
+    UpdateNumberFormat();
+    QLocale::setDefault(QLocale::c());
+  }
+
+  static QString dt(int i) { return QStringLiteral("%1-%2.03.2012").arg(i + 1, 2, 10, QLatin1Char('0')).arg(i + 2); }
+
+  // An existing file with other content, to see that exports overwrite it.
+  QString stale(const QString &name) {
+    const QString path = m_dir.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(200000, 'x'));
+    return path;
+  }
+
+  static QByteArray run(const QString &program, const QStringList &arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    EXPECT_TRUE(process.waitForFinished(30000)) << program.toStdString();
+    EXPECT_EQ(process.exitCode(), 0) << program.toStdString() << process.readAllStandardError().toStdString();
+    return process.readAllStandardOutput();
+  }
+
+  static QString readText(const QString &path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return QString::fromUtf8(file.readAll());
+  }
+
+  QTemporaryDir m_dir;
+  PreparedReport m_report;
+};
+
+TEST_F(ReportExportTest, PdfHasOnePagePerPreparedPageAndReadableText) {
+  const QString path = stale(QStringLiteral("report.pdf"));
+  QList<std::pair<int, int>> progress;
+  EXPECT_EQ(ReportExporter::exportFile(m_report, path, [&](int done, int total) { progress << std::pair{done, total}; }),
+            QStringList{path});
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray pdf = file.readAll();
+  EXPECT_TRUE(pdf.startsWith("%PDF-"));
+  EXPECT_EQ(QString::fromLatin1(pdf).count(QRegularExpression(QStringLiteral("/Type\\s*/Page(?!s)"))), 2);
+  EXPECT_EQ(progress, (QList<std::pair<int, int>>{{1, 2}, {2, 2}}));
+
+  QString text = QString::fromUtf8(run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")}));
+  text.replace(QChar(0xA0), QLatin1Char(' '));
+  EXPECT_TRUE(text.contains(QStringLiteral("Котельная {№2} \\ ввод"))) << text.left(400).toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("139,25")));
+  EXPECT_TRUE(text.contains(QStringLiteral("4 790,00")));   // the total
+  EXPECT_TRUE(text.contains(QStringLiteral("Стр. 2 из 2")));
+}
+
+TEST_F(ReportExportTest, JpegWritesOnePicturePerPageBesideTheFirst) {
+  const QString path = stale(QStringLiteral("report.jpg"));
+  const QStringList files = ReportExporter::exportFile(m_report, path);
+  EXPECT_EQ(files, (QStringList{path, m_dir.filePath(QStringLiteral("report_2.jpg"))}));
+  for (const QString &file : files) {
+    const QImage image(file, "JPEG");
+    ASSERT_FALSE(image.isNull()) << file.toStdString();
+    EXPECT_EQ(image.size(), QSize(1754, 1240));   // landscape A4 at 150 dpi
+  }
+}
+
+TEST_F(ReportExportTest, HtmlHasEveryRowInFixedWidthTablesWithoutBackground) {
+  const QString path = stale(QStringLiteral("report.html"));
+  ReportExporter::exportFile(m_report, path);
+  const QString html = readText(path);
+  EXPECT_TRUE(html.contains(QStringLiteral("table-layout:fixed")));
+  EXPECT_FALSE(html.contains(QStringLiteral("background"), Qt::CaseInsensitive));
+  EXPECT_EQ(html.count(QStringLiteral("<table>")), 2);
+  EXPECT_EQ(html.count(QStringLiteral(">Дата</td>")), 2);   // the header on each page
+  for (int i = 0; i < kRows; ++i)
+    EXPECT_EQ(html.count(QStringLiteral(">%1</td>").arg(dt(i))), 1) << i;
+  EXPECT_TRUE(html.contains(QStringLiteral("Котельная {№2} \\ ввод")));
+  EXPECT_TRUE(html.contains(QStringLiteral("<title>Отчетная ведомость</title>")));
+}
+
+TEST_F(ReportExportTest, RtfEscapesEverythingOutsideAsciiAndHasEveryRow) {
+  EXPECT_EQ(RtfWriter::escape(QStringLiteral("Q1, Гкал {a}\\b\n€")),
+            QByteArray("Q1, \\u1043?\\u1082?\\u1072?\\u1083? \\{a\\}\\\\b\\line \\u8364?"));
+  EXPECT_EQ(RtfWriter::escape(QString(QChar(0xFFFD))), QByteArray("\\u-3?"));   // \u takes signed 16-bit numbers
+
+  const QString path = stale(QStringLiteral("report.rtf"));
+  ReportExporter::exportFile(m_report, path);
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray rtf = file.readAll();
+  EXPECT_TRUE(rtf.startsWith("{\\rtf1"));
+  EXPECT_TRUE(std::all_of(rtf.begin(), rtf.end(), [](char c) { return uchar(c) < 0x80; }));
+  EXPECT_EQ(rtf.count('{') - rtf.count("\\{"), rtf.count('}') - rtf.count("\\}"));
+  EXPECT_TRUE(rtf.contains(RtfWriter::escape(QStringLiteral("Ведомость: Котельная {№2} \\ ввод"))));
+  EXPECT_TRUE(rtf.contains("\\landscape"));
+  EXPECT_EQ(rtf.count("\\page\n"), 1);
+  for (int i = 0; i < kRows; ++i)
+    EXPECT_TRUE(rtf.contains(QByteArray(' ' + dt(i).toLatin1() + "\\cell"))) << i;
+}
+
+TEST_F(ReportExportTest, XlsxHasOneRowPerRecordWithNumbersAsNumbers) {
+  const QString path = stale(QStringLiteral("report.xlsx"));
+  ReportExporter::exportFile(m_report, path);
+  const QString sheet = QString::fromUtf8(run(QStringLiteral("unzip"), {QStringLiteral("-p"), path, QStringLiteral("xl/worksheets/sheet1.xml")}));
+  const QString strings = QString::fromUtf8(run(QStringLiteral("unzip"), {QStringLiteral("-p"), path, QStringLiteral("xl/sharedStrings.xml")}));
+  // Title, header once, the records, the summary; no page footers.
+  EXPECT_EQ(sheet.count(QStringLiteral("<row ")), 1 + 1 + kRows + 1);
+  EXPECT_EQ(strings.count(QStringLiteral(">Дата<")), 1);
+  EXPECT_FALSE(strings.contains(QStringLiteral("Стр.")));
+  EXPECT_TRUE(strings.contains(QStringLiteral("н/д")));
+  // Row 3 is the first record: its date is a text, its energy a number; the days are a number too.
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("<c r=\"A3\"[^>]* t=\"s\">")).match(sheet).hasMatch());
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("<c r=\"B3\" s=\"\\d+\"><v>100.25</v></c>")).match(sheet).hasMatch()) << sheet.toStdString();
+  EXPECT_TRUE(sheet.contains(QStringLiteral("><v>139.25</v>")));
+  EXPECT_TRUE(sheet.contains(QStringLiteral("><v>408</v>")));
+  EXPECT_TRUE(sheet.contains(QStringLiteral("><v>4790</v>")));
+  const QString styles = QString::fromUtf8(run(QStringLiteral("unzip"), {QStringLiteral("-p"), path, QStringLiteral("xl/styles.xml")}));
+  EXPECT_TRUE(styles.contains(QStringLiteral("formatCode=\"#,##0.00\"")));
+}
+
+TEST_F(ReportExportTest, EveryFormatFailsLoudlyWhereItCannotWrite) {
+  for (const char *name : {"x.pdf", "x.jpg", "x.html", "x.rtf", "x.xlsx", "x.doc"})
+    EXPECT_THROW(ReportExporter::exportFile(m_report, QStringLiteral("/nonexistent/folder/") + QLatin1String(name)),
+                 ReportError)
+        << name;
+}
+
+} // namespace
