@@ -6,19 +6,39 @@
 namespace {
 // Edges closer than this are one edge: templates place columns by hand.
 constexpr qreal kTolerance = 0.5;
+
+QList<qreal> merged(QList<qreal> edges) {
+  std::sort(edges.begin(), edges.end());
+  QList<qreal> result;
+  for (qreal edge : std::as_const(edges))
+    if (result.isEmpty() || edge - result.last() >= kTolerance)
+      result << edge;
+  return result;
+}
 } // namespace
 
 ReportGrid::ReportGrid(const PreparedReport &report) {
-  QList<qreal> edges;
+  QList<qreal> columns, all;
   for (const PreparedReport::Page &page : report.pages)
     for (const PreparedReport::Band &band : page.bands)
-      for (const PreparedReport::Item &item : band.items)
-        edges << item.rect.left() << item.rect.right();
-  std::sort(edges.begin(), edges.end());
-  for (qreal edge : std::as_const(edges))
-    if (m_edges.isEmpty() || edge - m_edges.last() >= kTolerance)
-      m_edges << edge;
+      for (const PreparedReport::Item &item : band.items) {
+        all << item.rect.left() << item.rect.right();
+        if (band.kind == ReportTemplate::BandKind::Data || band.kind == ReportTemplate::BandKind::PageHeader)
+          columns << item.rect.left() << item.rect.right();
+      }
+  if (columns.isEmpty())
+    columns = all;
+  m_edges = merged(columns);
+  QList<qreal> missing;
+  build(report, &missing);
+  if (!missing.isEmpty()) {
+    m_edges = merged(columns + missing);
+    m_rows.clear();
+    build(report, nullptr);
+  }
+}
 
+void ReportGrid::build(const PreparedReport &report, QList<qreal> *missing) {
   for (int pageIndex = 0; pageIndex < report.pages.size(); ++pageIndex)
     for (const PreparedReport::Band &band : report.pages[pageIndex].bands) {
       // Items by their top, rounded so that hand-placed neighbours share a row.
@@ -34,7 +54,12 @@ ReportGrid::ReportGrid(const PreparedReport &report) {
         int free = 0;   // the first column no cell of the row covers yet
         for (const PreparedReport::Item *item : items) {
           const int first = edgeIndex(item->rect.left());
-          const int last = std::max(first + 1, edgeIndex(item->rect.right()));
+          int last = edgeIndex(item->rect.right());
+          if (missing && (last <= first || first < free)) {
+            *missing << item->rect.left() << item->rect.right();
+            continue;
+          }
+          last = std::max(last, first + 1);
           if (first < free)
             continue;   // overlaps its left neighbour: a table cannot show both
           row.cells << Cell{first, last - first, item};

@@ -1,7 +1,9 @@
 #pragma once
 // The prepared pages as one table, for the formats that flow text in tables (HTML, RTF,
-// spreadsheets): every left and right item edge of the report is a column edge, every distinct
-// item top within a band starts a row, and an item spans the columns between its edges.
+// spreadsheets). The columns are those of the data band and the page header, so that each value
+// of a record gets a cell of its own; the items of other bands span the columns nearest to their
+// edges, and get edges of their own only where they would otherwise share or lose a cell. Every
+// distinct item top within a band starts a row.
 
 #include "PreparedReport.h"
 
@@ -31,6 +33,8 @@ public:
   const QList<Row> &rows() const { return m_rows; }
 
 private:
+  // Fills the rows; with `missing`, collects the edges of items that found no cell of their own.
+  void build(const PreparedReport &report, QList<qreal> *missing);
   int edgeIndex(qreal x) const;
 
   QList<qreal> m_edges;
