@@ -32,7 +32,7 @@ TEST(zrv2cli, InitThenOptionsThenChangeThem) {
   ASSERT_EQ(init.exitCode, 0) << init.err.toStdString();
 
   CliRun again = zrv2cli(base + QStringList{QStringLiteral("init")});
-  EXPECT_EQ(again.exitCode, 1);
+  EXPECT_EQ(again.exitCode, 2);
   EXPECT_TRUE(again.err.contains(QLatin1String("already exists"))) << again.err.toStdString();
 
   CliRun shown = zrv2cli(base + QStringList{QStringLiteral("options")});
@@ -52,7 +52,7 @@ TEST(zrv2cli, FailuresSayWhatFailedAndHowToFixIt) {
   QTemporaryDir dir;
   const QString missing = dir.filePath(QStringLiteral("missing.hdb"));
   const struct { QStringList args; int exitCode; const char *says; } cases[] = {
-      {{QStringLiteral("--database"), missing, QStringLiteral("options")}, 1, "init"},
+      {{QStringLiteral("--database"), missing, QStringLiteral("options")}, 2, "init"},
       {{QStringLiteral("frobnicate")}, 2, "unknown command"},
       {{QStringLiteral("--nope")}, 2, "unknown option"},
       {{}, 2, "usage"},

@@ -1,5 +1,6 @@
 #include "CliContext.h"
 
+#include "ConsoleLogSink.h"
 #include "DatabaseError.h"
 #include "SchemaVersion.h"
 #include "TInterbaseDB.h"
@@ -9,7 +10,6 @@
 #include <cstdio>
 
 namespace {
-StderrLogSink stderrSink;
 
 QString openFailureHint(const DatabaseSettings &settings, const QString &message) {
   if (!IsServerPath(settings.path) && !QFileInfo::exists(settings.path))
@@ -26,7 +26,7 @@ QString openFailureHint(const DatabaseSettings &settings, const QString &message
 
 CliContext::CliContext(const QString &databasePath) : m_settings(DatabaseSettingsFor(databasePath)) {
   if (!LogThread)
-    LogThread = TLogThread::Create(&stderrSink);
+    LogThread = TLogThread::Create(&console());
 }
 
 CliContext::~CliContext() {
@@ -47,8 +47,14 @@ TInterbaseDB &CliContext::database() {
   return *m_db;
 }
 
+ConsoleLogSink &CliContext::console() {
+  static ConsoleLogSink sink;
+  return sink;
+}
+
 void CliContext::fail(const QString &text) {
   if (LogThread)
     LogThread->WaitUntilShown();
+  console().SetStatus(QString());
   std::fprintf(stderr, "zrv2cli: %s\n", text.toLocal8Bit().constData());
 }

@@ -8,10 +8,12 @@
 #include <QStringList>
 #include <memory>
 
+class ConsoleLogSink;
 class TInterbaseDB;
 
 // Exit codes of zrv2cli.
-enum CliExit { ExitOk = 0, ExitFailure = 1, ExitUsage = 2 };
+// A database that cannot be opened or used counts with the usage errors: the command did not run.
+enum CliExit { ExitOk = 0, ExitFailure = 1, ExitUsage = 2, ExitDatabase = 2 };
 
 class CliContext {
 public:
@@ -26,6 +28,9 @@ public:
 
   // Prints "zrv2cli: <text>" on stderr.
   static void fail(const QString &text);
+
+  // The event log's console, whose status line long commands use for their progress.
+  static ConsoleLogSink &console();
 
 private:
   DatabaseSettings m_settings;

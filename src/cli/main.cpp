@@ -6,6 +6,7 @@
 #include "InitCommand.h"
 #include "OptionsCommand.h"
 #include "ProbeCommand.h"
+#include "ReadCommand.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -25,6 +26,7 @@ const char *const kUsage =
     "                            parse and dump M-Bus telegrams given as hex text or files of it\n"
     "  probe --tcp HOST:PORT | --serial DEVICE | --modem DEVICE --phone P --address A\n"
     "                            read a heat calculator without a database and print its records\n"
+    "  read ID | --all           read heat calculators into the database (Ctrl-C stops cleanly)\n"
     "\n"
     "--database PATH names the database file (default: PLINT.HDB beside the program), or\n"
     "host:/path on a Firebird server. ZRV2_DB_USER and ZRV2_DB_PASSWORD set the login.\n";
@@ -36,6 +38,7 @@ const std::map<QString, Command> &commands() {
       {QStringLiteral("init"), runInitCommand},
       {QStringLiteral("options"), runOptionsCommand},
       {QStringLiteral("probe"), runProbeCommand},
+      {QStringLiteral("read"), runReadCommand},
       {QStringLiteral("decode"), [](CliContext &, const QStringList &args) { return runDecodeCommand(args); }},
   };
   return table;
@@ -76,6 +79,7 @@ int main(int argc, char *argv[]) {
     return command->second(context, args);
   } catch (const DatabaseError &error) {
     CliContext::fail(error.message());
+    return ExitDatabase;
   } catch (const std::exception &error) {
     CliContext::fail(QString::fromLocal8Bit(error.what()));
   }

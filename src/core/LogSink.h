@@ -12,10 +12,3 @@ public:
   // sink's own (main) thread while the log thread waits.
   virtual bool CallableFromAnyThread() const { return false; }
 };
-
-// Writes entries to standard error, one per line.
-class StderrLogSink : public LogSink {
-public:
-  void ShowEntry(const QString &entry) override;
-  bool CallableFromAnyThread() const override { return true; }
-};

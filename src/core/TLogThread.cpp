@@ -5,15 +5,8 @@
 #include <QMetaObject>
 #include <QSaveFile>
 
-#include <cstdio>
 
 TLogThread *LogThread = nullptr;
-
-void StderrLogSink::ShowEntry(const QString &entry) {
-  const QByteArray line = entry.toLocal8Bit() + '\n';
-  std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
-  std::fflush(stderr);
-}
 
 TLogThread *TLogThread::Create(LogSink *display, QObject *displayContext) {
   auto *thread = new TLogThread(display, displayContext);
