@@ -1,0 +1,24 @@
+#pragma once
+// Everything that makes one simulated heat calculator what it is, as given on the command line.
+
+#include "MeterChannel.h"
+
+#include <QDateTime>
+#include <cstdint>
+#include <vector>
+
+enum class EnergyUnit { GJ, Gcal, MWh };
+
+struct MeterConfig {
+  uint8_t address = 0;
+  uint32_t number = 0;  // at most 8 decimal digits: the header carries it as 4 BCD bytes
+  EnergyUnit energy = EnergyUnit::GJ;
+  int days = 7;
+  int hours = 24;
+  std::vector<MeterChannel> channels;  // in telegram order
+  bool silent = false;
+  int dropAfter = -1;  // negative: answer for ever
+  // The meter's clock when the program starts: a wall-clock time without zone, kept in a
+  // Qt::UTC QDateTime used as a plain container.
+  QDateTime start;
+};

@@ -1,0 +1,87 @@
+#include "MeterSimulator.h"
+
+namespace {
+
+// C fields without the frame-count bits (FCB 0x20, FCV 0x10).
+constexpr uint8_t FrameCountBits = 0x30;
+constexpr uint8_t CSndNke = 0x40;
+constexpr uint8_t CSndUd = 0x43;
+constexpr uint8_t CReqUd2 = 0x4B;
+
+// EN 13757-2: 0xFE reaches every slave and each answers (point-to-point use); 0xFF reaches every
+// slave and none answers. 0xFD needs a selection by secondary address, which this meter lacks.
+constexpr uint8_t BroadcastWithReply = 0xFE;
+constexpr uint8_t BroadcastNoReply = 0xFF;
+
+const QByteArray Acknowledge(1, char(0xE5));
+
+MeterTable tableOfSubcode(const TLongFrame &frame) {
+  switch (frame.dl > 0 ? frame.UD[0] : 0) {
+  case 0x13: return MeterTable::Daily;
+  case 0x14: return MeterTable::Hourly;
+  default: return MeterTable::Current;  // 0x10, and a reset without subcode
+  }
+}
+
+} // namespace
+
+MeterSimulator::MeterSimulator(const MeterConfig &config, LinePacer &line, RequestLog &log)
+    : m_config(config), m_line(line), m_log(log), m_telegram(config), m_archive(config.days, config.hours),
+      m_startedAt(SimClock::now()) {}
+
+void MeterSimulator::receive(QByteArrayView bytes, SimClock::time_point arrival) {
+  m_framer.append(bytes, arrival);
+  handleFrames();
+}
+
+void MeterSimulator::timeout(SimClock::time_point now) {
+  if (now < m_framer.staleAt())
+    return;
+  m_framer.dropStale();
+  handleFrames();
+}
+
+void MeterSimulator::handleFrames() {
+  while (const std::optional<RequestFrame> request = m_framer.next())
+    handle(*request);
+}
+
+// The meter's clock runs from the configured start, in whole minutes as its date record shows.
+QDateTime MeterSimulator::clock() const {
+  const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(SimClock::now() - m_startedAt);
+  const QDateTime now = m_config.start.addSecs(elapsed.count());
+  return QDateTime(now.date(), QTime(now.time().hour(), now.time().minute()), Qt::UTC);
+}
+
+void MeterSimulator::handle(const RequestFrame &request) {
+  m_log.frame(request.bytes);
+  const TLongFrame &frame = request.frame;
+  const bool forUs = frame.AF == m_config.address || frame.AF == BroadcastWithReply || frame.AF == BroadcastNoReply;
+  if (!forUs || m_config.silent)
+    return;
+  // A cut line: from here on nothing reaches the meter any more.
+  if (m_config.dropAfter >= 0 && m_requests >= m_config.dropAfter)
+    return;
+  ++m_requests;
+
+  const uint8_t function = frame.CF & ~FrameCountBits;
+  const bool shortFrame = frame.typef == mfShort;
+  if (shortFrame && function == CSndNke) {
+    reply(Acknowledge, request);
+  } else if (!shortFrame && function == CSndUd) {
+    if (frame.CIF == mciApplicationReset)
+      m_archive.select(tableOfSubcode(frame), clock());
+    reply(Acknowledge, request);
+  } else if (shortFrame && function == CReqUd2) {
+    // The frame-count bit is not followed: the reader never toggles it, and a meter that repeated
+    // its last answer on an unchanged bit would never get past the first archive record.
+    reply(m_telegram.answer(m_archive.next(clock()), m_accessNumber++), request);
+  }
+}
+
+void MeterSimulator::reply(const QByteArray &bytes, const RequestFrame &request) {
+  if (request.frame.AF == BroadcastNoReply)
+    return;
+  // On a real line the request is not complete before its last character has arrived.
+  m_line.send(bytes, request.firstByteAt + m_line.wireTime(request.bytes.size()));
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The heat calculator on its M-Bus line: acknowledges link and application resets with E5 and
+// answers each REQ_UD2 with one record of the selected table.
+
+#include "LinePacer.h"
+#include "MeterArchive.h"
+#include "MeterTelegram.h"
+#include "RequestFramer.h"
+#include "RequestLog.h"
+#include "SimDevice.h"
+
+class MeterSimulator : public SimDevice {
+public:
+  MeterSimulator(const MeterConfig &config, LinePacer &line, RequestLog &log);
+
+  void receive(QByteArrayView bytes, SimClock::time_point arrival) override;
+  SimClock::time_point nextDeadline() const override { return m_framer.staleAt(); }
+  void timeout(SimClock::time_point now) override;
+  void lineReset() override { m_framer.clear(); }
+
+private:
+  void handleFrames();
+  void handle(const RequestFrame &request);
+  void reply(const QByteArray &bytes, const RequestFrame &request);
+  QDateTime clock() const;
+
+  MeterConfig m_config;
+  LinePacer &m_line;
+  RequestLog &m_log;
+  MeterTelegram m_telegram;
+  MeterArchive m_archive;
+  RequestFramer m_framer;
+  SimClock::time_point m_startedAt;
+  int m_requests = 0;
+  uint8_t m_accessNumber = 0;
+};

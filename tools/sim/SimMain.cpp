@@ -1,0 +1,202 @@
+// zrv2sim: devices that answer as the real ones do, on a pseudo-terminal or a loopback TCP port,
+// so that every line and reader runs without hardware.
+
+#include "LinePacer.h"
+#include "MeterSimulator.h"
+#include "ModemSimulator.h"
+#include "PtyEndpoint.h"
+#include "RequestLog.h"
+#include "SimRunner.h"
+#include "TcpEndpoint.h"
+
+#include <QCommandLineParser>
+#include <QStringList>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+constexpr int ExitFailure = 1;
+constexpr int ExitUsage = 2;
+
+const char *const Usage =
+    "usage: zrv2sim meter [--tcp PORT | --pty] --address A --number N [--energy gj|gcal|mwh]\n"
+    "                     [--days D] [--hours H] [--baud B] [--channels LIST] [--silent]\n"
+    "                     [--drop-after K] [--log FILE] [--start DATETIME]\n"
+    "       zrv2sim modem --pty [meter options] [--busy | --no-carrier | --no-dialtone | --dead]\n"
+    "\n"
+    "The first line on stdout is the slave device (--pty) or \"tcp 127.0.0.1:PORT\" (--tcp; port 0\n"
+    "picks a free one). --baud paces the line at 11 bits a character; --silent never answers;\n"
+    "--drop-after stops answering after K requests; --log appends every request received;\n"
+    "--start sets the meter's clock (YYYY-MM-DDTHH:MM[:SS], default now). Channels are field\n"
+    "names separated by commas (default E1,E2,V1,V2,T1,T2,T3,T4,Q1,P1,ERROR1,TON,TRUN,TQMAX1).\n";
+
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+const QStringList ModemOptions = {QStringLiteral("busy"), QStringLiteral("no-carrier"), QStringLiteral("no-dialtone"),
+                                  QStringLiteral("dead")};
+
+void addOptions(QCommandLineParser &parser) {
+  for (const char *name : {"tcp", "address", "number", "energy", "days", "hours", "baud", "channels", "drop-after",
+                           "log", "start"})
+    parser.addOption(QCommandLineOption(QLatin1String(name), QString(), QStringLiteral("value")));
+  parser.addOption(QCommandLineOption(QStringLiteral("pty")));
+  parser.addOption(QCommandLineOption(QStringLiteral("silent")));
+  for (const QString &name : ModemOptions)
+    parser.addOption(QCommandLineOption(name));
+}
+
+long long number(const QCommandLineParser &parser, const char *name, long long min, long long max,
+                 long long fallback) {
+  const QString option = QLatin1String(name);
+  if (!parser.isSet(option))
+    return fallback;
+  bool ok = false;
+  const long long value = parser.value(option).toLongLong(&ok);
+  if (!ok || value < min || value > max)
+    throw UsageError(QStringLiteral("--%1 takes a whole number from %2 to %3").arg(option).arg(min).arg(max).toStdString());
+  return value;
+}
+
+EnergyUnit energyUnit(const QCommandLineParser &parser) {
+  const QString unit = parser.value(QStringLiteral("energy")).toLower();
+  if (unit.isEmpty() || unit == QLatin1String("gj"))
+    return EnergyUnit::GJ;
+  if (unit == QLatin1String("gcal"))
+    return EnergyUnit::Gcal;
+  if (unit == QLatin1String("mwh"))
+    return EnergyUnit::MWh;
+  throw UsageError("--energy takes gj, gcal or mwh");
+}
+
+std::vector<MeterChannel> channels(const QCommandLineParser &parser) {
+  const QStringList names = parser.isSet(QStringLiteral("channels"))
+                                ? parser.value(QStringLiteral("channels")).split(QLatin1Char(','), Qt::SkipEmptyParts)
+                                : defaultMeterChannelNames();
+  std::vector<MeterChannel> chosen;
+  for (const QString &name : names) {
+    const MeterChannel *channel = findMeterChannel(name.trimmed());
+    if (!channel) {
+      QStringList known;
+      for (const MeterChannel &c : meterChannels())
+        known << QLatin1String(c.name);
+      throw UsageError(QStringLiteral("unknown channel %1; known: %2").arg(name, known.join(QLatin1Char(','))).toStdString());
+    }
+    chosen.push_back(*channel);
+  }
+  return chosen;
+}
+
+// A meter keeps wall-clock time without a zone: take the fields as they are written.
+QDateTime startTime(const QCommandLineParser &parser) {
+  if (!parser.isSet(QStringLiteral("start"))) {
+    const QDateTime local = QDateTime::currentDateTime();
+    return QDateTime(local.date(), local.time(), Qt::UTC);
+  }
+  QString text = parser.value(QStringLiteral("start"));
+  text.replace(QLatin1Char(' '), QLatin1Char('T'));
+  const QDateTime parsed = QDateTime::fromString(text, Qt::ISODate);
+  if (!parsed.isValid() || parsed.date().year() < 2000 || parsed.date().year() > 2127)
+    throw UsageError("--start takes YYYY-MM-DDTHH:MM[:SS] between the years 2000 and 2127");
+  return QDateTime(parsed.date(), parsed.time(), Qt::UTC);
+}
+
+MeterConfig meterConfig(const QCommandLineParser &parser) {
+  for (const char *required : {"address", "number"})
+    if (!parser.isSet(QLatin1String(required)))
+      throw UsageError(std::string("--") + required + " is required");
+  MeterConfig config;
+  // 251 to 255 are reserved, secondary-addressing and broadcast addresses.
+  config.address = uint8_t(number(parser, "address", 0, 250, 0));
+  config.number = uint32_t(number(parser, "number", 0, 99999999, 0));
+  config.energy = energyUnit(parser);
+  config.days = int(number(parser, "days", 0, 100000, config.days));
+  config.hours = int(number(parser, "hours", 0, 1000000, config.hours));
+  config.channels = channels(parser);
+  config.silent = parser.isSet(QStringLiteral("silent"));
+  config.dropAfter = int(number(parser, "drop-after", 0, 1000000000, -1));
+  config.start = startTime(parser);
+  return config;
+}
+
+ModemSimulator::Behaviour modemBehaviour(const QCommandLineParser &parser) {
+  using B = ModemSimulator::Behaviour;
+  const B behaviours[] = {B::Busy, B::NoCarrier, B::NoDialtone, B::Dead};
+  B chosen = B::Connect;
+  int count = 0;
+  for (int k = 0; k < ModemOptions.size(); ++k)
+    if (parser.isSet(ModemOptions[k])) {
+      chosen = behaviours[k];
+      ++count;
+    }
+  if (count > 1)
+    throw UsageError("choose at most one of --busy, --no-carrier, --no-dialtone, --dead");
+  return chosen;
+}
+
+std::unique_ptr<Endpoint> endpoint(const QCommandLineParser &parser, bool modem) {
+  const bool tcp = parser.isSet(QStringLiteral("tcp"));
+  const bool pty = parser.isSet(QStringLiteral("pty"));
+  if (tcp == pty)
+    throw UsageError("choose one of --tcp PORT and --pty");
+  if (modem && tcp)
+    throw UsageError("the modem is reached over --pty only");
+  if (pty)
+    return std::make_unique<PtyEndpoint>();
+  return std::make_unique<TcpEndpoint>(uint16_t(number(parser, "tcp", 0, 65535, 0)));
+}
+
+int run(const QStringList &args) {
+  if (args.size() < 2 || (args[1] != QLatin1String("meter") && args[1] != QLatin1String("modem")))
+    throw UsageError("name a device: meter or modem");
+  const bool modem = args[1] == QLatin1String("modem");
+  QCommandLineParser parser;
+  addOptions(parser);
+  if (!parser.parse(QStringList{args[0]} + args.mid(2)))
+    throw UsageError(parser.errorText().toStdString());
+  if (!parser.positionalArguments().isEmpty())
+    throw UsageError("unexpected argument " + parser.positionalArguments().first().toStdString());
+  if (!modem)
+    for (const QString &name : ModemOptions)
+      if (parser.isSet(name))
+        throw UsageError("--" + name.toStdString() + " belongs to the modem");
+
+  const MeterConfig config = meterConfig(parser);
+  const ModemSimulator::Behaviour behaviour = modemBehaviour(parser);
+  const std::unique_ptr<Endpoint> line = endpoint(parser, modem);
+  RequestLog log(parser.value(QStringLiteral("log")));
+  LinePacer pacer(*line, int(number(parser, "baud", 1, 4000000, 0)));
+  MeterSimulator meter(config, pacer, log);
+  std::unique_ptr<ModemSimulator> modemDevice;
+  if (modem)
+    modemDevice = std::make_unique<ModemSimulator>(behaviour, pacer, meter, log);
+
+  std::printf("%s\n", line->address().toLocal8Bit().constData());
+  std::fflush(stdout);
+  runSimulator(*line, modemDevice ? static_cast<SimDevice &>(*modemDevice) : meter);
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+  QStringList args;
+  for (int k = 0; k < argc; ++k)
+    args << QString::fromLocal8Bit(argv[k]);
+  if (args.contains(QLatin1String("--help"))) {
+    std::fputs(Usage, stdout);
+    return 0;
+  }
+  try {
+    return run(args);
+  } catch (const UsageError &error) {
+    std::fprintf(stderr, "zrv2sim: %s\n%s", error.what(), Usage);
+    return ExitUsage;
+  } catch (const std::exception &error) {
+    std::fprintf(stderr, "zrv2sim: %s\n", error.what());
+    return ExitFailure;
+  }
+}
