@@ -68,6 +68,9 @@ using TestApplication = QCoreApplication;
 #endif
 
 int main(int argc, char **argv) {
+  // The build lists each program's tests by running it outside CTest, where no platform is set.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
   TestApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

@@ -16,11 +16,6 @@
 
 namespace {
 
-// The build lists the tests by running this program outside the test environment, where no
-// display may exist: paint offscreen there too.
-[[maybe_unused]] const bool kOffscreen =
-    qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || qputenv("QT_QPA_PLATFORM", "offscreen");
-
 const char *kTemplate = R"(<report size="8">
 <page size="A4" orientation="landscape" margins="15 10 10 10"/>
 <band type="title" height="10" size="12" bold="true"><text width="150">Ведомость: [head.NAME]</text><text width="40">[head.DAYS]</text></band>

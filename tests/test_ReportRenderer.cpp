@@ -11,11 +11,6 @@
 
 namespace {
 
-// The build lists the tests by running this program outside the test environment, where no
-// display may exist: paint offscreen there too.
-[[maybe_unused]] const bool kOffscreen =
-    qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || qputenv("QT_QPA_PLATFORM", "offscreen");
-
 using BandKind = ReportTemplate::BandKind;
 
 // A4 portrait, 10 mm margins: 277 mm of content, 267 above the footer.

@@ -35,7 +35,9 @@ TEST(SqlText, DateTimesLeaveOutTheTimeAtExactMidnight) {
   const QLocale c = QLocale::c();
   const QDateTime midnight(QDate(2026, 3, 7), QTime(0, 0), Qt::UTC);
   EXPECT_EQ(DisplayDateTime(midnight, c), c.toString(midnight.date(), QLocale::ShortFormat));
-  EXPECT_TRUE(DisplayDateTime(midnight.addSecs(1), c).endsWith(c.toString(QTime(0, 0, 1), QLocale::LongFormat)));
+  EXPECT_TRUE(DisplayDateTime(midnight.addSecs(1), c).endsWith(QLatin1String("00:00:01")));
+  const QLocale russian(QLocale::Russian, QLocale::Russia);
+  EXPECT_EQ(DisplayDateTime(QDateTime(QDate(2012, 3, 21), QTime(14, 30), Qt::UTC), russian), QStringLiteral("21.03.2012 14:30:00"));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "SqlText.h"
 
+#include <QRegularExpression>
+
 QString SqlQuote(const QString &text) {
   QString quoted = text;
   quoted.replace(QLatin1Char('\''), QLatin1String("''"));
@@ -18,5 +20,9 @@ QString DisplayDateTime(const QDateTime &value, const QLocale &locale) {
   const QString date = locale.toString(value.date(), QLocale::ShortFormat);
   if (value.time() == QTime(0, 0))
     return date;
-  return date + QLatin1Char(' ') + locale.toString(value.time(), QLocale::LongFormat);
+  // Meter times carry no zone, so the long format's zone name (which some locales include) is
+  // left out.
+  static const QRegularExpression zone(QStringLiteral("\\s*\\bt+\\b"));
+  const QString format = locale.timeFormat(QLocale::LongFormat).remove(zone).trimmed();
+  return date + QLatin1Char(' ') + locale.toString(value.time(), format);
 }
