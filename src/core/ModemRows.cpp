@@ -1,0 +1,64 @@
+#include "ModemRows.h"
+
+#include "SqlText.h"
+#include "TCounterDB.h"
+#include "TLanguageManager.h"
+
+#include <QStringBuilder>
+
+namespace {
+
+QString whereId(int64_t id) {
+  return QStringLiteral(" WHERE MODEMS.ID=") % QString::number(id) % QStringLiteral(";");
+}
+
+} // namespace
+
+std::vector<TModemRow> LoadModems(TCounterDB &db) {
+  std::vector<TModemRow> modems;
+  TIBSQL *q = db.SelectIBQuery(QStringLiteral(
+      "SELECT MODEMS.ID, MODEMS.NAME, MODEMS.BOUDRATE, MODEMS.COMPORT, MODEMS.PULSE FROM MODEMS ORDER BY MODEMS.ID;"));
+  for (; !q->Eof(); q->Next()) {
+    TModemRow row;
+    row.ID = q->FieldByName(QStringLiteral("ID")).AsInt64();
+    row.config.ID = static_cast<uint16_t>(row.ID);
+    row.config.name = q->FieldByName(QStringLiteral("NAME")).AsTrimString();
+    row.config.boudrate = static_cast<TBaudRate>(q->FieldByName(QStringLiteral("BOUDRATE")).AsShort());
+    row.config.comport = q->FieldByName(QStringLiteral("COMPORT")).AsString();
+    row.config.pulse = q->FieldByName(QStringLiteral("PULSE")).AsShort() == 1;
+    modems.push_back(std::move(row));
+  }
+  db.StopQuery();
+  return modems;
+}
+
+QString NewModemName() {
+  return LanguageManager().Get(QStringLiteral("cmNewModem"), QStringLiteral("Модем mc35i"));
+}
+
+int64_t InsertModem(TCounterDB &db, const QString &name) {
+  db.UpdateIBQuery(QStringLiteral("INSERT INTO MODEMS (NAME, BOUDRATE, COMPORT) VALUES (") % SqlQuote(name) %
+                   QStringLiteral(", ") % QString::number(ZRV2Opt.BoudRate) % QStringLiteral(", ") %
+                   SqlQuote(ZRV2Opt.COMPort) % QStringLiteral(");"));
+  TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT GEN_ID(GEN_MODEMS_ID, 0) from RDB$DATABASE;"));
+  const int64_t id = q->Eof() ? 0 : q->FieldByName(QStringLiteral("GEN_ID")).AsInt64();
+  db.StopQuery();
+  return id;
+}
+
+void SetModemBaudRate(TCounterDB &db, int64_t id, TBaudRate baudRate) {
+  db.UpdateIBQuery(QStringLiteral("UPDATE MODEMS SET MODEMS.BOUDRATE=") % QString::number(baudRate) % whereId(id));
+}
+
+void SetModemPort(TCounterDB &db, int64_t id, const QString &port) {
+  db.UpdateIBQuery(QStringLiteral("UPDATE MODEMS SET MODEMS.COMPORT=") % SqlQuote(port) % whereId(id));
+}
+
+void SetModemPulse(TCounterDB &db, int64_t id, bool pulse) {
+  db.UpdateIBQuery((pulse ? QStringLiteral("UPDATE MODEMS SET MODEMS.PULSE=1") : QStringLiteral("UPDATE MODEMS SET MODEMS.PULSE=0")) %
+                   whereId(id));
+}
+
+void SetModemName(TCounterDB &db, int64_t id, const QString &name) {
+  db.UpdateIBQuery(QStringLiteral("UPDATE MODEMS SET MODEMS.NAME=") % SqlQuote(name) % whereId(id));
+}

@@ -1,0 +1,222 @@
+#include "TMeterParameters.h"
+
+#include "ModemRows.h"
+#include "SqlText.h"
+#include "TCounterDB.h"
+#include "TLanguageManager.h"
+#include "TLogThread.h"
+#include "TMeterTreeModel.h"
+
+#include <QStringBuilder>
+#include <optional>
+
+namespace {
+
+QString n(int64_t value) { return QString::number(value); }
+
+QString noneText() {
+  return LanguageManager().Get(QStringLiteral("glNone"), QStringLiteral("Отсутствует"));
+}
+
+// A read takes any line kind but modem and TCP/IP as the serial line, so the rows show that line.
+int effectiveLineType(const TCounterData &d) {
+  return d.LineType == ltModem || d.LineType == ltTCPIP ? int(d.LineType) : int(ltRS232);
+}
+
+std::optional<qlonglong> decimalValue(const QString &text) {
+  bool ok = false;
+  const qlonglong value = text.trimmed().toLongLong(&ok, 10);
+  return ok ? std::optional<qlonglong>(value) : std::nullopt;
+}
+
+template <typename Field>
+QString setSetting(Field &field, TSerialSetting setting, const QString &text, QLatin1String column) {
+  field = static_cast<Field>(SerialSettingFromLabel(setting, text));
+  return column % n(field);
+}
+
+QString refusalText(const TCounterData &d, int kind, const QString &text, TParameterCheck check) {
+  const TLanguageManager &language = LanguageManager();
+  QString reason;
+  if (check == TParameterCheck::NotInteger)
+    reason = language.Get(QStringLiteral("mfNotInteger"), QStringLiteral("не является целым десятичным числом"));
+  else
+    reason = language.Get(QStringLiteral("mfOutOfRange"), QStringLiteral("вне диапазона")) % QStringLiteral(" 0–") %
+             n(ParameterMaximum(kind));
+  return CounterNodeText(d) % QStringLiteral(", ") % OptionRowLabel(kind) % QStringLiteral(": \"") % text %
+         QStringLiteral("\" ") % reason % QStringLiteral("; ") %
+         language.Get(QStringLiteral("mfNotWritten"), QStringLiteral("значение не записано"));
+}
+
+} // namespace
+
+TMeterParameters::TMeterParameters(TCounterDB &db) : FDataBase(db) {}
+
+void TMeterParameters::SetRecord(PCounterData record) {
+  FData = record;
+  BuildRows();
+}
+
+void TMeterParameters::BuildRows() {
+  FRows = FData ? CounterOptionRows(FDataBase, *FData) : std::vector<TOptionRow>();
+}
+
+TMeterParameters::NewTextResult TMeterParameters::NewText(size_t row, const QString &text) {
+  if (!FData || row >= FRows.size())
+    return NewTextResult::Refused;
+  // The row shows what was typed even when it is refused, until the rows are built again.
+  FRows[row].value = text;
+  const int kind = FRows[row].kind;
+  // Typed text in the modem list names no modem; only a choice in the list (SetLineID) does.
+  if (kind == orLineID)
+    return NewTextResult::Accepted;
+  const TParameterCheck check = CheckParameterText(kind, text);
+  if (check != TParameterCheck::Accepted) {
+    LogAdd(refusalText(*FData, kind, text, check));
+    return NewTextResult::Refused;
+  }
+  StoreParameter(FDataBase, *FData, kind, text);
+  if (kind != orLineType)
+    return NewTextResult::Accepted;
+  BuildRows();
+  return NewTextResult::RowsRebuilt;
+}
+
+void TMeterParameters::SetLineID(int64_t modemId) {
+  if (FData)
+    SetCounterLineID(FDataBase, *FData, modemId);
+}
+
+std::vector<TOptionRow> CounterOptionRows(TCounterDB &db, const TCounterData &d) {
+  std::vector<TOptionRow> rows;
+  if (d.ctype == ctPlace)
+    return rows;
+  const auto add = [&rows](uint8_t kind, const QString &value) {
+    TOptionRow row;
+    row.kind = kind;
+    row.value = value;
+    rows.push_back(row);
+  };
+  const bool collector = d.ctype == ctCollector;
+  const int line = effectiveLineType(d);
+  if (!collector) {
+    add(orLineType, LineTypeLabel(line));
+    if (line == ltModem) {
+      add(orLineID, ModemName(db, d.LineID));
+      add(orPhone, d.phone);
+    }
+  }
+  if (line == ltTCPIP) {
+    add(orTCPIP, d.TCPIP);
+    add(orTCPIPPort, n(d.TCPIPPort));
+  }
+  if (line == ltRS232)
+    add(orCOMPort, d.comport);
+  if (!collector) {
+    add(orNumber, d.number);
+    add(orAddress, n(d.address));
+    if (line == ltRS232) {
+      add(orParity, SerialSettingLabel(TSerialSetting::Parity, d.parity));
+      add(orDataBits, SerialSettingLabel(TSerialSetting::DataBits, d.databits));
+      add(orStopBits, SerialSettingLabel(TSerialSetting::StopBits, d.stopbits));
+      add(orBoudRate, SerialSettingLabel(TSerialSetting::BaudRate, d.boudrate));
+      add(orDTR, SerialSettingLabel(TSerialSetting::DTR, d.dtr));
+      add(orRTS, SerialSettingLabel(TSerialSetting::RTS, d.rts));
+    }
+  }
+  return rows;
+}
+
+QString ModemName(TCounterDB &db, int64_t modemId) {
+  QString name = noneText();
+  TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT MODEMS.NAME FROM MODEMS WHERE MODEMS.ID=") % n(modemId) %
+                               QStringLiteral(";"));
+  if (!q->Eof())
+    name = q->FieldByName(QStringLiteral("NAME")).AsTrimString();
+  db.StopQuery();
+  return name;
+}
+
+std::vector<TModemItem> FillModemList(TCounterDB &db) {
+  std::vector<TModemItem> items = {{0, noneText()}};
+  for (const TModemRow &modem : LoadModems(db))
+    items.push_back({modem.ID, modem.config.name});
+  return items;
+}
+
+void SetCounterLineID(TCounterDB &db, TCounterData &d, int64_t modemId) {
+  db.UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET COUNTER.LINEID=") % n(modemId) %
+                   QStringLiteral(" WHERE COUNTER.ID=") % n(d.ID) % QStringLiteral(";"));
+  d.LineID = modemId;
+}
+
+int ParameterMaximum(int kind) {
+  switch (kind) {
+  case orAddress: return 255;
+  case orTCPIPPort: return 65535;
+  default: return 0;
+  }
+}
+
+TParameterCheck CheckParameterText(int kind, const QString &text) {
+  if (kind != orAddress && kind != orTCPIPPort)
+    return TParameterCheck::Accepted;
+  const std::optional<qlonglong> value = decimalValue(text);
+  if (!value)
+    return TParameterCheck::NotInteger;
+  return *value < 0 || *value > ParameterMaximum(kind) ? TParameterCheck::OutOfRange : TParameterCheck::Accepted;
+}
+
+bool StoreParameter(TCounterDB &db, TCounterData &d, int kind, const QString &text) {
+  if (CheckParameterText(kind, text) != TParameterCheck::Accepted)
+    return false;
+  // The numbers go into the statement as converted decimals, never as typed.
+  QString assignment;
+  switch (kind) {
+  case orNumber:
+    d.number = text;
+    assignment = QStringLiteral("COUNTER.NUMBER=") % SqlQuote(text);
+    break;
+  case orAddress:
+    d.address = static_cast<uint8_t>(*decimalValue(text));
+    assignment = QStringLiteral("COUNTER.ADDRESS=") % n(d.address);
+    break;
+  case orParity: assignment = setSetting(d.parity, TSerialSetting::Parity, text, QLatin1String("COUNTER.PARITY=")); break;
+  case orDataBits:
+    assignment = setSetting(d.databits, TSerialSetting::DataBits, text, QLatin1String("COUNTER.DATABITS="));
+    break;
+  case orStopBits:
+    assignment = setSetting(d.stopbits, TSerialSetting::StopBits, text, QLatin1String("COUNTER.STOPBITS="));
+    break;
+  case orBoudRate:
+    assignment = setSetting(d.boudrate, TSerialSetting::BaudRate, text, QLatin1String("COUNTER.BOUDRATE="));
+    break;
+  case orDTR: assignment = setSetting(d.dtr, TSerialSetting::DTR, text, QLatin1String("COUNTER.DTR=")); break;
+  case orRTS: assignment = setSetting(d.rts, TSerialSetting::RTS, text, QLatin1String("COUNTER.RTS=")); break;
+  case orCOMPort:
+    d.comport = text;
+    assignment = QStringLiteral("COUNTER.COMPORT=") % SqlQuote(text);
+    break;
+  case orLineType:
+    d.LineType = static_cast<int16_t>(LineTypeFromLabel(text));
+    assignment = QStringLiteral("COUNTER.LINETYPE=") % n(d.LineType);
+    break;
+  case orPhone:
+    d.phone = text;
+    assignment = QStringLiteral("COUNTER.PHONE=") % SqlQuote(text);
+    break;
+  case orTCPIP:
+    d.TCPIP = text;
+    assignment = QStringLiteral("COUNTER.IP4ADRES=") % SqlQuote(text);
+    break;
+  case orTCPIPPort:
+    d.TCPIPPort = static_cast<uint16_t>(*decimalValue(text));
+    assignment = QStringLiteral("COUNTER.IP4PORT=") % n(d.TCPIPPort);
+    break;
+  default:
+    return true;
+  }
+  db.UpdateIBQuery(QStringLiteral("UPDATE COUNTER set ") % assignment % QStringLiteral(" where COUNTER.ID=") % n(d.ID) %
+                   QStringLiteral(";"));
+  return true;
+}
