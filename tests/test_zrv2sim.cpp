@@ -2,6 +2,7 @@
 // the reader's lines will talk to it. Answers are checked with the frame class and the reader's
 // field rules, so a record that would land in the wrong field fails here.
 
+#include "SimProcess.h"
 #include "TestSupport.h"
 #include "TMBus.h"
 
@@ -32,25 +33,7 @@ const char *const Start = "2024-03-10T12:30:00";
 
 QByteArray hex(const char *text) { return QByteArray::fromHex(text); }
 
-// zrv2sim as a child process; the first line it prints says where to reach it.
-class Sim {
-public:
-  explicit Sim(const QStringList &args) {
-    m_process.start(test::programPath(QStringLiteral("zrv2sim")), args);
-    if (m_process.waitForReadyRead(10000))
-      m_address = QString::fromLocal8Bit(m_process.readLine()).trimmed();
-  }
-  ~Sim() {
-    m_process.kill();
-    m_process.waitForFinished();
-  }
-  QString address() const { return m_address; }
-  quint16 tcpPort() const { return quint16(m_address.section(QLatin1Char(':'), 1).toUInt()); }
-
-private:
-  QProcess m_process;
-  QString m_address;
-};
+using Sim = test::SimProcess;
 
 // The peer's end: a pseudo-terminal slave opened raw without parity (pseudo-terminals here refuse
 // even parity and the modem-control lines), or a TCP connection.

@@ -62,6 +62,8 @@ void TAbstructCounter::run() {
   } catch (...) {
     FError = true;
   }
+  if (FMBusNet)
+    FMBusNet->Disconnect();
 }
 
 void TAbstructCounter::Sleep(int milliseconds) {

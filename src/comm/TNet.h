@@ -27,6 +27,9 @@ public:
   virtual void SetParam(PCounterData param) { FCData = param; }
   virtual int ATCommand(const QString &command, bool DA) { (void)command; (void)DA; return -1; }
   virtual void ClearBuffer() {}
+  // Closes the line in the reader's own thread at the end of its run (ports and sockets belong
+  // to the thread that used them).
+  virtual void Disconnect() {}
 
   // Waits `milliseconds` (a reader's pause between polls). Lines whose bytes are collected by the
   // reader's own thread use the pause to take in what arrives.

@@ -20,6 +20,10 @@ TRS232Net::~TRS232Net() {
     FCOMPort->close();
 }
 
+void TRS232Net::Disconnect() {
+  FCOMPort.reset();
+}
+
 QSerialPort &TRS232Net::Port() {
   if (!FCOMPort)
     FCOMPort = std::make_unique<QSerialPort>();

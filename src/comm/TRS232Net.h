@@ -20,6 +20,7 @@ public:
   int WriteData(std::span<const uint8_t> buffer, int count) override;
   void Pause(int milliseconds) override;
   int RCount() const override { return FInBuf.Count(); }
+  void Disconnect() override;
 
 protected:
   // Opens the port after the subclass has set its settings; 0 open, -1 failed (logged).

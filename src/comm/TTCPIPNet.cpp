@@ -11,6 +11,12 @@ TTCPIPNet::~TTCPIPNet() {
     FClientSocket->abort();
 }
 
+void TTCPIPNet::Disconnect() {
+  if (FClientSocket)
+    FClientSocket->abort();
+  FClientSocket.reset();
+}
+
 int TTCPIPNet::Connect() {
   if (!FCData)
     return -1;

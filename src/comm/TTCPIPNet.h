@@ -22,6 +22,7 @@ public:
   int ReadData(std::span<uint8_t> buffer) override;
   int WriteData(std::span<const uint8_t> buffer, int count) override;
   int RCount() const override { return FInBuf.Count(); }
+  void Disconnect() override;
 
 private:
   std::unique_ptr<QTcpSocket> FClientSocket;

@@ -1,0 +1,228 @@
+// Full reads of a simulated heat calculator by the reader thread, over a pseudo-terminal, loopback
+// TCP and a simulated modem.
+
+#include "Options.h"
+#include "SimProcess.h"
+#include "TZrv2K.h"
+#include "TestSupport.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Delivered {
+  uint16_t table;
+  QDateTime stamp;
+};
+
+struct ReadRun {
+  std::vector<Delivered> records;
+  bool error = false;
+  int count(uint16_t table) const {
+    return int(std::count_if(records.begin(), records.end(), [table](const Delivered &d) { return d.table == table; }));
+  }
+};
+
+// Runs the reader to its end on the event loop, stopping a pass when the meter comes round to
+// the pass's first record again (as the storing side does).
+ReadRun runReader(TCounterData &meter, const TModemConfig &modem = {}, const QDateTime &lastDate = {}, double timeScale = 0.05) {
+  ReadRun run;
+  const uint16_t kind = meter.LineType == ltModem   ? TAbstructCounter::nkModem
+                        : meter.LineType == ltTCPIP ? TAbstructCounter::nkTCPIP
+                                                    : TAbstructCounter::nkRS232;
+  auto *reader = new TZrv2K(kind);
+  reader->SetCData(&meter);
+  reader->SetMData(modem);
+  reader->SetLastDate(lastDate);
+  reader->SetTimeScale(timeScale);
+  std::map<uint16_t, QDateTime> first;
+  reader->SetAddDataCallBack([&](TZRV2KRealRec &record, uint64_t, uint16_t table, std::span<const uint8_t, FieldCount>, uint8_t) {
+    if (first.count(table) && first[table] == record.DandT) {
+      reader->SetStopLoop(true);
+      return;
+    }
+    first.emplace(table, record.DandT);
+    run.records.push_back({table, record.DandT});
+  });
+  QEventLoop loop;
+  reader->SetOnTerminate([&](TAbstructCounter *finished) {
+    run.error = finished->Error();
+    loop.quit();
+  });
+  QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+  reader->ReadAllData();
+  loop.exec();
+  return run;
+}
+
+QStringList requestLog(const QString &path) {
+  QFile file(path);
+  file.open(QIODevice::ReadOnly);
+  return QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+class ReadTest : public ::testing::Test {
+protected:
+  void SetUp() override { ZRV2ReadOpt.Reads = rkCurrent | rkDays | rkHours; }
+  void TearDown() override { ZRV2ReadOpt = TZRV2Opt(); }
+
+  TCounterData serialMeter(const QString &port) {
+    TCounterData meter;
+    meter.name = QStringLiteral("Котельная");
+    meter.LineType = ltRS232;
+    meter.comport = port;
+    meter.parity = prNone;   // pseudo-terminals refuse even parity
+    meter.databits = dbEight;
+    meter.boudrate = br9600;
+    meter.address = 5;
+    return meter;
+  }
+  QStringList meterArgs(const QStringList &extra) {
+    return QStringList{QStringLiteral("meter"), QStringLiteral("--address"), QStringLiteral("5"),
+                       QStringLiteral("--number"), QStringLiteral("12345678"), QStringLiteral("--days"),
+                       QStringLiteral("3"), QStringLiteral("--hours"), QStringLiteral("4"), QStringLiteral("--start"),
+                       QStringLiteral("2026-03-10T12:00"), QStringLiteral("--log"), logFile} +
+           extra;
+  }
+  QTemporaryDir dir;
+  QString logFile = dir.filePath(QStringLiteral("requests.log"));
+};
+
+TEST_F(ReadTest, FullReadOverAPseudoTerminalSendsTheExactWireSequence) {
+  test::SimProcess sim(meterArgs({QStringLiteral("--pty")}));
+  TCounterData meter = serialMeter(sim.address());
+  const ReadRun run = runReader(meter);
+  EXPECT_FALSE(run.error);
+  ASSERT_EQ(run.records.size(), 8u);
+  EXPECT_EQ(run.count(tblCurrent), 1);
+  EXPECT_EQ(run.count(tblDays), 3);
+  EXPECT_EQ(run.count(tblHours), 4);
+  EXPECT_EQ(run.records[1].stamp, QDateTime(QDate(2026, 3, 10), QTime(0, 0), Qt::UTC));
+  EXPECT_EQ(run.records[3].stamp, QDateTime(QDate(2026, 3, 8), QTime(0, 0), Qt::UTC));
+
+  const QString reqUd2 = QStringLiteral("10 5B 05 60 16");
+  QStringList expected = {QStringLiteral("10 40 05 45 16"), QStringLiteral("68 04 04 68 53 05 50 10 B8 16"), reqUd2,
+                          QStringLiteral("68 04 04 68 53 05 50 13 BB 16")};
+  for (int i = 0; i < 4; ++i)   // three records and the repeat of the first
+    expected << reqUd2;
+  expected << QStringLiteral("68 04 04 68 53 05 50 14 BC 16");
+  for (int i = 0; i < 5; ++i)
+    expected << reqUd2;
+  EXPECT_EQ(requestLog(logFile), expected);
+}
+
+TEST_F(ReadTest, TcpReadStopsAtTheLastDate) {
+  test::SimProcess sim(meterArgs({QStringLiteral("--tcp"), QStringLiteral("0")}));
+  TCounterData meter;
+  meter.LineType = ltTCPIP;
+  meter.TCPIP = QStringLiteral("127.0.0.1");
+  meter.TCPIPPort = sim.tcpPort();
+  meter.address = 5;
+  // The newest daily record is already stored: the daily pass delivers nothing after one request.
+  const ReadRun run = runReader(meter, {}, QDateTime(QDate(2026, 3, 10), QTime(0, 0), Qt::UTC));
+  EXPECT_FALSE(run.error);
+  EXPECT_EQ(run.count(tblCurrent), 1);
+  EXPECT_EQ(run.count(tblDays), 0);
+  EXPECT_EQ(run.count(tblHours), 4);
+}
+
+TEST_F(ReadTest, ArchivesOnlyWhenCurrentValuesAreNotWanted) {
+  test::SimProcess sim(meterArgs({QStringLiteral("--pty")}));
+  TCounterData meter = serialMeter(sim.address());
+  ZRV2ReadOpt.Reads = rkDays | rkHours;
+  test::LogCapture log;
+  const ReadRun run = runReader(meter);
+  EXPECT_EQ(run.count(tblCurrent), 0);
+  EXPECT_EQ(run.count(tblDays), 3);
+  const QStringList requests = requestLog(logFile);
+  ASSERT_FALSE(requests.isEmpty());
+  EXPECT_EQ(requests.first(), QStringLiteral("68 04 04 68 53 05 50 13 BB 16"));
+  EXPECT_TRUE(log.lines().contains(QStringLiteral("Чтение текущих данных окончено.")));
+}
+
+TEST_F(ReadTest, ASilentMeterFailsWithoutArchives) {
+  test::SimProcess sim(meterArgs({QStringLiteral("--pty"), QStringLiteral("--silent")}));
+  TCounterData meter = serialMeter(sim.address());
+  test::LogCapture log;
+  const ReadRun run = runReader(meter, {}, {}, 0.05);
+  EXPECT_TRUE(run.error);
+  EXPECT_TRUE(run.records.empty());
+  EXPECT_TRUE(log.lines().contains(QStringLiteral("Ошибка чтения текущих данных.")));
+  EXPECT_EQ(requestLog(logFile), QStringList(5, QStringLiteral("10 40 05 45 16")));
+}
+
+TEST_F(ReadTest, ALineCutMidArchiveEndsTheLoopQuietly) {
+  // Link reset, reset, current, reset, two daily records; then the line goes dead.
+  test::SimProcess sim(meterArgs({QStringLiteral("--pty"), QStringLiteral("--drop-after"), QStringLiteral("6")}));
+  TCounterData meter = serialMeter(sim.address());
+  const ReadRun run = runReader(meter, {}, {}, 0.05);
+  EXPECT_FALSE(run.error);
+  EXPECT_EQ(run.count(tblCurrent), 1);
+  EXPECT_EQ(run.count(tblDays), 2);
+  EXPECT_EQ(run.count(tblHours), 0);
+}
+
+TEST_F(ReadTest, AnUnopenedPortEndsTheRunWithAnError) {
+  TCounterData meter = serialMeter(QStringLiteral("ttyNOPE7"));
+  const ReadRun run = runReader(meter);
+  EXPECT_TRUE(run.error);
+  EXPECT_TRUE(run.records.empty());
+}
+
+class ModemTest : public ReadTest {
+protected:
+  TCounterData modemMeter() {
+    TCounterData meter = serialMeter(QString());
+    meter.LineType = ltModem;
+    meter.phone = QStringLiteral(" 5551234 ");
+    return meter;
+  }
+  TModemConfig modem(const QString &port) {
+    TModemConfig config;
+    config.comport = port;
+    config.boudrate = br9600;
+    return config;
+  }
+};
+
+TEST_F(ModemTest, DialsReadsAndHangsUp) {
+  test::SimProcess sim(meterArgs({QStringLiteral("--pty")}).replaceInStrings(QStringLiteral("meter"), QStringLiteral("modem")));
+  TCounterData meter = modemMeter();
+  test::LogCapture log;
+  // Real time: the escape sequence needs its guard time.
+  const ReadRun run = runReader(meter, modem(sim.address()), {}, 1.0);
+  EXPECT_FALSE(run.error);
+  EXPECT_EQ(run.count(tblCurrent), 1);
+  EXPECT_EQ(run.count(tblDays), 3);
+  EXPECT_EQ(run.count(tblHours), 4);
+  const QStringList requests = requestLog(logFile);
+  EXPECT_TRUE(requests.contains(QStringLiteral("ATDT5551234")));
+  const qsizetype escape = requests.indexOf(QStringLiteral("+++"));
+  ASSERT_GE(escape, 0);
+  EXPECT_EQ(requests.mid(escape + 1, 4),
+            (QStringList{QStringLiteral("ATH0"), QStringLiteral("AT"), QStringLiteral("ATZ"), QStringLiteral("AT")}));
+}
+
+TEST_F(ModemTest, BusyAndDeadModemsEndTheRunWithoutReading) {
+  const struct { const char *option; const char *logged; } cases[] = {
+      {"--busy", "Нет связи"},
+      {"--dead", "Ошибка подключения к модему."},
+  };
+  for (const auto &c : cases) {
+    test::SimProcess sim(meterArgs({QStringLiteral("--pty"), QLatin1String(c.option)})
+                             .replaceInStrings(QStringLiteral("meter"), QStringLiteral("modem")));
+    TCounterData meter = modemMeter();
+    test::LogCapture log;
+    const ReadRun run = runReader(meter, modem(sim.address()), {}, 0.02);
+    EXPECT_FALSE(run.error) << c.option;
+    EXPECT_TRUE(run.records.empty()) << c.option;
+    EXPECT_TRUE(log.lines().contains(QString::fromUtf8(c.logged))) << c.option;
+    EXPECT_FALSE(log.lines().contains(QStringLiteral("Чтение текущих данных."))) << c.option;
+  }
+}
+
+} // namespace
