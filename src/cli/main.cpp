@@ -4,9 +4,13 @@
 #include "DatabaseError.h"
 #include "DecodeCommand.h"
 #include "InitCommand.h"
+#include "MeterCommand.h"
+#include "ModemCommand.h"
 #include "OptionsCommand.h"
+#include "PlaceCommand.h"
 #include "ProbeCommand.h"
 #include "ReadCommand.h"
+#include "TreeCommand.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -27,6 +31,10 @@ const char *const kUsage =
     "  probe --tcp HOST:PORT | --serial DEVICE | --modem DEVICE --phone P --address A\n"
     "                            read a heat calculator without a database and print its records\n"
     "  read ID | --all           read heat calculators into the database (Ctrl-C stops cleanly)\n"
+    "  tree                      print the hierarchy: ID, kind and text of every node\n"
+    "  place add NAME [--parent ID]  add a place and print its ID\n"
+    "  meter add|set|show ...    add a meter, change its line parameters, print its fields\n"
+    "  modem add|set|list ...    add a modem, change its port, speed, dialling or name, list them\n"
     "\n"
     "--database PATH names the database file (default: PLINT.HDB beside the program), or\n"
     "host:/path on a Firebird server. ZRV2_DB_USER and ZRV2_DB_PASSWORD set the login.\n";
@@ -39,6 +47,10 @@ const std::map<QString, Command> &commands() {
       {QStringLiteral("options"), runOptionsCommand},
       {QStringLiteral("probe"), runProbeCommand},
       {QStringLiteral("read"), runReadCommand},
+      {QStringLiteral("tree"), runTreeCommand},
+      {QStringLiteral("place"), runPlaceCommand},
+      {QStringLiteral("meter"), runMeterCommand},
+      {QStringLiteral("modem"), runModemCommand},
       {QStringLiteral("decode"), [](CliContext &, const QStringList &args) { return runDecodeCommand(args); }},
   };
   return table;

@@ -1,0 +1,104 @@
+#include "CliValues.h"
+
+#include "CliContext.h"
+#include "CounterRows.h"
+
+#include <QStringList>
+
+namespace {
+
+const QStringList &settingWords(TSerialSetting kind) {
+  static const QStringList parity = {"none", "odd", "even", "mark", "space"};
+  static const QStringList dtr = {"disable", "enable", "handshake"};
+  static const QStringList rts = {"disable", "enable", "handshake", "toggle"};
+  static const QStringList labelsOnly;
+  switch (kind) {
+  case TSerialSetting::Parity: return parity;
+  case TSerialSetting::DTR: return dtr;
+  case TSerialSetting::RTS: return rts;
+  default: return labelsOnly;
+  }
+}
+
+const QStringList kLineWords = {"serial", "modem", "tcp"};
+
+bool sameWord(const QString &a, const QString &b) {
+  return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+std::optional<int64_t> ParseId(const QString &text) {
+  bool ok = false;
+  const qlonglong id = text.toLongLong(&ok, 10);
+  return ok && id >= 0 && !text.startsWith(QLatin1Char('+')) ? std::optional<int64_t>(id) : std::nullopt;
+}
+
+bool SplitKeyValue(const QString &arg, QString &key, QString &value) {
+  const qsizetype equals = arg.indexOf(QLatin1Char('='));
+  if (equals <= 0)
+    return false;
+  key = arg.left(equals);
+  value = arg.mid(equals + 1);
+  return true;
+}
+
+QString PortName(const QString &text) {
+  const QString name = text.trimmed();
+  return name.startsWith(QLatin1String("/dev/")) ? name.mid(5) : name;
+}
+
+QString SerialSettingWord(TSerialSetting kind, int ordinal) {
+  return settingWords(kind).value(ordinal, SerialSettingLabel(kind, ordinal));
+}
+
+std::optional<int> SerialSettingFromWord(TSerialSetting kind, const QString &text) {
+  const QString word = text.trimmed();
+  if (kind == TSerialSetting::DTR || kind == TSerialSetting::RTS) {
+    if (sameWord(word, QStringLiteral("off")))
+      return 0;
+    if (sameWord(word, QStringLiteral("on")))
+      return 1;
+  }
+  for (int i = 0; i < SerialSettingCount(kind); ++i)
+    if (sameWord(word, SerialSettingWord(kind, i)) || sameWord(word, SerialSettingLabel(kind, i)))
+      return i;
+  return std::nullopt;
+}
+
+QString LineTypeWord(int lineType) {
+  return kLineWords.value(lineType - ltRS232);
+}
+
+std::optional<int> LineTypeFromWord(const QString &text) {
+  const QString word = text.trimmed();
+  for (int line = ltRS232; line <= ltTCPIP; ++line)
+    if (sameWord(word, LineTypeWord(line)) || sameWord(word, LineTypeLabel(line)))
+      return line;
+  return std::nullopt;
+}
+
+QString CounterKindWord(int ctype) {
+  switch (ctype) {
+  case ctPlace: return QStringLiteral("place");
+  case ctHeatCalculator: return QStringLiteral("heat");
+  case ctCollector: return QStringLiteral("collector");
+  default: return QStringLiteral("type-%1").arg(ctype);
+  }
+}
+
+bool CheckParentPlace(TCounterDB &db, int64_t parentId) {
+  if (parentId == 0)
+    return true;
+  TCounterData parent;
+  if (!LoadCounterRow(db, parentId, parent)) {
+    CliContext::fail(QStringLiteral("--parent %1 names no row; give the ID of a place (see zrv2cli tree)").arg(parentId));
+    return false;
+  }
+  if (parent.ctype != ctPlace) {
+    CliContext::fail(QStringLiteral("--parent %1 is a meter, not a place; meters and places go under places")
+                         .arg(parentId));
+    return false;
+  }
+  return true;
+}

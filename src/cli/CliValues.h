@@ -1,0 +1,38 @@
+#pragma once
+// Values that the meter, place and modem commands take and print: IDs, port names, and line and
+// serial settings as English words (the language's labels are taken too).
+
+#include "Enumerations.h"
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+class TCounterDB;
+
+// A decimal row key from 0; nullopt for anything else.
+std::optional<int64_t> ParseId(const QString &text);
+
+// "KEY=VALUE" split at the first "="; false when there is no key.
+bool SplitKeyValue(const QString &arg, QString &key, QString &value);
+
+// A serial port as the system lists it: "/dev/ttyUSB0" becomes "ttyUSB0" ("pts/3" stays under
+// /dev when the line opens it), so that the name fits the 12 characters the records keep.
+QString PortName(const QString &text);
+constexpr int MaxPortName = 12;
+
+// The English word of a setting value: none/odd/even/mark/space, disable/enable/handshake/
+// toggle, and the labels themselves for data bits, stop bits and speeds.
+QString SerialSettingWord(TSerialSetting kind, int ordinal);
+// The value a word or a label names (letter case ignored; DTR and RTS also take off and on).
+std::optional<int> SerialSettingFromWord(TSerialSetting kind, const QString &text);
+
+// serial, modem or tcp for the line kinds 1-3; the label of the line kind is taken too.
+QString LineTypeWord(int lineType);
+std::optional<int> LineTypeFromWord(const QString &text);
+
+// place, heat or collector.
+QString CounterKindWord(int ctype);
+
+// True when `parentId` is 0 (the top level) or names a place; otherwise prints why not.
+bool CheckParentPlace(TCounterDB &db, int64_t parentId);

@@ -1,0 +1,269 @@
+#include "MeterCommand.h"
+
+#include "CliContext.h"
+#include "CliValues.h"
+#include "CounterRows.h"
+#include "ModemRows.h"
+#include "Options.h"
+#include "TInterbaseDB.h"
+#include "TMeterParameters.h"
+
+#include <QRegularExpression>
+#include <QStringBuilder>
+#include <QTextStream>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+const char kMeterUsage[] =
+    "usage: zrv2cli meter add [--type heat|collector] [--parent ID] [--name N]\n"
+    "       zrv2cli meter set ID KEY=VALUE...   (keys: number, address, line, port, parity, databits,\n"
+    "                                          stopbits, baud, dtr, rts, phone, modem, ip, tcpport)\n"
+    "       zrv2cli meter show ID";
+
+int usage(const QString &why) {
+  CliContext::fail(why % QLatin1Char('\n') % QLatin1String(kMeterUsage));
+  return ExitUsage;
+}
+
+int addMeter(CliContext &context, const QStringList &args) {
+  int16_t type = ctHeatCalculator;
+  int64_t parent = 0;
+  QString name;
+  for (int i = 0; i < args.size(); ++i) {
+    const QString &option = args[i];
+    if (i + 1 >= args.size())
+      return usage(QStringLiteral("meter add does not take \"%1\"").arg(option));
+    const QString value = args[++i];
+    if (option == QLatin1String("--type")) {
+      if (value == QLatin1String("heat"))
+        type = ctHeatCalculator;
+      else if (value == QLatin1String("collector"))
+        type = ctCollector;
+      else
+        return usage(QStringLiteral("--type takes heat or collector, not \"%1\"").arg(value));
+    } else if (option == QLatin1String("--parent")) {
+      const auto id = ParseId(value);
+      if (!id)
+        return usage(QStringLiteral("--parent takes the ID of a place, not \"%1\"").arg(value));
+      parent = *id;
+    } else if (option == QLatin1String("--name")) {
+      if (value.trimmed().isEmpty())
+        return usage(QStringLiteral("--name takes a name that is not empty"));
+      name = value;
+    } else {
+      return usage(QStringLiteral("meter add does not take \"%1\"").arg(option));
+    }
+  }
+  TInterbaseDB &db = context.database();
+  if (!CheckParentPlace(db, parent))
+    return ExitUsage;
+  // New meters take the saved port defaults.
+  LoadOptions(db);
+  if (!name.isNull())
+    NewCounterName = name;
+  // Serial number "0" makes the first read adopt the device's own number and address.
+  std::printf("%lld\n", static_cast<long long>(InsertNewCounter(db, type, QStringLiteral("0"), parent)));
+  return ExitOk;
+}
+
+// Loads the meter of an ID argument; prints why not and returns false for a bad ID or a place.
+bool loadMeter(TCounterDB &db, const QString &arg, TCounterData &meter) {
+  const auto id = ParseId(arg);
+  if (!id) {
+    CliContext::fail(QStringLiteral("\"%1\" is no meter ID; see zrv2cli tree").arg(arg));
+    return false;
+  }
+  if (!LoadCounterRow(db, *id, meter)) {
+    CliContext::fail(QStringLiteral("there is no meter with ID %1; see zrv2cli tree").arg(*id));
+    return false;
+  }
+  if (meter.ctype == ctPlace) {
+    CliContext::fail(QStringLiteral("ID %1 is a place, not a meter").arg(*id));
+    return false;
+  }
+  return true;
+}
+
+QString lineText(int lineType) {
+  const QString word = LineTypeWord(lineType);
+  return word.isEmpty() ? QStringLiteral("%1 (read as serial)").arg(lineType) : word;
+}
+
+void showMeter(TCounterDB &db, const TCounterData &m) {
+  const auto setting = [](TSerialSetting kind, int ordinal) { return SerialSettingWord(kind, ordinal); };
+  const QDateTime never = ZeroDateTime();
+  const std::pair<const char *, QString> fields[] = {
+      {"id", QString::number(m.ID)},
+      {"parent", QString::number(m.node)},
+      {"name", m.name},
+      {"kind", CounterKindWord(m.ctype)},
+      {"number", m.number},
+      {"address", QString::number(m.address)},
+      {"line", lineText(m.LineType)},
+      {"modem", QString::number(m.LineID) % QStringLiteral(" (") % ModemName(db, m.LineID) % QLatin1Char(')')},
+      {"phone", m.phone},
+      {"port", m.comport},
+      {"parity", setting(TSerialSetting::Parity, m.parity)},
+      {"databits", setting(TSerialSetting::DataBits, m.databits)},
+      {"stopbits", setting(TSerialSetting::StopBits, m.stopbits)},
+      {"baud", setting(TSerialSetting::BaudRate, m.boudrate)},
+      {"dtr", setting(TSerialSetting::DTR, m.dtr)},
+      {"rts", setting(TSerialSetting::RTS, m.rts)},
+      {"ip", m.TCPIP},
+      {"tcpport", QString::number(m.TCPIPPort)},
+      {"lastread", m.LastRead == never ? QStringLiteral("never") : m.LastRead.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))},
+      {"interval", QString::number(m.ReadInterval)},
+      {"rdlist", QStringLiteral("0x%1").arg(quint64(m.rdList), 6, 16, QLatin1Char('0'))},
+      {"energy", QString::number(m.EType) % QStringLiteral(" (") % EnergyUnitLabel(m.EType).trimmed() % QLatin1Char(')')},
+  };
+  QTextStream out(stdout);
+  for (const auto &[key, value] : fields)
+    out << QString::fromLatin1(key).leftJustified(9) << value << '\n';
+}
+
+int showCommand(CliContext &context, const QStringList &args) {
+  if (args.size() != 1)
+    return usage(QStringLiteral("meter show takes one meter ID"));
+  TInterbaseDB &db = context.database();
+  TCounterData meter;
+  if (!loadMeter(db, args[0], meter))
+    return ExitUsage;
+  showMeter(db, meter);
+  return ExitOk;
+}
+
+// One checked KEY=VALUE: writes its change to the meter's record and row.
+using MeterChange = std::function<void(TCounterDB &, TCounterData &)>;
+
+MeterChange storeText(int kind, const QString &text) {
+  return [kind, text](TCounterDB &db, TCounterData &meter) { StoreParameter(db, meter, kind, text); };
+}
+
+// The change a KEY=VALUE asks for, or an empty function with `refusal` saying why not.
+MeterChange checkChange(TCounterDB &db, const QString &key, const QString &value, QString &refusal) {
+  const auto bounded = [&](int kind, const QString &text, int length) -> MeterChange {
+    if (text.length() > length) {
+      refusal = QStringLiteral("%1 takes at most %2 characters, not \"%3\"").arg(key).arg(length).arg(text);
+      return {};
+    }
+    return storeText(kind, text);
+  };
+  const auto numeric = [&](int kind) -> MeterChange {
+    if (CheckParameterText(kind, value) == TParameterCheck::Accepted)
+      return storeText(kind, value.trimmed());
+    refusal = QStringLiteral("%1 takes a whole number from 0 to %2, not \"%3\"").arg(key).arg(ParameterMaximum(kind)).arg(value);
+    return {};
+  };
+  const auto setting = [&](int kind, TSerialSetting setting, const char *accepted) -> MeterChange {
+    const auto ordinal = SerialSettingFromWord(setting, value);
+    // "Custom" names no speed a line can be opened with.
+    if (!ordinal || (setting == TSerialSetting::BaudRate && *ordinal == brCustom)) {
+      refusal = QStringLiteral("%1 takes %2, not \"%3\"").arg(key, QLatin1String(accepted), value);
+      return {};
+    }
+    return storeText(kind, SerialSettingLabel(setting, *ordinal));
+  };
+
+  if (key == QLatin1String("number")) {
+    // The read compares and adopts serial numbers as decimal integers of up to 10 digits.
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,10}$"));
+    if (!digits.match(value).hasMatch()) {
+      refusal = QStringLiteral("number takes a serial number of 1 to 10 digits (0: take the device's own), not \"%1\"")
+                    .arg(value);
+      return {};
+    }
+    return storeText(orNumber, value);
+  }
+  if (key == QLatin1String("address"))
+    return numeric(orAddress);
+  if (key == QLatin1String("tcpport"))
+    return numeric(orTCPIPPort);
+  if (key == QLatin1String("line")) {
+    const auto line = LineTypeFromWord(value);
+    if (!line) {
+      refusal = QStringLiteral("line takes serial, modem or tcp, not \"%1\"").arg(value);
+      return {};
+    }
+    return storeText(orLineType, LineTypeLabel(*line));
+  }
+  if (key == QLatin1String("port"))
+    return bounded(orCOMPort, PortName(value), MaxPortName);
+  if (key == QLatin1String("phone"))
+    return bounded(orPhone, value.trimmed(), BoundedText<20>::capacity());
+  if (key == QLatin1String("ip"))
+    return bounded(orTCPIP, value.trimmed(), BoundedText<15>::capacity());
+  if (key == QLatin1String("parity"))
+    return setting(orParity, TSerialSetting::Parity, "none, odd, even, mark or space");
+  if (key == QLatin1String("databits"))
+    return setting(orDataBits, TSerialSetting::DataBits, "5, 6, 7 or 8");
+  if (key == QLatin1String("stopbits"))
+    return setting(orStopBits, TSerialSetting::StopBits, "1, 1.5 or 2");
+  if (key == QLatin1String("baud"))
+    return setting(orBoudRate, TSerialSetting::BaudRate, "a standard speed from 110 to 256000");
+  if (key == QLatin1String("dtr"))
+    return setting(orDTR, TSerialSetting::DTR, "off, on or handshake");
+  if (key == QLatin1String("rts"))
+    return setting(orRTS, TSerialSetting::RTS, "off, on, handshake or toggle");
+  if (key == QLatin1String("modem")) {
+    if (value == QLatin1String("none") || value == QLatin1String("0"))
+      return [](TCounterDB &database, TCounterData &meter) { SetCounterLineID(database, meter, 0); };
+    const auto id = ParseId(value);
+    const auto modems = LoadModems(db);
+    const bool known =
+        id && std::any_of(modems.begin(), modems.end(), [&](const TModemRow &modem) { return modem.ID == *id; });
+    if (!known) {
+      refusal = QStringLiteral("modem takes the ID of a modem (see zrv2cli modem list) or none, not \"%1\"").arg(value);
+      return {};
+    }
+    return [modem = *id](TCounterDB &database, TCounterData &meter) { SetCounterLineID(database, meter, modem); };
+  }
+  refusal = QStringLiteral("unknown key \"%1\"; the keys are number, address, line, port, parity, databits, "
+                           "stopbits, baud, dtr, rts, phone, modem, ip and tcpport")
+                .arg(key);
+  return {};
+}
+
+int setCommand(CliContext &context, const QStringList &args) {
+  if (args.size() < 2)
+    return usage(QStringLiteral("meter set takes a meter ID and at least one KEY=VALUE"));
+  TInterbaseDB &db = context.database();
+  TCounterData meter;
+  if (!loadMeter(db, args[0], meter))
+    return ExitUsage;
+  // Every value is checked before the first is written, so a refused one leaves the row as it was.
+  std::vector<MeterChange> changes;
+  for (const QString &arg : args.mid(1)) {
+    QString key, value, refusal;
+    if (!SplitKeyValue(arg, key, value))
+      return usage(QStringLiteral("\"%1\" is not KEY=VALUE").arg(arg));
+    MeterChange change = checkChange(db, key, value, refusal);
+    if (!change) {
+      CliContext::fail(refusal % QStringLiteral("; nothing was written"));
+      return ExitUsage;
+    }
+    changes.push_back(std::move(change));
+  }
+  for (const MeterChange &change : changes)
+    change(db, meter);
+  // Shown as stored, which is what the tree and the next read will load.
+  LoadCounterRow(db, meter.ID, meter);
+  showMeter(db, meter);
+  return ExitOk;
+}
+
+} // namespace
+
+int runMeterCommand(CliContext &context, const QStringList &args) {
+  const QString sub = args.value(0);
+  if (sub == QLatin1String("add"))
+    return addMeter(context, args.mid(1));
+  if (sub == QLatin1String("set"))
+    return setCommand(context, args.mid(1));
+  if (sub == QLatin1String("show"))
+    return showCommand(context, args.mid(1));
+  return usage(sub.isEmpty() ? QStringLiteral("meter needs add, set or show")
+                             : QStringLiteral("meter does not know \"%1\"").arg(sub));
+}

@@ -1,0 +1,159 @@
+#include "ModemCommand.h"
+
+#include "CliContext.h"
+#include "CliValues.h"
+#include "ModemRows.h"
+#include "TInterbaseDB.h"
+
+#include <QStringBuilder>
+#include <QTextStream>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+const char kModemUsage[] =
+    "usage: zrv2cli modem add [--name N] [--port P] [--baud B] [--pulse 0|1]\n"
+    "       zrv2cli modem set ID KEY=VALUE...   (keys: port, baud, pulse, name)\n"
+    "       zrv2cli modem list";
+
+int usage(const QString &why) {
+  CliContext::fail(why % QLatin1Char('\n') % QLatin1String(kModemUsage));
+  return ExitUsage;
+}
+
+const QStringList kModemKeys = {QStringLiteral("port"), QStringLiteral("baud"), QStringLiteral("pulse"),
+                                 QStringLiteral("name")};
+
+// One checked setting: writes it to the modem's row.
+using ModemChange = std::function<void(TCounterDB &, int64_t)>;
+
+// The change a setting asks for, or an empty function with `refusal` saying why not.
+ModemChange checkChange(const QString &key, const QString &value, QString &refusal) {
+  if (key == QLatin1String("port")) {
+    const QString port = PortName(value);
+    if (port.isEmpty() || port.length() > MaxPortName) {
+      refusal = QStringLiteral("port takes a serial port name of 1 to %1 characters, such as ttyUSB0, not \"%2\"")
+                    .arg(MaxPortName)
+                    .arg(value);
+      return {};
+    }
+    return [port](TCounterDB &db, int64_t id) { SetModemPort(db, id, port); };
+  }
+  if (key == QLatin1String("baud")) {
+    const auto baud = SerialSettingFromWord(TSerialSetting::BaudRate, value);
+    if (!baud || *baud == brCustom) {
+      refusal = QStringLiteral("baud takes a standard speed from 110 to 256000, not \"%1\"").arg(value);
+      return {};
+    }
+    return [baud = static_cast<TBaudRate>(*baud)](TCounterDB &db, int64_t id) { SetModemBaudRate(db, id, baud); };
+  }
+  if (key == QLatin1String("pulse")) {
+    if (value != QLatin1String("0") && value != QLatin1String("1")) {
+      refusal = QStringLiteral("pulse takes 1 (pulse dialling) or 0 (tone), not \"%1\"").arg(value);
+      return {};
+    }
+    return [pulse = value == QLatin1String("1")](TCounterDB &db, int64_t id) { SetModemPulse(db, id, pulse); };
+  }
+  if (key == QLatin1String("name")) {
+    if (value.trimmed().isEmpty()) {
+      refusal = QStringLiteral("name takes a name that is not empty");
+      return {};
+    }
+    return [value](TCounterDB &db, int64_t id) { SetModemName(db, id, value); };
+  }
+  refusal = QStringLiteral("unknown key \"%1\"; the keys are %2").arg(key, kModemKeys.join(QStringLiteral(", ")));
+  return {};
+}
+
+QString modemLine(const TModemRow &modem) {
+  const TModemConfig &m = modem.config;
+  return QString::number(modem.ID) % QStringLiteral("  port=") % m.comport.text() % QStringLiteral("  baud=") %
+         SerialSettingWord(TSerialSetting::BaudRate, m.boudrate) % QStringLiteral("  pulse=") %
+         QLatin1Char(m.pulse ? '1' : '0') % QStringLiteral("  name=") % m.name;
+}
+
+int listModems(CliContext &context, const QStringList &args) {
+  if (!args.isEmpty())
+    return usage(QStringLiteral("modem list takes no arguments"));
+  QTextStream out(stdout);
+  for (const TModemRow &modem : LoadModems(context.database()))
+    out << modemLine(modem) << '\n';
+  return ExitOk;
+}
+
+int addModem(CliContext &context, const QStringList &args) {
+  QString name;
+  std::vector<ModemChange> changes;
+  for (int i = 0; i < args.size(); i += 2) {
+    const QString &option = args[i];
+    if (!option.startsWith(QLatin1String("--")) || !kModemKeys.contains(option.mid(2)) || i + 1 >= args.size())
+      return usage(QStringLiteral("modem add does not take \"%1\"").arg(option));
+    QString refusal;
+    ModemChange change = checkChange(option.mid(2), args[i + 1], refusal);
+    if (!change) {
+      CliContext::fail(refusal);
+      return ExitUsage;
+    }
+    if (option == QLatin1String("--name"))
+      name = args[i + 1];
+    else
+      changes.push_back(std::move(change));
+  }
+  TInterbaseDB &db = context.database();
+  // New modems take the saved baud rate and port.
+  LoadOptions(db);
+  const int64_t id = InsertModem(db, name.isNull() ? NewModemName() : name);
+  for (const ModemChange &change : changes)
+    change(db, id);
+  std::printf("%lld\n", static_cast<long long>(id));
+  return ExitOk;
+}
+
+int setModem(CliContext &context, const QStringList &args) {
+  if (args.size() < 2)
+    return usage(QStringLiteral("modem set takes a modem ID and at least one KEY=VALUE"));
+  const auto id = ParseId(args[0]);
+  TInterbaseDB &db = context.database();
+  const std::vector<TModemRow> modems = LoadModems(db);
+  const auto modem =
+      std::find_if(modems.begin(), modems.end(), [&](const TModemRow &row) { return id && row.ID == *id; });
+  if (modem == modems.end()) {
+    CliContext::fail(QStringLiteral("there is no modem with ID \"%1\"; see zrv2cli modem list").arg(args[0]));
+    return ExitUsage;
+  }
+  // Every value is checked before the first is written, so a refused one leaves the row as it was.
+  std::vector<ModemChange> changes;
+  for (const QString &arg : args.mid(1)) {
+    QString key, value, refusal;
+    if (!SplitKeyValue(arg, key, value))
+      return usage(QStringLiteral("\"%1\" is not KEY=VALUE").arg(arg));
+    ModemChange change = checkChange(key, value, refusal);
+    if (!change) {
+      CliContext::fail(refusal % QStringLiteral("; nothing was written"));
+      return ExitUsage;
+    }
+    changes.push_back(std::move(change));
+  }
+  for (const ModemChange &change : changes)
+    change(db, modem->ID);
+  for (const TModemRow &row : LoadModems(db))
+    if (row.ID == modem->ID)
+      QTextStream(stdout) << modemLine(row) << '\n';
+  return ExitOk;
+}
+
+} // namespace
+
+int runModemCommand(CliContext &context, const QStringList &args) {
+  const QString sub = args.value(0);
+  if (sub == QLatin1String("add"))
+    return addModem(context, args.mid(1));
+  if (sub == QLatin1String("set"))
+    return setModem(context, args.mid(1));
+  if (sub == QLatin1String("list"))
+    return listModems(context, args.mid(1));
+  return usage(sub.isEmpty() ? QStringLiteral("modem needs add, set or list")
+                             : QStringLiteral("modem does not know \"%1\"").arg(sub));
+}

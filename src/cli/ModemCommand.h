@@ -1,0 +1,10 @@
+#pragma once
+#include <QStringList>
+
+class CliContext;
+
+// zrv2cli modem add [--name N] [--port P] [--baud B] [--pulse 0|1]: adds a modem with the saved
+// port defaults and prints its ID alone.
+// zrv2cli modem set ID KEY=VALUE... (port, baud, pulse, name): every value is checked first.
+// zrv2cli modem list: one modem per line.
+int runModemCommand(CliContext &context, const QStringList &args);

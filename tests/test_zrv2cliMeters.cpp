@@ -1,0 +1,182 @@
+// zrv2cli tree, place, meter and modem run as a program on a real database file: what they
+// print, what they write, and that a refused value writes nothing.
+
+#include "CounterRows.h"
+#include "ModemRows.h"
+#include "TestSupport.h"
+
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct CliRun {
+  int exitCode;
+  QString out;
+  QString err;
+};
+
+class zrv2cliMeters : public ::testing::Test {
+protected:
+  CliRun run(const QStringList &args) {
+    QProcess process;
+    process.start(test::programPath(QStringLiteral("zrv2cli")),
+                  QStringList{QStringLiteral("--database"), m_temp.settings().path} + args);
+    process.waitForFinished(60000);
+    return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardOutput()),
+            QString::fromLocal8Bit(process.readAllStandardError())};
+  }
+
+  // Runs a command that prints a new ID alone.
+  QString newId(const QStringList &args) {
+    const CliRun r = run(args);
+    EXPECT_EQ(r.exitCode, 0) << args.join(' ').toStdString() << ": " << r.err.toStdString();
+    const QString id = r.out.trimmed();
+    bool number = false;
+    id.toLongLong(&number);
+    EXPECT_TRUE(number) << r.out.toStdString();
+    return id;
+  }
+
+  // Each case is refused with exit status 2 and a message, prints nothing on stdout.
+  void expectRefused(const QStringList &args, const char *says) {
+    const CliRun r = run(args);
+    EXPECT_EQ(r.exitCode, 2) << args.join(' ').toStdString();
+    EXPECT_TRUE(r.err.contains(QString::fromUtf8(says))) << args.join(' ').toStdString() << ": " << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+  }
+
+  TCounterData meter(const QString &id) {
+    TCounterData data;
+    EXPECT_TRUE(LoadCounterRow(m_temp.db(), id.toLongLong(), data));
+    return data;
+  }
+
+  test::TempDatabase m_temp;
+};
+
+TEST_F(zrv2cliMeters, TreeShowsPlacesAndMetersSortedByNameAtEveryLevel) {
+  const QString b = newId({"place", "add", "b"});
+  const QString upperA = newId({"place", "add", "A"});
+  const QString lowerA = newId({"place", "add", "a", "--parent", upperA});
+  const QString named = newId({"meter", "add", "--parent", lowerA, "--name", "Zähler"});
+  const QString collector = newId({"meter", "add", "--type", "collector"});
+  const QString plain = newId({"meter", "add", "--parent", lowerA});
+
+  const CliRun tree = run({"tree"});
+  ASSERT_EQ(tree.exitCode, 0) << tree.err.toStdString();
+  EXPECT_EQ(tree.out, upperA + " place A\n" +
+                          "  " + lowerA + " place a\n" +
+                          "    " + named + " heat Zähler [1: 0]\n" +
+                          "    " + plain + " heat ЗРВ-2К [1: 0]\n" +
+                          b + " place b\n" +
+                          collector + " collector ЗРВ-2К [1: 0]\n");
+
+  // A new collector gets 115200 baud, a heat calculator the saved speed; both the saved port.
+  EXPECT_EQ(meter(collector).boudrate, br115200);
+  EXPECT_EQ(meter(plain).boudrate, br9600);
+  EXPECT_EQ(meter(plain).comport.text(), QStringLiteral("ttyUSB0"));
+
+  expectRefused({"place", "add", "x", "--parent", named}, "is a meter, not a place");
+  expectRefused({"meter", "add", "--parent", "999"}, "--parent 999 names no row");
+  expectRefused({"meter", "add", "--parent", "two"}, "--parent takes the ID of a place");
+  expectRefused({"meter", "add", "--type", "pump"}, "--type takes heat or collector");
+  expectRefused({"place", "add"}, "a place needs a name");
+  EXPECT_EQ(run({"tree"}).out, tree.out);
+}
+
+TEST_F(zrv2cliMeters, MeterSetWritesEveryKeyAndShowReadsItBack) {
+  const QString id = newId({"meter", "add"});
+  const QString modem = newId({"modem", "add", "--name", "GSM 'Север'"});
+  const CliRun set = run({"meter", "set", id, "number=12345678", "address=250", "line=tcp", "port=/dev/ttyUSB1",
+                          "parity=even", "databits=7", "stopbits=2", "baud=19200", "dtr=on", "rts=handshake",
+                          "phone=+7 (495) 000", "modem=" + modem, "ip=127.0.0.1", "tcpport=5025"});
+  ASSERT_EQ(set.exitCode, 0) << set.err.toStdString();
+
+  const TCounterData m = meter(id);
+  EXPECT_EQ(m.number.text(), QStringLiteral("12345678"));
+  EXPECT_EQ(m.address, 250);
+  EXPECT_EQ(m.LineType, ltTCPIP);
+  EXPECT_EQ(m.comport.text(), QStringLiteral("ttyUSB1"));
+  EXPECT_EQ(m.parity, prEven);
+  EXPECT_EQ(m.databits, dbSeven);
+  EXPECT_EQ(m.stopbits, sbTwoStopBits);
+  EXPECT_EQ(m.boudrate, br19200);
+  EXPECT_EQ(m.dtr, dtrEnable);
+  EXPECT_EQ(m.rts, rtsHandshake);
+  EXPECT_EQ(m.phone.text(), QStringLiteral("+7 (495) 000"));
+  EXPECT_EQ(m.LineID, modem.toLongLong());
+  EXPECT_EQ(m.TCPIP.text(), QStringLiteral("127.0.0.1"));
+  EXPECT_EQ(m.TCPIPPort, 5025);
+
+  const CliRun show = run({"meter", "show", id});
+  ASSERT_EQ(show.exitCode, 0) << show.err.toStdString();
+  EXPECT_EQ(show.out, set.out) << "meter set prints the meter as stored";
+  for (const QString &line : QStringList{"kind     heat", "line     tcp", "modem    " % modem % " (GSM 'Север')", "parity   even",
+                              "dtr      enable", "rts      handshake", "tcpport  5025", "lastread never"})
+    EXPECT_TRUE(show.out.contains(line + '\n')) << line.toStdString() << "\n" << show.out.toStdString();
+
+  // The line also takes the labels the parameter list shows.
+  ASSERT_EQ(run({"meter", "set", id, "line=Модем", "modem=none"}).exitCode, 0);
+  EXPECT_EQ(meter(id).LineType, ltModem);
+  EXPECT_EQ(meter(id).LineID, 0);
+}
+
+TEST_F(zrv2cliMeters, MeterSetRefusesBadValuesAndWritesNothing) {
+  const QString id = newId({"meter", "add"});
+  const QString place = newId({"place", "add", "Котельная"});
+  const struct {
+    const char *arg;
+    const char *says;
+  } cases[] = {
+      {"address=256", "address takes a whole number from 0 to 255, not \"256\""},
+      {"address=1, NAME='x'", "address takes a whole number from 0 to 255"},
+      {"tcpport=65536", "tcpport takes a whole number from 0 to 65535"},
+      {"parity=sometimes", "parity takes none, odd, even, mark or space"},
+      {"baud=custom", "baud takes a standard speed"},
+      {"line=radio", "line takes serial, modem or tcp"},
+      {"number=12ab", "number takes a serial number of 1 to 10 digits"},
+      {"number=12345678901", "number takes a serial number of 1 to 10 digits"},
+      {"port=/dev/ttyUSB0123456789", "port takes at most 12 characters"},
+      {"modem=99", "modem takes the ID of a modem"},
+      {"colour=red", "unknown key \"colour\""},
+  };
+  for (const auto &c : cases)
+    expectRefused({"meter", "set", id, "phone=555", QString::fromUtf8(c.arg)}, c.says);
+  expectRefused({"meter", "set", id, "phone=555", "address"}, "is not KEY=VALUE");
+  EXPECT_TRUE(meter(id).phone.isEmpty()) << "a refused value writes none of the others";
+  EXPECT_EQ(meter(id).address, 1);
+
+  expectRefused({"meter", "set", "999", "address=1"}, "there is no meter with ID 999");
+  expectRefused({"meter", "show", "999"}, "there is no meter with ID 999");
+  expectRefused({"meter", "set", place, "address=1"}, "is a place, not a meter");
+  expectRefused({"meter", "set", id}, "at least one KEY=VALUE");
+}
+
+TEST_F(zrv2cliMeters, ModemsAreAddedChangedAndListed) {
+  const QString first = newId({"modem", "add"});
+  const QString second = newId({"modem", "add", "--name", "GSM 2", "--port", "/dev/ttyS1", "--baud", "115200",
+                                "--pulse", "1"});
+  CliRun list = run({"modem", "list"});
+  ASSERT_EQ(list.exitCode, 0) << list.err.toStdString();
+  EXPECT_EQ(list.out, first + "  port=ttyUSB0  baud=9600  pulse=0  name=Модем mc35i\n" + second +
+                          "  port=ttyS1  baud=115200  pulse=1  name=GSM 2\n");
+
+  const CliRun set = run({"modem", "set", first, "baud=57600", "pulse=1", "port=ttyACM0", "name=O'Neil"});
+  ASSERT_EQ(set.exitCode, 0) << set.err.toStdString();
+  EXPECT_EQ(set.out, first + "  port=ttyACM0  baud=57600  pulse=1  name=O'Neil\n");
+
+  expectRefused({"modem", "set", first, "pulse=0", "baud=custom"}, "baud takes a standard speed");
+  expectRefused({"modem", "set", first, "pulse=0", "port=ttyUSB0123456789"}, "port takes a serial port name");
+  expectRefused({"modem", "set", first, "pulse=yes"}, "pulse takes 1 (pulse dialling) or 0");
+  expectRefused({"modem", "set", first, "speed=9600"}, "unknown key \"speed\"");
+  expectRefused({"modem", "set", "99", "pulse=0"}, "there is no modem with ID \"99\"");
+  expectRefused({"modem", "add", "--pulse", "2"}, "pulse takes 1 (pulse dialling) or 0");
+  expectRefused({"modem", "add", "--speed", "9600"}, "modem add does not take \"--speed\"");
+
+  const std::vector<TModemRow> modems = LoadModems(m_temp.db());
+  ASSERT_EQ(modems.size(), 2u) << "a refused modem add inserts nothing";
+  EXPECT_TRUE(modems[0].config.pulse) << "a refused modem set writes nothing";
+}
+
+} // namespace
