@@ -1,0 +1,97 @@
+#include "CounterRows.h"
+#include "SqlText.h"
+#include "TMeterTreeModel.h"
+#include "TestSupport.h"
+
+#include <QItemSelectionModel>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Inserts a COUNTER row whose parent may not exist yet (IDs come from the generator: 1, 2, ...).
+int64_t addRow(TCounterDB &db, const QString &name, int64_t node, int type) {
+  db.UpdateIBQuery(QStringLiteral("INSERT INTO COUNTER (NAME, NODE, NUMBER, ADDRESS, TYPE) VALUES (%1, %2, '7', 3, %3);")
+                       .arg(SqlQuote(name))
+                       .arg(node)
+                       .arg(type));
+  return LastCounterId(db);
+}
+
+// The tree as "name(child,child)" text, for whole-shape comparisons.
+QString shape(const TMeterTreeModel &tree, const QModelIndex &parent = {}) {
+  QStringList parts;
+  for (int row = 0; row < tree.rowCount(parent); ++row) {
+    const QModelIndex index = tree.index(row, 0, parent);
+    const QString children = shape(tree, index);
+    parts << tree.Record(index)->name + (children.isEmpty() ? QString() : QLatin1Char('(') + children + QLatin1Char(')'));
+  }
+  return parts.join(QLatin1Char(','));
+}
+
+TEST(TMeterTreeModel, DevicesAndPlacesFindTheirParents) {
+  test::TempDatabase temp;
+  TCounterDB &db = temp.db();
+  addRow(db, QStringLiteral("P1"), 0, ctPlace);              // 1
+  addRow(db, QStringLiteral("M2"), 5, ctHeatCalculator);     // 2, under place 5 (not loaded yet)
+  addRow(db, QStringLiteral("P3"), 4, ctPlace);              // 3, under place 4 (higher ID): stays on top
+  addRow(db, QStringLiteral("P4"), 0, ctPlace);              // 4
+  addRow(db, QStringLiteral("P5"), 1, ctPlace);              // 5, under place 1
+  addRow(db, QStringLiteral("M6"), 5, ctCollector);          // 6
+  addRow(db, QStringLiteral("M7"), 99, ctHeatCalculator);    // 7, parent unknown: top level
+  addRow(db, QStringLiteral("M8"), 0, ctHeatCalculator);     // 8
+
+  TMeterTreeModel tree;
+  tree.LoadCounterTree(db, TMeterTreeModel::lmAll);
+  EXPECT_EQ(shape(tree), QStringLiteral("P1(P5(M2,M6)),P3,P4,M7,M8"));
+  EXPECT_EQ(CounterPathName(tree, 2), QStringLiteral("P1, P5, M2"));
+  EXPECT_EQ(CounterPathName(tree, 42), QString());
+  EXPECT_EQ(tree.Record(tree.FindNodeByID(2))->address, 3);   // devices carry their whole row
+
+  TMeterTreeModel places;
+  places.LoadCounterTree(db, TMeterTreeModel::lmPlaces);
+  EXPECT_EQ(shape(places), QStringLiteral("P1(P5),P3,P4"));
+
+  // Devices under the focused place of another tree; with nothing focused, the top-level devices.
+  TMeterTreeModel devices;
+  QItemSelectionModel focus(&places);
+  devices.LoadCounterTree(db, TMeterTreeModel::lmDevicesUnderFocus, &focus);
+  EXPECT_EQ(shape(devices), QStringLiteral("M8"));
+  FocusNodeByID(focus, 5);
+  devices.LoadCounterTree(db, TMeterTreeModel::lmDevicesUnderFocus, &focus);
+  EXPECT_EQ(shape(devices), QStringLiteral("M2,M6"));
+  FocusNodeByID(focus, 77);
+  EXPECT_FALSE(focus.currentIndex().isValid());
+}
+
+TEST(TMeterTreeModel, SortsByBinaryNameAndShowsDevicesWithAddressAndNumber) {
+  test::TempDatabase temp;
+  TCounterDB &db = temp.db();
+  for (const char *name : {"b", "A", "a"})
+    addRow(db, QString::fromLatin1(name), 0, ctPlace);
+  addRow(db, QStringLiteral(" Узел "), 0, ctHeatCalculator);
+  TMeterTreeModel tree;
+  tree.LoadCounterTree(db, TMeterTreeModel::lmAll);
+  tree.SortByName();
+  EXPECT_EQ(shape(tree), QStringLiteral("A,a,b,Узел"));
+  EXPECT_EQ(tree.index(3, 0).data().toString(), QStringLiteral("Узел [3: 7]"));
+  EXPECT_EQ(tree.index(0, 0).data().toString(), QStringLiteral("A"));
+}
+
+TEST(FindCounterByNumber, CreatesTheMeterExactlyOnce) {
+  test::TempDatabase temp;
+  TCounterDB &db = temp.db();
+  TCounterData first;
+  first.number = QStringLiteral("0012345678");
+  EXPECT_TRUE(FindCounterByNumber(first, db));
+  TCounterData second;
+  second.number = QStringLiteral("0012345678");
+  EXPECT_FALSE(FindCounterByNumber(second, db));
+  EXPECT_EQ(first.ID, second.ID);
+  EXPECT_EQ(second.ctype, ctHeatCalculator);
+  EXPECT_EQ(second.address, 1);
+  TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT COUNT(*) AS N FROM COUNTER;"));
+  EXPECT_EQ(q->FieldByName(QStringLiteral("N")).AsInteger(), 1);
+  db.StopQuery();
+}
+
+} // namespace
