@@ -93,7 +93,6 @@ QString lineText(int lineType) {
 }
 
 void showMeter(TCounterDB &db, const TCounterData &m) {
-  const auto setting = [](TSerialSetting kind, int ordinal) { return SerialSettingWord(kind, ordinal); };
   const QDateTime never = ZeroDateTime();
   const std::pair<const char *, QString> fields[] = {
       {"id", QString::number(m.ID)},
@@ -106,12 +105,12 @@ void showMeter(TCounterDB &db, const TCounterData &m) {
       {"modem", QString::number(m.LineID) % QStringLiteral(" (") % ModemName(db, m.LineID) % QLatin1Char(')')},
       {"phone", m.phone},
       {"port", m.comport},
-      {"parity", setting(TSerialSetting::Parity, m.parity)},
-      {"databits", setting(TSerialSetting::DataBits, m.databits)},
-      {"stopbits", setting(TSerialSetting::StopBits, m.stopbits)},
-      {"baud", setting(TSerialSetting::BaudRate, m.boudrate)},
-      {"dtr", setting(TSerialSetting::DTR, m.dtr)},
-      {"rts", setting(TSerialSetting::RTS, m.rts)},
+      {"parity", SerialSettingWord(TSerialSetting::Parity, m.parity)},
+      {"databits", SerialSettingWord(TSerialSetting::DataBits, m.databits)},
+      {"stopbits", SerialSettingWord(TSerialSetting::StopBits, m.stopbits)},
+      {"baud", SerialSettingWord(TSerialSetting::BaudRate, m.boudrate)},
+      {"dtr", SerialSettingWord(TSerialSetting::DTR, m.dtr)},
+      {"rts", SerialSettingWord(TSerialSetting::RTS, m.rts)},
       {"ip", m.TCPIP},
       {"tcpport", QString::number(m.TCPIPPort)},
       {"lastread", m.LastRead == never ? QStringLiteral("never") : m.LastRead.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))},
@@ -157,14 +156,14 @@ MeterChange checkChange(TCounterDB &db, const QString &key, const QString &value
     refusal = QStringLiteral("%1 takes a whole number from 0 to %2, not \"%3\"").arg(key).arg(ParameterMaximum(kind)).arg(value);
     return {};
   };
-  const auto setting = [&](int kind, TSerialSetting setting, const char *accepted) -> MeterChange {
-    const auto ordinal = SerialSettingFromWord(setting, value);
+  const auto setting = [&](int kind, TSerialSetting which, const char *accepted) -> MeterChange {
+    const auto ordinal = SerialSettingFromWord(which, value);
     // "Custom" names no speed a line can be opened with.
-    if (!ordinal || (setting == TSerialSetting::BaudRate && *ordinal == brCustom)) {
+    if (!ordinal || (which == TSerialSetting::BaudRate && *ordinal == brCustom)) {
       refusal = QStringLiteral("%1 takes %2, not \"%3\"").arg(key, QLatin1String(accepted), value);
       return {};
     }
-    return storeText(kind, SerialSettingLabel(setting, *ordinal));
+    return storeText(kind, SerialSettingLabel(which, *ordinal));
   };
 
   if (key == QLatin1String("number")) {
