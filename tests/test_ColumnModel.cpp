@@ -1,0 +1,101 @@
+#include "ColumnModel.h"
+#include "FieldCatalogue.h"
+#include "Options.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void addField(TCounterDB &db, int64_t meter, uint16_t table, int k, int unitCode) {
+  db.UpdateIBQuery(QStringLiteral("INSERT INTO FIELDINFO (CID, FTYPE, NAME, NUM, WIDTH, VISIBLE, TABLETYPE, RAZR) "
+                                  "VALUES (%1, %2, '%3', %4, 70, 1, %5, %6);")
+                       .arg(meter)
+                       .arg(qlonglong(FieldCatalogue[size_t(k)].mask))
+                       .arg(QLatin1String(FieldCatalogue[size_t(k)].column.data()))
+                       .arg(k + 1)
+                       .arg(table)
+                       .arg(unitCode));
+}
+
+QStringList names(const TFieldInfoCollection &list) {
+  QStringList result;
+  for (const TFieldInfo &item : list)
+    result << item.FName;
+  return result;
+}
+
+TEST(LoadFieldInfo, DailyListsGetTheirComputedColumnsByVolumeOrMass) {
+  test::TempDatabase temp;
+  TCounterDB &db = temp.db();
+  for (int k : {1, 2, 4, 6})   // E1, E2, V1, SUBV2
+    addField(db, 7, tblDays, k, k == 4 ? 27 : 20);
+  for (int k : {1, 4})
+    addField(db, 7, tblCurrent, k, 20);
+
+  TFieldInfoCollection days;
+  TUnitCodes units;
+  LoadFieldInfo(&units, 7, db, tblDays, days);
+  EXPECT_EQ(names(days), (QStringList{"E1", "dE1", "E2", "dE2", "E1 + E2", "V1", "dM1", "SUBV2", "dV12+", "dV12-"}));
+  EXPECT_EQ(days[6].FAutoType, 10);
+  EXPECT_EQ(days[6].FRazr, 27);
+  EXPECT_EQ(days[6].fType, 2u);
+  EXPECT_EQ(units.FV1Razr, 27);
+
+  TFieldInfoCollection current;
+  LoadFieldInfo(nullptr, 7, db, tblCurrent, current);
+  EXPECT_EQ(names(current), (QStringList{"E1", "V1"}));
+
+  // A loaded list is left alone.
+  LoadFieldInfo(nullptr, 7, db, tblDays, current);
+  EXPECT_EQ(names(current), (QStringList{"E1", "V1"}));
+}
+
+TEST(LoadFieldInfo, ComputedColumnsKeepTheirStoredWidthAndVisibility) {
+  test::TempDatabase temp;
+  TCounterDB &db = temp.db();
+  addField(db, 3, tblHours, 1, 6);
+  TFieldInfoCollection first;
+  LoadFieldInfo(nullptr, 3, db, tblHours, first);
+  ASSERT_EQ(first.Count(), 2);
+  EXPECT_EQ(first[1].FWidth, 80);
+  first[1].FWidth = 123;
+  first[1].FVisible = 0;
+  SaveColumnWidth(db, 3, tblHours, first[1]);
+  SaveColumnVisibility(db, 3, tblHours, first[1]);
+  first[0].FWidth = 55;
+  SaveColumnWidth(db, 3, tblHours, first[0]);
+
+  TFieldInfoCollection again;
+  LoadFieldInfo(nullptr, 3, db, tblHours, again);
+  EXPECT_EQ(again[0].FWidth, 55);
+  EXPECT_EQ(again[1].FWidth, 123);
+  EXPECT_EQ(again[1].FVisible, 0);
+  TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT COUNT(*) AS N FROM AUTOFIELDINFO;"));
+  EXPECT_EQ(q->FieldByName(QStringLiteral("N")).AsInteger(), 1);
+  db.StopQuery();
+}
+
+TEST(ColumnTitle, TitlesAndUnitSuffixes) {
+  Opt.TType = ttDay;
+  const auto mask = [](int k) { return FieldCatalogue[size_t(k)].mask; };
+  const struct { uint8_t unit; const char *name; uint16_t table; uint8_t energy; uint64_t mask; const char *title; } cases[] = {
+      {6, "E1", tblDays, etGj, mask(1), "E1, ГДж"},
+      {20, "V1", tblDays, 0, mask(4), "V1 под.к1, m3"},
+      {27, "V1", tblDays, 0, mask(4), "M1 под.к1, т"},
+      {36, "TRUN", tblCurrent, 0, mask(32), "H1 Вр.к1, День"},
+      {36, "TRUN", tblDays, 0, mask(32), "H Вр.общ., День"},
+      {89, "T1", tblHours, 0, mask(18), "T1, C"},
+      {104, "PP1", tblHours, 0, mask(23), "p1 давл.под., кПа"},
+      {2, "T5", tblHours, 0, mask(22), "T5"},
+      {6, "dE1", tblDays, etGk, 2, "dE1, Гкал"},
+      {0, "DT", tblDays, 0, mask(0), "ДАТА, N/A"},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(ColumnTitle(c.unit, QLatin1String(c.name), c.table, false, c.energy, c.mask), QString::fromUtf8(c.title))
+        << c.name;
+  EXPECT_EQ(ColumnTitle(27, QStringLiteral("V2"), tblDays, true, 0, mask(5)), QStringLiteral("M2 обр.к1"));
+  Opt = TOpt();
+}
+
+} // namespace

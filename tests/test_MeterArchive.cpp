@@ -1,0 +1,69 @@
+#include "MeterArchive.h"
+#include "Options.h"
+#include "SqlText.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QDateTime at(int month, int day, int hour = 0, int minute = 0, int second = 0) {
+  return QDateTime(QDate(2026, month, day), QTime(hour, minute, second), Qt::UTC);
+}
+
+void addRow(TCounterDB &db, const char *table, int64_t meter, const QDateTime &stamp) {
+  db.UpdateIBQuery(QStringLiteral("INSERT INTO %1 (CID, DT) VALUES (%2, ").arg(QLatin1String(table)).arg(meter) +
+                   SqlDateTime(stamp) + QStringLiteral(");"));
+}
+
+class ResumeDateTest : public ::testing::Test {
+protected:
+  void SetUp() override { ZRV2Opt.DayLimit = 10; }
+  void TearDown() override { ZRV2Opt = TZRV2Opt(); }
+  test::TempDatabase temp;
+  TCounterDB &db = temp.db();
+};
+
+TEST_F(ResumeDateTest, NothingStoredReadsEverything) {
+  EXPECT_FALSE(ResumeDate(db, 1).isValid());
+}
+
+TEST_F(ResumeDateTest, TheOlderEndOfTheOldestGapWins) {
+  for (int day : {10, 11, 12, 15})
+    addRow(db, "ZRV2DAYSDATA", 1, at(3, day));
+  addRow(db, "ZRV2DAYSDATA", 2, at(3, 1));   // another meter's row changes nothing
+  EXPECT_EQ(ResumeDate(db, 1), at(3, 12));
+}
+
+TEST_F(ResumeDateTest, TheDayLimitBoundsTheScanAndHourlyRowsDecide) {
+  for (int day : {10, 11, 12, 15})
+    addRow(db, "ZRV2DAYSDATA", 1, at(3, day));
+  ZRV2Opt.DayLimit = 0;
+  EXPECT_EQ(ResumeDate(db, 1), at(3, 15));
+  addRow(db, "ZRV2HOURSDATA", 1, at(3, 15, 7));
+  addRow(db, "ZRV2HOURSDATA", 1, at(3, 15, 6));
+  EXPECT_EQ(ResumeDate(db, 1), at(3, 15, 7));
+}
+
+TEST(DelData, KeepsTheCutOffDayAndLater) {
+  test::TempDatabase temp;
+  TCounterDB &db = temp.db();
+  for (const char *table : {"ZRV2REALDATA", "ZRV2DAYSDATA", "ZRV2HOURSDATA", "ZRV2HOURSERRORS", "ZRV2DATEERRORS"}) {
+    addRow(db, table, 1, at(5, 5));
+    addRow(db, table, 1, at(5, 4, 23, 59, 59));
+    addRow(db, table, 2, at(5, 1));
+  }
+  DelData(db, 1, QDate(2026, 5, 5));
+  for (const char *table : {"ZRV2REALDATA", "ZRV2DAYSDATA", "ZRV2HOURSDATA", "ZRV2HOURSERRORS", "ZRV2DATEERRORS"}) {
+    TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT CID, DT FROM %1 ORDER BY CID, DT;").arg(QLatin1String(table)));
+    ASSERT_FALSE(q->Eof());
+    EXPECT_EQ(q->FieldByName(QStringLiteral("DT")).AsDateTime(), at(5, 5)) << table;
+    q->Next();
+    EXPECT_EQ(q->FieldByName(QStringLiteral("CID")).AsInt64(), 2) << table;
+    q->Next();
+    EXPECT_TRUE(q->Eof()) << table;
+    db.StopQuery();
+  }
+}
+
+} // namespace
