@@ -8,7 +8,9 @@ QString SqlQuote(const QString &text) {
   return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
-QString SqlDateTime(const QDateTime &value) {
+QString SqlDateTime(const QDateTime &stamp) {
+  // A missing time stamp is the zero of the date-time scale, as the database reads a null back.
+  const QDateTime value = stamp.isValid() ? stamp : QDateTime(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC);
   const QString date = value.date().toString(QStringLiteral("yyyy-MM-dd"));
   if (value.time() == QTime(0, 0))
     return QLatin1Char('\'') + date + QLatin1Char('\'');

@@ -10,7 +10,8 @@
 QString SqlQuote(const QString &text);
 
 // 'YYYY-MM-DD HH:MM:SS', the form Firebird accepts in every locale; 'YYYY-MM-DD' at exactly
-// midnight. The value's date and time are written as they stand (no zone conversion).
+// midnight. The value's date and time are written as they stand (no zone conversion); an invalid
+// value is written as the zero date-time 1899-12-30.
 QString SqlDateTime(const QDateTime &value);
 
 // The locale's short date and long time, the time left out at exactly midnight.

@@ -1,0 +1,148 @@
+#include "ColumnModel.h"
+#include "DatabaseError.h"
+#include "RecordStore.h"
+#include "SqlText.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+uint64_t maskOf(std::initializer_list<int> indexes) {
+  uint64_t mask = 0;
+  for (int k : indexes)
+    mask |= FieldCatalogue[size_t(k)].mask;
+  return mask;
+}
+
+class StoreTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    db.UpdateIBQuery(QStringLiteral("INSERT INTO COUNTER (NAME, NODE, NUMBER, ADDRESS, TYPE) VALUES ('Узел ''Б''', 0, '0', 1, 5);"));
+    meter.ID = 1;
+    meter.name = QStringLiteral("Узел 'Б'");
+    meter.number = QStringLiteral("0");
+    meter.address = 1;
+    record.DandT = QDateTime(QDate(2026, 3, 15), QTime(0, 0), Qt::UTC);
+    record.Number = QStringLiteral("12345678");
+    record.Address = 5;
+  }
+
+  bool store(uint16_t table, uint64_t mask) { return StoreRecord(db, meter, record, table, units, columns, mask); }
+
+  // One stored row of a reading table as column=value texts of the named columns.
+  QStringList row(const QString &table, const QStringList &columnNames) {
+    TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT * FROM %1 WHERE CID = 1 ORDER BY DT;").arg(table));
+    QStringList values;
+    if (!q->Eof())
+      for (const QString &name : columnNames)
+        values << (q->FieldByName(name).IsNull() ? QStringLiteral("null") : q->FieldByName(name).AsString());
+    db.StopQuery();
+    return values;
+  }
+
+  int count(const QString &sql) {
+    TIBSQL *q = db.SelectIBQuery(sql);
+    const int n = q->Field(0).AsInteger();
+    db.StopQuery();
+    return n;
+  }
+
+  test::TempDatabase temp;
+  TCounterDB &db = temp.db();
+  TCounterData meter;
+  TZRV2KRealRec record;
+  std::array<uint8_t, FieldCount> units{};
+  TFieldInfoCollection columns;
+};
+
+TEST_F(StoreTest, FirstCurrentRecordCreatesItsColumnsOnce) {
+  units[1] = 6;
+  units[4] = 20;
+  units[18] = 89;
+  record.E1 = 12345;
+  record.V1 = 7;
+  record.T1 = 6543;
+  test::LogCapture log;
+  ASSERT_TRUE(store(tblCurrent, maskOf({0, 1, 4, 18})));
+  EXPECT_EQ(row(QStringLiteral("ZRV2REALDATA"), {"E1", "V1", "T1", "E2"}), (QStringList{"12.345", "0.07", "65.43", "null"}));
+
+  TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT NUM, FTYPE, WIDTH, VISIBLE, TABLETYPE, RAZR FROM FIELDINFO ORDER BY NUM;"));
+  QStringList fields;
+  for (; !q->Eof(); q->Next())
+    fields << QStringLiteral("%1/%2/%3/%4/%5/%6")
+                  .arg(q->Field(0).AsInteger()).arg(q->Field(1).AsInt64()).arg(q->Field(2).AsInteger())
+                  .arg(q->Field(3).AsInteger()).arg(q->Field(4).AsInteger()).arg(q->Field(5).AsInteger());
+  db.StopQuery();
+  EXPECT_EQ(fields, (QStringList{"1/1/70/1/1/0", "2/2/70/1/1/6", "5/16/70/1/1/20", "19/262144/70/1/1/89"}));
+
+  // The identity of a meter stored with number 0 is taken from the device.
+  EXPECT_EQ(meter.number.text(), QStringLiteral("12345678"));
+  EXPECT_EQ(meter.address, 5);
+  EXPECT_TRUE(log.lines().contains(QStringLiteral("Определение адреса и номера прибора: адрес = [5], номер = [12345678].")));
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM COUNTER WHERE NUMBER = '12345678' AND ADDRESS = 5 AND LASTREAD IS NOT NULL")), 1);
+
+  // Once the columns are loaded, a later record adds none.
+  LoadFieldInfo(nullptr, 1, db, tblCurrent, columns);
+  record.DandT = record.DandT.addSecs(3600);
+  ASSERT_TRUE(store(tblCurrent, maskOf({0, 1, 4, 18})));
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM FIELDINFO")), 4);
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ZRV2REALDATA")), 2);
+}
+
+TEST_F(StoreTest, DivisorsApplyToRealsOnlyWhateverTheLocale) {
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  units[23] = 104;   // pressure in 10 kPa steps
+  units[19] = 2;     // unknown code: stored as it is
+  units[28] = 89;    // a code with a divisor: integers are never divided
+  units[31] = 6;
+  record.pp1 = 4321;
+  record.T2 = 0.5;
+  record.Error1 = 65535;
+  record.Ton = -1;
+  ASSERT_TRUE(store(tblDays, maskOf({0, 23, 19, 28, 31})));
+  QLocale::setDefault(QLocale::c());
+  EXPECT_EQ(row(QStringLiteral("ZRV2DAYSDATA"), {"PP1", "T2", "ERROR1", "TON"}), (QStringList{"432.1", "0.5", "65535", "-1"}));
+  EXPECT_EQ(FloatToSqlText(0.5), QStringLiteral("0.5"));
+  EXPECT_EQ(FloatToSqlText(1.0 / 3.0), QStringLiteral("0.333333333333333"));
+}
+
+TEST_F(StoreTest, ExistingRowsAndRecordsWithoutTimeStamp) {
+  meter.number = QStringLiteral("12345678");
+  ASSERT_TRUE(store(tblHours, maskOf({0, 1})));
+  record.E1 = 99;
+  EXPECT_TRUE(store(tblHours, maskOf({0, 1})));   // exists: skipped, the read goes on
+  EXPECT_EQ(row(QStringLiteral("ZRV2HOURSDATA"), {"E1"}), QStringList{"0"});
+
+  record.DandT = record.DandT.addDays(1);
+  EXPECT_FALSE(store(tblHours, maskOf({1})));     // no time stamp in the field set: stop
+  record.DandT = QDateTime();
+  EXPECT_TRUE(store(tblHours, maskOf({0, 1})));   // time stamp 0: nothing stored, go on
+  // A field set naming the field without a value still stores a sound row.
+  record.DandT = QDateTime(QDate(2026, 4, 1), QTime(1, 0), Qt::UTC);
+  EXPECT_TRUE(store(tblHours, maskOf({0, 1, 35})));
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ZRV2HOURSDATA")), 2);
+}
+
+TEST_F(StoreTest, AnotherDeviceNumberIsReportedAndAdopted) {
+  meter.number = QStringLiteral("87654321");
+  test::LogCapture log;
+  ASSERT_TRUE(store(tblCurrent, maskOf({0})));
+  EXPECT_EQ(log.lines().first(),
+            QStringLiteral("Номер прибора [12345678] не совпадает с номером в Базе Данных [87654321]."));
+  EXPECT_EQ(meter.number.text(), QStringLiteral("12345678"));
+}
+
+TEST_F(StoreTest, ANumberThatIsNoIntegerStopsTheStoreNamingTheMeter) {
+  meter.number = QStringLiteral("12A");
+  try {
+    store(tblCurrent, maskOf({0}));
+    FAIL() << "stored";
+  } catch (const StoreError &error) {
+    EXPECT_TRUE(error.message().contains(QLatin1String("12A")));
+    EXPECT_TRUE(error.message().contains(QStringLiteral("Узел 'Б'")));
+  }
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ZRV2REALDATA")), 0);
+}
+
+} // namespace
