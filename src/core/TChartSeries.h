@@ -1,0 +1,24 @@
+#pragma once
+// One line of a reading chart as plain data: the chart widget draws it and owns nothing else.
+
+#include <QDate>
+#include <QLocale>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+struct TChartPoint {
+  double X = 0;
+  double Y = 0;
+  QDate Date;   // the record the point belongs to; its label
+
+  QString Label(const QLocale &locale = QLocale()) const { return locale.toString(Date, QLocale::ShortFormat); }
+};
+
+struct TChartSeries {
+  QString Title;        // legend text: column name and unit
+  uint32_t Color = 0;   // 0xAARRGGBB
+  int Width = 1;        // line width in pixels (0: the thinnest line the device draws)
+  int Column = 0;       // the grid column the series belongs to
+  std::vector<TChartPoint> Points;
+};

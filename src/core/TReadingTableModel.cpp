@@ -1,0 +1,55 @@
+#include "TReadingTableModel.h"
+
+#include <QScopeGuard>
+
+TReadingTableModel::TReadingTableModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+void TReadingTableModel::RefreshView(TCounterDB &db, const TCounterData &meter, uint16_t tableType,
+                                     TFieldInfoCollection &list, TDateFilter &filter) {
+  beginResetModel();
+  const auto end = qScopeGuard([this] { endResetModel(); });
+  m_view.RefreshView(db, meter, tableType, list, filter);
+}
+
+int TReadingTableModel::rowCount(const QModelIndex &parent) const {
+  return parent.isValid() ? 0 : m_view.RowCount();
+}
+
+int TReadingTableModel::columnCount(const QModelIndex &parent) const {
+  return parent.isValid() ? 0 : m_view.ColumnCount();
+}
+
+QVariant TReadingTableModel::data(const QModelIndex &index, int role) const {
+  if (!index.isValid() || index.row() >= m_view.RowCount() || index.column() >= m_view.ColumnCount())
+    return {};
+  switch (role) {
+  case Qt::DisplayRole:
+    return m_view.CellText(index.row(), index.column());
+  case Qt::TextAlignmentRole:
+    return int(Qt::AlignRight | Qt::AlignVCenter);
+  case RowColorRole:
+    if (const uint32_t color = TReadingView::RowColor(index.row()))
+      return color;
+    return {};
+  default:
+    return {};
+  }
+}
+
+QVariant TReadingTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || section < 0 || section >= m_view.ColumnCount())
+    return {};
+  const TReadingView::Column &column = m_view.ColumnAt(section);
+  switch (role) {
+  case Qt::DisplayRole:
+    return column.Title;
+  case Qt::TextAlignmentRole:
+    return int(Qt::AlignRight | Qt::AlignVCenter);
+  case ColumnWidthRole:
+    return column.Item.FWidth;
+  case ColumnHiddenRole:
+    return column.Item.FVisible == 0;
+  default:
+    return {};
+  }
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The reading view as a Qt table model: one row per record, one column per grid column (hidden
+// ones included, flagged in the header), cell texts computed only when the view asks for them.
+// Colours are handed out as 0xAARRGGBB numbers under roles of their own, since this layer has no
+// colour type; the table widget maps them.
+
+#include "TReadingView.h"
+
+#include <QAbstractTableModel>
+
+class TReadingTableModel : public QAbstractTableModel {
+  Q_OBJECT
+public:
+  enum Role {
+    RowColorRole = Qt::UserRole + 1,   // data(): the row's fill, absent for the default
+    ColumnWidthRole,                   // headerData(): width in pixels
+    ColumnHiddenRole,                  // headerData(): true when the column is hidden
+  };
+
+  explicit TReadingTableModel(QObject *parent = nullptr);
+
+  // Rebuilds the view (see TReadingView::RefreshView) inside one model reset; a database error
+  // still ends the reset, with the rows read up to it.
+  void RefreshView(TCounterDB &db, const TCounterData &meter, uint16_t tableType, TFieldInfoCollection &list,
+                   TDateFilter &filter);
+  const TReadingView &View() const { return m_view; }
+
+  int rowCount(const QModelIndex &parent = {}) const override;
+  int columnCount(const QModelIndex &parent = {}) const override;
+  QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+  TReadingView m_view;
+};

@@ -1,0 +1,253 @@
+#include "TReadingView.h"
+
+#include "CounterWrap.h"
+#include "FieldCatalogue.h"
+#include "Options.h"
+#include "RecordStore.h"
+#include "SqlText.h"
+#include "TCounterDB.h"
+#include "ValueFormat.h"
+
+#include <QScopeGuard>
+#include <QStringBuilder>
+#include <array>
+#include <variant>
+
+namespace {
+
+constexpr int kDateField = 0;
+constexpr int kTrun2Field = 34;
+constexpr int kTsumField = 35;
+
+// Catalogue index of the stored field a computed column follows, by computed type (0: none).
+// "E1 + E2" (1) and the balance columns (19..22) work on several fields.
+constexpr std::array<int, kComputedColumnCount + 1> kSourceField = {
+    0, 0, 1, 2, 3, 4, 5, 7, 8, 9, 4, 5, 7, 8, 9, 31, 32, 33, 34, 0, 0, 0, 0};
+
+bool isBalanceDecrease(int16_t type) { return type == 19 || type == 21; }
+bool isBalanceIncrease(int16_t type) { return type == 20 || type == 22; }
+
+// The number in catalogue field k of the record (the time stamp has none).
+double fieldValue(const TZRV2KRealRec &record, int k) {
+  return std::visit(
+      [&](auto member) -> double {
+        const auto &value = record.*member;
+        if constexpr (std::is_same_v<std::remove_cvref_t<decltype(value)>, QDateTime>)
+          return 0;
+        else
+          return double(value);
+      },
+      FieldCatalogue[size_t(k)].field);
+}
+
+double displayDivisor(const TFieldInfo &item) { return UnitDivisor(item.FRazr, false); }
+
+// A catalogue field that a select delivers, and where.
+struct LoadedField {
+  int column;
+  TRecordField field;
+};
+
+// Every catalogue field the select has a column for: the views show what is stored, whatever the
+// table type (archives keep flows and powers, and every table keeps the fault times).
+std::vector<LoadedField> loadedFields(const TIBSQL &q) {
+  std::vector<LoadedField> fields;
+  for (const TFieldEntry &entry : FieldCatalogue) {
+    if (entry.form == TValueForm::None)
+      continue;
+    const int column = q.FieldIndex(QString::fromLatin1(entry.column.data(), qsizetype(entry.column.size())));
+    if (column >= 0)
+      fields.push_back({column, entry.field});
+  }
+  return fields;
+}
+
+void readRecord(const TIBSQL &q, const std::vector<LoadedField> &fields, TZRV2KRealRec &record) {
+  for (const LoadedField &loaded : fields)
+    std::visit(
+        [&](auto member) {
+          auto &value = record.*member;
+          using Field = std::remove_cvref_t<decltype(value)>;
+          const TIBField field = q.Field(loaded.column);
+          if constexpr (std::is_same_v<Field, QDateTime>)
+            value = field.AsDateTime();
+          else if constexpr (std::is_same_v<Field, double>)
+            value = field.AsDouble();
+          else
+            value = Field(field.AsInteger());
+        },
+        loaded.field);
+}
+
+} // namespace
+
+void TReadingView::Clear() {
+  m_columns.clear();
+  m_rows.clear();
+  m_series.clear();
+  m_chartTitle.clear();
+  m_unitCodes = {};
+}
+
+void TReadingView::RefreshView(TCounterDB &db, const TCounterData &meter, uint16_t tableType,
+                               TFieldInfoCollection &list, TDateFilter &filter) {
+  Clear();
+  m_tableType = tableType;
+  LoadFieldInfo(nullptr, meter.ID, db, tableType, list);
+  // Taken from the items every time: a list loaded earlier without them must not leave the
+  // balance computed in the wrong units.
+  for (const TFieldInfo &item : list)
+    m_unitCodes.SetRazr(item.FRazr, item.fType);
+  if (list.IsEmpty())
+    return;
+
+  for (const TFieldInfo &item : list) {
+    const int k = FieldIndexOfMask(item.fType);
+    // The current values keep the second system's running time out of the grid.
+    if (tableType == tblCurrent && !item.IsComputed() && k == kTrun2Field)
+      continue;
+    m_columns.push_back({item, ColumnTitle(item.FRazr, item.FName, tableType, false, meter.EType, item.fType)});
+    if (item.FVisible != 0 && k != kDateField)
+      addSeries(db, ColumnCount() - 1, meter.EType);
+  }
+  m_chartTitle = meter.name;
+
+  const QString table = StoreTableName(tableType);
+  QString query = QStringLiteral("SELECT * FROM ") % table % QStringLiteral(" where ") % table % QStringLiteral(".CID=") %
+                  QString::number(meter.ID);
+  if (filter.Enabled) {
+    filter.NormalizeToWholeDays();
+    query += QStringLiteral(" and ") % table % QStringLiteral(".DT>=") % SqlDateTime(filter.From) %
+             QStringLiteral(" and ") % table % QStringLiteral(".DT<=") % SqlDateTime(filter.To);
+  }
+  query += QStringLiteral(" ORDER BY ") % table % (tableType == tblCurrent ? QStringLiteral(".NPP;") : QStringLiteral(".DT;"));
+
+  TIBSQL *q = db.SelectIBQuery(query);
+  const auto close = qScopeGuard([&db] { db.StopQuery(); });
+  const std::vector<LoadedField> fields = loadedFields(*q);
+  for (; !q->Eof(); q->Next()) {
+    readRecord(*q, fields, m_rows.emplace_back());
+    addPoints(RowCount());
+  }
+}
+
+void TReadingView::addSeries(TCounterDB &db, int column, uint8_t energyUnit) {
+  const TFieldInfo &item = m_columns[size_t(column)].Item;
+  TChartSeries &series = m_series.emplace_back();
+  series.Title = item.FName + UnitSuffix(item.FRazr, energyUnit);
+  series.Column = column;
+  const int64_t id = item.IsComputed() ? item.FAutoType : int64_t(item.fType);
+  TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT LINESINFO.COLOR, LINESINFO.WIDTH FROM LINESINFO WHERE LINESINFO.FID=") %
+                               QString::number(id) % QStringLiteral(" AND LINESINFO.FTYPE=") %
+                               QString::number(item.IsComputed() ? 1 : 0) % QStringLiteral(";"));
+  const auto close = qScopeGuard([&db] { db.StopQuery(); });
+  const uint32_t fallback = DefaultSeriesColor(int(m_series.size()) - 1);
+  if (q->Eof()) {
+    series.Color = fallback;
+    series.Width = 2;
+  } else {
+    series.Color = ColorFromStored(q->Field(0).AsInt64(), fallback);
+    series.Width = q->Field(1).AsShort();
+  }
+}
+
+void TReadingView::addPoints(int rowNumber) {
+  const TZRV2KRealRec &r = m_rows.back();
+  const bool hasPrevious = m_rows.size() > 1;
+  const TZRV2KRealRec &p = hasPrevious ? m_rows[m_rows.size() - 2] : r;
+  const double x = 100000 - rowNumber;
+  const QDate date = r.DandT.date();
+  for (TChartSeries &series : m_series) {
+    const TFieldInfo &item = m_columns[size_t(series.Column)].Item;
+    if (!item.IsComputed()) {
+      const int k = FieldIndexOfMask(item.fType);
+      if (k == kTsumField || k >= FieldCount)
+        continue;
+      series.Points.push_back({x, fieldValue(r, k) / displayDivisor(item), date});
+      continue;
+    }
+    const int16_t type = item.FAutoType;
+    if (type == 1) {
+      series.Points.push_back({x, computedValue(item, r, p), date});
+      continue;
+    }
+    // A difference belongs to the step from the previous record; it stands at that record's X.
+    if (!hasPrevious || type < 1 || type > kComputedColumnCount || type == 18)
+      continue;
+    const double value = computedValue(item, r, p);
+    if ((isBalanceDecrease(type) && value >= 0) || (isBalanceIncrease(type) && value < 0))
+      continue;
+    series.Points.push_back({x + 1, value, date});
+  }
+}
+
+double TReadingView::computedValue(const TFieldInfo &item, const TZRV2KRealRec &r, const TZRV2KRealRec &p) const {
+  const int16_t type = item.FAutoType;
+  const double d = displayDivisor(item);
+  if (type == 1)
+    return (r.E1 + r.E2) / d;
+  if (isBalanceDecrease(type) || isBalanceIncrease(type))
+    return Balance(r) - Balance(p);
+  const int k = kSourceField[size_t(type)];
+  return CounterDelta(d, fieldValue(p, k), fieldValue(r, k));
+}
+
+QString TReadingView::CellText(int row, int column) const {
+  const TFieldInfo &item = m_columns[size_t(column)].Item;
+  const TZRV2KRealRec &r = m_rows[size_t(row)];
+  const TZRV2KRealRec &p = m_rows[size_t(row > 0 ? row - 1 : row)];
+  if (item.IsComputed()) {
+    const int16_t type = item.FAutoType;
+    if (type < 1 || type > kComputedColumnCount)
+      return QStringLiteral("0");
+    const double value = computedValue(item, r, p);
+    if (isBalanceDecrease(type))
+      return FormatValue(value < 0 ? value : 0);
+    if (isBalanceIncrease(type))
+      return FormatValue(value >= 0 ? value : 0);
+    return FormatValue(value);
+  }
+  const int k = FieldIndexOfMask(item.fType);
+  if (k == kDateField)
+    return DisplayDateTime(r.DandT);
+  // A field mask beyond the catalogue (a damaged column row) has nothing to show.
+  if (k == kTsumField || k >= FieldCount)
+    return QStringLiteral("0");
+  const TFieldEntry &entry = FieldCatalogue[size_t(k)];
+  if (entry.form == TValueForm::UInt16)
+    return ErrorBits(uint16_t(fieldValue(r, k)));
+  return FormatValue(fieldValue(r, k) / displayDivisor(item));
+}
+
+QString TReadingView::FormatValue(double value) {
+  return FormatRoundedValue(value, Opt.fTruncall);
+}
+
+double TReadingView::CounterDelta(double divisor, double previous, double current) {
+  const double step = (current - previous) / divisor;
+  if (step >= 0)
+    return step;
+  return (current + (CounterWrapModulus(previous) - previous)) / divisor;
+}
+
+double TReadingView::Balance(const TZRV2KRealRec &record) const {
+  return record.V1 / UnitDivisor(m_unitCodes.FV1Razr, false) - record.V2 / UnitDivisor(m_unitCodes.FV2Razr, false);
+}
+
+QString TReadingView::ErrorBits(uint16_t value) {
+  return QString::number(value, 2).rightJustified(16, QLatin1Char('0'));
+}
+
+uint32_t TReadingView::ColorFromStored(int64_t stored, uint32_t fallback) {
+  if (stored < 0 || stored > 0xFFFFFF)
+    return fallback;
+  const uint32_t bgr = uint32_t(stored);
+  return 0xFF000000u | ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF);
+}
+
+uint32_t TReadingView::DefaultSeriesColor(int index) {
+  // Distinct, dark enough on white, in an order where neighbours differ most.
+  static constexpr std::array<uint32_t, 10> palette = {0xFF1F77B4, 0xFFD62728, 0xFF2CA02C, 0xFFFF7F0E, 0xFF9467BD,
+                                                       0xFF8C564B, 0xFFE377C2, 0xFF17BECF, 0xFF7F7F7F, 0xFFBCBD22};
+  return palette[size_t(index) % palette.size()];
+}

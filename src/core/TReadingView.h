@@ -1,0 +1,79 @@
+#pragma once
+// The stored readings of one meter for one table type and period, as the table and the chart of
+// the meter's page show them: the grid columns with their titles, one record per row, the cell
+// texts computed when asked, and the chart's series with their points. Widget-free; colours are
+// 0xAARRGGBB values the widgets turn into their own.
+
+#include "TChartSeries.h"
+#include "TCounterData.h"
+#include "TDateFilter.h"
+#include "TFieldInfo.h"
+#include "ColumnModel.h"
+#include "TZRV2KRealRec.h"
+
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+class TCounterDB;
+
+class TReadingView {
+public:
+  // A grid column: the list item it shows and its title.
+  struct Column {
+    TFieldInfo Item;
+    QString Title;
+  };
+
+  // The page's background and the fill of every second row (from the first row, counted 0).
+  static constexpr uint32_t PageColor = 0xFFE1FAE4;
+  static constexpr uint32_t OddRowColor = 0xFFDAEFF9;
+
+  // Rebuilds columns, rows and chart for the meter's `list` of `tableType` (loading the list
+  // when it is empty). With the filter on, its bounds are first widened to whole days. Database
+  // errors pass to the caller; what was built up to them stays.
+  void RefreshView(TCounterDB &db, const TCounterData &meter, uint16_t tableType, TFieldInfoCollection &list,
+                   TDateFilter &filter);
+  void Clear();
+
+  uint16_t TableType() const { return m_tableType; }
+  int RowCount() const { return int(m_rows.size()); }
+  int ColumnCount() const { return int(m_columns.size()); }
+  const Column &ColumnAt(int column) const { return m_columns[size_t(column)]; }
+  const TZRV2KRealRec &Row(int row) const { return m_rows[size_t(row)]; }
+  // The background of a row: OddRowColor for odd rows, 0 (the widget's default) for the others.
+  static uint32_t RowColor(int row) { return row % 2 ? OddRowColor : 0; }
+
+  QString CellText(int row, int column) const;
+
+  const QString &ChartTitle() const { return m_chartTitle; }
+  const std::vector<TChartSeries> &Series() const { return m_series; }
+
+  // The value rounded to the configured decimals (ties to even), thousands grouped.
+  static QString FormatValue(double value);
+  // current - previous over the divisor; a counter that rolled over counts on from the power of
+  // ten above the previous value.
+  static double CounterDelta(double divisor, double previous, double current);
+  // V1 less V2, each in its column's shown unit.
+  double Balance(const TZRV2KRealRec &record) const;
+  // The 16 bits, the most significant first.
+  static QString ErrorBits(uint16_t value);
+  // A stored colour (0x00BBGGRR) as 0xAARRGGBB; `fallback` for system colours and other values
+  // outside the 24-bit range.
+  static uint32_t ColorFromStored(int64_t stored, uint32_t fallback);
+  // The colour of series number `index` when no line style is stored for it.
+  static uint32_t DefaultSeriesColor(int index);
+
+private:
+  void addSeries(TCounterDB &db, int column, uint8_t energyUnit);
+  void addPoints(int rowNumber);
+  // The computed column's number for the rows r and p (p = the previous row, r itself first).
+  double computedValue(const TFieldInfo &item, const TZRV2KRealRec &r, const TZRV2KRealRec &p) const;
+
+  uint16_t m_tableType = 0;
+  TUnitCodes m_unitCodes;
+  std::vector<Column> m_columns;
+  std::vector<TZRV2KRealRec> m_rows;
+  QString m_chartTitle;
+  std::vector<TChartSeries> m_series;
+};

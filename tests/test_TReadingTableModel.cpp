@@ -1,0 +1,50 @@
+// The table model over the reading view: what a table widget asks of it, and that a refresh
+// that fails still ends its model reset.
+
+#include "DatabaseError.h"
+#include "StoredMeter.h"
+#include "TReadingTableModel.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(TReadingTableModel, ServesCellTextsColoursAndColumnLayout) {
+  test::TempDatabase temp;
+  test::StoredMeter meter(temp.db());
+  for (int day = 1; day <= 3; ++day)
+    meter.store(tblDays, test::stamp(2026, 3, day), {{"E1", 10.0 * day}, {"V1", 1}});
+  temp.db().UpdateIBQuery(QStringLiteral("UPDATE FIELDINFO SET VISIBLE=0, WIDTH=55 WHERE NAME='V1'"));
+
+  TReadingTableModel model;
+  int resets = 0;
+  QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { ++resets; });
+  TFieldInfoCollection list;
+  TDateFilter filter;
+  model.RefreshView(temp.db(), meter.meter, tblDays, list, filter);
+  EXPECT_EQ(resets, 1);
+  ASSERT_EQ(model.rowCount(), 3);
+  ASSERT_EQ(model.columnCount(), 5);   // DT, E1, dE1, V1, dV1
+
+  const QModelIndex cell = model.index(2, 2);
+  EXPECT_EQ(model.data(cell).toString(), model.View().CellText(2, 2));
+  EXPECT_EQ(model.data(cell, Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
+  EXPECT_FALSE(model.data(model.index(0, 1), TReadingTableModel::RowColorRole).isValid());
+  EXPECT_EQ(model.data(model.index(1, 1), TReadingTableModel::RowColorRole).toUInt(), TReadingView::OddRowColor);
+
+  EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), model.View().ColumnAt(1).Title);
+  EXPECT_FALSE(model.headerData(1, Qt::Horizontal, TReadingTableModel::ColumnHiddenRole).toBool());
+  EXPECT_TRUE(model.headerData(3, Qt::Horizontal, TReadingTableModel::ColumnHiddenRole).toBool());
+  EXPECT_EQ(model.headerData(3, Qt::Horizontal, TReadingTableModel::ColumnWidthRole).toInt(), 55);
+
+  // A cursor left open makes the next select fail; the reset must end all the same.
+  temp.db().SelectIBQuery(QStringLiteral("SELECT 1 FROM RDB$DATABASE"));
+  TFieldInfoCollection fresh;
+  EXPECT_THROW(model.RefreshView(temp.db(), meter.meter, tblDays, fresh, filter), DatabaseError);
+  temp.db().StopQuery();
+  EXPECT_EQ(resets, 2);
+  EXPECT_EQ(model.rowCount(), 0);
+}
+
+} // namespace

@@ -1,0 +1,210 @@
+// The reading view over real databases filled as a read fills them: which rows a period and a
+// table type give and in what order, the cell texts of stored and computed columns, and the
+// chart's series and points.
+
+#include "Options.h"
+#include "SqlText.h"
+#include "StoredMeter.h"
+#include "TReadingView.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using test::stamp;
+
+class TReadingViewTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    QLocale::setDefault(QLocale::c());
+    Opt = TOpt();
+  }
+  void TearDown() override {
+    QLocale::setDefault(QLocale::c());
+    Opt = TOpt();
+  }
+
+  TReadingView refresh(uint16_t tableType, TDateFilter filter = {}) {
+    TReadingView view;
+    TFieldInfoCollection list;
+    view.RefreshView(m_temp.db(), m_meter.meter, tableType, list, filter);
+    m_filter = filter;
+    return view;
+  }
+
+  static int column(const TReadingView &view, const QString &name) {
+    for (int c = 0; c < view.ColumnCount(); ++c)
+      if (view.ColumnAt(c).Item.FName == name)
+        return c;
+    ADD_FAILURE() << "no column " << name.toStdString();
+    return 0;
+  }
+
+  static QStringList columnTexts(const TReadingView &view, const QString &name) {
+    QStringList texts;
+    for (int row = 0; row < view.RowCount(); ++row)
+      texts << view.CellText(row, column(view, name));
+    return texts;
+  }
+
+  static QStringList names(const TReadingView &view) {
+    QStringList list;
+    for (int c = 0; c < view.ColumnCount(); ++c)
+      list << view.ColumnAt(c).Item.FName;
+    return list;
+  }
+
+  test::TempDatabase m_temp;
+  test::StoredMeter m_meter{m_temp.db()};
+  TDateFilter m_filter;
+};
+
+TEST_F(TReadingViewTest, PeriodCoversWholeDaysAndRowsComeInTheirTablesOrder) {
+  // Stored out of time order, around the bounds of 3 to 5 March.
+  for (const QDateTime &when : {stamp(2026, 3, 6), stamp(2026, 3, 3), stamp(2026, 3, 2, 23, 59, 59),
+                                stamp(2026, 3, 5, 23, 59, 59)})
+    m_meter.store(tblDays, when, {{"E1", 1}});
+
+  TDateFilter filter{true, stamp(2026, 3, 3, 14, 20), stamp(2026, 3, 5, 8, 0)};
+  TReadingView view = refresh(tblDays, filter);
+  EXPECT_EQ(m_filter.From, stamp(2026, 3, 3));
+  EXPECT_EQ(m_filter.To, stamp(2026, 3, 5, 23, 59, 59));
+  ASSERT_EQ(view.RowCount(), 2);
+  EXPECT_EQ(view.Row(0).DandT, stamp(2026, 3, 3));
+  EXPECT_EQ(view.Row(1).DandT, stamp(2026, 3, 5, 23, 59, 59));
+
+  view = refresh(tblDays);
+  ASSERT_EQ(view.RowCount(), 4);
+  for (int row = 1; row < view.RowCount(); ++row)
+    EXPECT_LT(view.Row(row - 1).DandT, view.Row(row).DandT);
+
+  // The hour that does not exist in the local zone (clocks go forward) is shown as stored.
+  for (int hour : {3, 1, 2})
+    m_meter.store(tblHours, stamp(2026, 3, 29, hour, 30), {{"E1", double(hour)}});
+  view = refresh(tblHours, {true, stamp(2026, 3, 29), stamp(2026, 3, 29)});
+  ASSERT_EQ(view.RowCount(), 3);
+  EXPECT_EQ(view.Row(1).DandT, stamp(2026, 3, 29, 2, 30));
+  EXPECT_EQ(view.CellText(1, 0), DisplayDateTime(stamp(2026, 3, 29, 2, 30)));
+
+  // Current values keep the order they were stored in, whatever their meter times.
+  m_meter.store(tblCurrent, stamp(2026, 3, 10, 10, 0), {{"E1", 2}});
+  m_meter.store(tblCurrent, stamp(2026, 3, 10, 9, 0), {{"E1", 1}});
+  view = refresh(tblCurrent);
+  ASSERT_EQ(view.RowCount(), 2);
+  EXPECT_EQ(view.Row(0).DandT, stamp(2026, 3, 10, 10, 0));
+}
+
+TEST_F(TReadingViewTest, CellsShowValuesDifferencesBalancesErrorBitsAndTimes) {
+  m_meter.setUnit("TRUN", 36);
+  m_meter.setUnit("TQMAX1", 36);
+  m_meter.store(tblDays, stamp(2026, 3, 1), {{"E1", 990}, {"E2", 100}, {"V1", 100}, {"V2", 90}, {"SUBV2", 0},
+                                             {"Q1", 2.5}, {"ERROR1", 5}, {"TRUN", 7200}, {"TQMAX1", 3600}});
+  m_meter.store(tblDays, stamp(2026, 3, 2), {{"E1", 1005}, {"E2", 110}, {"V1", 112}, {"V2", 100}, {"TRUN", 14400}});
+  m_meter.store(tblDays, stamp(2026, 3, 3), {{"E1", 1020}, {"E2", 120}, {"V1", 121}, {"V2", 110}, {"TRUN", 21600}});
+
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  Opt.fTruncall = 1;
+  TReadingView view = refresh(tblDays);
+  EXPECT_EQ(names(view), QStringList({"DT", "E1", "dE1", "E2", "dE2", "E1 + E2", "V1", "dV1", "V2", "dV2", "SUBV2", "dV12+",
+                                      "dV12-", "Q1", "ERROR1", "TRUN", "dH", "TQMAX1"}));
+  EXPECT_EQ(columnTexts(view, "dE1"), QStringList({"0,0", "15,0", "15,0"}));
+  EXPECT_EQ(columnTexts(view, "E1 + E2"), QStringList({"1.090,0", "1.115,0", "1.140,0"}));
+  EXPECT_EQ(columnTexts(view, "dV12+"), QStringList({"0,0", "2,0", "0,0"}));
+  EXPECT_EQ(columnTexts(view, "dV12-"), QStringList({"0,0", "0,0", "-1,0"}));
+  EXPECT_EQ(columnTexts(view, "ERROR1"), QStringList({"0000000000000101", "0000000000000000", "0000000000000000"}));
+  EXPECT_EQ(columnTexts(view, "TRUN"), QStringList({"2,0", "4,0", "6,0"}));
+  EXPECT_EQ(columnTexts(view, "dH"), QStringList({"0,0", "2,0", "2,0"}));
+  // Archived flows and fault times are read like every other stored column.
+  EXPECT_EQ(view.CellText(0, column(view, "Q1")), QStringLiteral("2,5"));
+  EXPECT_EQ(view.CellText(0, column(view, "TQMAX1")), QStringLiteral("1,0"));
+
+  Opt.TType = ttDay;
+  Opt.fTruncall = 3;
+  EXPECT_EQ(view.CellText(0, column(view, "TRUN")), QStringLiteral("0,083"));
+}
+
+TEST_F(TReadingViewTest, CounterDeltaCountsOnAcrossARollOver) {
+  struct Case {
+    double divisor, previous, current, expected;
+  };
+  for (const Case &c : {Case{1, 990, 1005, 15}, Case{1, 99980, 12, 32}, Case{1, 0.5, 0.2, 0.7}, Case{1, 100, 40, 940},
+                        Case{3600, 7200, 14400, 2}, Case{1, 5, 5, 0}})
+    EXPECT_NEAR(TReadingView::CounterDelta(c.divisor, c.previous, c.current), c.expected, 1e-9)
+        << c.previous << " -> " << c.current;
+}
+
+TEST_F(TReadingViewTest, CurrentValuesLeaveTheSecondRunningTimeOut) {
+  m_meter.store(tblCurrent, stamp(2026, 3, 1, 12, 0), {{"E1", 1}, {"TRUN1", 3600}, {"TRUN2", 7200}, {"TON", 10}});
+  m_meter.store(tblDays, stamp(2026, 3, 1), {{"E1", 1}, {"TRUN1", 3600}, {"TRUN2", 7200}});
+
+  const TReadingView current = refresh(tblCurrent);
+  EXPECT_EQ(names(current), QStringList({"DT", "E1", "TON", "TRUN1"}));
+  for (const TChartSeries &series : current.Series())
+    EXPECT_NE(current.ColumnAt(series.Column).Item.FName, QStringLiteral("TRUN2"));
+  EXPECT_EQ(names(refresh(tblDays)), QStringList({"DT", "E1", "dE1", "TRUN1", "dH1", "TRUN2", "dH2"}));
+}
+
+TEST_F(TReadingViewTest, ChartHasOneSeriesPerShownValueColumnWithItsPoints) {
+  m_meter.setUnit("V1", 28);
+  m_meter.setUnit("V3", 21);
+  m_meter.store(tblDays, stamp(2026, 3, 1), {{"E1", 100}, {"E2", 1}, {"V1", 5}, {"V3", 7}, {"TRUN2", 0}});
+  m_meter.store(tblDays, stamp(2026, 3, 2), {{"E1", 110}, {"E2", 2}, {"TRUN2", 3600}});
+  m_meter.store(tblDays, stamp(2026, 3, 3), {{"E1", 125}, {"E2", 3}, {"TRUN2", 7200}});
+  TCounterDB &db = m_temp.db();
+  db.UpdateIBQuery(QStringLiteral("UPDATE FIELDINFO SET VISIBLE=0 WHERE CID=%1 AND TABLETYPE=2 AND NAME='E2'")
+                       .arg(m_meter.meter.ID));
+  db.UpdateIBQuery(QStringLiteral("DELETE FROM LINESINFO WHERE FID=2 AND FTYPE=1"));   // dE1: no style stored
+
+  const TReadingView view = refresh(tblDays);
+  EXPECT_EQ(view.ChartTitle(), m_meter.meter.name);
+  QStringList seriesNames;
+  for (const TChartSeries &series : view.Series())
+    seriesNames << view.ColumnAt(series.Column).Item.FName;
+  // No date series; the hidden E2 has none, and the next shown column takes its number.
+  EXPECT_EQ(seriesNames, QStringList({"E1", "dE1", "dE2", "E1 + E2", "V1", "dM1", "V3", "dV3", "TRUN2", "dH2"}));
+  EXPECT_EQ(view.Series()[4].Title, QStringLiteral("V1, т"));
+  EXPECT_EQ(view.Series()[6].Title, QStringLiteral("V3, m3"));
+
+  const auto points = [&](int series) {
+    std::vector<std::pair<double, double>> xy;
+    for (const TChartPoint &point : view.Series()[size_t(series)].Points)
+      xy.emplace_back(point.X, point.Y);
+    return xy;
+  };
+  using XY = std::vector<std::pair<double, double>>;
+  EXPECT_EQ(points(0), XY({{99999, 100}, {99998, 110}, {99997, 125}}));
+  // A step stands at the earlier record's place and carries the later record's date.
+  EXPECT_EQ(points(1), XY({{99999, 10}, {99998, 15}}));
+  EXPECT_EQ(view.Series()[1].Points[0].Date, QDate(2026, 3, 2));
+  EXPECT_EQ(points(3), XY({{99999, 101}, {99998, 112}, {99997, 128}}));
+  EXPECT_TRUE(view.Series()[9].Points.empty());
+
+  // The stored style (0x00BBGGRR) where there is one, a readable default where there is none.
+  EXPECT_EQ(view.Series()[0].Color, 0xFF0A43CCu);
+  EXPECT_EQ(view.Series()[0].Width, 1);
+  EXPECT_EQ(view.Series()[1].Color, TReadingView::DefaultSeriesColor(1));
+  EXPECT_EQ(view.Series()[1].Width, 2);
+  EXPECT_EQ(TReadingView::ColorFromStored(int64_t(0x80000005), 7u), 7u);   // a system colour
+  EXPECT_EQ(TReadingView::ColorFromStored(-16777211, 7u), 7u);
+}
+
+TEST_F(TReadingViewTest, MeterWithoutColumnsShowsNothingAndDamagedColumnsShowZero) {
+  m_meter.store(tblHours, stamp(2026, 3, 1, 1), {{"E1", 1}});
+  TReadingView view = refresh(tblDays);
+  EXPECT_EQ(view.ColumnCount(), 0);
+  EXPECT_EQ(view.RowCount(), 0);
+  EXPECT_TRUE(view.Series().empty());
+
+  // A column row whose mask lies beyond the catalogue shows 0 and draws nothing.
+  m_temp.db().UpdateIBQuery(QStringLiteral("INSERT INTO FIELDINFO (CID, FTYPE, NAME, NUM, WIDTH, VISIBLE, TABLETYPE, RAZR) "
+                                           "VALUES (%1, %2, 'X', 51, 70, 1, 3, 0)")
+                                .arg(m_meter.meter.ID)
+                                .arg(qint64(1) << 50));
+  view = refresh(tblHours);
+  ASSERT_EQ(view.RowCount(), 1);
+  EXPECT_EQ(view.CellText(0, column(view, "X")), QStringLiteral("0"));
+  EXPECT_TRUE(view.Series().back().Points.empty());
+}
+
+} // namespace
