@@ -1,5 +1,6 @@
 #include "TAbstructCounter.h"
 
+#include "TDataBaseNet.h"
 #include "TGSMModemNet.h"
 #include "TLogThread.h"
 #include "TRS232Net.h"
@@ -16,6 +17,7 @@ std::unique_ptr<TNet> createLine(uint16_t typeNet) {
   switch (typeNet) {
   case TAbstructCounter::nkRS232: return std::make_unique<TRS232Net>();
   case TAbstructCounter::nkModem: return std::make_unique<TGSMModemNet>();
+  case TAbstructCounter::nkDataBase: return std::make_unique<TDataBaseNet>();
   case TAbstructCounter::nkSimpleRS232: return std::make_unique<TSimpleRS232Net>();
   case TAbstructCounter::nkTCPIP: return std::make_unique<TTCPIPNet>();
   default: return nullptr;

@@ -2,6 +2,7 @@
 
 #include "MBusTypeFDate.h"
 #include "SqlText.h"
+#include "TDataBaseNet.h"
 #include "TLanguageManager.h"
 #include "TLogThread.h"
 
@@ -60,12 +61,17 @@ void TZrv2K::SetLastDate(const QDateTime &date) {
   FLastDate = date.isValid() ? QDateTime(date.date(), date.time(), Qt::UTC) : QDateTime();
 }
 
+// The dump to replay is named by the reader's BID and CID; a replay line gets them as well.
 void TZrv2K::SetBID(int64_t bid) {
   FBID = bid;
+  if (auto *replay = dynamic_cast<TDataBaseNet *>(FMBusNet.get()))
+    replay->SetBID(bid);
 }
 
 void TZrv2K::SetCID(int64_t cid) {
   FCID = cid;
+  if (auto *replay = dynamic_cast<TDataBaseNet *>(FMBusNet.get()))
+    replay->SetCID(cid);
 }
 
 int TZrv2K::RecordChannel(const TDataRecord &record) {

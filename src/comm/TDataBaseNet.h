@@ -1,0 +1,62 @@
+#pragma once
+// The replay line: no device behind it. It plays a collector dump stored in BIGDATA back as if a
+// heat calculator were answering, so the heat calculator reader decodes the collector's data
+// exactly as it decodes a live read. The dump is loaded on the database's own (main) thread before
+// the run starts; the reader thread only walks the bytes held here.
+
+#include "TNet.h"
+
+#include <QByteArray>
+#include <cstdint>
+
+class TCounterDB;
+
+class TDataBaseNet : public TNet {
+public:
+  // The request the reader sent last, as far as the replay cares.
+  enum TCommand : int32_t { cmNone = 0, cmLinkReset, cmCurrent, cmDays, cmHours };
+
+  TCounterDB *DataBase() const { return FDataBase; }
+  void SetDataBase(TCounterDB *db) { FDataBase = db; }
+  int64_t BID() const { return FBID; }
+  void SetBID(int64_t bid) { FBID = bid; }
+  int64_t CID() const { return FCID; }
+  void SetCID(int64_t cid) { FCID = cid; }
+
+  // Reads BDATA of the dump (CID, BID, TYPE 2) from DataBase; an absent row gives an empty dump.
+  // Runs on the thread that owns the database, before the reader starts.
+  void LoadDump();
+
+  // Positions the loaded dump at the start position (0 when that lies outside it).
+  int Connect() override;
+  int WriteData(std::span<const uint8_t> buffer, int count) override;
+  int ReadDataN(std::span<uint8_t> buffer, int already) override;
+  int ReadData(std::span<uint8_t> buffer) override;
+
+  // Nothing answers at the far end, so the reader's pauses only cost time; SetPaced(true) keeps
+  // them (to compare a replay with device timing).
+  bool NeedsPacing() const override { return FPaced; }
+  void SetPaced(bool paced) { FPaced = paced; }
+
+  void SetPos(int64_t newPos) { FStartPosition = newPos; }
+  // Back to the start of the frame being read.
+  void OutOldPos() { FPosition = FStartPosition; }
+  int64_t GetPos() const { return FPosition; }
+  int64_t GetSize() const { return FBDData.size(); }
+  // Where the next frame header (start byte 0x68 or the hourly marker 0x69, two equal lengths,
+  // 0x68) after `position` begins; GetSize() when none follows. Lets a replay step over a frame
+  // it cannot use.
+  int64_t NextFrameStart(int64_t position) const;
+
+private:
+  TCounterDB *FDataBase = nullptr;
+  QByteArray FBDData;
+  int64_t FPosition = 0;
+  int64_t FBID = 0;
+  int64_t FCID = 0;
+  bool FSendE5 = false;
+  int32_t FCommand = cmNone;
+  int64_t FStartPosition = 0;
+  int32_t FOldRead = 0;
+  bool FPaced = false;
+};
