@@ -1,0 +1,120 @@
+#include "TVadiRerori.h"
+
+#include "TLanguageManager.h"
+#include "TLogThread.h"
+
+#include <QStringBuilder>
+
+namespace {
+
+const QByteArray AnswerOk("vgzok!\n\r");
+const QByteArray AnswerError("vgzerr\n\r");
+constexpr uint8_t Acknowledge = 0xE5;
+constexpr int ProgressEveryBlocks = 20;
+
+QString text(const char *key, const QString &fallback) {
+  return LanguageManager().Get(QLatin1String(key), fallback);
+}
+QString text(const char *key, const char *fallback) {
+  return text(key, QString::fromUtf8(fallback));
+}
+
+std::span<const uint8_t> bytesOf(const QByteArray &bytes) {
+  return {reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size())};
+}
+
+} // namespace
+
+TVadiRerori::TVadiRerori() : TAbstructCounter(nkSimpleRS232) {
+  SetSimple();
+}
+
+void TVadiRerori::ReadAllData() {
+  FWrite = false;
+  TAbstructCounter::ReadAllData();
+}
+
+void TVadiRerori::WriteInfo() {
+  FWrite = true;
+  start();
+}
+
+bool TVadiRerori::answeredOk() {
+  uint8_t answer[AnswerSize];
+  const int count = FMBusNet->ReadSimple(answer, AnswerSize);
+  return QByteArray(reinterpret_cast<const char *>(answer), count) == AnswerOk;
+}
+
+bool TVadiRerori::command(const QByteArray &text) {
+  FMBusNet->WriteData(bytesOf(text), int(text.size()));
+  return answeredOk();
+}
+
+void TVadiRerori::Execute() {
+  if (!FMBusNet || !FCData)
+    return;
+  FMBusNet->SetParam(FCData);
+  // A port that did not open reads nothing, so every exchange below ends as unanswered.
+  FMBusNet->Connect();
+  if (FWrite) {
+    FMBusNet->ClearBuffer();
+    const auto report = [this](bool ok) {
+      if (!ok)
+        FFailed = true;
+      LogAdd(ok ? text("crWriteAllOk", "Успешно.") : text("crWriteWithError", "Ошибка записи VadiRerori."));
+    };
+    if (FDaysRead > 0) {
+      LogAdd(text("crSetDays", QStringLiteral("Задать глубину чтения в днях: ") % QString::number(FDaysRead)));
+      report(command("rov+init=" + QByteArray::number(FDaysRead) + '\r'));
+    }
+    if (FClearData) {
+      LogAdd(text("crClearData", "Стереть данные в приборе"));
+      report(command("rov+fmt\r"));
+    }
+    return;
+  }
+  FAllData.clear();
+  ReadDump();
+  // The callback is looked at on the main thread only: the owner may drop it there at any time.
+  RunOnMainThread([this] {
+    if (OnClAddData)
+      OnClAddData(FAllData);
+  });
+  FAllData.clear();
+  LogAdd(text("zrvStopRead", "Окончено чтение даных по прибору ") % QLatin1Char('"') % FCData->name %
+         QStringLiteral("\"."));
+}
+
+void TVadiRerori::ReadDump() {
+  if (!command("rov+dump\r")) {
+    FFailed = true;
+    LogAdd(text("crReadWithError", "Чтение завершилось ошибкой."));
+    return;
+  }
+  qint64 total = 0;
+  int blocks = 0;
+  int count = 0;
+  do {
+    if (FStopLoop) {
+      LogAdd(text("cwStopRead", "Чтение остановлено принудительно."));
+      break;
+    }
+    uint8_t block[BlockSize];
+    count = FMBusNet->ReadSimple(block, BlockSize);
+    FAllData.append(reinterpret_cast<const char *>(block), count);
+    total += count;
+    FMBusNet->ClearBuffer();
+    const uint8_t ack = Acknowledge;
+    FMBusNet->WriteData({&ack, 1}, 1);
+    emit dumpProgress(total);
+    if (++blocks % ProgressEveryBlocks == 0)
+      LogAdd(text("crReadLen", "Прочитано байт: ") % QString::number(total));
+  } while (count == BlockSize);
+  LogAdd(text("crReadLenAll", "Всего прочитано байт: ") % QString::number(total));
+  uint8_t closing[AnswerSize];
+  const int closingCount = FMBusNet->ReadSimple(closing, AnswerSize);
+  if (QByteArray(reinterpret_cast<const char *>(closing), closingCount) == AnswerError) {
+    FFailed = true;
+    LogAdd(text("crReadWithError", "Чтение завершилось ошибкой."));
+  }
+}
