@@ -1,6 +1,8 @@
 // zrv2sim: devices that answer as the real ones do, on a pseudo-terminal or a loopback TCP port,
 // so that every line and reader runs without hardware.
 
+#include "CollectorDump.h"
+#include "CollectorSimulator.h"
 #include "LinePacer.h"
 #include "MeterSimulator.h"
 #include "ModemSimulator.h"
@@ -10,6 +12,7 @@
 #include "TcpEndpoint.h"
 
 #include <QCommandLineParser>
+#include <QFile>
 #include <QStringList>
 #include <cstdio>
 #include <exception>
@@ -26,12 +29,19 @@ const char *const Usage =
     "                     [--days D] [--hours H] [--baud B] [--channels LIST] [--silent]\n"
     "                     [--drop-after K] [--log FILE] [--start DATETIME]\n"
     "       zrv2sim modem --pty [meter options] [--busy | --no-carrier | --no-dialtone | --dead]\n"
+    "       zrv2sim collector --pty [--dump FILE | --meters N --days D --hours H [dump options]]\n"
+    "                     [--no-answer] [--error-end] [--log FILE]\n"
+    "       zrv2sim make-dump --meters N --days D --hours H [dump options] --out FILE\n"
     "\n"
     "The first line on stdout is the slave device (--pty) or \"tcp 127.0.0.1:PORT\" (--tcp; port 0\n"
     "picks a free one). --baud paces the line at 11 bits a character; --silent never answers;\n"
     "--drop-after stops answering after K requests; --log appends every request received;\n"
     "--start sets the meter's clock (YYYY-MM-DDTHH:MM[:SS], default now). Channels are field\n"
-    "names separated by commas (default E1,E2,V1,V2,T1,T2,T3,T4,Q1,P1,ERROR1,TON,TRUN,TQMAX1).\n";
+    "names separated by commas (default E1,E2,V1,V2,T1,T2,T3,T4,Q1,P1,ERROR1,TON,TRUN,TQMAX1).\n"
+    "Dump options: --number N (first serial number, default 10000001; the next meters count on),\n"
+    "--energy, --channels, --start as for meter. The collector serves a dump file or one made from\n"
+    "the options; --no-answer leaves every command unanswered, --error-end closes the dump with\n"
+    "vgzerr, --log appends every command received (and E5 for each acknowledgement).\n";
 
 struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -150,9 +160,72 @@ std::unique_ptr<Endpoint> endpoint(const QCommandLineParser &parser, bool modem)
   return std::make_unique<TcpEndpoint>(uint16_t(number(parser, "tcp", 0, 65535, 0)));
 }
 
+// The heat calculators of a made-up collector dump.
+QByteArray collectorDump(const QCommandLineParser &parser) {
+  MeterConfig first;
+  first.address = 1;
+  first.number = uint32_t(number(parser, "number", 0, 99999999, 10000001));
+  first.energy = energyUnit(parser);
+  first.days = int(number(parser, "days", 0, 100000, first.days));
+  first.hours = int(number(parser, "hours", 0, 1000000, first.hours));
+  first.channels = channels(parser);
+  first.start = startTime(parser);
+  const int meters = int(number(parser, "meters", 1, 10000, 1));
+  if (first.number + uint32_t(meters - 1) > 99999999)
+    throw UsageError("the serial numbers of the meters must stay within 8 digits");
+  return buildCollectorDump(first, meters);
+}
+
+int runCollectorCommand(const QStringList &args) {
+  const bool makeDump = args[1] == QLatin1String("make-dump");
+  QCommandLineParser parser;
+  for (const char *name : {"meters", "number", "energy", "days", "hours", "channels", "start", "out", "dump", "log",
+                           "baud"})
+    parser.addOption(QCommandLineOption(QLatin1String(name), QString(), QStringLiteral("value")));
+  for (const char *name : {"pty", "no-answer", "error-end"})
+    parser.addOption(QCommandLineOption(QLatin1String(name)));
+  if (!parser.parse(QStringList{args[0]} + args.mid(2)))
+    throw UsageError(parser.errorText().toStdString());
+  if (!parser.positionalArguments().isEmpty())
+    throw UsageError("unexpected argument " + parser.positionalArguments().first().toStdString());
+
+  if (makeDump) {
+    if (!parser.isSet(QStringLiteral("out")))
+      throw UsageError("--out FILE is required");
+    QFile out(parser.value(QStringLiteral("out")));
+    const QByteArray dump = collectorDump(parser);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(dump) != dump.size())
+      throw std::runtime_error("cannot write " + out.fileName().toStdString() + ": " + out.errorString().toStdString());
+    return 0;
+  }
+
+  if (!parser.isSet(QStringLiteral("pty")))
+    throw UsageError("the collector is reached over --pty only");
+  QByteArray memory;
+  if (parser.isSet(QStringLiteral("dump"))) {
+    QFile file(parser.value(QStringLiteral("dump")));
+    if (!file.open(QIODevice::ReadOnly))
+      throw std::runtime_error("cannot read " + file.fileName().toStdString() + ": " + file.errorString().toStdString());
+    memory = file.readAll();
+  } else {
+    memory = collectorDump(parser);
+  }
+  PtyEndpoint line;
+  RequestLog log(parser.value(QStringLiteral("log")));
+  LinePacer pacer(line, int(number(parser, "baud", 1, 4000000, 0)));
+  CollectorSimulator collector(memory,
+                               {parser.isSet(QStringLiteral("no-answer")), parser.isSet(QStringLiteral("error-end"))},
+                               pacer, log);
+  std::printf("%s\n", line.address().toLocal8Bit().constData());
+  std::fflush(stdout);
+  runSimulator(line, collector);
+}
+
 int run(const QStringList &args) {
+  if (args.size() >= 2 && (args[1] == QLatin1String("collector") || args[1] == QLatin1String("make-dump")))
+    return runCollectorCommand(args);
   if (args.size() < 2 || (args[1] != QLatin1String("meter") && args[1] != QLatin1String("modem")))
-    throw UsageError("name a device: meter or modem");
+    throw UsageError("name a device: meter, modem or collector, or make-dump");
   const bool modem = args[1] == QLatin1String("modem");
   QCommandLineParser parser;
   addOptions(parser);
