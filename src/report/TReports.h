@@ -1,0 +1,107 @@
+#pragma once
+// The heat-consumption statement of one heat calculator for a period: fits the period to the
+// stored days, loads the template rep/zrv2k1.fr3 and lets the renderer pull the two datasets it
+// reads, "shapka" (the header: meter, period, readings at its start and end and the latest one)
+// and "kanal1" (one row per step from one daily record to the next). One object serves the whole
+// run; each preparation overwrites what the previous one left.
+
+#include "PreparedReport.h"
+#include "ReportCallbackDataset.h"
+#include "TCounterData.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+#include <array>
+#include <cstdint>
+#include <optional>
+
+class TCounterDB;
+class TIBSQL;
+class TMeterTreeModel;
+
+class TReports {
+public:
+  // Channel slots of the value arrays.
+  static constexpr int SlotCount = 26;
+
+  // Subscriber texts the template may print; nothing fills them yet.
+  struct TSubscriber {
+    QString Name, Adress, Phone, RashodDogovor, RashodMin, RashodMax, OneCanalName, TwoCanalName;
+  };
+
+  // `tree` gives the meters' full names; it is the program's one meter tree and outlives this.
+  explicit TReports(const TMeterTreeModel *tree = nullptr);
+  ~TReports();
+
+  // Prepares the statement of `data` for the days of `first` to `last`. With the period switch
+  // off it logs that a period must be set and returns nothing. `title` receives the document's
+  // name (also the prepared report's title). A missing template gives a report without pages;
+  // a broken one raises ReportError, the database DatabaseError.
+  std::optional<PreparedReport> PrepareHeatReport(PCounterData data, TCounterDB &db, bool period, const QString &scheme1,
+                                                  const QString &scheme2, const QDateTime &first, const QDateTime &last,
+                                                  const QString &t5Text, QString &title);
+
+  // The meter's name after its ancestors' names, each followed by ", "; empty when the tree
+  // has no such node.
+  static QString GetCounterPathName(const TMeterTreeModel *tree, int64_t id);
+  // The statement's template: zrv2k1.fr3 in the report folder.
+  static QString TemplatePath();
+
+  bool HourData() const { return FHour; }
+  // Rows from the hourly archive for the next preparation only.
+  void SetHourData(bool hourly) { FHour = hourly; }
+
+  ReportDataset &shapka() { return m_shapka; }
+  ReportDataset &kanal1() { return m_kanal1; }
+
+  // The renderer's calls into the datasets.
+  void kanal1First();
+  void kanal1Next();
+  void kanal1CheckEOF(bool &Eof);
+  // A name the dataset does not know leaves `Value` as it was.
+  void kanal1GetValue(const QString &VarName, QVariant &Value);
+  void shapkaGetValue(const QString &VarName, QVariant &Value);
+
+  // The value of a slot in its shown unit, rounded; 0 for a channel the meter does not have.
+  double ScaleValue(int slot, double x) const;
+  // a - b rounded, each taken as 0 when its slot's channel is missing.
+  double ValueDifference(int slotA, int slotB, double a, double b) const;
+  // The growth of a counter from `prev` to `cur` in its shown unit, across a roll-over, rounded.
+  double CounterIncrement(int slot, double cur, double prev) const;
+  // Sets the divisor of a slot as a channel description with this unit code does.
+  void SetChannel(int slot, uint8_t unitCode);
+
+  QString sh1, sh2;
+  bool T5 = false;
+  QString t5Value;
+  int16_t config = 0;
+  int16_t rTable = 1;
+  QDateTime dtSAccum, dtPOAccum;
+  QDateTime dtSAccumReal, dtPOAccumReal;
+  TCounterDB *FDataBase = nullptr;
+  PCounterData FData = nullptr;
+  TSubscriber fr2Data;
+
+private:
+  using Values = std::array<double, SlotCount>;
+
+  double round(double value) const;
+  // The scaled readings of the ten counters (energies, volumes, times) of the cursor's row.
+  void scaleCounters(const TIBSQL &row, Values &into) const;
+  double cur(const char *column) const;
+  void closeRows();
+  QVariant headerValue(const QString &name) const;
+  QVariant rowValue(const QString &name) const;
+
+  const TMeterTreeModel *m_tree;
+  TIBSQL *frResQ = nullptr;
+  Values frRazrs{}, pors{}, before{}, after{}, realR{};
+  QDateTime realRDate;
+  std::array<uint8_t, SlotCount> frRazr{};
+  QString ReportDate, ReportRealDate;
+  bool FHour = false;
+  bool m_shapkaRead = false;
+  ReportCallbackDataset m_shapka;
+  ReportCallbackDataset m_kanal1;
+};
