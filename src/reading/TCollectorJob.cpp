@@ -1,0 +1,346 @@
+#include "TCollectorJob.h"
+
+#include "ColumnModel.h"
+#include "CounterRows.h"
+#include "RecordStore.h"
+#include "SqlText.h"
+#include "TCounterDB.h"
+#include "TDataBaseNet.h"
+#include "TLanguageManager.h"
+#include "TLogThread.h"
+#include "TVadiRerori.h"
+
+#include <QBuffer>
+#include <QLocale>
+#include <QStringBuilder>
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+QString n(int64_t value) { return QString::number(value); }
+
+QString text(const char *key, const QString &fallback) {
+  return LanguageManager().Get(QLatin1String(key), fallback);
+}
+
+// A dump this short holds no frame worth replaying.
+constexpr qsizetype MinimumDumpSize = 10;
+
+// A reader keeps its own copy of the record it works on, freed together with the reader, so that
+// a job destroyed while the reader still finishes leaves it nothing that dangles.
+PCounterData readerOwnedRecord(TAbstructCounter *reader, const TCounterData &data) {
+  auto *record = new TCounterData(data);
+  QObject::connect(reader, &QObject::destroyed, [record] { delete record; });
+  return record;
+}
+
+TDataBaseNet &replayLine(const TAbstructCounter &reader) {
+  return *static_cast<TDataBaseNet *>(reader.MBusNet());
+}
+
+} // namespace
+
+TCollectorJob::TCollectorJob(TCounterDB &db, PCounterData collector, QObject *parent)
+    : QObject(parent), FDataBase(db), FData(collector) {
+  m_readTimer.setInterval(500);
+  connect(&m_readTimer, &QTimer::timeout, &m_state, &TReadingState::BlinkStep);
+}
+
+TCollectorJob::~TCollectorJob() {
+  const bool running = FSchetchik || FZrv2k;
+  if (FSchetchik) {
+    FSchetchik->SetAddDataCallBack(nullptr);
+    FSchetchik->SetOnTerminate(nullptr);
+    FSchetchik->SetStopLoop(true);
+  }
+  if (FZrv2k) {
+    FZrv2k->SetAddDataCallBack(nullptr);
+    FZrv2k->SetOnTerminate(nullptr);
+    FZrv2k->StopRead();
+  }
+  if (running)
+    ReadingActive = false;
+}
+
+bool TCollectorJob::beginRead() {
+  if (ReadingActive) {
+    LogAdd(text("cwReadOther", QStringLiteral("Идет чтение другого счетчика.")));
+    return false;
+  }
+  FRecalcTree = false;
+  NumbersList.clear();
+  DateList.clear();
+  FNoData = true;
+  FFailed = false;
+  FCancelled = false;
+  ReadingActive = true;
+  m_state.StartBlink(TReadingState::acReading);
+  m_readTimer.start();
+  return true;
+}
+
+bool TCollectorJob::ReadData() {
+  if (!beginRead())
+    return false;
+  auto *reader = new TVadiRerori;
+  reader->SetCData(readerOwnedRecord(reader, *FData));
+  reader->SetTimeScale(m_timeScale);
+  reader->SetAddDataCallBack([this](const QByteArray &dump) { OnClAddData(dump); });
+  reader->SetOnTerminate([this](TAbstructCounter *finished) { TerminateRead(finished); });
+  connect(reader, &TVadiRerori::dumpProgress, this, &TCollectorJob::dumpProgress);
+  FSchetchik = reader;
+  reader->ReadAllData();
+  emit readStarted();
+  return true;
+}
+
+bool TCollectorJob::ImportDump(const QByteArray &dump) {
+  if (!beginRead())
+    return false;
+  emit readStarted();
+  try {
+    OnClAddData(dump);
+  } catch (const std::exception &error) {
+    LogAdd(QString::fromUtf8(error.what()));
+    FFailed = true;
+  }
+  if (FNoData)
+    finishRead();
+  return true;
+}
+
+const TAbstructCounter *TCollectorJob::RunningReader() const {
+  if (FZrv2k)
+    return FZrv2k;
+  return FSchetchik;
+}
+
+void TCollectorJob::StopRead() {
+  if (FSchetchik)
+    FSchetchik->SetStopLoop(true);
+  if (FZrv2k)
+    FZrv2k->SetStopLoop(true);
+}
+
+void TCollectorJob::CancelReplay() {
+  if (!FZrv2k)
+    return;
+  FCancelled = true;
+  FZrv2k->StopRead();
+  LogAdd(text("cwStopRead", QStringLiteral("Чтение остановлено принудительно.")));
+}
+
+void TCollectorJob::OnClAddData(const QByteArray &newData) {
+  if (newData.size() < MinimumDumpSize)
+    return;
+  TIBSQL *q = FDataBase.SelectIBQuery(QStringLiteral("SELECT BIGDATA.BID FROM BIGDATA WHERE BIGDATA.CID=") %
+                                      n(FData->ID) % QStringLiteral(" ORDER BY BIGDATA.BID DESC;"));
+  Fcnt = (q->Eof() ? 0 : q->FieldByName(QStringLiteral("BID")).AsInt64()) + 1;
+  FDataBase.StopQuery();
+  FDataBase.UpdateIBQuery(QStringLiteral("INSERT INTO BIGDATA (CID, TYPE, BID, ALLINFO) VALUES (") % n(FData->ID) %
+                          QStringLiteral(", 2, ") % n(Fcnt) % QStringLiteral(", ") %
+                          SqlQuote(QStringLiteral("Обработка данных прибора ") % FData->name % QLatin1Char(' ') %
+                                   DisplayDateTime(QDateTime::currentDateTime())) %
+                          QStringLiteral(");"));
+  QByteArray bytes = newData;
+  QBuffer blob(&bytes);
+  blob.open(QIODevice::ReadOnly);
+  FDataBase.UpdateIBQueryParam(QStringLiteral("UPDATE BIGDATA SET BIGDATA.BDATA = :PARAM WHERE BIGDATA.CID=") %
+                                   n(FData->ID) % QStringLiteral(" AND BIGDATA.TYPE=2 AND BIGDATA.BID=") % n(Fcnt) %
+                                   QStringLiteral(";"),
+                               blob);
+  emit dumpStored(Fcnt, newData.size());
+  StartReplay(0);
+}
+
+void TCollectorJob::StartReplay(int64_t position) {
+  auto *reader = new TZrv2K(TAbstructCounter::nkDataBase);
+  TDataBaseNet &line = replayLine(*reader);
+  line.SetDataBase(&FDataBase);
+  line.SetPos(position);
+  line.SetPaced(m_replayPaced);
+  reader->SetSimple();
+  // Address 0 and no line type: no modem, plain receive steps.
+  PCounterData record = readerOwnedRecord(reader, TCounterData());
+  reader->SetCData(record);
+  reader->SetBID(Fcnt);
+  reader->SetCID(FData->ID);
+  reader->SetAddDataCallBack([this](TZRV2KRealRec &newData, uint64_t list, uint16_t tableType,
+                                    std::span<const uint8_t, FieldCount> razrb, uint8_t energyType) {
+    OnZrv2kAddRealData(newData, list, tableType, razrb, energyType);
+  });
+  reader->SetOnTerminate([this](TAbstructCounter *finished) { TerminateZrv2kRead(finished); });
+  reader->SetLastDate({});
+  reader->SetTimeScale(m_timeScale);
+  try {
+    // Here, on the database's thread: the reader thread never touches the database.
+    line.LoadDump();
+  } catch (...) {
+    delete reader;
+    throw;
+  }
+  for (TFieldInfoCollection &columns : m_replayColumns)
+    columns.Clear();
+  zrv2kRecord = record;
+  FRunStart = position;
+  FZrv2k = reader;
+  reader->ReadAllData();
+  FNoData = false;
+}
+
+TFieldInfoCollection &TCollectorJob::replayColumns(uint16_t tableType) {
+  switch (tableType) {
+  case tblDays: return m_replayColumns[1];
+  case tblHours: return m_replayColumns[2];
+  default: return m_replayColumns[0];
+  }
+}
+
+void TCollectorJob::OnZrv2kAddRealData(TZRV2KRealRec &newData, uint64_t list, uint16_t TableType,
+                                       std::span<const uint8_t, FieldCount> razrb, uint8_t) {
+  TCounterData &meter = *zrv2kRecord;
+  const QString number = newData.Number.text();
+  if (meter.number.text().isEmpty()) {
+    meter.number = number;
+    const bool created = FindCounterByNumber(meter, FDataBase);
+    FRecalcTree = FRecalcTree || created;
+    LogAdd(text("cwReadNewVadiRerori", QStringLiteral("Старт обработки прибора [") % number % QLatin1Char(']')));
+    emit meterStarted(number, created);
+  } else if (number != meter.number.text()) {
+    // The dump has moved on to the next heat calculator: the next run starts at this frame.
+    LogAdd(text("cwStopReadNewVadiRerori",
+                QStringLiteral("Закончена обработка прибора [") % meter.number.text() % QLatin1Char(']')));
+    TDataBaseNet &line = replayLine(*FZrv2k);
+    line.OutOldPos();
+    FStartPos = line.GetPos();
+    FZrv2k->SetStopLoop(true);
+    return;
+  }
+  NumbersList << number;
+  DateList << QLocale().toString(newData.DandT.date(), QLocale::ShortFormat);
+  TFieldInfoCollection &columns = replayColumns(TableType);
+  LoadFieldInfo(nullptr, meter.ID, FDataBase, TableType, columns);
+  if (!StoreRecord(FDataBase, meter, newData, TableType, razrb, columns, list))
+    FZrv2k->SetStopLoop(true);
+  // The first record of a table type has just written the columns; later ones find them.
+  LoadFieldInfo(nullptr, meter.ID, FDataBase, TableType, columns);
+  if (LogThread)
+    LogThread->AddZRV2KInfo(&newData);
+  emit recordStored(number, TableType, newData.DandT);
+}
+
+void TCollectorJob::TerminateZrv2kRead(TAbstructCounter *reader) {
+  if (reader->Error())
+    FFailed = true;
+  try {
+    if (!NumbersList.isEmpty()) {
+      const QString summary = NumbersList.first() % QStringLiteral(" (") % DateList.first() % QStringLiteral(" - ") %
+                              DateList.last() % QLatin1Char(')');
+      FDataBase.UpdateIBQuery(QStringLiteral("INSERT INTO CLINFO (CID, BID, ALLINFO) VALUES (") % n(FData->ID) %
+                              QStringLiteral(", ") % n(Fcnt) % QStringLiteral(", ") % SqlQuote(summary) %
+                              QStringLiteral(");"));
+      emit meterFinished(summary);
+    }
+  } catch (const std::exception &error) {
+    // Runs from the event loop: reported, not thrown on.
+    LogAdd(QString::fromUtf8(error.what()));
+    FFailed = true;
+  }
+  NumbersList.clear();
+  DateList.clear();
+  FZrv2k = nullptr;
+  zrv2kRecord = nullptr;
+  nextReplayOrFinish(*reader);
+}
+
+void TCollectorJob::nextReplayOrFinish(const TAbstructCounter &reader) {
+  TDataBaseNet &line = replayLine(reader);
+  if (line.GetPos() >= line.GetSize()) {
+    FStartPos = 0;
+  } else {
+    line.OutOldPos();
+    FStartPos = line.GetPos();
+    // A run that could use nothing from its first frame on (a damaged frame, an hourly marker it
+    // cannot follow) would start again at the same place for ever: step over that frame.
+    if (FStartPos <= FRunStart) {
+      FStartPos = line.NextFrameStart(FRunStart);
+      if (FStartPos >= line.GetSize())
+        FStartPos = 0;
+    }
+  }
+  if (FStartPos != 0 && !FCancelled) {
+    try {
+      StartReplay(FStartPos);
+      return;
+    } catch (const std::exception &error) {
+      LogAdd(QString::fromUtf8(error.what()));
+      FFailed = true;
+    }
+  }
+  try {
+    BuildDumpTree();
+  } catch (const std::exception &error) {
+    LogAdd(QString::fromUtf8(error.what()));
+    FFailed = true;
+  }
+  // The collector's reader may still be finishing; the read ends when both are done.
+  if (!FSchetchik)
+    finishRead();
+}
+
+void TCollectorJob::TerminateRead(TAbstructCounter *reader) {
+  const auto *collector = static_cast<TVadiRerori *>(reader);
+  if (collector->Error() || collector->Failed())
+    FFailed = true;
+  FSchetchik = nullptr;
+  if (FNoData || !FZrv2k)
+    finishRead();
+}
+
+void TCollectorJob::finishRead() {
+  endActivity();
+  if (FRecalcTree)
+    emit meterTreeChanged();
+  emit readFinished(FFailed);
+}
+
+void TCollectorJob::endActivity() {
+  ReadingActive = false;
+  m_readTimer.stop();
+  m_state.Stop(false);
+}
+
+bool TCollectorJob::WriteInfo(bool clearData, int depth) {
+  // One reader at a time in the whole program, writes included.
+  if (ReadingActive) {
+    LogAdd(text("cwReadOther", QStringLiteral("Идет чтение другого счетчика.")));
+    return false;
+  }
+  FFailed = false;
+  ReadingActive = true;
+  auto *reader = new TVadiRerori;
+  reader->SetCData(readerOwnedRecord(reader, *FData));
+  reader->SetTimeScale(m_timeScale);
+  reader->SetOnTerminate([this](TAbstructCounter *finished) { TerminateWrite(finished); });
+  reader->SetClearData(clearData);
+  // The collector counts the depth one past the records the operator asks for.
+  reader->SetDaysRead(depth > 0 ? std::min(depth, INT_MAX - 1) + 1 : 0);
+  FSchetchik = reader;
+  m_state.StartBlink(TReadingState::acWriting);
+  reader->WriteInfo();
+  m_readTimer.start();
+  return true;
+}
+
+void TCollectorJob::TerminateWrite(TAbstructCounter *reader) {
+  const auto *collector = static_cast<TVadiRerori *>(reader);
+  FFailed = collector->Error() || collector->Failed();
+  FSchetchik = nullptr;
+  endActivity();
+  emit writeFinished(FFailed);
+}
+
+void TCollectorJob::BuildDumpTree() {
+  m_dumpTree.BuildDumpTree(FDataBase, FData->ID);
+}

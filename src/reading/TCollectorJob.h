@@ -1,0 +1,113 @@
+#pragma once
+// The work behind a data collector's page (or zrv2cli): reads the collector's memory, stores the
+// dump as a BIGDATA row, and replays it through the heat calculator reader, one run per heat
+// calculator in the dump, storing every record exactly as a direct read does. Also the collector's
+// write run (reading depth, erase) and the list of stored dumps. State and progress go out by
+// signals.
+
+#include "ReadingState.h"
+#include "TCounterData.h"
+#include "TDumpTreeModel.h"
+#include "TFieldInfo.h"
+#include "TZrv2K.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+#include <array>
+
+class TCounterDB;
+class TVadiRerori;
+
+class TCollectorJob : public QObject {
+  Q_OBJECT
+public:
+  TCollectorJob(TCounterDB &db, PCounterData collector, QObject *parent = nullptr);
+  // Readers still running are stopped and no longer reach this object; the program may read again.
+  ~TCollectorJob() override;
+
+  // Starts a read of the collector; false (with the log line "another meter is being read") when
+  // a read runs already.
+  bool ReadData();
+  // Stores a dump taken earlier and replays it as ReadData does once the collector has delivered.
+  // False when a read runs already.
+  bool ImportDump(const QByteArray &dump);
+  // Ends the collector's block loop (what came is stored and replayed) and the archive pass of
+  // the replay run in progress.
+  void StopRead();
+  // Starts no further replay run and ends the one in progress after its current request; what
+  // was stored stays, the dump stays in the database.
+  void CancelReplay();
+  // Sends the reading depth (`depth` records, 0: none) and the erase command when `clearData`.
+  // False when a read runs already.
+  bool WriteInfo(bool clearData, int depth);
+
+  void FirstBuildTree() { BuildDumpTree(); }
+  void BuildDumpTree();
+  TDumpTreeModel &DumpTree() { return m_dumpTree; }
+  TReadingState &State() { return m_state; }
+  PCounterData Collector() const { return FData; }
+  bool IsCollecting() const { return FSchetchik != nullptr; }
+  bool IsReplaying() const { return FZrv2k != nullptr; }
+  // The reader now running (collector or replay), for whoever must see it end; nullptr when none.
+  const TAbstructCounter *RunningReader() const;
+  // The BID of the dump stored by the last read; 0 before one.
+  int64_t DumpNumber() const { return Fcnt; }
+
+  // Pauses of the readers are multiplied by this (tests).
+  void SetTimeScale(double scale) { m_timeScale = scale; }
+  // Replay with the pauses a device line needs (off by default: nothing answers at the far end).
+  void SetReplayPaced(bool paced) { m_replayPaced = paced; }
+
+signals:
+  void readStarted();
+  // Bytes of the dump received from the collector so far.
+  void dumpProgress(qint64 bytes);
+  void dumpStored(int64_t bid, qint64 size);
+  // A replay run found the heat calculator of its first record (`created`: a new COUNTER row).
+  void meterStarted(const QString &number, bool created);
+  void recordStored(const QString &number, uint16_t tableType, const QDateTime &stamp);
+  // A replay run ended with records: the CLINFO text written for them.
+  void meterFinished(const QString &summary);
+  // Heat calculators were added to COUNTER: the meter tree should be loaded again.
+  void meterTreeChanged();
+  void readFinished(bool failed);
+  void writeFinished(bool failed);
+
+private:
+  bool beginRead();
+  void OnClAddData(const QByteArray &newData);
+  void StartReplay(int64_t position);
+  void OnZrv2kAddRealData(TZRV2KRealRec &newData, uint64_t list, uint16_t TableType,
+                          std::span<const uint8_t, FieldCount> razrb, uint8_t EnergyType);
+  void TerminateZrv2kRead(TAbstructCounter *reader);
+  void TerminateRead(TAbstructCounter *reader);
+  void TerminateWrite(TAbstructCounter *reader);
+  void nextReplayOrFinish(const TAbstructCounter &reader);
+  void finishRead();
+  void endActivity();
+  TFieldInfoCollection &replayColumns(uint16_t tableType);
+
+  TCounterDB &FDataBase;
+  PCounterData FData;
+  TZrv2K *FZrv2k = nullptr;
+  QStringList NumbersList;
+  QStringList DateList;
+  int64_t Fcnt = 0;
+  int64_t FStartPos = 0;
+  int64_t FRunStart = 0;     // where the replay run in progress started
+  bool FNoData = false;
+  bool FRecalcTree = false;
+  bool FFailed = false;
+  bool FCancelled = false;
+  TVadiRerori *FSchetchik = nullptr;
+  // The heat calculator of the replay run in progress; it belongs to that run's reader.
+  PCounterData zrv2kRecord = nullptr;
+  // Column lists of the run's heat calculator: once FIELDINFO has rows for a table type they stay.
+  std::array<TFieldInfoCollection, 3> m_replayColumns;
+  TDumpTreeModel m_dumpTree;
+  TReadingState m_state;
+  QTimer m_readTimer;
+  double m_timeScale = 1.0;
+  bool m_replayPaced = false;
+};
