@@ -33,7 +33,7 @@ public:
   }
 
   // The unit code the device sends for a field (default 0x0E for energies, 0x16 for volumes,
-  // none for the rest).
+  // and for the rest 2, a code without unit or divisor).
   void setUnit(const char *field, uint8_t code) { m_units[size_t(indexOf(field))] = code; }
 
   // Stores one record of the table type with these fields, in the columns' units (the store's
@@ -78,7 +78,8 @@ private:
 
   TCounterDB &m_db;
   std::array<uint8_t, FieldCount> m_units = [] {
-    std::array<uint8_t, FieldCount> units{};
+    std::array<uint8_t, FieldCount> units;
+    units.fill(2);
     for (int k : {1, 2, 3})
       units[size_t(k)] = 0x0E;
     for (int k : {4, 5, 6, 7, 8, 9})

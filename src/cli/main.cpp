@@ -1,5 +1,6 @@
 // zrv2cli: the heat-meter reader without windows, over the same core as the desktop program.
 
+#include "CliApplication.h"
 #include "CliContext.h"
 #include "DatabaseError.h"
 #include "DecodeCommand.h"
@@ -10,6 +11,8 @@
 #include "PlaceCommand.h"
 #include "ProbeCommand.h"
 #include "ReadCommand.h"
+#include "ReportCommand.h"
+#include "ShowCommand.h"
 #include "TreeCommand.h"
 
 #include <QCoreApplication>
@@ -35,6 +38,10 @@ const char *const kUsage =
     "  place add NAME [--parent ID]  add a place and print its ID\n"
     "  meter add|set|show ...    add a meter, change its line parameters, print its fields\n"
     "  modem add|set|list ...    add a modem, change its port, speed, dialling or name, list them\n"
+    "  show ID [--table current|daily|hourly] [--from DATE] [--to DATE] [--format table|csv]\n"
+    "                            print a meter's stored readings as its table shows them\n"
+    "  report ID --from DATE --to DATE --out FILE\n"
+    "                            write the heat-consumption statement (.pdf .html .xlsx .rtf .jpg)\n"
     "\n"
     "--database PATH names the database file (default: PLINT.HDB beside the program), or\n"
     "host:/path on a Firebird server. ZRV2_DB_USER and ZRV2_DB_PASSWORD set the login.\n";
@@ -51,6 +58,8 @@ const std::map<QString, Command> &commands() {
       {QStringLiteral("place"), runPlaceCommand},
       {QStringLiteral("meter"), runMeterCommand},
       {QStringLiteral("modem"), runModemCommand},
+      {QStringLiteral("show"), runShowCommand},
+      {QStringLiteral("report"), runReportCommand},
       {QStringLiteral("decode"), [](CliContext &, const QStringList &args) { return runDecodeCommand(args); }},
   };
   return table;
@@ -59,8 +68,8 @@ const std::map<QString, Command> &commands() {
 } // namespace
 
 int main(int argc, char *argv[]) {
-  QCoreApplication app(argc, argv);
-  QStringList args = app.arguments().mid(1);
+  const auto app = CreateCliApplication(argc, argv);
+  QStringList args = app->arguments().mid(1);
 
   QString databasePath;
   while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {

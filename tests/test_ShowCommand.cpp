@@ -1,0 +1,84 @@
+// zrv2cli show as a program on a database filled as a read fills it: the table as the view shows
+// it, as aligned text and as CSV, and refused arguments.
+
+#include "StoredMeter.h"
+#include "TestSupport.h"
+
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace {
+
+using test::stamp;
+
+struct CliRun {
+  int exitCode;
+  QString out;
+  QString err;
+};
+
+class ShowCommandTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    m_meter.store(tblDays, stamp(2026, 3, 1), {{"E1", 990}, {"V1", 5}, {"ERROR1", 5}});
+    m_meter.store(tblDays, stamp(2026, 3, 2), {{"E1", 1005}, {"V1", 7}, {"ERROR1", 0}});
+    m_meter.store(tblDays, stamp(2026, 3, 3), {{"E1", 2020}, {"V1", 9}, {"ERROR1", 0}});
+    m_temp.db().UpdateIBQuery(QStringLiteral("UPDATE FIELDINFO SET VISIBLE=0 WHERE NAME='V1'"));
+  }
+
+  CliRun run(const QStringList &args) {
+    QProcess process;
+    process.start(test::programPath(QStringLiteral("zrv2cli")),
+                  QStringList{QStringLiteral("--database"), m_temp.settings().path, QStringLiteral("show"), id()} + args);
+    process.waitForFinished(60000);
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+  }
+
+  QString id() const { return QString::number(m_meter.meter.ID); }
+
+  test::TempDatabase m_temp;
+  test::StoredMeter m_meter{m_temp.db()};
+};
+
+TEST_F(ShowCommandTest, PrintsTheTableAsTheViewShowsIt) {
+  CliRun r = run({QStringLiteral("--table"), QStringLiteral("daily"), QStringLiteral("--from"), QStringLiteral("2026-03-02")});
+  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+  QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 3);
+  // The hidden V1 is left out (its difference column is shown); the new database rounds to two
+  // decimals.
+  EXPECT_TRUE(lines[0].simplified().startsWith(QStringLiteral("ДАТА E1, "))) << lines[0].toStdString();
+  EXPECT_FALSE(lines[0].contains(QStringLiteral("V1 под.к1")));
+  EXPECT_TRUE(lines[0].contains(QStringLiteral("dV1, m3")));
+  EXPECT_EQ(lines[1].simplified(), QStringLiteral("2 Mar 2026 1,005.00 0.00 0.00 0000000000000000"));
+  EXPECT_EQ(lines[2].simplified(), QStringLiteral("3 Mar 2026 2,020.00 1,015.00 2.00 0000000000000000"));
+  EXPECT_EQ(lines[1].size(), lines[2].size());   // right-aligned columns
+
+  r = run({QStringLiteral("--table"), QStringLiteral("daily"), QStringLiteral("--format"), QStringLiteral("csv")});
+  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+  lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 4);
+  EXPECT_EQ(lines[3], QStringLiteral("3 Mar 2026,\"2,020.00\",\"1,015.00\",2.00,0000000000000000"));
+}
+
+TEST_F(ShowCommandTest, RefusesWhatItCannotShow) {
+  for (const QStringList &args : {QStringList{QStringLiteral("--table"), QStringLiteral("weekly")},
+                                  QStringList{QStringLiteral("--from"), QStringLiteral("02.03.2026")},
+                                  QStringList{QStringLiteral("--from"), QStringLiteral("2026-03-05"), QStringLiteral("--to"),
+                                              QStringLiteral("2026-03-01")},
+                                  QStringList{QStringLiteral("--format"), QStringLiteral("xml")},
+                                  QStringList{QStringLiteral("--to")}}) {
+    const CliRun r = run(args);
+    EXPECT_EQ(r.exitCode, 2) << args.join(' ').toStdString();
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+  }
+  QProcess process;
+  process.start(test::programPath(QStringLiteral("zrv2cli")),
+                {QStringLiteral("--database"), m_temp.settings().path, QStringLiteral("show"), QStringLiteral("999")});
+  process.waitForFinished(60000);
+  EXPECT_EQ(process.exitCode(), 2);
+  EXPECT_TRUE(process.readAllStandardError().contains("is not the ID of a heat calculator"));
+}
+
+} // namespace
