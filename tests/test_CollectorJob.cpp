@@ -1,0 +1,352 @@
+// The collector job on real database files: dumps stored and replayed meter by meter through the
+// same store as direct reads, collector reads and writes against zrv2sim's collector, damaged
+// dumps, and a job destroyed while its replay runs.
+
+#include "CounterRows.h"
+#include "Options.h"
+#include "SimProcess.h"
+#include "TCollectorJob.h"
+#include "THeatCalculatorRead.h"
+#include "TLogThread.h"
+#include "TestSupport.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QLocale>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString Start = QStringLiteral("2026-05-10T12:00");
+
+QByteArray makeDump(const QStringList &options) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("dump.bin"));
+  QProcess sim;
+  sim.start(test::programPath(QStringLiteral("zrv2sim")),
+            QStringList{QStringLiteral("make-dump"), QStringLiteral("--start"), Start, QStringLiteral("--out"), path} + options);
+  sim.waitForFinished();
+  QFile file(path);
+  file.open(QIODevice::ReadOnly);
+  return file.readAll();
+}
+
+QStringList column(TCounterDB &db, const QString &select) {
+  QStringList values;
+  for (TIBSQL *q = db.SelectIBQuery(select); !q->Eof(); q->Next())
+    values << q->Field(0).AsTrimString();
+  db.StopQuery();
+  return values;
+}
+
+int count(TCounterDB &db, const QString &select) {
+  return column(db, select).first().toInt();
+}
+
+// Every reading row of the table, named by its meter's serial number instead of its key.
+QStringList readingRows(TCounterDB &db, const QString &table) {
+  QStringList rows;
+  TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT c.NUMBER, t.* FROM ") + table +
+                               QStringLiteral(" t JOIN COUNTER c ON c.ID = t.CID ORDER BY c.NUMBER, t.DT"));
+  const int skip = q->FieldIndex(QStringLiteral("CID"));
+  const int npp = q->FieldIndex(QStringLiteral("NPP"));
+  for (; !q->Eof(); q->Next()) {
+    QStringList values;
+    for (int k = 0; k < q->FieldCount(); ++k)
+      if (k != skip && k != npp)
+        values << q->Field(k).AsString();
+    rows << values.join(QLatin1Char('|'));
+  }
+  db.StopQuery();
+  return rows;
+}
+
+struct Outcome {
+  bool finished = false;
+  bool failed = false;
+  bool treeChanged = false;
+  QStringList summaries;
+};
+
+// Runs `start` and the event loop until the job reports the end of its read.
+Outcome follow(TCollectorJob &job, const std::function<bool()> &start) {
+  Outcome outcome;
+  QEventLoop loop;
+  QObject::connect(&job, &TCollectorJob::meterFinished, &loop, [&](const QString &summary) { outcome.summaries << summary; });
+  QObject::connect(&job, &TCollectorJob::meterTreeChanged, &loop, [&] { outcome.treeChanged = true; });
+  QObject::connect(&job, &TCollectorJob::readFinished, &loop, [&](bool failed) {
+    outcome.finished = true;
+    outcome.failed = failed;
+    loop.quit();
+  });
+  QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+  if (start() && !outcome.finished)
+    loop.exec();
+  return outcome;
+}
+
+class CollectorJobTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ZRV2ReadOpt.Reads = rkCurrent | rkDays | rkHours;
+    collector = newCollector(database);
+  }
+  void TearDown() override {
+    ZRV2ReadOpt = TZRV2Opt();
+    EXPECT_FALSE(ReadingActive);
+  }
+  static TCounterData newCollector(test::TempDatabase &base, const QString &port = {}) {
+    TCounterData data;
+    const int64_t id = InsertNewCounter(base.db(), ctCollector, QStringLiteral("0"), 0);
+    LoadCounterRow(base.db(), id, data);
+    data.name = QStringLiteral("Сборщик 'Север'");
+    data.comport = port;
+    return data;
+  }
+  Outcome import(const QByteArray &dump, test::TempDatabase &base, TCounterData &owner, bool paced = false) {
+    TCollectorJob job(base.db(), &owner);
+    job.SetReplayPaced(paced);
+    return follow(job, [&] { return job.ImportDump(dump); });
+  }
+  TInterbaseDB &db() { return database.db(); }
+  int rows(const QString &table, const QString &number) {
+    return count(db(), QStringLiteral("SELECT COUNT(*) FROM ") + table +
+                           QStringLiteral(" t JOIN COUNTER c ON c.ID = t.CID WHERE c.NUMBER = '") + number +
+                           QStringLiteral("'"));
+  }
+
+  test::TempDatabase database;
+  TCounterData collector;
+};
+
+TEST_F(CollectorJobTest, EachHeatCalculatorOfADumpIsStoredOnceAndSummarised) {
+  const QByteArray dump = makeDump({QStringLiteral("--meters"), QStringLiteral("2"), QStringLiteral("--days"),
+                                    QStringLiteral("3"), QStringLiteral("--hours"), QStringLiteral("4")});
+  const Outcome first = import(dump, database, collector);
+  ASSERT_TRUE(first.finished);
+  EXPECT_FALSE(first.failed);
+  EXPECT_TRUE(first.treeChanged);
+  const QString day = QLocale().toString(QDate(2026, 5, 10), QLocale::ShortFormat);
+  const QStringList summaries = {QStringLiteral("0010000001 (%1 - %1)").arg(day), QStringLiteral("0010000002 (%1 - %1)").arg(day)};
+  EXPECT_EQ(first.summaries, summaries);
+  EXPECT_EQ(column(db(), QStringLiteral("SELECT ALLINFO FROM CLINFO WHERE BID = 1 ORDER BY ALLINFO")), summaries);
+  for (const QString number : {QStringLiteral("0010000001"), QStringLiteral("0010000002")}) {
+    // The second meter's first frame ends the first run and is stored only by the second.
+    EXPECT_EQ(rows(QStringLiteral("ZRV2REALDATA"), number), 1) << number.toStdString();
+    EXPECT_EQ(rows(QStringLiteral("ZRV2DAYSDATA"), number), 3) << number.toStdString();
+    EXPECT_EQ(rows(QStringLiteral("ZRV2HOURSDATA"), number), 4) << number.toStdString();
+  }
+
+  // A second dump: the next BID, the same heat calculators, the first dump kept as it was.
+  const Outcome second = import(dump, database, collector);
+  EXPECT_FALSE(second.failed);
+  EXPECT_FALSE(second.treeChanged);
+  EXPECT_EQ(count(db(), QStringLiteral("SELECT COUNT(*) FROM COUNTER WHERE TYPE = 5")), 2);
+  EXPECT_EQ(column(db(), QStringLiteral("SELECT BID FROM BIGDATA WHERE TYPE = 2 ORDER BY BID")),
+            (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+  TIBSQL *q = db().SelectIBQuery(QStringLiteral("SELECT BDATA FROM BIGDATA WHERE BID = 1 AND TYPE = 2"));
+  EXPECT_EQ(q->Field(0).AsBytes(), dump);
+  db().StopQuery();
+  EXPECT_EQ(rows(QStringLiteral("ZRV2DAYSDATA"), QStringLiteral("0010000002")), 3);
+
+  TCollectorJob job(db(), &collector);
+  job.BuildDumpTree();
+  TDumpTreeModel &tree = job.DumpTree();
+  ASSERT_EQ(tree.rowCount(), 2);
+  const QModelIndex dumpNode = tree.index(1, 0);
+  EXPECT_TRUE(tree.data(dumpNode).toString().startsWith(QStringLiteral("Обработка данных прибора Сборщик 'Север' ")));
+  EXPECT_EQ(tree.data(dumpNode, TDumpTreeModel::BidRole).toLongLong(), 2);
+  ASSERT_EQ(tree.rowCount(dumpNode), 2);
+  EXPECT_EQ(tree.data(tree.index(1, 0, dumpNode)).toString(), summaries[1]);
+}
+
+TEST_F(CollectorJobTest, TheSummaryNamesTheFirstAndLastDateDelivered) {
+  ZRV2ReadOpt.Reads = rkDays;
+  const Outcome outcome = import(makeDump({QStringLiteral("--days"), QStringLiteral("3"), QStringLiteral("--hours"),
+                                           QStringLiteral("0")}),
+                                 database, collector);
+  const QLocale locale;
+  EXPECT_EQ(outcome.summaries, QStringList{QStringLiteral("0010000001 (%1 - %2)")
+                                               .arg(locale.toString(QDate(2026, 5, 10), QLocale::ShortFormat),
+                                                    locale.toString(QDate(2026, 5, 8), QLocale::ShortFormat))});
+}
+
+TEST_F(CollectorJobTest, DamagedDumpsEndCleanlyWithWhatCouldBeStored) {
+  const QByteArray dump = makeDump({QStringLiteral("--meters"), QStringLiteral("2"), QStringLiteral("--days"),
+                                    QStringLiteral("2"), QStringLiteral("--hours"), QStringLiteral("2")});
+  const qsizetype frame = dump.size() / 8;   // every frame of this dump has the same length
+  // A's first daily frame without a date, marked as an hourly frame: a run that starts on it can
+  // use nothing and must not start there again.
+  QByteArray undated = dump.left(frame);
+  undated[0] = char(0x69);
+  for (int k = 21; k < 25; ++k)
+    undated[k] = 0;
+  uint8_t checksum = 0;
+  for (qsizetype k = 4; k < frame - 2; ++k)
+    checksum = uint8_t(checksum + uint8_t(undated[k]));
+  undated[frame - 2] = char(checksum);
+  const QByteArray meterA = dump.left(4 * frame);
+  const QByteArray meterB = dump.mid(4 * frame);
+  const struct {
+    const char *name;
+    QByteArray dump;
+    int bigdataRows;
+    int clinfoRows;
+    int storedRows;
+  } cases[] = {
+      {"nine bytes", dump.left(9), 0, 0, 0},
+      {"no frames", QByteArray(300, char(0x33)), 1, 0, 0},
+      {"cut in B's hourly archive", dump.left(dump.size() - frame / 2), 1, 2, 5 + 4},
+      {"an undated frame first", undated + dump, 1, 2, 5 + 5},
+      {"an undated frame between the meters", meterA + undated + meterB, 1, 2, 5 + 5},
+  };
+  for (const auto &c : cases) {
+    test::TempDatabase base;
+    TCounterData owner = newCollector(base);
+    const Outcome outcome = import(c.dump, base, owner);
+    EXPECT_TRUE(outcome.finished) << c.name;
+    EXPECT_EQ(count(base.db(), QStringLiteral("SELECT COUNT(*) FROM BIGDATA")), c.bigdataRows) << c.name;
+    EXPECT_EQ(count(base.db(), QStringLiteral("SELECT COUNT(*) FROM CLINFO")), c.clinfoRows) << c.name;
+    const int stored = count(base.db(), QStringLiteral("SELECT COUNT(*) FROM ZRV2REALDATA")) +
+                       count(base.db(), QStringLiteral("SELECT COUNT(*) FROM ZRV2DAYSDATA")) +
+                       count(base.db(), QStringLiteral("SELECT COUNT(*) FROM ZRV2HOURSDATA"));
+    EXPECT_EQ(stored, c.storedRows) << c.name;
+    EXPECT_FALSE(ReadingActive) << c.name;
+  }
+}
+
+TEST_F(CollectorJobTest, ACollectedDumpStoresTheRowsOfADirectRead) {
+  // The operator's collector holds no current values, so both sides read the archives.
+  ZRV2ReadOpt.Reads = rkDays | rkHours;
+  const QStringList archive = {QStringLiteral("--days"), QStringLiteral("3"), QStringLiteral("--hours"), QStringLiteral("5"),
+                               QStringLiteral("--start"), Start};
+  test::TempDatabase direct;
+  for (const uint32_t number : {10000001u, 10000002u}) {
+    test::SimProcess meterSim(QStringList{QStringLiteral("meter"), QStringLiteral("--pty"), QStringLiteral("--address"),
+                                          QStringLiteral("5"), QStringLiteral("--number"), QString::number(number)} +
+                              archive);
+    TCounterData meter;
+    const int64_t id = InsertNewCounter(direct.db(), ctHeatCalculator, SerialToText(int32_t(number)), 0);
+    LoadCounterRow(direct.db(), id, meter);
+    meter.comport = meterSim.address();
+    meter.parity = prNone;
+    meter.databits = dbEight;
+    meter.boudrate = br9600;
+    meter.address = 5;
+    THeatCalculatorRead read(direct.db(), &meter);
+    read.SetTimeScale(0.05);
+    read.FirstBuild();
+    QEventLoop loop;
+    QObject::connect(&read, &THeatCalculatorRead::readFinished, &loop, &QEventLoop::quit);
+    ASSERT_TRUE(read.ReadData());
+    loop.exec();
+  }
+
+  test::SimProcess collectorSim(QStringList{QStringLiteral("collector"), QStringLiteral("--pty"), QStringLiteral("--meters"),
+                                            QStringLiteral("2")} +
+                                archive);
+  collector.comport = collectorSim.address();
+  TCollectorJob job(db(), &collector);
+  job.SetTimeScale(0.05);
+  int dumps = 0;
+  QObject::connect(&job, &TCollectorJob::dumpStored, [&] { ++dumps; });
+  const Outcome outcome = follow(job, [&] { return job.ReadData(); });
+  EXPECT_FALSE(outcome.failed);
+  EXPECT_EQ(dumps, 1);
+  EXPECT_EQ(outcome.summaries.size(), 2);
+  for (const QString table : {QStringLiteral("ZRV2DAYSDATA"), QStringLiteral("ZRV2HOURSDATA")}) {
+    const QStringList expected = readingRows(direct.db(), table);
+    EXPECT_EQ(expected.size(), table == QLatin1String("ZRV2DAYSDATA") ? 6 : 10);
+    EXPECT_EQ(readingRows(db(), table), expected) << table.toStdString();
+  }
+  const QString columns = QStringLiteral("SELECT f.TABLETYPE || ' ' || f.NUM || ' ' || f.RAZR FROM FIELDINFO f JOIN COUNTER c "
+                                         "ON c.ID = f.CID ORDER BY c.NUMBER, f.TABLETYPE, f.NUM");
+  EXPECT_EQ(column(db(), columns), column(direct.db(), columns));
+}
+
+TEST_F(CollectorJobTest, PacedAndUnpacedReplaysStoreTheSameRows) {
+  const QByteArray dump = makeDump({QStringLiteral("--meters"), QStringLiteral("2"), QStringLiteral("--days"),
+                                    QStringLiteral("3"), QStringLiteral("--hours"), QStringLiteral("3")});
+  EXPECT_FALSE(import(dump, database, collector, false).failed);
+  test::TempDatabase paced;
+  TCounterData pacedCollector = newCollector(paced);
+  EXPECT_FALSE(import(dump, paced, pacedCollector, true).failed);
+  for (const QString table : {QStringLiteral("ZRV2REALDATA"), QStringLiteral("ZRV2DAYSDATA"), QStringLiteral("ZRV2HOURSDATA")}) {
+    const QStringList unpacedRows = readingRows(db(), table);
+    EXPECT_FALSE(unpacedRows.isEmpty());
+    EXPECT_EQ(readingRows(paced.db(), table), unpacedRows) << table.toStdString();
+  }
+}
+
+TEST_F(CollectorJobTest, AJobDestroyedMidReplayLetsItsReaderEndAlone) {
+  const QByteArray dump = makeDump({QStringLiteral("--meters"), QStringLiteral("3"), QStringLiteral("--days"),
+                                    QStringLiteral("20"), QStringLiteral("--hours"), QStringLiteral("20")});
+  auto job = std::make_unique<TCollectorJob>(db(), &collector);
+  QEventLoop loop;
+  QObject::connect(job.get(), &TCollectorJob::recordStored, &loop, &QEventLoop::quit);
+  QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+  ASSERT_TRUE(job->ImportDump(dump));
+  loop.exec();
+  const TAbstructCounter *reader = job->RunningReader();
+  ASSERT_NE(reader, nullptr);
+  bool ended = false;
+  QObject::connect(reader, &QObject::destroyed, &loop, [&] {
+    ended = true;
+    loop.quit();
+  });
+  job.reset();
+  EXPECT_FALSE(ReadingActive);
+  const int storedAtDestruction = count(db(), QStringLiteral("SELECT COUNT(*) FROM ZRV2DAYSDATA"));
+  loop.exec();
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(count(db(), QStringLiteral("SELECT COUNT(*) FROM ZRV2DAYSDATA")), storedAtDestruction);
+  EXPECT_EQ(count(db(), QStringLiteral("SELECT COUNT(*) FROM CLINFO")), 0);
+}
+
+TEST_F(CollectorJobTest, AnUnansweringCollectorStoresNothingAndFreesTheProgram) {
+  test::SimProcess sim({QStringLiteral("collector"), QStringLiteral("--pty"), QStringLiteral("--no-answer")});
+  collector.comport = sim.address();
+  TCollectorJob job(db(), &collector);
+  test::LogCapture log;
+  const Outcome outcome = follow(job, [&] {
+    const bool started = job.ReadData();
+    // Only one read at a time in the whole program.
+    TCollectorJob other(db(), &collector);
+    EXPECT_FALSE(other.ReadData());
+    EXPECT_FALSE(other.WriteInfo(true, 0));
+    return started;
+  });
+  EXPECT_TRUE(outcome.finished);
+  EXPECT_TRUE(outcome.failed);
+  EXPECT_EQ(count(db(), QStringLiteral("SELECT COUNT(*) FROM BIGDATA")), 0);
+  EXPECT_EQ(job.State().Picture(), QStringLiteral("OFF"));
+  LogThread->WaitUntilShown();
+  EXPECT_EQ(log.lines().count(QStringLiteral("Идет чтение другого счетчика.")), 2);
+}
+
+TEST_F(CollectorJobTest, TheWriteRunSendsTheDepthPlusOneAndTheErase) {
+  QTemporaryDir dir;
+  const QString commands = dir.filePath(QStringLiteral("commands.log"));
+  test::SimProcess sim({QStringLiteral("collector"), QStringLiteral("--pty"), QStringLiteral("--log"), commands});
+  collector.comport = sim.address();
+  TCollectorJob job(db(), &collector);
+  QEventLoop loop;
+  bool failed = true;
+  QObject::connect(&job, &TCollectorJob::writeFinished, &loop, [&](bool writeFailed) {
+    failed = writeFailed;
+    loop.quit();
+  });
+  ASSERT_TRUE(job.WriteInfo(true, 5));
+  EXPECT_EQ(job.State().FOffOnReal(), TReadingState::acWriting);
+  EXPECT_TRUE(ReadingActive);
+  loop.exec();
+  EXPECT_FALSE(failed);
+  QFile file(commands);
+  file.open(QIODevice::ReadOnly);
+  EXPECT_EQ(file.readAll(), QByteArray("rov+init=6\nrov+fmt\n"));
+}
+
+} // namespace
