@@ -2,8 +2,12 @@
 
 #include "CliApplication.h"
 #include "CliContext.h"
+#include "CollectCommand.h"
+#include "CollectorSetupCommand.h"
 #include "DatabaseError.h"
 #include "DecodeCommand.h"
+#include "DumpsCommand.h"
+#include "ImportDumpCommand.h"
 #include "InitCommand.h"
 #include "MeterCommand.h"
 #include "ModemCommand.h"
@@ -34,6 +38,10 @@ const char *const kUsage =
     "  probe --tcp HOST:PORT | --serial DEVICE | --modem DEVICE --phone P --address A\n"
     "                            read a heat calculator without a database and print its records\n"
     "  read ID | --all           read heat calculators into the database (Ctrl-C stops cleanly)\n"
+    "  collect ID                read a data collector, store its dump and replay it (Ctrl-C stops)\n"
+    "  import-dump ID FILE       store a collector dump taken earlier and replay it\n"
+    "  dumps ID                  list a collector's stored dumps with their heat calculators\n"
+    "  collector-setup ID [--depth N] [--erase]  set a collector's reading depth, erase its memory\n"
     "  tree                      print the hierarchy: ID, kind and text of every node\n"
     "  place add NAME [--parent ID]  add a place and print its ID\n"
     "  meter add|set|show ...    add a meter, change its line parameters, print its fields\n"
@@ -54,6 +62,10 @@ const std::map<QString, Command> &commands() {
       {QStringLiteral("options"), runOptionsCommand},
       {QStringLiteral("probe"), runProbeCommand},
       {QStringLiteral("read"), runReadCommand},
+      {QStringLiteral("collect"), runCollectCommand},
+      {QStringLiteral("import-dump"), runImportDumpCommand},
+      {QStringLiteral("dumps"), runDumpsCommand},
+      {QStringLiteral("collector-setup"), runCollectorSetupCommand},
       {QStringLiteral("tree"), runTreeCommand},
       {QStringLiteral("place"), runPlaceCommand},
       {QStringLiteral("meter"), runMeterCommand},

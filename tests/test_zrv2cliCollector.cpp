@@ -1,0 +1,136 @@
+// zrv2cli's collector commands as programs against zrv2sim's collector and real database files:
+// collect, import-dump, dumps and collector-setup, with their exit codes and Ctrl-C.
+
+#include "CounterRows.h"
+#include "SimProcess.h"
+#include "TestSupport.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+namespace {
+
+struct CliRun {
+  int exitCode;
+  QString out;
+  QString err;
+};
+
+class CollectorCliTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    collectorId = InsertNewCounter(database.db(), ctCollector, QStringLiteral("0"), 0);
+  }
+  void setPort(const QString &port) {
+    database.db().UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET COMPORT='") + port +
+                                QStringLiteral("' WHERE ID=") + QString::number(collectorId));
+  }
+  CliRun zrv2cli(const QStringList &args) {
+    QProcess process;
+    process.start(test::programPath(QStringLiteral("zrv2cli")),
+                  QStringList{QStringLiteral("--database"), database.settings().path} + args);
+    process.waitForFinished(60000);
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+  }
+  QString id() const { return QString::number(collectorId); }
+
+  test::TempDatabase database;
+  int64_t collectorId = 0;
+  QTemporaryDir dir;
+};
+
+TEST_F(CollectorCliTest, CollectStoresAndReplaysAndDumpsListsIt) {
+  test::SimProcess sim({QStringLiteral("collector"), QStringLiteral("--pty"), QStringLiteral("--meters"), QStringLiteral("2"),
+                        QStringLiteral("--days"), QStringLiteral("2"), QStringLiteral("--hours"), QStringLiteral("3")});
+  setPort(sim.address());
+  const CliRun collected = zrv2cli({QStringLiteral("collect"), id()});
+  ASSERT_EQ(collected.exitCode, 0) << collected.err.toStdString();
+  EXPECT_TRUE(collected.out.startsWith(QStringLiteral("dump 1 stored: "))) << collected.out.toStdString();
+  EXPECT_TRUE(collected.out.contains(QStringLiteral("meter 0010000001 (new): 1 current, 2 daily, 3 hourly records stored")))
+      << collected.out.toStdString();
+  EXPECT_TRUE(collected.out.contains(QStringLiteral("meter 0010000002 (new): 1 current, 2 daily, 3 hourly records stored")));
+  EXPECT_TRUE(collected.out.endsWith(QStringLiteral("ok\n")));
+
+  const CliRun again = zrv2cli({QStringLiteral("collect"), id()});
+  EXPECT_EQ(again.exitCode, 0);
+  EXPECT_TRUE(again.out.startsWith(QStringLiteral("dump 2 stored: ")));
+  EXPECT_TRUE(again.out.contains(QStringLiteral("meter 0010000001: 1 current, 2 daily, 3 hourly records stored")))
+      << again.out.toStdString();
+
+  const CliRun listed = zrv2cli({QStringLiteral("dumps"), id()});
+  EXPECT_EQ(listed.exitCode, 0);
+  const QStringList lines = listed.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 6) << listed.out.toStdString();
+  EXPECT_TRUE(lines[0].startsWith(QStringLiteral("1\tОбработка данных прибора ")));
+  EXPECT_TRUE(lines[1].startsWith(QStringLiteral("\t0010000001 (")));
+  EXPECT_TRUE(lines[2].startsWith(QStringLiteral("\t0010000002 (")));
+}
+
+TEST_F(CollectorCliTest, ImportDumpAndTheExitCodes) {
+  const QString dump = dir.filePath(QStringLiteral("dump.bin"));
+  QProcess::execute(test::programPath(QStringLiteral("zrv2sim")),
+                    {QStringLiteral("make-dump"), QStringLiteral("--days"), QStringLiteral("2"), QStringLiteral("--hours"),
+                     QStringLiteral("2"), QStringLiteral("--out"), dump});
+  test::SimProcess silent({QStringLiteral("collector"), QStringLiteral("--pty"), QStringLiteral("--no-answer")});
+  setPort(silent.address());
+  const int64_t heat = InsertNewCounter(database.db(), ctHeatCalculator, QStringLiteral("0"), 0);
+  const struct { QStringList args; int exitCode; const char *says; } cases[] = {
+      {{QStringLiteral("import-dump"), id(), dump}, 0, "meter 0010000001 (new): 1 current, 2 daily, 2 hourly records stored"},
+      {{QStringLiteral("import-dump"), id(), dir.filePath(QStringLiteral("none.bin"))}, 2, "cannot read"},
+      {{QStringLiteral("import-dump"), QString::number(heat), dump}, 2, "no data collector has the ID"},
+      {{QStringLiteral("collect"), id()}, 1, "the read failed"},
+      {{QStringLiteral("collector-setup"), id(), QStringLiteral("--erase")}, 1, "did not answer"},
+      {{QStringLiteral("collector-setup"), id(), QStringLiteral("--depth"), QStringLiteral("0")}, 2, "usage"},
+      {{QStringLiteral("collector-setup"), id()}, 2, "usage"},
+      {{QStringLiteral("dumps")}, 2, "usage"},
+  };
+  for (const auto &c : cases) {
+    const CliRun run = zrv2cli(c.args);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.args.join(QLatin1Char(' ')).toStdString() << "\n" << run.err.toStdString();
+    EXPECT_TRUE(QString(run.out + run.err).contains(QLatin1String(c.says)))
+        << c.args.join(QLatin1Char(' ')).toStdString() << "\n" << run.out.toStdString() << run.err.toStdString();
+  }
+}
+
+TEST_F(CollectorCliTest, CollectorSetupSendsTheSettings) {
+  const QString log = dir.filePath(QStringLiteral("commands.log"));
+  test::SimProcess sim({QStringLiteral("collector"), QStringLiteral("--pty"), QStringLiteral("--log"), log});
+  setPort(sim.address());
+  const CliRun run = zrv2cli({QStringLiteral("collector-setup"), id(), QStringLiteral("--depth"), QStringLiteral("5"),
+                              QStringLiteral("--erase")});
+  EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+  QFile file(log);
+  file.open(QIODevice::ReadOnly);
+  EXPECT_EQ(file.readAll(), QByteArray("rov+init=6\nrov+fmt\n"));
+}
+
+TEST_F(CollectorCliTest, CtrlCEndsTheCollectorReadAndKeepsWhatCame) {
+  test::SimProcess sim({QStringLiteral("collector"), QStringLiteral("--pty"), QStringLiteral("--meters"), QStringLiteral("20"),
+                        QStringLiteral("--days"), QStringLiteral("60"), QStringLiteral("--hours"), QStringLiteral("720")});
+  setPort(sim.address());
+  QProcess process;
+  process.start(test::programPath(QStringLiteral("zrv2cli")),
+                {QStringLiteral("--database"), database.settings().path, QStringLiteral("collect"), id()});
+  process.setReadChannel(QProcess::StandardError);
+  QByteArray err;
+  // The first progress line of the block loop comes after 20 blocks.
+  while (!err.contains("Прочитано байт: ") && process.waitForReadyRead(20000))
+    err += process.readAllStandardError();
+  ASSERT_TRUE(err.contains("Прочитано байт: "));
+  ::kill(pid_t(process.processId()), SIGINT);
+  ASSERT_TRUE(process.waitForFinished(60000));
+  const QString out = QString::fromUtf8(process.readAllStandardOutput());
+  err += process.readAllStandardError();
+  EXPECT_EQ(process.exitCode(), 0) << err.toStdString();
+  EXPECT_TRUE(err.contains("Чтение остановлено принудительно."));
+  EXPECT_TRUE(out.startsWith(QStringLiteral("dump 1 stored: "))) << out.toStdString();
+  EXPECT_TRUE(out.endsWith(QStringLiteral("stopped\n"))) << out.toStdString();
+  // Stopped well before the end of the 1.6 MB memory.
+  EXPECT_LT(out.section(QLatin1Char(' '), 3, 3).toLongLong(), 1600000) << out.toStdString();
+}
+
+} // namespace
