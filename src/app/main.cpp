@@ -1,0 +1,45 @@
+// zrv2reader: the heat-meter reader's main window.
+
+#include "TLanguageManager.h"
+#include "TReaderApplication.h"
+#include "TZRV2Reader.h"
+
+#include <QString>
+#include <cstdio>
+
+namespace {
+
+const char *const kUsage =
+    "usage: zrv2reader [--database PATH]\n"
+    "\n"
+    "--database PATH names the database file (default: PLINT.HDB beside the program), or\n"
+    "host:/path on a Firebird server. ZRV2_DB_USER and ZRV2_DB_PASSWORD set the login.\n";
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+  // The arguments are read before the application object exists, so that --help and mistakes
+  // are answered without a display.
+  QString databasePath;
+  for (int i = 1; i < argc; ++i) {
+    const QString option = QString::fromLocal8Bit(argv[i]);
+    if (option == QLatin1String("--database") && i + 1 < argc) {
+      databasePath = QString::fromLocal8Bit(argv[++i]);
+    } else if (option == QLatin1String("--help")) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else {
+      std::fprintf(stderr, "zrv2reader: unknown argument %s\n%s", argv[i], kUsage);
+      return 2;
+    }
+  }
+
+  TReaderApplication app(argc, argv);
+  app.setApplicationName(QStringLiteral("zrv2reader"));
+  // The language folder is read before any window exists.
+  LanguageManager();
+
+  TZRV2Reader window(databasePath);
+  window.showMaximized();
+  return app.exec();
+}

@@ -1,0 +1,54 @@
+#pragma once
+// The common base of the meter pages in the main window's tabs: the meter, the database, the
+// reading-status picture, and the operations through which the window drives a page without
+// knowing its kind.
+//
+// A page keeps its own copy of the meter record: the tree is loaded again while pages stay open
+// (adding meters, editing the hierarchy), and a running reader must never see a freed record.
+
+#include "TCounterData.h"
+
+#include <QWidget>
+
+class QLabel;
+class QVBoxLayout;
+class TCounterDB;
+
+class TAbstructCounterForm : public QWidget {
+  Q_OBJECT
+public:
+  TAbstructCounterForm(const TCounterData &meter, TCounterDB &db, QWidget *parent = nullptr);
+
+  int64_t MeterID() const { return FData.ID; }
+  PCounterData data() { return &FData; }
+  TCounterDB &DataBase() const { return FDataBase; }
+  // The node's current record, handed over before each read; a running read keeps its own.
+  void SetData(const TCounterData &meter);
+  // The status picture now shown ("OFF", "ON", "ONREAD", "ONWRITE", "ONERROR").
+  const QString &StatusPictureName() const { return m_pictureName; }
+
+  // Builds the page's first view once the page has its meter and database.
+  virtual void FirstBuildTree() = 0;
+  virtual void ReadData() = 0;
+  virtual void StopRead() = 0;
+  virtual bool IsReading() const = 0;
+
+signals:
+  // A read of this page has ended (after the picture shows how).
+  void readFinished();
+
+protected:
+  void ShowStatusPicture(const QString &name);
+  // Right of the status picture: the page's title line and what the page adds below it.
+  void SetTitle(const QString &title);
+  void AddToHeader(QWidget *widget);
+
+  TCounterData FData;
+
+private:
+  TCounterDB &FDataBase;
+  QLabel *read;
+  QLabel *m_title;
+  QVBoxLayout *m_header;
+  QString m_pictureName;
+};

@@ -1,0 +1,20 @@
+#pragma once
+// The meter tree of the main window (mainTree): places as plain group nodes, heat calculators
+// and data collectors in bold green with their kind icon.
+
+#include <QColor>
+#include <QTreeView>
+
+class TMeterTreeModel;
+
+class TMeterTreeView : public QTreeView {
+  Q_OBJECT
+public:
+  explicit TMeterTreeView(QWidget *parent = nullptr);
+  void SetTree(TMeterTreeModel *tree);
+
+  // How devices are written: bold, in this colour.
+  static QColor DeviceColor() { return QColor(0, 101, 36); }
+  // The background of the tree and the event log.
+  static QColor BackgroundColor() { return QColor(248, 247, 224); }
+};

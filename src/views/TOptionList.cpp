@@ -1,0 +1,38 @@
+#include "TOptionList.h"
+
+#include "TOptionEditor.h"
+#include "TParameterListModel.h"
+
+#include <QHeaderView>
+
+void TOptionList::SetDataBase(TCounterDB *db) {
+  m_parameters->SetDataBase(db);
+  m_editor->SetModemSource(db ? TOptionEditor::ModemSource([db] { return FillModemList(*db); })
+                              : TOptionEditor::ModemSource());
+}
+
+TOptionList::TOptionList(QWidget *parent)
+    : QTableView(parent), m_parameters(new TParameterListModel(this)), m_editor(new TOptionEditor(this)) {
+  setObjectName(QStringLiteral("optionTree"));
+  setModel(m_parameters);
+  setItemDelegate(m_editor);
+  m_editor->SetLineIDHandler([this](int64_t modemId) { m_parameters->SetLineID(modemId); });
+  setSelectionBehavior(SelectRows);
+  setSelectionMode(SingleSelection);
+  setShowGrid(true);
+  setWordWrap(false);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // A click in the value column opens its editor at once.
+  setEditTriggers(CurrentChanged | SelectedClicked | EditKeyPressed | DoubleClicked);
+  connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
+    if (index.column() == 1)
+      edit(index);
+  });
+  verticalHeader()->hide();
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
+  horizontalHeader()->setHighlightSections(false);
+  horizontalHeader()->setSectionResizeMode(0, QHeaderView::Interactive);
+  horizontalHeader()->resizeSection(0, 145);
+  horizontalHeader()->setStretchLastSection(true);
+}

@@ -1,0 +1,31 @@
+#include "TReaderApplication.h"
+
+#include "DatabaseError.h"
+#include "TLogThread.h"
+#include "TZRV2Reader.h"
+
+TReaderApplication::TReaderApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+
+bool TReaderApplication::notify(QObject *receiver, QEvent *event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (...) {
+    if (ZRV2Reader)
+      ZRV2Reader->AppException(std::current_exception());
+    else
+      LogAdd(ExceptionMessage(std::current_exception()));
+  }
+  return false;
+}
+
+QString ExceptionMessage(const std::exception_ptr &error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const DatabaseError &e) {
+    return e.message();
+  } catch (const std::exception &e) {
+    return QString::fromUtf8(e.what());
+  } catch (...) {
+  }
+  return QStringLiteral("unknown error");
+}

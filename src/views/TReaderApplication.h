@@ -1,0 +1,16 @@
+#pragma once
+// The application object of zrv2reader: an exception that no handler caught on the main thread
+// ends the event it came from and becomes one line of the event log; the program goes on.
+
+#include <QApplication>
+#include <exception>
+
+class TReaderApplication : public QApplication {
+  Q_OBJECT
+public:
+  TReaderApplication(int &argc, char **argv);
+  bool notify(QObject *receiver, QEvent *event) override;
+};
+
+// The message an exception carries (a database error's server message, what() of others).
+QString ExceptionMessage(const std::exception_ptr &error);

@@ -1,0 +1,555 @@
+#include "TZRV2Reader.h"
+
+#include "CounterRows.h"
+#include "DatabaseError.h"
+#include "DatabaseSettings.h"
+#include "LanguageText.h"
+#include "Options.h"
+#include "ReadingState.h"
+#include "SchemaVersion.h"
+#include "ShowHelp.h"
+#include "TAbstructCounterForm.h"
+#include "TInterbaseDB.h"
+#include "TLanguageMenu.h"
+#include "TLogDisplay.h"
+#include "TLogThread.h"
+#include "TLogView.h"
+#include "TMeterTreeModel.h"
+#include "TMeterTreeView.h"
+#include "TOptionList.h"
+#include "TParameterListModel.h"
+#include "TReaderApplication.h"
+#include "TZRV2KWorkerForm.h"
+#include "TcReader.h"
+#include "ToProgramme.h"
+#include "Pictures.h"
+
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <stdexcept>
+
+TZRV2Reader *ZRV2Reader = nullptr;
+
+namespace {
+
+// How long the window waits at exit for a running read to stop between two requests.
+constexpr int ReadStopWaitMs = 15000;
+
+QString openFailureText(const DatabaseSettings &settings, const QString &message) {
+  if (!IsServerPath(settings.path) && !QFileInfo::exists(settings.path))
+    return Lang("hmDataBaseMissing", "База данных %1 не найдена. Создайте её командой "
+                                     "\"zrv2cli --database %1 init\" или укажите существующую: "
+                                     "zrv2reader --database ПУТЬ.")
+        .arg(settings.path);
+  return Lang("hmDataBaseFailed", "Не удалось открыть базу данных %1: %2. Проверьте путь (--database), права "
+                                  "на файл и учётную запись (ZRV2_DB_USER, ZRV2_DB_PASSWORD).")
+      .arg(settings.path, message);
+}
+
+QWidget *panel(QWidget *parent, const char *name) {
+  auto *widget = new QWidget(parent);
+  widget->setObjectName(QString::fromLatin1(name));
+  return widget;
+}
+
+} // namespace
+
+template <typename Action> void TZRV2Reader::guarded(Action action) {
+  try {
+    action();
+  } catch (...) {
+    AppException(std::current_exception());
+  }
+}
+
+TZRV2Reader::TZRV2Reader(const QString &databasePath, QWidget *parent)
+    : QMainWindow(parent), m_tree(new TMeterTreeModel(this)) {
+  FormCreate(databasePath);
+}
+
+void TZRV2Reader::FormCreate(const QString &databasePath) {
+  setWindowTitle(QStringLiteral("bel"));
+  setMinimumSize(1000, 600);
+  createControls();
+
+  // The log comes first, so that everything start-up has to say reaches the operator.
+  auto *display = new TLogDisplay(m_logMem);
+  LogThread = TLogThread::Create(display, display);
+  connect(LogThread, &QThread::finished, display, &QObject::deleteLater);
+
+  ZRV2Reader = this;
+  LanguageManager().SetSelectLanguageHandler([this] { SelectLanguage(); });
+  ApplyLanguage();
+
+  openDataBase(databasePath);
+  if (!FDataBase)
+    return;
+  guarded([this] {
+    CheckDataBaseVersion(*FDataBase);
+    m_optionTree->SetDataBase(FDataBase.get());
+    reloadTree(0);
+    LoadOptions(*FDataBase);
+    SelectLanguage();
+  });
+}
+
+TZRV2Reader::~TZRV2Reader() {
+  ZRV2Reader = nullptr;
+  LanguageManager().SetSelectLanguageHandler({});
+  stopReadsBeforeExit();
+  // The pages go before the database they use; the tree need not follow them any more.
+  m_pcInfo->blockSignals(true);
+  for (TAbstructCounterForm *page : findChildren<TAbstructCounterForm *>())
+    delete page;
+  m_optionTree->SetDataBase(nullptr);
+  FDataBase.reset();
+  // The log thread may be waiting for this thread to show a line: asking it to stop is all we may do.
+  if (LogThread) {
+    LogThread->RequestStop();
+    LogThread = nullptr;
+  }
+}
+
+void TZRV2Reader::createControls() {
+  createToolBar();
+
+  m_mainTree = new TMeterTreeView(this);
+  m_mainTree->SetTree(m_tree);
+  connect(m_mainTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this](const QModelIndex &current) { mainTreeChange(current); });
+  connect(m_mainTree, &QAbstractItemView::doubleClicked, this, [this] { guarded([this] { OpenCounterTab(); }); });
+
+  QWidget *paramOPT = panel(this, "paramOPT");
+  m_counterName = new QLabel(paramOPT);
+  m_counterName->setObjectName(QStringLiteral("counterName"));
+  QFont bold = m_counterName->font();
+  bold.setBold(true);
+  m_counterName->setFont(bold);
+  QPalette labelColours = m_counterName->palette();
+  labelColours.setColor(QPalette::WindowText, TMeterTreeView::DeviceColor());
+  m_counterName->setPalette(labelColours);
+  m_counterName->setContentsMargins(4, 4, 4, 4);
+  m_optionTree = new TOptionList(paramOPT);
+  auto *paramLayout = new QVBoxLayout(paramOPT);
+  paramLayout->setContentsMargins(0, 0, 0, 0);
+  paramLayout->setSpacing(0);
+  paramLayout->addWidget(m_counterName);
+  paramLayout->addWidget(m_optionTree, 1);
+
+  auto *Panel1 = new QSplitter(Qt::Vertical, this);
+  Panel1->setObjectName(QStringLiteral("Panel1"));
+  Panel1->addWidget(m_mainTree);
+  Panel1->addWidget(paramOPT);
+  Panel1->setChildrenCollapsible(false);
+  Panel1->setStretchFactor(0, 1);
+  Panel1->setSizes({400, 236});
+  Panel1->setMinimumWidth(185);
+  Panel1->setMaximumWidth(300);
+
+  m_pcInfo = new QTabWidget(this);
+  m_pcInfo->setObjectName(QStringLiteral("pcInfo"));
+  m_pcInfo->setDocumentMode(true);
+  m_pcInfo->setTabsClosable(true);
+  m_pcInfo->setMovable(true);
+  connect(m_pcInfo, &QTabWidget::currentChanged, this, [this] { pcInfoChange(); });
+  connect(m_pcInfo, &QTabWidget::tabCloseRequested, this, [this](int index) {
+    closePage(qobject_cast<TAbstructCounterForm *>(m_pcInfo->widget(index)));
+  });
+  auto *CloseTabAction = new QAction(this);
+  CloseTabAction->setObjectName(QStringLiteral("CloseTab"));
+  connect(CloseTabAction, &QAction::triggered, this, &TZRV2Reader::CloseTab);
+  m_pcInfo->tabBar()->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(m_pcInfo->tabBar(), &QWidget::customContextMenuRequested, this, [this, CloseTabAction](const QPoint &at) {
+    const int index = m_pcInfo->tabBar()->tabAt(at);
+    if (index < 0)
+      return;
+    m_pcInfo->setCurrentIndex(index);
+    QMenu menu;
+    menu.addAction(CloseTabAction);
+    menu.exec(m_pcInfo->tabBar()->mapToGlobal(at));
+  });
+  QWidget *Panel3 = panel(this, "Panel3");
+  auto *tabLayout = new QVBoxLayout(Panel3);
+  tabLayout->setContentsMargins(0, 0, 0, 0);
+  tabLayout->addWidget(m_pcInfo);
+
+  auto *top = new QSplitter(Qt::Horizontal, this);
+  top->addWidget(Panel1);
+  top->addWidget(Panel3);
+  top->setStretchFactor(1, 1);
+  top->setChildrenCollapsible(false);
+  top->setSizes({300, 900});
+
+  QWidget *Panel2 = panel(this, "Panel2");
+  auto *logBar = new QToolBar(Panel2);
+  logBar->setOrientation(Qt::Vertical);
+  logBar->setIconSize(QSize(20, 20));
+  logBar->addAction(addAction("ClearLog", QStringLiteral("clear_log"), &TZRV2Reader::ClearLog));
+  logBar->addAction(addAction("SaveLog", QStringLiteral("save_log"), &TZRV2Reader::SaveLog));
+  m_logMem = new TLogView(Panel2);
+  m_logMem->setObjectName(QStringLiteral("logMem"));
+  QPalette logColours = m_logMem->palette();
+  logColours.setColor(QPalette::Base, TMeterTreeView::BackgroundColor());
+  m_logMem->setPalette(logColours);
+  auto *logLayout = new QHBoxLayout(Panel2);
+  logLayout->setContentsMargins(0, 0, 0, 0);
+  logLayout->setSpacing(0);
+  logLayout->addWidget(logBar);
+  logLayout->addWidget(m_logMem, 1);
+  Panel2->setMinimumHeight(100);
+  Panel2->setMaximumHeight(400);
+
+  auto *client = new QSplitter(Qt::Vertical, this);
+  client->addWidget(top);
+  client->addWidget(Panel2);
+  client->setStretchFactor(0, 1);
+  client->setChildrenCollapsible(false);
+  client->setSizes({500, 130});
+  setCentralWidget(client);
+
+  QStatusBar *stBar = statusBar();
+  stBar->setObjectName(QStringLiteral("stBar"));
+  const int widths[] = {200, 150, 50};
+  for (int width : widths) {
+    auto *label = new QLabel(stBar);
+    label->setFixedWidth(width);
+    stBar->addWidget(label);
+    if (width == 150) {
+      label->setAlignment(Qt::AlignCenter);
+      label->setObjectName(QStringLiteral("clock"));
+      m_clockPanel = label;
+    }
+  }
+  Timer = new QTimer(this);
+  Timer->setInterval(100);
+  connect(Timer, &QTimer::timeout, this, [this] { m_clockPanel->setText(TimeStampText()); });
+  Timer->start();
+  m_clockPanel->setText(TimeStampText());
+}
+
+QAction *TZRV2Reader::addAction(const char *name, const QString &icon, void (TZRV2Reader::*handler)()) {
+  auto *action = new QAction(PictureIcon(icon), QString(), this);
+  action->setObjectName(QString::fromLatin1(name));
+  connect(action, &QAction::triggered, this, handler);
+  QWidget::addAction(action);
+  return action;
+}
+
+void TZRV2Reader::createToolBar() {
+  QToolBar *ToolBar2 = addToolBar(QString());
+  ToolBar2->setObjectName(QStringLiteral("ToolBar2"));
+  ToolBar2->setMovable(false);
+  ToolBar2->setFloatable(false);
+  ToolBar2->setIconSize(QSize(24, 24));
+  ToolBar2->setContextMenuPolicy(Qt::PreventContextMenu);
+  ToolBar2->addAction(addAction("EditCounter", QStringLiteral("edit_tree"), &TZRV2Reader::EditCounter));
+  ToolBar2->addAction(addAction("AddCounter", QStringLiteral("add_meter"), &TZRV2Reader::AddCounter));
+  QAction *read = addAction("ReadCounter", QStringLiteral("read"), &TZRV2Reader::ReadCounter);
+  ToolBar2->addAction(read);
+  ToolBar2->widgetForAction(read)->setObjectName(QStringLiteral("ToolButton9"));
+  ToolBar2->addSeparator();
+  QAction *stop = addAction("StopRead", QStringLiteral("stop"), &TZRV2Reader::StopRead);
+  ToolBar2->addAction(stop);
+  ToolBar2->widgetForAction(stop)->setObjectName(QStringLiteral("ToolButton10"));
+  ToolBar2->addSeparator();
+  ToolBar2->addAction(addAction("ToolButton14", QStringLiteral("modem"), &TZRV2Reader::ModemList));
+  ToolBar2->addAction(addAction("StartOptions", QStringLiteral("options"), &TZRV2Reader::StartOptions));
+
+  pmLanguage = new TLanguageMenu(this);
+  m_languageButton = new QToolButton(ToolBar2);
+  m_languageButton->setObjectName(QStringLiteral("ToolButton1"));
+  m_languageButton->setDefaultAction(addAction("LanguageButton", QStringLiteral("language"), &TZRV2Reader::LanguageButtonClick));
+  m_languageButton->setMenu(pmLanguage);
+  m_languageButton->setPopupMode(QToolButton::MenuButtonPopup);
+  ToolBar2->addWidget(m_languageButton);
+  ToolBar2->addSeparator();
+
+  QAction *help = addAction("StartHelp", QStringLiteral("help"), &TZRV2Reader::ShowHelp);
+  help->setShortcut(QKeySequence(Qt::Key_F1));
+  help->setShortcutContext(Qt::WindowShortcut);
+  auto *helpMenu = new QMenu(this);
+  QAction *about = helpMenu->addAction(QString());
+  about->setObjectName(QStringLiteral("AboutProgramm"));
+  connect(about, &QAction::triggered, this, &TZRV2Reader::AboutProgramm);
+  m_helpButton = new QToolButton(ToolBar2);
+  m_helpButton->setObjectName(QStringLiteral("StartHelpButton"));
+  m_helpButton->setDefaultAction(help);
+  m_helpButton->setMenu(helpMenu);
+  m_helpButton->setPopupMode(QToolButton::MenuButtonPopup);
+  ToolBar2->addWidget(m_helpButton);
+}
+
+void TZRV2Reader::openDataBase(const QString &databasePath) {
+  const DatabaseSettings settings = DatabaseSettingsFor(databasePath);
+  FDataBaseName = settings.path;
+  try {
+    FDataBase = std::make_unique<TInterbaseDB>(settings);
+  } catch (const DatabaseError &error) {
+    LogAdd(openFailureText(settings, error.message()));
+  }
+}
+
+TCounterDB &TZRV2Reader::requireDataBase() {
+  if (!FDataBase)
+    throw std::runtime_error(Lang("hmNoDataBase", "База данных не открыта, действие не выполнено; причина и "
+                                                  "способ исправления указаны в начале журнала.")
+                                 .toStdString());
+  return *FDataBase;
+}
+
+void TZRV2Reader::AppException(const std::exception_ptr &error) { LogAdd(ExceptionMessage(error)); }
+
+PCounterData TZRV2Reader::GetCurCounterData() const { return m_tree->Record(m_mainTree->currentIndex()); }
+
+void TZRV2Reader::reloadTree(int64_t focusId) {
+  m_tree->LoadCounterTree(requireDataBase(), TMeterTreeModel::lmAll);
+  m_tree->SortByName();
+  if (focusId != 0)
+    FocusNodeByID(*m_mainTree->selectionModel(), focusId);
+  // A load frees every record, and the parameter list must not keep showing one.
+  mainTreeChange(m_mainTree->currentIndex());
+}
+
+int64_t TZRV2Reader::focusedPlaceId() const {
+  const PCounterData d = GetCurCounterData();
+  if (!d)
+    return 0;
+  return d->ctype == ctPlace ? d->ID : d->node;
+}
+
+void TZRV2Reader::mainTreeChange(const QModelIndex &current) {
+  TParameterListModel *parameters = m_optionTree->Parameters();
+  parameters->SetRecord(nullptr);
+  const PCounterData d = m_tree->Record(current);
+  if (!d)
+    return;
+  m_counterName->clear();
+  const bool device = d->ctype == ctCollector || d->ctype == ctHeatCalculator;
+  if (d->ctype == ctCollector)
+    m_counterName->setText(QStringLiteral("[VA-4]   ") + d->name);
+  else if (d->ctype == ctHeatCalculator)
+    m_counterName->setText(QLatin1Char('[') + Lang("ncZRV2KHeater", "ЗРВ-2К") + QStringLiteral("]   ") + d->name);
+  findChild<QAction *>(QStringLiteral("ReadCounter"))->setEnabled(device);
+  findChild<QAction *>(QStringLiteral("StopRead"))->setEnabled(device);
+  guarded([parameters, d] { parameters->SetRecord(d); });
+}
+
+TAbstructCounterForm *TZRV2Reader::ActivePage() const {
+  return qobject_cast<TAbstructCounterForm *>(m_pcInfo->currentWidget());
+}
+
+TAbstructCounterForm *TZRV2Reader::OpenCounterTab() {
+  const PCounterData d = GetCurCounterData();
+  if (!d || d->ctype == ctPlace)
+    return nullptr;
+  for (int i = 0; i < m_pcInfo->count(); ++i) {
+    auto *page = qobject_cast<TAbstructCounterForm *>(m_pcInfo->widget(i));
+    if (page && page->MeterID() == d->ID) {
+      m_pcInfo->setCurrentIndex(i);
+      return page;
+    }
+  }
+  TCounterDB &db = requireDataBase();
+  TAbstructCounterForm *page = nullptr;
+  if (d->ctype == ctHeatCalculator)
+    page = new TZRV2KWorkerForm(*d, db, m_pcInfo);
+  else if (d->ctype == ctCollector)
+    page = new TcReader(*d, db, m_pcInfo);
+  else
+    return nullptr;
+  m_pcInfo->setCurrentIndex(m_pcInfo->addTab(page, d->name.trimmed()));
+  page->FirstBuildTree();
+  return page;
+}
+
+void TZRV2Reader::pcInfoChange() {
+  if (TAbstructCounterForm *page = ActivePage())
+    FocusNodeByID(*m_mainTree->selectionModel(), page->MeterID());
+}
+
+void TZRV2Reader::closePage(TAbstructCounterForm *page) {
+  if (!page)
+    return;
+  m_pcInfo->removeTab(m_pcInfo->indexOf(page));
+  if (!page->IsReading()) {
+    delete page;
+    return;
+  }
+  // The reader still holds the page's record: the page goes once the read has stopped.
+  page->hide();
+  connect(page, &TAbstructCounterForm::readFinished, page, &QObject::deleteLater);
+  page->StopRead();
+}
+
+void TZRV2Reader::stopReadsBeforeExit() {
+  QList<TAbstructCounterForm *> reading;
+  for (TAbstructCounterForm *page : findChildren<TAbstructCounterForm *>())
+    if (page->IsReading())
+      reading << page;
+  if (reading.isEmpty())
+    return;
+  QEventLoop loop;
+  for (TAbstructCounterForm *page : reading) {
+    connect(page, &TAbstructCounterForm::readFinished, &loop, [&loop, this] {
+      const auto pages = findChildren<TAbstructCounterForm *>();
+      if (std::none_of(pages.begin(), pages.end(), [](TAbstructCounterForm *p) { return p->IsReading(); }))
+        loop.quit();
+    });
+    page->StopRead();
+  }
+  QTimer::singleShot(ReadStopWaitMs, &loop, &QEventLoop::quit);
+  loop.exec();
+  // A reader that did not stop in time keeps its page: it must never reach freed memory.
+  for (TAbstructCounterForm *page : reading)
+    if (page->IsReading())
+      page->setParent(nullptr);
+}
+
+void TZRV2Reader::closeEvent(QCloseEvent *event) {
+  stopReadsBeforeExit();
+  event->accept();
+}
+
+void TZRV2Reader::ReloadActive() {
+  guarded([this] {
+    closePage(ActivePage());
+    OpenCounterTab();
+  });
+}
+
+void TZRV2Reader::notAvailableYet(const char *key, const char *text) { LogAdd(Lang(key, text)); }
+
+void TZRV2Reader::EditCounter() {
+  guarded([this] {
+    requireDataBase();
+    notAvailableYet("hmEditNotYet", "Редактор списка приборов пока недоступен; места и приборы добавляют "
+                                    "команды zrv2cli place add и zrv2cli meter add.");
+  });
+}
+
+void TZRV2Reader::AddCounter() {
+  guarded([this] {
+    TCounterDB &db = requireDataBase();
+    const int64_t placeId = focusedPlaceId();
+    InsertNewCounter(db, ctHeatCalculator, QStringLiteral("0"), placeId);
+    reloadTree(placeId);
+    m_mainTree->setFocus();
+  });
+}
+
+void TZRV2Reader::ReadCounter() {
+  guarded([this] {
+    const PCounterData d = GetCurCounterData();
+    if (!d || d->ctype == ctPlace) {
+      LogAdd(Lang("hmSelect", "Выберите прибор, пожалуйста."));
+      return;
+    }
+    LogAdd(Lang("hmStartRead", "Старт чтения прибора \"") + d->name + QStringLiteral("\";"));
+    if (TAbstructCounterForm *page = OpenCounterTab()) {
+      page->SetData(*d);
+      page->ReadData();
+    }
+  });
+}
+
+void TZRV2Reader::StopRead() {
+  guarded([this] {
+    const PCounterData d = GetCurCounterData();
+    if (!d || d->ctype == ctPlace) {
+      LogAdd(Lang("hmSelect", "Выберите прибор, пожалуйста."));
+      return;
+    }
+    TAbstructCounterForm *page = OpenCounterTab();
+    if (page && ReadingActive)
+      page->StopRead();
+  });
+}
+
+void TZRV2Reader::CloseTab() { closePage(ActivePage()); }
+
+void TZRV2Reader::StartOptions() {
+  guarded([this] {
+    requireDataBase();
+    notAvailableYet("hmOptionsNotYet", "Окно настроек пока недоступно; настройки меняет команда zrv2cli options.");
+  });
+}
+
+void TZRV2Reader::ModemList() {
+  guarded([this] {
+    requireDataBase();
+    notAvailableYet("hmModemsNotYet", "Список модемов пока недоступен в окне; модемы правит команда zrv2cli modem.");
+  });
+}
+
+void TZRV2Reader::LanguageButtonClick() {
+  guarded([this] {
+    Opt.Lang = QStringLiteral("Русский");
+    SelectLanguage();
+  });
+}
+
+void TZRV2Reader::SelectLanguage() {
+  LanguageManager().SetLang(FDataBase.get(), pmLanguage, Opt.Lang);
+  ApplyLanguage();
+}
+
+void TZRV2Reader::ApplyLanguage() {
+  const TLanguageManager &language = LanguageManager();
+  setWindowTitle(language.Get(QStringLiteral("mfCaption"), windowTitle()));
+  TParameterListModel *parameters = m_optionTree->Parameters();
+  parameters->SetTitles(language.Get(QStringLiteral("mfParam"), parameters->Title(0)),
+                        language.Get(QStringLiteral("mfValue"), parameters->Title(1)));
+  const struct {
+    const char *action, *key, *text;
+  } hints[] = {
+      {"AboutProgramm", "htAbout", "О программе"},
+      {"StartHelp", "htHelp", "Помощь"},
+      {"EditCounter", "htEditCounter", "Редактировать список приборов"},
+      {"ReadCounter", "htReadCounter", "Получить данные по текущему прибору"},
+      {"StopRead", "htStopRead", "Остановить чтение прибора"},
+      {"AddCounter", "htAddCounter", "Добавить прибор"},
+      {"StartOptions", "htStartOptions", "Настройки"},
+      {"SaveLog", "htSaveLog", "Сохранить лог о сеансе работы"},
+      {"ClearLog", "htClearLog", "Очистить лог"},
+      {"LanguageButton", "htLan", "Установить язык интерфейса"},
+      {"ToolButton14", "htModems", "Список модемов"},
+      {"CloseTab", "hmCloseTab", "Close"},
+  };
+  for (const auto &hint : hints) {
+    auto *action = findChild<QAction *>(QString::fromLatin1(hint.action));
+    const QString text = Lang(hint.key, hint.text);
+    action->setText(text);
+    action->setToolTip(text);
+  }
+}
+
+void TZRV2Reader::ShowHelp() { ::ShowHelp(); }
+
+void TZRV2Reader::AboutProgramm() {
+  ToProgramme about(this);
+  about.exec();
+}
+
+void TZRV2Reader::ClearLog() { m_logMem->ClearLog(); }
+
+void TZRV2Reader::SaveLog() {
+  const QString name = QFileDialog::getSaveFileName(this, Lang("htSaveLog", "Сохранить лог о сеансе работы"), QString(),
+                                                    QStringLiteral("*.log (*.log);;*.* (*)"));
+  if (name.isEmpty())
+    return;
+  if (SaveLogFile(name, m_logMem->Entries()).isEmpty())
+    LogAdd(Lang("hmSaveLogFailed", "Не удалось записать журнал в файл ") + name);
+}

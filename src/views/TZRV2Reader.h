@@ -1,0 +1,110 @@
+#pragma once
+// The main window: the meter tree with the focused meter's line parameters on the left, one page
+// per opened meter on the right, the event log at the bottom and a clock in the status bar. It
+// owns the one database connection and hands it to every page.
+
+#include "TCounterData.h"
+
+#include <QMainWindow>
+#include <exception>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QTabWidget;
+class QTimer;
+class QToolButton;
+class TAbstructCounterForm;
+class TCounterDB;
+class TLanguageMenu;
+class TLogView;
+class TMeterTreeModel;
+class TMeterTreeView;
+class TOptionList;
+
+class TZRV2Reader : public QMainWindow {
+  Q_OBJECT
+public:
+  // Starts the event log and opens the database at `databasePath` (empty: PLINT.HDB beside the
+  // program). When the database cannot be opened the window still opens, empty, and the log
+  // says why and how to fix it.
+  explicit TZRV2Reader(const QString &databasePath = {}, QWidget *parent = nullptr);
+  ~TZRV2Reader() override;
+
+  // The open database, or nullptr when it could not be opened.
+  TCounterDB *DataBase() const { return FDataBase.get(); }
+  const QString &DataBaseName() const { return FDataBaseName; }
+
+  // An exception nobody handled on the main thread: one event log line, no dialog.
+  void AppException(const std::exception_ptr &error);
+  // The record of the focused tree node, or nullptr.
+  PCounterData GetCurCounterData() const;
+  // Closes the active page and opens the focused meter's page again.
+  void ReloadActive();
+  // Loads the chosen language (Opt.Lang), rebuilds the language menu and sets the texts again.
+  void SelectLanguage();
+  void ApplyLanguage();
+  void ShowHelp();
+
+  // The actions of the tool bars and menus.
+  void EditCounter();
+  void AddCounter();
+  void ReadCounter();
+  void StopRead();
+  void CloseTab();
+  void StartOptions();
+  void ModemList();
+  void LanguageButtonClick();
+  void AboutProgramm();
+  void ClearLog();
+  void SaveLog();
+
+  // Opens the focused meter's page, or activates it when it is open; nullptr for a place or
+  // without focus.
+  TAbstructCounterForm *OpenCounterTab();
+  TAbstructCounterForm *ActivePage() const;
+
+  TMeterTreeModel *Tree() const { return m_tree; }
+  TMeterTreeView *mainTree() const { return m_mainTree; }
+  TOptionList *optionTree() const { return m_optionTree; }
+  TLogView *logMem() const { return m_logMem; }
+  QTabWidget *pcInfo() const { return m_pcInfo; }
+  QLabel *counterName() const { return m_counterName; }
+
+protected:
+  void closeEvent(QCloseEvent *event) override;
+
+private:
+  void FormCreate(const QString &databasePath);
+  void createControls();
+  void createToolBar();
+  QAction *addAction(const char *name, const QString &icon, void (TZRV2Reader::*handler)());
+  void openDataBase(const QString &databasePath);
+  TCounterDB &requireDataBase();
+  // Loads the tree again, sorts it and focuses the node with `focusId` (none when 0).
+  void reloadTree(int64_t focusId);
+  int64_t focusedPlaceId() const;
+  void mainTreeChange(const QModelIndex &current);
+  void pcInfoChange();
+  void closePage(TAbstructCounterForm *page);
+  void stopReadsBeforeExit();
+  void notAvailableYet(const char *key, const char *text);
+  template <typename Action> void guarded(Action action);
+
+  QString FDataBaseName;
+  std::unique_ptr<TCounterDB> FDataBase;
+  TMeterTreeModel *m_tree;
+  TMeterTreeView *m_mainTree = nullptr;
+  TOptionList *m_optionTree = nullptr;
+  TLogView *m_logMem = nullptr;
+  QTabWidget *m_pcInfo = nullptr;
+  QLabel *m_counterName = nullptr;
+  QLabel *m_clockPanel = nullptr;
+  TLanguageMenu *pmLanguage = nullptr;
+  QToolButton *m_languageButton = nullptr;
+  QToolButton *m_helpButton = nullptr;
+  QTimer *Timer = nullptr;
+};
+
+// The program's main window while it exists; the application's error handler reports through it.
+extern TZRV2Reader *ZRV2Reader;
