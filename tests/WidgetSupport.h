@@ -1,0 +1,43 @@
+#pragma once
+// Helpers for widget tests on the offscreen platform: running the event loop until something
+// holds, and answering the modal box that an action opens.
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <ostream>
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
+
+namespace test {
+
+// Runs the event loop until `done` holds; false when it did not within `ms`.
+inline bool waitUntil(const std::function<bool()> &done, int ms = 10000) {
+  QDeadlineTimer deadline(ms);
+  QTimer tick;  // wakes the loop, so that a condition set by another thread is seen
+  tick.start(5);
+  while (!done()) {
+    if (deadline.hasExpired())
+      return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+  }
+  return true;
+}
+
+// Hands the next modal box, once it is shown, to `answer` (which must close it).
+inline void answerNextModal(std::function<void(QWidget *)> answer) {
+  auto *poll = new QTimer;
+  QObject::connect(poll, &QTimer::timeout, poll, [poll, answer] {
+    if (QWidget *box = QApplication::activeModalWidget()) {
+      poll->stop();
+      poll->deleteLater();
+      answer(box);
+    }
+  });
+  poll->start(5);
+}
+
+} // namespace test

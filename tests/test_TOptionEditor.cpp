@@ -1,0 +1,255 @@
+// The parameter list and its in-place editor on a real database: which rows a meter shows, what
+// each accepted edit writes, Escape, Up/Down, refused numbers, the modem list and the width list.
+
+#include "CounterRows.h"
+#include "Enumerations.h"
+#include "ModemRows.h"
+#include "Options.h"
+#include "TOptionEditor.h"
+#include "TOptionList.h"
+#include "TParameterListModel.h"
+#include "TestSupport.h"
+#include "WidgetSupport.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QStandardItemModel>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class OptionEditorTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    LoadOptions(db());
+    m_list.SetDataBase(&db());
+    m_list.resize(320, 400);
+    m_list.show();
+  }
+  void TearDown() override { ZRV2Opt = ZRV2ReadOpt = TZRV2Opt(); }
+
+  TCounterDB &db() { return m_temp.db(); }
+  TParameterListModel &rows() { return *m_list.Parameters(); }
+
+  // A heat calculator on the given line, shown in the list.
+  void showMeter(int16_t lineType, int64_t lineId = 0) {
+    const int64_t id = InsertNewCounter(db(), ctHeatCalculator, QStringLiteral("0"), 0);
+    db().UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET LINETYPE=%1, LINEID=%2 WHERE ID=%3;").arg(lineType).arg(lineId).arg(id));
+    LoadCounterRow(db(), id, m_meter);
+    rows().SetRecord(&m_meter);
+  }
+
+  std::vector<int> kinds() {
+    std::vector<int> k;
+    for (const TOptionRow &row : rows().Rows())
+      k.push_back(row.kind);
+    return k;
+  }
+
+  QModelIndex valueOf(int kind) {
+    for (size_t i = 0; i < rows().Rows().size(); ++i)
+      if (rows().Rows()[i].kind == kind)
+        return rows().index(int(i), 1);
+    ADD_FAILURE() << "no row of kind " << kind;
+    return {};
+  }
+
+  QWidget *openEditor(int kind) {
+    const QModelIndex index = valueOf(kind);
+    m_list.setCurrentIndex(index);
+    m_list.edit(index);
+    return m_list.indexWidget(index);
+  }
+
+  // Accepts with Enter and waits until the editor has delivered its text.
+  void accept(QWidget *editor, const QModelIndex &index) {
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_TRUE(test::waitUntil([&] { return m_list.indexWidget(index) == nullptr; }));
+    QCoreApplication::processEvents();
+  }
+
+  QString column(const char *name) {
+    TIBSQL *q = db().SelectIBQuery(QStringLiteral("SELECT %1 FROM COUNTER WHERE ID=%2;").arg(QLatin1String(name)).arg(m_meter.ID));
+    const QString value = q->Field(0).AsTrimString();
+    db().StopQuery();
+    return value;
+  }
+
+  test::TempDatabase m_temp;
+  test::LogCapture m_log;
+  TOptionList m_list;
+  TCounterData m_meter;
+};
+
+TEST_F(OptionEditorTest, EachAcceptedEditWritesItsColumnAtOnce) {
+  struct Case {
+    int16_t line;
+    int kind;
+    QString typed;      // typed into the field, or the item chosen in a list
+    const char *column;
+    QString stored;
+  } cases[] = {
+      {ltRS232, orNumber, QStringLiteral("123456789012"), "NUMBER", QStringLiteral("123456789012")},
+      {ltRS232, orAddress, QStringLiteral("17"), "ADDRESS", QStringLiteral("17")},
+      {ltRS232, orCOMPort, QStringLiteral("/dev/ttyUSB7"), "COMPORT", QStringLiteral("/dev/ttyUSB7")},
+      {ltRS232, orParity, SerialSettingLabel(TSerialSetting::Parity, prEven), "PARITY", QStringLiteral("2")},
+      {ltRS232, orBoudRate, QStringLiteral("9600"), "BOUDRATE", QString::number(br9600)},
+      {ltRS232, orDTR, SerialSettingLabel(TSerialSetting::DTR, dtrEnable), "DTR", QStringLiteral("1")},
+      {ltModem, orPhone, QStringLiteral("84951234567"), "PHONE", QStringLiteral("84951234567")},
+      {ltTCPIP, orTCPIP, QStringLiteral("10.0.0.5"), "IP4ADRES", QStringLiteral("10.0.0.5")},
+      {ltTCPIP, orTCPIPPort, QStringLiteral("502"), "IP4PORT", QStringLiteral("502")},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.column);
+    showMeter(c.line);
+    QWidget *editor = openEditor(c.kind);
+    ASSERT_NE(editor, nullptr);
+    if (auto *edit = qobject_cast<QLineEdit *>(editor)) {
+      edit->clear();
+      QTest::keyClicks(edit, c.typed);
+    } else {
+      auto *list = qobject_cast<QComboBox *>(editor);
+      ASSERT_NE(list, nullptr);
+      const int item = list->findText(c.typed);
+      if (item >= 0)
+        list->setCurrentIndex(item);
+      else
+        list->setEditText(c.typed);
+    }
+    accept(editor, valueOf(c.kind));
+    EXPECT_EQ(column(c.column), c.stored);
+    EXPECT_EQ(valueOf(c.kind).data().toString(), c.typed);
+  }
+}
+
+TEST_F(OptionEditorTest, ChangingTheLineKindBuildsTheRowsAgain) {
+  showMeter(ltRS232);
+  EXPECT_EQ(kinds(), (std::vector<int>{orLineType, orCOMPort, orNumber, orAddress, orParity, orDataBits, orStopBits,
+                                       orBoudRate, orDTR, orRTS}));
+  auto *list = qobject_cast<QComboBox *>(openEditor(orLineType));
+  ASSERT_NE(list, nullptr);
+  list->setCurrentIndex(list->findText(LineTypeLabel(ltTCPIP)));
+  accept(list, valueOf(orLineType));
+
+  EXPECT_TRUE(test::waitUntil([&] { return kinds().size() == 5; }));
+  EXPECT_EQ(kinds(), (std::vector<int>{orLineType, orTCPIP, orTCPIPPort, orNumber, orAddress}));
+  EXPECT_EQ(column("LINETYPE"), QStringLiteral("3"));
+  EXPECT_EQ(m_list.model()->rowCount(), 5);
+}
+
+TEST_F(OptionEditorTest, EscapeLeavesValueAndDatabaseAlone) {
+  showMeter(ltRS232);
+  auto *edit = qobject_cast<QLineEdit *>(openEditor(orAddress));
+  ASSERT_NE(edit, nullptr);
+  QTest::keyClicks(edit, QStringLiteral("99"));
+  QTest::keyClick(edit, Qt::Key_Escape);
+  QCoreApplication::processEvents();
+
+  EXPECT_EQ(m_list.indexWidget(valueOf(orAddress)), nullptr);
+  EXPECT_EQ(valueOf(orAddress).data().toString(), QStringLiteral("1"));
+  EXPECT_EQ(column("ADDRESS"), QStringLiteral("1"));
+}
+
+TEST_F(OptionEditorTest, UpAndDownAcceptAndMoveToTheNeighbouringRow) {
+  showMeter(ltRS232);
+  const QModelIndex address = valueOf(orAddress);
+  auto *edit = qobject_cast<QLineEdit *>(openEditor(orAddress));
+  ASSERT_NE(edit, nullptr);
+  edit->clear();
+  QTest::keyClicks(edit, QStringLiteral("5"));
+  QTest::keyClick(edit, Qt::Key_Down);
+  QCoreApplication::processEvents();
+
+  EXPECT_EQ(column("ADDRESS"), QStringLiteral("5"));
+  EXPECT_EQ(m_list.currentIndex().row(), address.row() + 1);
+}
+
+TEST_F(OptionEditorTest, AddressesAndPortsThatAreNoFittingNumbersAreRefusedAndLogged) {
+  struct Case {
+    int16_t line;
+    int kind;
+    QString typed;
+    const char *column;
+    QString reason;
+  } cases[] = {
+      {ltRS232, orAddress, QStringLiteral("abc"), "ADDRESS", QStringLiteral("не является целым десятичным числом")},
+      {ltRS232, orAddress, QStringLiteral("300"), "ADDRESS", QStringLiteral("вне диапазона 0–255")},
+      {ltTCPIP, orTCPIPPort, QStringLiteral("70000"), "IP4PORT", QStringLiteral("вне диапазона 0–65535")},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.typed.toStdString());
+    showMeter(c.line);
+    const QString before = column(c.column);
+    auto *edit = qobject_cast<QLineEdit *>(openEditor(c.kind));
+    ASSERT_NE(edit, nullptr);
+    edit->clear();
+    QTest::keyClicks(edit, c.typed);
+    accept(edit, valueOf(c.kind));
+    EXPECT_EQ(column(c.column), before);
+    EXPECT_EQ(valueOf(c.kind).data().toString(), c.typed);  // shown until the rows are built again
+    ASSERT_FALSE(m_log.lines().isEmpty());
+    EXPECT_TRUE(m_log.lines().last().contains(c.reason)) << m_log.lines().last().toStdString();
+  }
+}
+
+TEST_F(OptionEditorTest, TheModemListWritesEachChoiceBeforeItCloses) {
+  const int64_t first = InsertModem(db(), QStringLiteral("Первый"));
+  const int64_t second = InsertModem(db(), QStringLiteral("Второй"));
+  // A modem that no longer exists: the row shows "none", and opening the list must not store that.
+  showMeter(ltModem, 99);
+  auto *list = qobject_cast<QComboBox *>(openEditor(orLineID));
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(column("LINEID"), QStringLiteral("99"));
+  ASSERT_EQ(list->count(), 3);
+  EXPECT_EQ(list->itemText(0), QStringLiteral("Отсутствует"));
+
+  list->setCurrentIndex(2);
+  EXPECT_EQ(column("LINEID"), QString::number(second));
+  EXPECT_EQ(m_meter.LineID, second);
+  list->setCurrentIndex(1);
+  EXPECT_EQ(column("LINEID"), QString::number(first));
+  list->setCurrentIndex(0);
+  EXPECT_EQ(column("LINEID"), QStringLiteral("0"));
+  EXPECT_NE(m_list.indexWidget(valueOf(orLineID)), nullptr);  // the list is still open
+
+  // Typed text that names no modem is only shown.
+  list->setEditText(QStringLiteral("Третий"));
+  accept(list, valueOf(orLineID));
+  EXPECT_EQ(column("LINEID"), QStringLiteral("0"));
+  EXPECT_EQ(valueOf(orLineID).data().toString(), QStringLiteral("Третий"));
+}
+
+TEST(OptionEditorWidthList, OffersFiveWidthsWithTheRowsWidthChosen) {
+  QStandardItemModel model(1, 2);
+  model.setData(model.index(0, 1), int(orLineColor), TOptionEditor::KindRole);
+  model.setData(model.index(0, 1), 3, TOptionEditor::WidthRole);
+  QTableView view;
+  view.setModel(&model);
+  auto *editor = new TOptionEditor(&view);
+  view.setItemDelegate(editor);
+  view.show();
+
+  view.edit(model.index(0, 1));
+  auto *list = qobject_cast<QComboBox *>(view.indexWidget(model.index(0, 1)));
+  ASSERT_NE(list, nullptr);
+  EXPECT_FALSE(list->isEditable());
+  EXPECT_EQ(list->count(), 5);
+  EXPECT_EQ(list->currentIndex(), 3);
+  list->setCurrentIndex(1);
+  emit editor->commitData(list);
+  EXPECT_EQ(model.data(model.index(0, 1), TOptionEditor::WidthRole).toInt(), 1);
+
+  // Wider lines have more ink.
+  const auto ink = [](int index) {
+    const QImage image = TOptionEditor::LineWidthPicture(index).toImage();
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        dark += qAlpha(image.pixel(x, y)) > 128;
+    return dark;
+  };
+  EXPECT_LT(ink(0), ink(4));
+}
+
+} // namespace

@@ -1,0 +1,375 @@
+// The main window on real database files: start-up, the tree and its pages, the read and stop
+// requests, adding meters, languages, help, the event log display, and a screenshot to look at.
+
+#include "CounterRows.h"
+#include "Options.h"
+#include "ReadingState.h"
+#include "TAbstructCounterForm.h"
+#include "TLanguageManager.h"
+#include "TLogThread.h"
+#include "TLogView.h"
+#include "TMeterTreeModel.h"
+#include "TMeterTreeView.h"
+#include "TOptionList.h"
+#include "TParameterListModel.h"
+#include "TZRV2KWorkerForm.h"
+#include "TZRV2Reader.h"
+#include "TcReader.h"
+#include "TestSupport.h"
+#include "WidgetSupport.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Builds a hierarchy in a fresh database and starts the window on it.
+class MainWindowTest : public ::testing::Test {
+protected:
+  TCounterDB &db() { return m_temp.db(); }
+
+  int64_t place(const QString &name, int64_t parent = 0) { return InsertPlace(db(), name, parent); }
+
+  int64_t meter(const QString &name, int64_t parent, int address, const QString &number,
+                int16_t type = ctHeatCalculator) {
+    const int64_t id = InsertNewCounter(db(), type, number, parent);
+    db().UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET NAME='%1', ADDRESS=%2 WHERE ID=%3;")
+                           .arg(name)
+                           .arg(address)
+                           .arg(id));
+    return id;
+  }
+
+  TZRV2Reader &start() {
+    m_window = std::make_unique<TZRV2Reader>(m_temp.settings().path);
+    return *m_window;
+  }
+
+  void focus(int64_t id) { FocusNodeByID(*m_window->mainTree()->selectionModel(), id); }
+
+  QAction *action(const char *name) { return m_window->findChild<QAction *>(QString::fromLatin1(name)); }
+
+  // Every line shown so far, without time stamps, once all lines queued until now are shown.
+  QStringList shownLog() {
+    static int markers = 0;
+    const QString marker = QStringLiteral("-- end of test lines %1").arg(++markers);
+    LogAdd(marker);
+    EXPECT_TRUE(test::waitUntil([&] {
+      const QStringList entries = m_window->logMem()->Entries();
+      return !entries.isEmpty() && entries.last().endsWith(marker);
+    }));
+    QStringList lines;
+    for (const QString &entry : m_window->logMem()->Entries())
+      if (!entry.contains(QLatin1String("-- end of test lines")))
+        lines << entry.mid(entry.indexOf(QLatin1String("]  ")) + 3);
+    return lines;
+  }
+
+  // Empties the display once everything queued so far is shown.
+  void clearLog() {
+    shownLog();
+    m_window->ClearLog();
+  }
+
+  QString column(int64_t id, const char *name) {
+    TIBSQL *q = db().SelectIBQuery(QStringLiteral("SELECT %1 FROM COUNTER WHERE ID=%2;").arg(QLatin1String(name)).arg(id));
+    const QString value = q->Eof() ? QString() : q->Field(0).AsTrimString();
+    db().StopQuery();
+    return value;
+  }
+
+  test::TempDatabase m_temp;
+  std::unique_ptr<TZRV2Reader> m_window;
+};
+
+TEST_F(MainWindowTest, AnOldDatabaseIsUpgradedBeforeTheTreeIsLoaded) {
+  const int64_t boilerHouse = place(QStringLiteral("Котельная"));
+  meter(QStringLiteral("Узел 1"), boilerHouse, 3, QStringLiteral("12345"));
+  // Version 009 has no COUNTER.ETYPE, which the tree's query reads.
+  db().UpdateIBQuery(QStringLiteral("ALTER TABLE COUNTER DROP ETYPE;"));
+  db().UpdateIBQuery(QStringLiteral("UPDATE INFO SET VER = '009';"));
+
+  TZRV2Reader &window = start();
+
+  const QStringList log = shownLog();
+  const QStringList expected = {QStringLiteral("Модификация базы данных до версии 002"),
+                                QStringLiteral("Дополнение таблиц..."),
+                                QStringLiteral("Модификация базы данных до версии 002 завершена"),
+                                QStringLiteral("Язык интерфейса Русский")};
+  EXPECT_EQ(log, expected);
+  const QModelIndex top = window.Tree()->index(0, 0);
+  EXPECT_EQ(top.data().toString(), QStringLiteral("Котельная"));
+  EXPECT_EQ(window.Tree()->index(0, 0, top).data().toString(), QStringLiteral("Узел 1 [3: 12345]"));
+}
+
+TEST_F(MainWindowTest, WithoutItsDatabaseTheWindowOpensEmptyAndSaysWhyAndHow) {
+  const QString missing = QDir(m_temp.folder()).filePath(QStringLiteral("absent/PLINT.HDB"));
+  m_window = std::make_unique<TZRV2Reader>(missing);
+  TZRV2Reader &window = *m_window;
+
+  EXPECT_EQ(window.DataBase(), nullptr);
+  EXPECT_EQ(window.Tree()->rowCount(), 0);
+  EXPECT_EQ(window.windowTitle(), QStringLiteral("bel"));
+  EXPECT_EQ(action("ReadCounter")->toolTip(), QStringLiteral("Получить данные по текущему прибору"));
+  QStringList log = shownLog();
+  ASSERT_EQ(log.size(), 1);
+  EXPECT_TRUE(log[0].contains(missing) && log[0].contains(QLatin1String("zrv2cli --database")))
+      << log[0].toStdString();
+
+  // Database actions say why they do nothing; read without a meter only asks for one.
+  clearLog();
+  action("AddCounter")->trigger();
+  action("StartOptions")->trigger();
+  action("ReadCounter")->trigger();
+  log = shownLog();
+  ASSERT_EQ(log.size(), 3);
+  EXPECT_TRUE(log[0].startsWith(QStringLiteral("База данных не открыта"))) << log.join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(log[1], log[0]);
+  EXPECT_EQ(log[2], QStringLiteral("Выберите прибор, пожалуйста."));
+}
+
+TEST_F(MainWindowTest, SelectingANodeShowsItsNameButtonsAndParameters) {
+  const int64_t boilerHouse = place(QStringLiteral("Котельная"));
+  const int64_t heat = meter(QStringLiteral("Узел 1"), boilerHouse, 3, QStringLiteral("12345"));
+  const int64_t collector = meter(QStringLiteral("Накопитель"), boilerHouse, 1, QStringLiteral("0"), ctCollector);
+  TZRV2Reader &window = start();
+
+  struct Case {
+    int64_t id;
+    QString label;
+    bool buttons;
+    size_t rows;
+  } cases[] = {
+      {heat, QStringLiteral("[ЗРВ-2К]   Узел 1"), true, 10},      // line kind, COM port, number, address, six settings
+      {collector, QStringLiteral("[VA-4]   Накопитель"), true, 1},  // its COM port only
+      {boilerHouse, QString(), false, 0},
+  };
+  for (const Case &c : cases) {
+    focus(c.id);
+    EXPECT_EQ(window.counterName()->text(), c.label);
+    EXPECT_EQ(action("ReadCounter")->isEnabled(), c.buttons);
+    EXPECT_EQ(action("StopRead")->isEnabled(), c.buttons);
+    EXPECT_EQ(window.optionTree()->Parameters()->Rows().size(), c.rows) << c.label.toStdString();
+  }
+}
+
+TEST_F(MainWindowTest, AMeterHasOnePageAndTheTreeFollowsTheActivePage) {
+  const int64_t boilerHouse = place(QStringLiteral("Котельная"));
+  const int64_t first = meter(QStringLiteral("Узел 1"), boilerHouse, 1, QStringLiteral("1"));
+  const int64_t collector = meter(QStringLiteral("Накопитель"), boilerHouse, 1, QStringLiteral("0"), ctCollector);
+  TZRV2Reader &window = start();
+  QTabWidget *tabs = window.pcInfo();
+
+  focus(boilerHouse);
+  EXPECT_EQ(window.OpenCounterTab(), nullptr);
+  EXPECT_EQ(tabs->count(), 0);
+
+  focus(first);
+  // A double click on the meter's row opens its page.
+  emit window.mainTree()->doubleClicked(window.mainTree()->currentIndex());
+  ASSERT_EQ(tabs->count(), 1);
+  auto *heatPage = qobject_cast<TZRV2KWorkerForm *>(tabs->widget(0));
+  ASSERT_NE(heatPage, nullptr);
+  EXPECT_EQ(tabs->tabText(0), QStringLiteral("Узел 1"));
+  EXPECT_EQ(heatPage->StatusPictureName(), QStringLiteral("OFF"));
+
+  focus(collector);
+  EXPECT_NE(qobject_cast<TcReader *>(window.OpenCounterTab()), nullptr);
+  focus(first);
+  EXPECT_EQ(window.OpenCounterTab(), heatPage);
+  EXPECT_EQ(tabs->count(), 2);
+
+  tabs->setCurrentIndex(1);
+  EXPECT_EQ(window.GetCurCounterData()->ID, collector);
+  tabs->setCurrentIndex(0);
+  EXPECT_EQ(window.GetCurCounterData()->ID, first);
+
+  // The pages keep their meter while the tree is loaded again (a meter is added).
+  action("AddCounter")->trigger();
+  window.CloseTab();
+  EXPECT_EQ(tabs->count(), 1);
+  EXPECT_EQ(window.GetCurCounterData()->ID, collector);
+  EXPECT_EQ(qobject_cast<TAbstructCounterForm *>(tabs->currentWidget())->MeterID(), collector);
+}
+
+TEST_F(MainWindowTest, ReadAndStopAskForAMeterAndOtherwiseWorkOnItsPage) {
+  const int64_t boilerHouse = place(QStringLiteral("Котельная"));
+  const int64_t heat = meter(QStringLiteral("Узел 1"), boilerHouse, 1, QStringLiteral("1"));
+  // Nothing listens on this port: the read fails quickly and says so.
+  db().UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET LINETYPE=3, IP4ADRES='127.0.0.1', IP4PORT=1 WHERE ID=%1;").arg(heat));
+  TZRV2Reader &window = start();
+  clearLog();
+
+  action("ReadCounter")->trigger();
+  action("StopRead")->trigger();
+  focus(boilerHouse);
+  window.ReadCounter();
+  EXPECT_EQ(shownLog(), QStringList(3, QStringLiteral("Выберите прибор, пожалуйста.")));
+  EXPECT_EQ(window.pcInfo()->count(), 0);
+
+  focus(heat);
+  auto *page = qobject_cast<TZRV2KWorkerForm *>(window.OpenCounterTab());
+  ASSERT_NE(page, nullptr);
+  page->Job().SetTimeScale(0.01);
+  clearLog();
+  action("ReadCounter")->trigger();
+  EXPECT_TRUE(ReadingActive);
+  EXPECT_NE(page->StatusPictureName(), QStringLiteral("OFF"));
+  action("StopRead")->trigger();
+  ASSERT_TRUE(test::waitUntil([&] { return !page->IsReading(); }));
+  EXPECT_FALSE(ReadingActive);
+  EXPECT_EQ(window.pcInfo()->count(), 1);
+  const QStringList log = shownLog();
+  ASSERT_FALSE(log.isEmpty());
+  EXPECT_EQ(log[0], QStringLiteral("Старт чтения прибора \"Узел 1\";"));
+}
+
+TEST_F(MainWindowTest, AddCounterPutsTheNewMeterIntoTheFocusedMetersPlace) {
+  const int64_t boilerHouse = place(QStringLiteral("Котельная"));
+  const int64_t hall = place(QStringLiteral("Корпус 2"), boilerHouse);
+  const int64_t existing = meter(QStringLiteral("Узел 1"), hall, 1, QStringLiteral("1"));
+  TZRV2Reader &window = start();
+
+  focus(existing);
+  action("AddCounter")->trigger();
+
+  EXPECT_EQ(window.GetCurCounterData()->ID, hall);
+  const QModelIndex hallNode = window.Tree()->FindNodeByID(hall);
+  ASSERT_EQ(window.Tree()->rowCount(hallNode), 2);
+  // Sorted by name: the new "ЗРВ-2К" comes before "Узел 1".
+  const PCounterData added = window.Tree()->Record(window.Tree()->index(0, 0, hallNode));
+  EXPECT_EQ(added->name, QStringLiteral("ЗРВ-2К"));
+  EXPECT_EQ(column(added->ID, "NODE"), QString::number(hall));
+  EXPECT_EQ(column(added->ID, "NUMBER"), QStringLiteral("0"));
+  EXPECT_EQ(column(added->ID, "TYPE"), QStringLiteral("5"));
+
+  // Without focus the meter goes to the top level.
+  window.mainTree()->selectionModel()->clear();
+  action("AddCounter")->trigger();
+  EXPECT_EQ(window.Tree()->rowCount(), 2);
+  EXPECT_EQ(window.GetCurCounterData(), nullptr);
+}
+
+TEST_F(MainWindowTest, ChoosingALanguageChangesTheWindowTextsAndIsRemembered) {
+  TZRV2Reader &window = start();
+  auto *menu = window.findChild<QMenu *>(QStringLiteral("pmLanguage"));
+  QAction *english = nullptr;
+  for (QAction *item : menu->actions()) {
+    EXPECT_EQ(item->isChecked(), item->text() == QStringLiteral("Русский"));
+    if (item->text() == QStringLiteral("English"))
+      english = item;
+  }
+  ASSERT_NE(english, nullptr);
+
+  english->trigger();
+  EXPECT_EQ(window.windowTitle(), LanguageManager().Get(QStringLiteral("mfCaption"), QString()));
+  EXPECT_NE(window.windowTitle(), QStringLiteral("bel"));
+  EXPECT_EQ(action("ReadCounter")->toolTip(), QStringLiteral("Read the selected meter"));
+  EXPECT_EQ(window.optionTree()->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Parameter"));
+  TIBSQL *q = db().SelectIBQuery(QStringLiteral("SELECT LANG FROM OPT;"));
+  EXPECT_EQ(q->Field(0).AsTrimString(), QStringLiteral("English"));
+  db().StopQuery();
+  for (QAction *item : menu->actions())
+    EXPECT_EQ(item->isChecked(), item->text() == QStringLiteral("English"));
+
+  // The language button goes back to Russian: the hints return to their defaults.
+  window.findChild<QToolButton *>(QStringLiteral("ToolButton1"))->click();
+  EXPECT_EQ(action("ReadCounter")->toolTip(), QStringLiteral("Получить данные по текущему прибору"));
+  EXPECT_EQ(Opt.Lang, QStringLiteral("Русский"));
+}
+
+// Records the addresses the desktop is asked to open.
+class UrlCatcher : public QObject {
+  Q_OBJECT
+public:
+  QList<QUrl> urls;
+public slots:
+  void open(const QUrl &url) { urls << url; }
+};
+
+TEST_F(MainWindowTest, F1AnywhereInTheWindowOpensTheHelpFile) {
+  UrlCatcher catcher;
+  QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+  TZRV2Reader &window = start();
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  window.mainTree()->setFocus();
+
+  QTest::keyClick(window.mainTree(), Qt::Key_F1);
+  QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+
+  ASSERT_EQ(catcher.urls.size(), 1);
+  EXPECT_EQ(catcher.urls[0].toLocalFile(),
+            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("MeterHelp.chm")));
+}
+
+TEST_F(MainWindowTest, TheLogIsSavedUnderTheNameChosenWithTheLogExtension) {
+  start();
+  clearLog();
+  LogAdd(QStringLiteral("первая"));
+  LogAdd(QStringLiteral("вторая"));
+  const QStringList shown = shownLog();
+  const QString chosen = QDir(m_temp.folder()).filePath(QStringLiteral("session.txt"));
+
+  test::answerNextModal([&](QWidget *box) {
+    auto *dialog = qobject_cast<QFileDialog *>(box);
+    ASSERT_NE(dialog, nullptr);
+    dialog->selectFile(chosen);
+    static_cast<QDialog *>(dialog)->accept();
+  });
+  m_window->SaveLog();
+
+  QFile saved(QDir(m_temp.folder()).filePath(QStringLiteral("session.log")));
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  const QStringList lines = QString::fromUtf8(saved.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), shown.size() + 1);  // and the marker line of shownLog
+  EXPECT_TRUE(lines[0].endsWith(QStringLiteral("]  первая"))) << lines.join(QLatin1Char('\n')).toStdString();
+  EXPECT_FALSE(QFile::exists(chosen));
+
+  // A cancelled dialog writes nothing; clearing empties the display.
+  saved.close();
+  QFile::remove(saved.fileName());
+  test::answerNextModal([](QWidget *box) { qobject_cast<QDialog *>(box)->reject(); });
+  m_window->SaveLog();
+  EXPECT_FALSE(QFile::exists(saved.fileName()));
+  m_window->ClearLog();
+  EXPECT_TRUE(m_window->logMem()->Entries().isEmpty());
+}
+
+// Not a comparison: it proves the window draws and leaves a picture to look at.
+TEST_F(MainWindowTest, ScreenshotOfASmallHierarchy) {
+  const int64_t town = place(QStringLiteral("Город"));
+  const int64_t boilerHouse = place(QStringLiteral("Котельная №1"), town);
+  const int64_t school = place(QStringLiteral("Школа №5"), town);
+  const int64_t heat = meter(QStringLiteral("Ввод 1"), boilerHouse, 3, QStringLiteral("12345"));
+  meter(QStringLiteral("Ввод 2"), boilerHouse, 4, QStringLiteral("12346"));
+  meter(QStringLiteral("ИТП"), school, 1, QStringLiteral("20771"));
+  meter(QStringLiteral("Накопитель"), town, 1, QStringLiteral("0"), ctCollector);
+  TZRV2Reader &window = start();
+  window.resize(1200, 720);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  focus(heat);
+  window.OpenCounterTab();
+  LogAdd(QStringLiteral("Проверка журнала"));
+  shownLog();
+
+  const QString file = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../zrv2reader-main-window.png"));
+  ASSERT_TRUE(window.grab().save(file));
+  EXPECT_GT(QFileInfo(file).size(), 10000);
+}
+
+} // namespace
+
+#include "test_TZRV2Reader.moc"
