@@ -1,0 +1,194 @@
+// The heat calculator read job against the simulated meter over loopback TCP and a pseudo-terminal,
+// into real database files.
+
+#include "CounterRows.h"
+#include "Options.h"
+#include "SimProcess.h"
+#include "THeatCalculatorRead.h"
+#include "TestSupport.h"
+
+#include <QEventLoop>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ReadJobTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    LoadOptions(db);
+    meter.ID = InsertNewCounter(db, ctHeatCalculator, QStringLiteral("0"), 0);
+    LoadCounterRow(db, meter.ID, meter);
+  }
+  void TearDown() override {
+    ReadingActive = false;
+    Opt = TOpt();
+    ZRV2Opt = ZRV2ReadOpt = TZRV2Opt();
+  }
+
+  // A simulated meter whose newest archive records are those of `start`, on loopback TCP or, for
+  // silences that must stay short (a TCP poll waits 1.5 s whatever the time scale), on a
+  // pseudo-terminal.
+  enum Line { Tcp, Pty };
+  std::unique_ptr<test::SimProcess> simulate(const QString &start, const QStringList &extra = {}, Line line = Tcp) {
+    auto sim = std::make_unique<test::SimProcess>(
+        QStringList{"meter", "--address", "5", "--number", "12345678", "--days", "5", "--hours", "6", "--start", start} +
+        (line == Tcp ? QStringList{"--tcp", "0"} : QStringList{"--pty"}) + extra);
+    if (line == Tcp) {
+      meter.LineType = ltTCPIP;
+      meter.TCPIP = QStringLiteral("127.0.0.1");
+      meter.TCPIPPort = sim->tcpPort();
+    } else {
+      meter.LineType = ltRS232;
+      meter.comport = sim->address();
+      meter.parity = prNone;   // pseudo-terminals refuse even parity
+    }
+    meter.address = 5;
+    return sim;
+  }
+
+  // Runs one read to its end; true when it ended without error.
+  bool read(THeatCalculatorRead &job) {
+    QEventLoop loop;
+    bool failed = true;
+    QObject::connect(&job, &THeatCalculatorRead::readFinished, &loop, [&](bool f) {
+      failed = f;
+      loop.quit();
+    });
+    job.SetTimeScale(0.05);
+    if (!job.ReadData())
+      return false;
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return !failed;
+  }
+  bool read() {
+    THeatCalculatorRead job(db, &meter);
+    job.FirstBuild();
+    return read(job);
+  }
+
+  QList<QDateTime> stamps(const char *table) {
+    TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT DT FROM %1 WHERE CID = %2 ORDER BY DT;").arg(QLatin1String(table)).arg(meter.ID));
+    QList<QDateTime> result;
+    for (; !q->Eof(); q->Next())
+      result << q->Field(0).AsDateTime();
+    db.StopQuery();
+    return result;
+  }
+  int count(const QString &sql) {
+    TIBSQL *q = db.SelectIBQuery(sql);
+    const int n = q->Field(0).AsInteger();
+    db.StopQuery();
+    return n;
+  }
+  static QDateTime at(int day, int hour = 0) { return QDateTime(QDate(2026, 3, day), QTime(hour, 0), Qt::UTC); }
+
+  test::TempDatabase temp;
+  TInterbaseDB &db = temp.db();
+  TCounterData meter;
+};
+
+TEST_F(ReadJobTest, AFreshMeterIsReadWholeAndTheNextReadAddsOnlyNewRecords) {
+  {
+    auto sim = simulate(QStringLiteral("2026-03-10T12:00"));
+    ASSERT_TRUE(read());
+  }
+  EXPECT_EQ(stamps("ZRV2REALDATA"), QList<QDateTime>{at(10, 12)});
+  EXPECT_EQ(stamps("ZRV2DAYSDATA"), (QList<QDateTime>{at(6), at(7), at(8), at(9), at(10)}));
+  EXPECT_EQ(stamps("ZRV2HOURSDATA").size(), 6);
+  // The device's identity, energy unit, configuration and archive positions are stored once.
+  TCounterData stored;
+  LoadCounterRow(db, meter.ID, stored);
+  EXPECT_EQ(stored.number.text(), QStringLiteral("0012345678"));
+  EXPECT_EQ(stored.address, 5);
+  EXPECT_EQ(stored.EType, etGj);
+  EXPECT_TRUE(stored.LastRead.isValid());
+  EXPECT_EQ(stored.rdList, 0);
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM BIGDATA WHERE TYPE = 4 AND CHAR_LENGTH(BDATA) = 160")), 1);
+  const int columns = count(QStringLiteral("SELECT COUNT(*) FROM FIELDINFO"));
+  EXPECT_GT(columns, 3 * 10);
+
+  {
+    auto sim = simulate(QStringLiteral("2026-03-12T12:00"));
+    ASSERT_TRUE(read());
+  }
+  EXPECT_EQ(stamps("ZRV2DAYSDATA"), (QList<QDateTime>{at(6), at(7), at(8), at(9), at(10), at(11), at(12)}));
+  EXPECT_EQ(stamps("ZRV2REALDATA").size(), 2);
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM FIELDINFO")), columns);
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM BIGDATA")), 1);
+}
+
+// The resume date looks for the older end of the oldest gap; when hourly rows exist they decide,
+// so a daily gap is read again by reads that take the daily archive only.
+TEST_F(ReadJobTest, AGapInTheDailyArchiveIsFilledByTheNextRead) {
+  ZRV2Opt.Reads = rkCurrent | rkDays;
+  ZRV2ReadOpt = ZRV2Opt;
+  auto sim = simulate(QStringLiteral("2026-03-10T12:00"));
+  ASSERT_TRUE(read());
+  db.UpdateIBQuery(QStringLiteral("DELETE FROM ZRV2DAYSDATA WHERE DT = '2026-03-08';"));
+  ASSERT_TRUE(read());
+  EXPECT_EQ(stamps("ZRV2DAYSDATA"), (QList<QDateTime>{at(6), at(7), at(8), at(9), at(10)}));
+}
+
+TEST_F(ReadJobTest, ALineCutMidReadLosesNothingAlreadyStored) {
+  {
+    // Link reset, reset, current, reset and three daily records; then the line goes dead.
+    auto sim = simulate(QStringLiteral("2026-03-10T12:00"), {"--drop-after", "7"}, Pty);
+    EXPECT_TRUE(read());
+  }
+  EXPECT_EQ(stamps("ZRV2DAYSDATA"), (QList<QDateTime>{at(8), at(9), at(10)}));
+  EXPECT_EQ(stamps("ZRV2REALDATA").size(), 1);
+  EXPECT_FALSE(ReadingActive);
+  auto sim = simulate(QStringLiteral("2026-03-10T12:00"));
+  ASSERT_TRUE(read());
+  EXPECT_EQ(stamps("ZRV2DAYSDATA").size(), 3);
+  EXPECT_EQ(stamps("ZRV2HOURSDATA").size(), 6);
+  EXPECT_EQ(stamps("ZRV2REALDATA").size(), 1);
+}
+
+TEST_F(ReadJobTest, OneReadAtATime) {
+  auto sim = simulate(QStringLiteral("2026-03-10T12:00"));
+  THeatCalculatorRead first(db, &meter);
+  test::LogCapture log;
+  ReadingActive = true;
+  EXPECT_FALSE(first.ReadData());
+  EXPECT_TRUE(log.lines().contains(QStringLiteral("Идет чтение другого счетчика.")));
+  ReadingActive = false;
+}
+
+TEST_F(ReadJobTest, ABadStoredNumberFailsTheReadNamingMeterAndNumber) {
+  auto sim = simulate(QStringLiteral("2026-03-10T12:00"));
+  meter.number = QStringLiteral("12-34");
+  test::LogCapture log;
+  EXPECT_FALSE(read());
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ZRV2REALDATA")), 0);
+  const QStringList lines = log.lines();
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [this](const QString &line) {
+    return line.contains(QLatin1String("12-34")) && line.contains(meter.name);
+  }));
+}
+
+// Closing the page while its read runs: the read stops, nothing reaches the freed job, and
+// another read may start.
+TEST_F(ReadJobTest, DestroyingTheJobWhileReadingDetachesIt) {
+  auto sim = simulate(QStringLiteral("2026-03-10T12:00"), {"--baud", "2400"});
+  auto job = std::make_unique<THeatCalculatorRead>(db, &meter);   // real time: the line is slow
+  QEventLoop loop;
+  bool stored = false;
+  QObject::connect(job.get(), &THeatCalculatorRead::recordStored, &loop, [&] {
+    stored = true;
+    loop.quit();
+  });
+  QObject::connect(job.get(), &THeatCalculatorRead::readFinished, &loop, &QEventLoop::quit);
+  QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+  ASSERT_TRUE(job->ReadData());
+  loop.exec();
+  ASSERT_TRUE(stored);   // the first record is in; the read goes on
+  job.reset();
+  EXPECT_FALSE(ReadingActive);
+  auto other = simulate(QStringLiteral("2026-03-10T12:00"));
+  EXPECT_TRUE(read());
+}
+
+} // namespace
