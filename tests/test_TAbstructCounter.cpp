@@ -80,6 +80,13 @@ TEST_F(ExchangeTest, ReceiveFrameResults) {
   };
   for (const auto &c : cases)
     EXPECT_EQ(exchange(c.answer), c.result) << c.what;
+
+  EXPECT_EQ(exchange(longAnswer()), 0x04);
+  EXPECT_TRUE(reader->FrameComplete());
+  QByteArray damaged = longAnswer();
+  damaged[damaged.size() - 2] = char(damaged[damaged.size() - 2] ^ 0x01);
+  EXPECT_EQ(exchange(damaged), -1);
+  EXPECT_FALSE(reader->FrameComplete()) << "a bad checksum is no frame";
 }
 
 TEST_F(ExchangeTest, AnswerInPiecesIsTakenWhole) {

@@ -36,6 +36,11 @@ TAbstructCounter::TAbstructCounter(uint16_t typeNet) : FMBusNet(createLine(typeN
 
 TAbstructCounter::~TAbstructCounter() = default;
 
+void TAbstructCounter::SetCDataCopy(const TCounterData &data) {
+  m_ownedCData = std::make_unique<TCounterData>(data);
+  FCData = m_ownedCData.get();
+}
+
 void TAbstructCounter::endOfRun() {
   if (m_onTerminate)
     m_onTerminate(this);
@@ -110,6 +115,7 @@ void TAbstructCounter::SendFrame() {
 
 int TAbstructCounter::ReceiveFrame() {
   lendata = 0;
+  m_frameComplete = false;
   if (!MBus || !FMBusNet)
     return -1;
   int elapsed = 0;
@@ -133,11 +139,12 @@ int TAbstructCounter::ReceiveFrame() {
       --lendata;
     }
     if (FSimple && (lendata == 0 || (lendata < 10 && elapsed > 500))) {
-      MBus->Parse({data, size_t(lendata)}, lendata);
+      m_frameComplete = MBus->Parse({data, size_t(lendata)}, lendata) == 0;
       break;
     }
     elapsed += step;
-    if (MBus->Parse({data, size_t(lendata)}, lendata) == 0 || elapsed >= ReceiveLimitMs)
+    m_frameComplete = MBus->Parse({data, size_t(lendata)}, lendata) == 0;
+    if (m_frameComplete || elapsed >= ReceiveLimitMs)
       break;
   }
   if (LogThread)

@@ -33,6 +33,9 @@ public:
 
   PCounterData CData() const { return FCData; }
   void SetCData(PCounterData data) { FCData = data; }
+  // The reader works on a copy of its own, freed with it: an owner that goes away while the
+  // reader finishes its exchange leaves it nothing that dangles.
+  void SetCDataCopy(const TCounterData &data);
   const TModemConfig &MData() const { return FMData; }
   void SetMData(const TModemConfig &modem) { FMData = modem; }
   const QString &number() const { return FNumber; }
@@ -67,6 +70,8 @@ public:
   TMBus *Frame() const { return MBus.get(); }
   void NewFrame(int32_t frameType) { MBus = std::make_unique<TMBus>(frameType); }
   std::span<const uint8_t> ReceivedBytes() const { return {data, size_t(lendata)}; }
+  // Whether the last ReceiveFrame ended with a complete, checksum-correct frame.
+  bool FrameComplete() const { return m_frameComplete; }
 
 protected:
   // The reader's run; errors it raises end the run, which is then marked failed.
@@ -94,6 +99,8 @@ protected:
 
 private:
   void endOfRun();
+  std::unique_ptr<TCounterData> m_ownedCData;
+  bool m_frameComplete = false;
   TEndOfRunHandler m_onTerminate;
   double m_timeScale = 1.0;
 };

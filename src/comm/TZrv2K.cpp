@@ -234,8 +234,11 @@ int TZrv2K::RequestRecord() {
 void TZrv2K::CopyData() {
   if (!OnAddData || !MBus)
     return;
+  // A frame that never parsed whole (silence, a cut line, a bad checksum) is no record: its bytes
+  // must not be decoded into readings.
   TDataVariable parsed;
-  MBus->DataVariableParse(&parsed);
+  if (FrameComplete())
+    MBus->DataVariableParse(&parsed);
   TZRV2KRealRec record;
   DecodeRealRec(parsed, record);
   if (!record.DandT.isValid() || record.DandT <= FLastDate) {

@@ -27,14 +27,6 @@ QString text(const char *key, const QString &fallback) {
 // A dump this short holds no frame worth replaying.
 constexpr qsizetype MinimumDumpSize = 10;
 
-// A reader keeps its own copy of the record it works on, freed together with the reader, so that
-// a job destroyed while the reader still finishes leaves it nothing that dangles.
-PCounterData readerOwnedRecord(TAbstructCounter *reader, const TCounterData &data) {
-  auto *record = new TCounterData(data);
-  QObject::connect(reader, &QObject::destroyed, [record] { delete record; });
-  return record;
-}
-
 TDataBaseNet &replayLine(const TAbstructCounter &reader) {
   return *static_cast<TDataBaseNet *>(reader.MBusNet());
 }
@@ -84,7 +76,7 @@ bool TCollectorJob::ReadData() {
   if (!beginRead())
     return false;
   auto *reader = new TVadiRerori;
-  reader->SetCData(readerOwnedRecord(reader, *FData));
+  reader->SetCDataCopy(*FData);
   reader->SetTimeScale(m_timeScale);
   reader->SetAddDataCallBack([this](const QByteArray &dump) { OnClAddData(dump); });
   reader->SetOnTerminate([this](TAbstructCounter *finished) { TerminateRead(finished); });
@@ -162,8 +154,7 @@ void TCollectorJob::StartReplay(int64_t position) {
   line.SetPaced(m_replayPaced);
   reader->SetSimple();
   // Address 0 and no line type: no modem, plain receive steps.
-  PCounterData record = readerOwnedRecord(reader, TCounterData());
-  reader->SetCData(record);
+  reader->SetCDataCopy(TCounterData());
   reader->SetBID(Fcnt);
   reader->SetCID(FData->ID);
   reader->SetAddDataCallBack([this](TZRV2KRealRec &newData, uint64_t list, uint16_t tableType,
@@ -182,7 +173,7 @@ void TCollectorJob::StartReplay(int64_t position) {
   }
   for (TFieldInfoCollection &columns : m_replayColumns)
     columns.Clear();
-  zrv2kRecord = record;
+  zrv2kRecord = reader->CData();
   FRunStart = position;
   FZrv2k = reader;
   reader->ReadAllData();
@@ -320,7 +311,7 @@ bool TCollectorJob::WriteInfo(bool clearData, int depth) {
   FFailed = false;
   ReadingActive = true;
   auto *reader = new TVadiRerori;
-  reader->SetCData(readerOwnedRecord(reader, *FData));
+  reader->SetCDataCopy(*FData);
   reader->SetTimeScale(m_timeScale);
   reader->SetOnTerminate([this](TAbstructCounter *finished) { TerminateWrite(finished); });
   reader->SetClearData(clearData);

@@ -114,7 +114,7 @@ bool THeatCalculatorRead::ReadData() {
   ReadingActive = true;
 
   auto *reader = new TZrv2K(lineKindFor(FData->LineType));
-  reader->SetCData(FData);
+  reader->SetCDataCopy(*FData);
   reader->SetTimeScale(m_timeScale);
   try {
     if (FData->LineType == ltModem) {
