@@ -133,7 +133,7 @@ TEST_F(CollectorJobTest, EachHeatCalculatorOfADumpIsStoredOnceAndSummarised) {
   const QStringList summaries = {QStringLiteral("0010000001 (%1 - %1)").arg(day), QStringLiteral("0010000002 (%1 - %1)").arg(day)};
   EXPECT_EQ(first.summaries, summaries);
   EXPECT_EQ(column(db(), QStringLiteral("SELECT ALLINFO FROM CLINFO WHERE BID = 1 ORDER BY ALLINFO")), summaries);
-  for (const QString number : {QStringLiteral("0010000001"), QStringLiteral("0010000002")}) {
+  for (const QString &number : {QStringLiteral("0010000001"), QStringLiteral("0010000002")}) {
     // The second meter's first frame ends the first run and is stored only by the second.
     EXPECT_EQ(rows(QStringLiteral("ZRV2REALDATA"), number), 1) << number.toStdString();
     EXPECT_EQ(rows(QStringLiteral("ZRV2DAYSDATA"), number), 3) << number.toStdString();
@@ -257,7 +257,7 @@ TEST_F(CollectorJobTest, ACollectedDumpStoresTheRowsOfADirectRead) {
   EXPECT_FALSE(outcome.failed);
   EXPECT_EQ(dumps, 1);
   EXPECT_EQ(outcome.summaries.size(), 2);
-  for (const QString table : {QStringLiteral("ZRV2DAYSDATA"), QStringLiteral("ZRV2HOURSDATA")}) {
+  for (const QString &table : {QStringLiteral("ZRV2DAYSDATA"), QStringLiteral("ZRV2HOURSDATA")}) {
     const QStringList expected = readingRows(direct.db(), table);
     EXPECT_EQ(expected.size(), table == QLatin1String("ZRV2DAYSDATA") ? 6 : 10);
     EXPECT_EQ(readingRows(db(), table), expected) << table.toStdString();
@@ -274,7 +274,7 @@ TEST_F(CollectorJobTest, PacedAndUnpacedReplaysStoreTheSameRows) {
   test::TempDatabase paced;
   TCounterData pacedCollector = newCollector(paced);
   EXPECT_FALSE(import(dump, paced, pacedCollector, true).failed);
-  for (const QString table : {QStringLiteral("ZRV2REALDATA"), QStringLiteral("ZRV2DAYSDATA"), QStringLiteral("ZRV2HOURSDATA")}) {
+  for (const QString &table : {QStringLiteral("ZRV2REALDATA"), QStringLiteral("ZRV2DAYSDATA"), QStringLiteral("ZRV2HOURSDATA")}) {
     const QStringList unpacedRows = readingRows(db(), table);
     EXPECT_FALSE(unpacedRows.isEmpty());
     EXPECT_EQ(readingRows(paced.db(), table), unpacedRows) << table.toStdString();

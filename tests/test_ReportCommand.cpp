@@ -68,7 +68,7 @@ TEST_F(ReportCommandTest, WritesTheStatementInEveryFormat) {
                                                        QStringLiteral("xl/worksheets/sheet1.xml")});
   EXPECT_TRUE(sheet.contains(QStringLiteral("<v>4321</v>"))) << sheet.left(600).toStdString();
 
-  for (const QString file : {QStringLiteral("r.html"), QStringLiteral("r.rtf")}) {
+  for (const QString &file : {QStringLiteral("r.html"), QStringLiteral("r.rtf")}) {
     ASSERT_EQ(report(from, to, file), 0);
     const QString content = readText(file);
     EXPECT_TRUE(content.contains(QStringLiteral("4,321"))) << file.toStdString();

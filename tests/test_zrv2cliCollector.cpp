@@ -58,7 +58,8 @@ TEST_F(CollectorCliTest, CollectStoresAndReplaysAndDumpsListsIt) {
   const CliRun again = zrv2cli({QStringLiteral("collect"), id()});
   EXPECT_EQ(again.exitCode, 0);
   EXPECT_TRUE(again.out.startsWith(QStringLiteral("dump 2 stored: ")));
-  EXPECT_TRUE(again.out.contains(QStringLiteral("meter 0010000001: 1 current, 2 daily, 3 hourly records stored")))
+  // The same readings again: the meters are found, and no row is stored twice.
+  EXPECT_TRUE(again.out.contains(QStringLiteral("meter 0010000001: 0 current, 0 daily, 0 hourly records stored")))
       << again.out.toStdString();
 
   const CliRun listed = zrv2cli({QStringLiteral("dumps"), id()});

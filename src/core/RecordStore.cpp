@@ -95,7 +95,10 @@ void UpdateNumberAddress(TCounterDB &db, const TCounterData &meter) {
 }
 
 bool StoreRecord(TCounterDB &db, TCounterData &meter, const TZRV2KRealRec &record, uint16_t tableType,
-                 std::span<const uint8_t, FieldCount> unitCodes, const TFieldInfoCollection &columns, uint64_t mask) {
+                 std::span<const uint8_t, FieldCount> unitCodes, const TFieldInfoCollection &columns, uint64_t mask,
+                 bool *inserted) {
+  if (inserted)
+    *inserted = false;
   if (RecordExists(db, meter.ID, tableType, record.DandT))
     return true;
   const QString table = StoreTableName(tableType);
@@ -129,5 +132,7 @@ bool StoreRecord(TCounterDB &db, TCounterData &meter, const TZRV2KRealRec &recor
   if (!stamped)
     return false;
   db.UpdateIBQuery(names % QStringLiteral(")") % values % QStringLiteral(");"));
+  if (inserted)
+    *inserted = true;
   return true;
 }

@@ -25,10 +25,12 @@ private:
 };
 
 // Stores the record; false when it has no time stamp in its field set (the read should stop).
-// Raises StoreError when the meter's stored number is not a decimal integer, DatabaseError on
-// database failures.
+// `inserted`, when given, tells whether a row was written (an existing one is skipped). Raises
+// StoreError when the meter's stored number is not a decimal integer, DatabaseError on database
+// failures.
 bool StoreRecord(TCounterDB &db, TCounterData &meter, const TZRV2KRealRec &record, uint16_t tableType,
-                 std::span<const uint8_t, FieldCount> unitCodes, const TFieldInfoCollection &columns, uint64_t mask);
+                 std::span<const uint8_t, FieldCount> unitCodes, const TFieldInfoCollection &columns, uint64_t mask,
+                 bool *inserted = nullptr);
 
 bool RecordExists(TCounterDB &db, int64_t meterId, uint16_t tableType, const QDateTime &stamp);
 void UpdateLastRead(TCounterDB &db, int64_t meterId, const QDateTime &time);

@@ -212,13 +212,15 @@ void TCollectorJob::OnZrv2kAddRealData(TZRV2KRealRec &newData, uint64_t list, ui
   DateList << QLocale().toString(newData.DandT.date(), QLocale::ShortFormat);
   TFieldInfoCollection &columns = replayColumns(TableType);
   LoadFieldInfo(nullptr, meter.ID, FDataBase, TableType, columns);
-  if (!StoreRecord(FDataBase, meter, newData, TableType, razrb, columns, list))
+  bool inserted = false;
+  if (!StoreRecord(FDataBase, meter, newData, TableType, razrb, columns, list, &inserted))
     FZrv2k->SetStopLoop(true);
   // The first record of a table type has just written the columns; later ones find them.
   LoadFieldInfo(nullptr, meter.ID, FDataBase, TableType, columns);
   if (LogThread)
     LogThread->AddZRV2KInfo(&newData);
-  emit recordStored(number, TableType, newData.DandT);
+  if (inserted)
+    emit recordStored(number, TableType, newData.DandT);
 }
 
 void TCollectorJob::TerminateZrv2kRead(TAbstructCounter *reader) {

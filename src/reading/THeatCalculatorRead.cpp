@@ -179,11 +179,13 @@ void THeatCalculatorRead::OnZrv2KAddRealData(TZRV2KRealRec &newData, uint64_t li
     FDataBase.UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET COUNTER.ETYPE=") % n(FData->EType) %
                             QStringLiteral(" WHERE COUNTER.ID=") % n(FData->ID) % QStringLiteral(";"));
   }
-  if (!StoreRecord(FDataBase, *FData, newData, TableType, razrb, columns, list))
+  bool inserted = false;
+  if (!StoreRecord(FDataBase, *FData, newData, TableType, razrb, columns, list, &inserted))
     FSchetchik->SetStopLoop(true);
   if (columns.IsEmpty())
     LoadTableFieldInfo(TableType);
-  emit recordStored(TableType, newData.DandT);
+  if (inserted)
+    emit recordStored(TableType, newData.DandT);
   if (TableType == tblCurrent)
     emit currentDataChanged();
 }

@@ -50,6 +50,7 @@ public:
 
 signals:
   void readStarted();
+  // A new row was written (records already stored are skipped silently).
   void recordStored(uint16_t tableType, const QDateTime &stamp);
   // The current-values view should follow (a current record arrived).
   void currentDataChanged();
