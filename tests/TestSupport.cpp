@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -51,6 +52,14 @@ QStringList LogCapture::lines() const {
   for (const QString &entry : m_sink.entries())
     texts << entry.mid(entry.indexOf(QLatin1String("]  ")) + 3);
   return texts;
+}
+
+ProgramRun runProgram(const QString &name, const QStringList &args, int timeoutMs) {
+  QProcess process;
+  process.start(programPath(name), args);
+  process.waitForFinished(timeoutMs);
+  return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+          QString::fromUtf8(process.readAllStandardError())};
 }
 
 QString sourceDir() { return QStringLiteral(ZRV2_SOURCE_DIR); }

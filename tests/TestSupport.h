@@ -52,6 +52,14 @@ private:
   CollectingSink m_sink;
 };
 
+// A program built beside the tests, run to its end.
+struct ProgramRun {
+  int exitCode = -1;
+  QString out;
+  QString err;
+};
+ProgramRun runProgram(const QString &name, const QStringList &args, int timeoutMs = 60000);
+
 QString sourceDir();
 QString sharedDir();
 QString programPath(const QString &name);   // a program built beside the tests

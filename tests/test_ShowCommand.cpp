@@ -11,11 +11,7 @@ namespace {
 
 using test::stamp;
 
-struct CliRun {
-  int exitCode;
-  QString out;
-  QString err;
-};
+using CliRun = test::ProgramRun;
 
 class ShowCommandTest : public ::testing::Test {
 protected:
@@ -27,12 +23,8 @@ protected:
   }
 
   CliRun run(const QStringList &args) {
-    QProcess process;
-    process.start(test::programPath(QStringLiteral("zrv2cli")),
-                  QStringList{QStringLiteral("--database"), m_temp.settings().path, QStringLiteral("show"), id()} + args);
-    process.waitForFinished(60000);
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    return test::runProgram(QStringLiteral("zrv2cli"),
+                            QStringList{QStringLiteral("--database"), m_temp.settings().path, QStringLiteral("show"), id()} + args);
   }
 
   QString id() const { return QString::number(m_meter.meter.ID); }

@@ -145,6 +145,14 @@ TEST(SerialToText, PadsToTenDigits) {
   EXPECT_EQ(SerialToText(12345678), QStringLiteral("0012345678"));
 }
 
+TEST(TAbstructCounter, MeterLineTypesChooseTheirLine) {
+  const struct { int16_t lineType; uint16_t kind; } cases[] = {
+      {ltRS232, TAbstructCounter::nkRS232}, {ltModem, TAbstructCounter::nkModem},
+      {ltTCPIP, TAbstructCounter::nkTCPIP}, {0, TAbstructCounter::nkRS232}, {9, TAbstructCounter::nkRS232}};
+  for (const auto &c : cases)
+    EXPECT_EQ(TAbstructCounter::LineKindFor(c.lineType), c.kind) << c.lineType;
+}
+
 TEST(TAbstructCounter, UnknownLineKindsCreateNoLine) {
   for (uint16_t kind : {0, 6}) {
     ExchangeReader reader(kind);

@@ -31,10 +31,7 @@ struct ReadRun {
 // the pass's first record again (as the storing side does).
 ReadRun runReader(TCounterData &meter, const TModemConfig &modem = {}, const QDateTime &lastDate = {}, double timeScale = 0.05) {
   ReadRun run;
-  const uint16_t kind = meter.LineType == ltModem   ? TAbstructCounter::nkModem
-                        : meter.LineType == ltTCPIP ? TAbstructCounter::nkTCPIP
-                                                    : TAbstructCounter::nkRS232;
-  auto *reader = new TZrv2K(kind);
+  auto *reader = new TZrv2K(TAbstructCounter::LineKindFor(meter.LineType));
   reader->SetCData(&meter);
   reader->SetMData(modem);
   reader->SetLastDate(lastDate);

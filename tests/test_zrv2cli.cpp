@@ -3,25 +3,14 @@
 #include "TestSupport.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 
-struct CliRun {
-  int exitCode;
-  QString out;
-  QString err;
-};
+using CliRun = test::ProgramRun;
 
-CliRun zrv2cli(const QStringList &args) {
-  QProcess process;
-  process.start(test::programPath(QStringLiteral("zrv2cli")), args);
-  process.waitForFinished(60000);
-  return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardOutput()),
-          QString::fromLocal8Bit(process.readAllStandardError())};
-}
+CliRun zrv2cli(const QStringList &args) { return test::runProgram(QStringLiteral("zrv2cli"), args); }
 
 TEST(zrv2cli, InitThenOptionsThenChangeThem) {
   QTemporaryDir dir;

@@ -13,11 +13,7 @@
 
 namespace {
 
-struct CliRun {
-  int exitCode;
-  QString out;
-  QString err;
-};
+using CliRun = test::ProgramRun;
 
 class CollectorCliTest : public ::testing::Test {
 protected:
@@ -29,12 +25,7 @@ protected:
                                 QStringLiteral("' WHERE ID=") + QString::number(collectorId));
   }
   CliRun zrv2cli(const QStringList &args) {
-    QProcess process;
-    process.start(test::programPath(QStringLiteral("zrv2cli")),
-                  QStringList{QStringLiteral("--database"), database.settings().path} + args);
-    process.waitForFinished(60000);
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    return test::runProgram(QStringLiteral("zrv2cli"), QStringList{QStringLiteral("--database"), database.settings().path} + args);
   }
   QString id() const { return QString::number(collectorId); }
 

@@ -5,26 +5,16 @@
 #include "ModemRows.h"
 #include "TestSupport.h"
 
-#include <QProcess>
 #include <gtest/gtest.h>
 
 namespace {
 
-struct CliRun {
-  int exitCode;
-  QString out;
-  QString err;
-};
+using CliRun = test::ProgramRun;
 
 class zrv2cliMeters : public ::testing::Test {
 protected:
   CliRun run(const QStringList &args) {
-    QProcess process;
-    process.start(test::programPath(QStringLiteral("zrv2cli")),
-                  QStringList{QStringLiteral("--database"), m_temp.settings().path} + args);
-    process.waitForFinished(60000);
-    return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardOutput()),
-            QString::fromLocal8Bit(process.readAllStandardError())};
+    return test::runProgram(QStringLiteral("zrv2cli"), QStringList{QStringLiteral("--database"), m_temp.settings().path} + args);
   }
 
   // Runs a command that prints a new ID alone.

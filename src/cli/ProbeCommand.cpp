@@ -124,14 +124,6 @@ QString parse(const QStringList &args, ProbeSettings &s) {
   return {};
 }
 
-uint16_t lineKindFor(int16_t lineType) {
-  switch (lineType) {
-  case ltModem: return TAbstructCounter::nkModem;
-  case ltTCPIP: return TAbstructCounter::nkTCPIP;
-  default: return TAbstructCounter::nkRS232;
-  }
-}
-
 } // namespace
 
 int runProbeCommand(CliContext &, const QStringList &args) {
@@ -147,7 +139,7 @@ int runProbeCommand(CliContext &, const QStringList &args) {
   }
   ZRV2ReadOpt.Reads = settings.reads;
 
-  auto *reader = new TZrv2K(lineKindFor(settings.meter.LineType));
+  auto *reader = new TZrv2K(TAbstructCounter::LineKindFor(settings.meter.LineType));
   reader->SetCData(&settings.meter);
   reader->SetMData(settings.modem);
   reader->SetLastDate(settings.since);

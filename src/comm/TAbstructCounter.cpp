@@ -28,6 +28,14 @@ const char *const kModemErrorWords[] = {"NO CARRIER", "ERROR", "NO DIALTONE", "B
 
 } // namespace
 
+uint16_t TAbstructCounter::LineKindFor(int16_t lineType) {
+  switch (lineType) {
+  case ltModem: return nkModem;
+  case ltTCPIP: return nkTCPIP;
+  default: return nkRS232;
+  }
+}
+
 TAbstructCounter::TAbstructCounter(uint16_t typeNet) : FMBusNet(createLine(typeNet)) {
   // The end-of-run handler is queued to the main thread (where this object lives) and frees the
   // thread after it has run.

@@ -27,6 +27,10 @@ public:
   static constexpr int ReceiveLimitMs = 5000;
   static constexpr int ExchangeBufferSize = 601;
 
+  // The line kind that reads a heat calculator on a meter line type: modem and TCP/IP as named,
+  // anything else the serial port.
+  static uint16_t LineKindFor(int16_t lineType);
+
   // Creates the line for `typeNet` (none for an unknown kind). The thread does not run yet.
   explicit TAbstructCounter(uint16_t typeNet);
   ~TAbstructCounter() override;

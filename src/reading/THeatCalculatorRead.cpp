@@ -16,14 +16,6 @@ namespace {
 
 QString n(int64_t value) { return QString::number(value); }
 
-uint16_t lineKindFor(int16_t lineType) {
-  switch (lineType) {
-  case ltModem: return TAbstructCounter::nkModem;
-  case ltTCPIP: return TAbstructCounter::nkTCPIP;
-  default: return TAbstructCounter::nkRS232;
-  }
-}
-
 } // namespace
 
 THeatCalculatorRead::THeatCalculatorRead(TCounterDB &db, PCounterData meter, QObject *parent)
@@ -113,7 +105,7 @@ bool THeatCalculatorRead::ReadData() {
   FError = false;
   ReadingActive = true;
 
-  auto *reader = new TZrv2K(lineKindFor(FData->LineType));
+  auto *reader = new TZrv2K(TAbstructCounter::LineKindFor(FData->LineType));
   reader->SetCDataCopy(*FData);
   reader->SetTimeScale(m_timeScale);
   try {
