@@ -64,7 +64,7 @@ void TVadiRerori::Execute() {
       LogAdd(ok ? text("crWriteAllOk", "Успешно.") : text("crWriteWithError", "Ошибка записи VadiRerori."));
     };
     if (FDaysRead > 0) {
-      LogAdd(text("crSetDays", QStringLiteral("Задать глубину чтения в днях: ") % QString::number(FDaysRead)));
+      LogAdd(text("crSetDays", QStringLiteral("Задать глубину чтения в днях: ")) % QString::number(FDaysRead));
       report(command("rov+init=" + QByteArray::number(FDaysRead) + '\r'));
     }
     if (FClearData) {

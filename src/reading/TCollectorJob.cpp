@@ -196,12 +196,12 @@ void TCollectorJob::OnZrv2kAddRealData(TZRV2KRealRec &newData, uint64_t list, ui
     meter.number = number;
     const bool created = FindCounterByNumber(meter, FDataBase);
     FRecalcTree = FRecalcTree || created;
-    LogAdd(text("cwReadNewVadiRerori", QStringLiteral("Старт обработки прибора [") % number % QLatin1Char(']')));
+    LogAdd(text("cwReadNewVadiRerori", QStringLiteral("Старт обработки прибора [")) % number % QLatin1Char(']'));
     emit meterStarted(number, created);
   } else if (number != meter.number.text()) {
     // The dump has moved on to the next heat calculator: the next run starts at this frame.
-    LogAdd(text("cwStopReadNewVadiRerori",
-                QStringLiteral("Закончена обработка прибора [") % meter.number.text() % QLatin1Char(']')));
+    LogAdd(text("cwStopReadNewVadiRerori", QStringLiteral("Закончена обработка прибора [")) % meter.number.text() %
+           QLatin1Char(']'));
     TDataBaseNet &line = replayLine(*FZrv2k);
     line.OutOldPos();
     FStartPos = line.GetPos();
