@@ -34,30 +34,18 @@ bool knownFormat(const QString &path) {
 } // namespace
 
 int runReportCommand(CliContext &context, const QStringList &args) {
-  QString id, out;
-  std::optional<QDate> from, to;
-  for (qsizetype i = 0; i < args.size(); ++i) {
-    const QString &arg = args[i];
-    if (!arg.startsWith(QLatin1String("--"))) {
-      if (!id.isEmpty())
-        return usage(QStringLiteral("one meter ID only"));
-      id = arg;
-      continue;
-    }
-    if (i + 1 >= args.size())
-      return usage(QStringLiteral("%1 needs a value").arg(arg));
-    const QString value = args[++i];
-    if (arg == QLatin1String("--from") || arg == QLatin1String("--to")) {
-      const std::optional<QDate> date = ParseCliDate(value);
-      if (!date)
-        return usage(QStringLiteral("%1 takes a date as YYYY-MM-DD, not \"%2\"").arg(arg, value));
-      (arg == QLatin1String("--from") ? from : to) = date;
-    } else if (arg == QLatin1String("--out")) {
-      out = value;
-    } else {
-      return usage(QStringLiteral("unknown option %1").arg(arg));
-    }
-  }
+  ViewArguments request;
+  QString out;
+  const QString problem = ParseViewArguments(args, request, [&out](const QString &option, const QString &value) -> std::optional<QString> {
+    if (option != QLatin1String("--out"))
+      return std::nullopt;
+    out = value;
+    return QString();
+  });
+  if (!problem.isEmpty())
+    return usage(problem);
+  const QString &id = request.id;
+  const std::optional<QDate> &from = request.from, &to = request.to;
   if (id.isEmpty() || !from || !to || out.isEmpty())
     return usage(QStringLiteral("the meter ID, --from, --to and --out are all needed"));
   if (*from > *to)

@@ -60,39 +60,29 @@ void print(const QList<QStringList> &lines, bool csv) {
 int runShowCommand(CliContext &context, const QStringList &args) {
   static const std::map<QString, uint16_t> tables = {
       {QStringLiteral("current"), tblCurrent}, {QStringLiteral("daily"), tblDays}, {QStringLiteral("hourly"), tblHours}};
-  QString id;
+  ViewArguments request;
   uint16_t tableType = tblCurrent;
-  std::optional<QDate> from, to;
   bool csv = false;
-  for (qsizetype i = 0; i < args.size(); ++i) {
-    const QString &arg = args[i];
-    if (!arg.startsWith(QLatin1String("--"))) {
-      if (!id.isEmpty())
-        return usage(QStringLiteral("one meter ID only"));
-      id = arg;
-      continue;
-    }
-    if (i + 1 >= args.size())
-      return usage(QStringLiteral("%1 needs a value").arg(arg));
-    const QString value = args[++i];
-    if (arg == QLatin1String("--table")) {
+  const QString problem = ParseViewArguments(args, request, [&](const QString &option, const QString &value) -> std::optional<QString> {
+    if (option == QLatin1String("--table")) {
       const auto table = tables.find(value);
       if (table == tables.end())
-        return usage(QStringLiteral("--table takes current, daily or hourly, not \"%1\"").arg(value));
+        return QStringLiteral("--table takes current, daily or hourly, not \"%1\"").arg(value);
       tableType = table->second;
-    } else if (arg == QLatin1String("--from") || arg == QLatin1String("--to")) {
-      const std::optional<QDate> date = ParseCliDate(value);
-      if (!date)
-        return usage(QStringLiteral("%1 takes a date as YYYY-MM-DD, not \"%2\"").arg(arg, value));
-      (arg == QLatin1String("--from") ? from : to) = date;
-    } else if (arg == QLatin1String("--format")) {
-      if (value != QLatin1String("table") && value != QLatin1String("csv"))
-        return usage(QStringLiteral("--format takes table or csv, not \"%1\"").arg(value));
-      csv = value == QLatin1String("csv");
-    } else {
-      return usage(QStringLiteral("unknown option %1").arg(arg));
+      return QString();
     }
-  }
+    if (option == QLatin1String("--format")) {
+      if (value != QLatin1String("table") && value != QLatin1String("csv"))
+        return QStringLiteral("--format takes table or csv, not \"%1\"").arg(value);
+      csv = value == QLatin1String("csv");
+      return QString();
+    }
+    return std::nullopt;
+  });
+  if (!problem.isEmpty())
+    return usage(problem);
+  const QString &id = request.id;
+  const std::optional<QDate> &from = request.from, &to = request.to;
   if (id.isEmpty())
     return usage(QStringLiteral("which meter? give its ID"));
   if (from && to && *from > *to)

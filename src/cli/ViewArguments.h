@@ -5,6 +5,8 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <optional>
 
 class TMeterTreeModel;
@@ -14,3 +16,17 @@ PCounterData FindHeatCalculator(const TMeterTreeModel &tree, const QString &arg)
 
 // A date written YYYY-MM-DD; nullopt for anything else.
 std::optional<QDate> ParseCliDate(const QString &text);
+
+// The meter and period that show and report take.
+struct ViewArguments {
+  QString id;
+  std::optional<QDate> from, to;
+};
+
+// A command's own option: nullopt when it does not know the option, an empty text when it took
+// the value, otherwise why the value is refused.
+using ViewOptionHandler = std::function<std::optional<QString>(const QString &option, const QString &value)>;
+
+// Walks "ID [--from DATE] [--to DATE]" and the command's own options. Returns an empty text, or
+// what is wrong with the arguments.
+QString ParseViewArguments(const QStringList &args, ViewArguments &parsed, const ViewOptionHandler &ownOption);
