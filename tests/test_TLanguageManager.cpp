@@ -118,6 +118,7 @@ TEST_F(LanguageTest, LookupsDuringALanguageChangeSeeOneWholeTable) {
   writeFile(path("a.lng"), a);
   writeFile(path("b.lng"), b);
   TLanguageManager manager(dir.path());
+  ASSERT_TRUE(manager.SetLang(nullptr, nullptr, QStringLiteral("A")));
   std::atomic<bool> stop{false};
   std::atomic<int> mixed{0};
   std::thread reader([&] {
@@ -128,7 +129,6 @@ TEST_F(LanguageTest, LookupsDuringALanguageChangeSeeOneWholeTable) {
         ++mixed;
     }
   });
-  manager.SetLang(nullptr, nullptr, QStringLiteral("A"));
   for (int i = 0; i < 200; ++i)
     manager.SetLang(nullptr, nullptr, i % 2 ? QStringLiteral("A") : QStringLiteral("B"));
   stop = true;
