@@ -61,8 +61,7 @@ int runReportCommand(CliContext &context, const QStringList &args) {
   TInterbaseDB &db = context.database();
   LoadOptions(db);
   TMeterTreeModel tree;
-  tree.LoadCounterTree(db, TMeterTreeModel::lmAll);
-  const PCounterData meter = FindHeatCalculator(tree, id);
+  const PCounterData meter = LoadHeatCalculator(db, tree, id);
   if (!meter)
     return ExitUsage;
   THeatCalculatorRead page(db, meter);

@@ -5,7 +5,8 @@
 
 #include <QRegularExpression>
 
-PCounterData FindHeatCalculator(const TMeterTreeModel &tree, const QString &arg) {
+PCounterData LoadHeatCalculator(TCounterDB &db, TMeterTreeModel &tree, const QString &arg) {
+  tree.LoadCounterTree(db, TMeterTreeModel::lmAll);
   bool ok = false;
   const qlonglong id = arg.toLongLong(&ok);
   PCounterData meter = ok ? tree.Record(tree.FindNodeByID(id)) : nullptr;

@@ -9,10 +9,12 @@
 #include <functional>
 #include <optional>
 
+class TCounterDB;
 class TMeterTreeModel;
 
-// The heat calculator with the ID `arg` in the tree; prints why not and returns nullptr.
-PCounterData FindHeatCalculator(const TMeterTreeModel &tree, const QString &arg);
+// Loads the whole hierarchy into `tree` and returns its heat calculator with the ID `arg`; prints
+// why not and returns nullptr. The record lives as long as `tree`.
+PCounterData LoadHeatCalculator(TCounterDB &db, TMeterTreeModel &tree, const QString &arg);
 
 // A date written YYYY-MM-DD; nullopt for anything else.
 std::optional<QDate> ParseCliDate(const QString &text);
