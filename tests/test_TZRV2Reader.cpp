@@ -4,6 +4,7 @@
 #include "CounterRows.h"
 #include "Options.h"
 #include "ReadingState.h"
+#include "SimProcess.h"
 #include "TAbstructCounterForm.h"
 #include "TLanguageManager.h"
 #include "TLogThread.h"
@@ -25,11 +26,14 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QProcess>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 #include <QUrl>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -86,6 +90,23 @@ protected:
     const QString value = q->Eof() ? QString() : q->Field(0).AsTrimString();
     db().StopQuery();
     return value;
+  }
+
+  int rows(const char *table, int64_t id) {
+    TIBSQL *q = db().SelectIBQuery(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE CID=%2;").arg(QLatin1String(table)).arg(id));
+    const int count = q->Field(0).AsInteger();
+    db().StopQuery();
+    return count;
+  }
+
+  // Connections to the test's database other than the test's own.
+  int otherAttachments() {
+    TIBSQL *q = db().SelectIBQuery(
+        QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID<>CURRENT_CONNECTION "
+                       "AND MON$SYSTEM_FLAG=0;"));
+    const int count = q->Field(0).AsInteger();
+    db().StopQuery();
+    return count;
   }
 
   test::TempDatabase m_temp;
@@ -345,6 +366,63 @@ TEST_F(MainWindowTest, TheLogIsSavedUnderTheNameChosenWithTheLogExtension) {
   EXPECT_FALSE(QFile::exists(saved.fileName()));
   m_window->ClearLog();
   EXPECT_TRUE(m_window->logMem()->Entries().isEmpty());
+}
+
+// A session logout or a service stop: the read in progress stops between two requests, the
+// window closes, and the database stays attached with every stored row.
+TEST_F(MainWindowTest, SIGTERMStopsTheRunningReadAndClosesTheWindowKeepingWhatWasStored) {
+  test::SimProcess sim({"meter", "--tcp", "0", "--address", "1", "--number", "12345678", "--days", "60",
+                        "--hours", "1440"});
+  const int64_t heat = meter(QStringLiteral("Узел 1"), 0, 1, QStringLiteral("12345678"));
+  db().UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET LINETYPE=3, IP4ADRES='127.0.0.1', IP4PORT=%1 WHERE ID=%2;")
+                         .arg(sim.tcpPort())
+                         .arg(heat));
+  TZRV2Reader &window = start();
+  window.show();
+  focus(heat);
+  auto *page = qobject_cast<TZRV2KWorkerForm *>(window.OpenCounterTab());
+  ASSERT_NE(page, nullptr);
+  int daily = 0;
+  QObject::connect(&page->Job(), &THeatCalculatorRead::recordStored, page, [&](uint16_t table) { daily += table == tblDays; });
+  clearLog();
+  window.ReadCounter();
+  ASSERT_TRUE(test::waitUntil([&] { return daily >= 2; }, 20000)) << shownLog().join(QLatin1Char('\n')).toStdString();
+
+  ::kill(::getpid(), SIGTERM);
+  ASSERT_TRUE(test::waitUntil([&] { return !window.isVisible(); }, 5000));
+  EXPECT_FALSE(page->IsReading());
+  EXPECT_FALSE(ReadingActive);
+  EXPECT_TRUE(shownLog().contains(QStringLiteral("Чтение остановлено принудительно.")));
+  EXPECT_EQ(rows("ZRV2REALDATA", heat), 1);
+  EXPECT_GE(rows("ZRV2DAYSDATA", heat), daily);
+  EXPECT_LT(rows("ZRV2DAYSDATA", heat), 60);
+  EXPECT_EQ(rows("ZRV2HOURSDATA", heat), 0);
+}
+
+// The real program ends with status 0 on either signal and leaves its database to open again.
+TEST_F(MainWindowTest, TheProgramEndsNormallyOnSIGTERMAndSIGINT) {
+  const int64_t heat = meter(QStringLiteral("Узел 1"), 0, 1, QStringLiteral("12345678"));
+  for (const int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    QProcess program;
+    program.start(test::programPath(QStringLiteral("zrv2reader")), {QStringLiteral("--database"), m_temp.settings().path});
+    ASSERT_TRUE(program.waitForStarted());
+    // Attached: start-up is past the point where the engine takes the signals over.
+    ASSERT_TRUE(test::waitUntil([&] { return otherAttachments() > 0; }, 20000));
+    ::kill(pid_t(program.processId()), signal);
+    const bool ended = program.waitForFinished(5000);
+    if (!ended) {
+      program.kill();
+      program.waitForFinished();
+    }
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+  }
+  TInterbaseDB reopened(m_temp.settings());
+  TIBSQL *q = reopened.SelectIBQuery(QStringLiteral("SELECT NAME FROM COUNTER WHERE ID=%1;").arg(heat));
+  EXPECT_EQ(q->Field(0).AsTrimString(), QStringLiteral("Узел 1"));
+  reopened.StopQuery();
 }
 
 // Not a comparison: it proves the window draws and leaves a picture to look at.

@@ -3,6 +3,7 @@
 #include "CounterRows.h"
 #include "DatabaseError.h"
 #include "DatabaseSettings.h"
+#include "InterruptWatcher.h"
 #include "LanguageText.h"
 #include "Options.h"
 #include "ReadingState.h"
@@ -24,6 +25,7 @@
 #include "ToProgramme.h"
 #include "Pictures.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QFileDialog>
@@ -91,6 +93,9 @@ void TZRV2Reader::FormCreate(const QString &databasePath) {
   connect(LogThread, &QThread::finished, display, &QObject::deleteLater);
 
   ZRV2Reader = this;
+  // A session logout or a service stop closes the program as closing its window does: the running
+  // read stops, what it stored stays, and the program ends normally.
+  connect(new InterruptWatcher(this), &InterruptWatcher::interrupted, this, [] { QApplication::closeAllWindows(); });
   LanguageManager().SetSelectLanguageHandler([this] { SelectLanguage(); });
   ApplyLanguage();
 

@@ -1,0 +1,24 @@
+#pragma once
+// Turns Ctrl-C (SIGINT) and SIGTERM into a Qt signal on the main thread, so that a program can
+// stop its read and close in order instead of dying mid-exchange.
+//
+// The embedded database engine claims both signals for itself when it starts and answers them by
+// closing every attachment while the program goes on. While a watcher exists the engine is told
+// to leave them to the program, whether the engine started before the watcher or after it.
+
+#include <QObject>
+#include <QSocketNotifier>
+#include <memory>
+
+class InterruptWatcher : public QObject {
+  Q_OBJECT
+public:
+  explicit InterruptWatcher(QObject *parent = nullptr);
+  ~InterruptWatcher() override;
+
+signals:
+  void interrupted();
+
+private:
+  std::unique_ptr<QSocketNotifier> m_notifier;
+};
