@@ -204,10 +204,14 @@ TEST_F(ModemTest, DialsReadsAndHangsUp) {
             (QStringList{QStringLiteral("ATH0"), QStringLiteral("AT"), QStringLiteral("ATZ"), QStringLiteral("AT")}));
 }
 
-TEST_F(ModemTest, BusyAndDeadModemsEndTheRunWithoutReading) {
-  const struct { const char *option; const char *logged; } cases[] = {
-      {"--busy", "Нет связи"},
-      {"--dead", "Ошибка подключения к модему."},
+// A modem that cannot connect fails the run without reading; after a dial the line is hung up,
+// so that a late connection does not stay online.
+TEST_F(ModemTest, AFailedDialOrDeadModemFailsTheRunWithoutReading) {
+  const struct { const char *option; const char *logged; bool dialled; } cases[] = {
+      {"--busy", "Нет связи", true},
+      {"--no-carrier", "Нет связи", true},
+      {"--no-dialtone", "Нет связи", true},
+      {"--dead", "Ошибка подключения к модему.", false},
   };
   for (const auto &c : cases) {
     test::SimProcess sim(meterArgs({QStringLiteral("--pty"), QLatin1String(c.option)})
@@ -215,10 +219,18 @@ TEST_F(ModemTest, BusyAndDeadModemsEndTheRunWithoutReading) {
     TCounterData meter = modemMeter();
     test::LogCapture log;
     const ReadRun run = runReader(meter, modem(sim.address()), {}, 0.02);
-    EXPECT_FALSE(run.error) << c.option;
+    EXPECT_TRUE(run.error) << c.option;
     EXPECT_TRUE(run.records.empty()) << c.option;
     EXPECT_TRUE(log.lines().contains(QString::fromUtf8(c.logged))) << c.option;
     EXPECT_FALSE(log.lines().contains(QStringLiteral("Чтение текущих данных."))) << c.option;
+    const QStringList requests = requestLog(logFile);
+    const qsizetype dial = requests.indexOf(QStringLiteral("ATDT5551234"));
+    EXPECT_EQ(dial >= 0, c.dialled) << c.option;
+    // In command mode the escape runs into the next command line, which the modem still takes.
+    const QStringList afterDial = dial >= 0 ? requests.mid(dial + 1) : QStringList();
+    EXPECT_EQ(afterDial.isEmpty() ? QString() : afterDial.first(), c.dialled ? QStringLiteral("+++ATH0") : QString())
+        << c.option;
+    QFile::remove(logFile);
   }
 }
 

@@ -152,6 +152,10 @@ void TZrv2K::Execute() {
     const int dialled = DialModem();
     if (dialled < 0) {
       LogAdd(dialled == -2 ? text("zrvModemError", "Ошибка подключения к модему.") : text("zrvStopModem", "Нет связи"));
+      FError = true;
+      // A dial that failed or ran out of time may still connect late; the line must not stay online.
+      if (dialled == -1)
+        HangUpModem();
       return;
     }
   }
