@@ -163,6 +163,30 @@ TEST_F(ReadTest, ALineCutMidArchiveEndsTheLoopQuietly) {
   EXPECT_EQ(run.count(tblHours), 0);
 }
 
+// A record whose stamp names no real time is left out and named in the log; the archive goes on,
+// and a broken newest record still lets the pass end when the meter comes round.
+TEST_F(ReadTest, ARecordWithAnImpossibleDateIsSkippedAndTheArchiveGoesOn) {
+  const struct { const char *broken; const char *logged; std::vector<int> days; } cases[] = {
+      {"2026-03-09T00:00", "2026-13-09 00:00", {10, 8}},
+      {"2026-03-10T00:00", "2026-13-10 00:00", {9, 8}},
+  };
+  for (const auto &c : cases) {
+    test::SimProcess sim(meterArgs({QStringLiteral("--pty"), QStringLiteral("--impossible-date"), QLatin1String(c.broken)}));
+    TCounterData meter = serialMeter(sim.address());
+    test::LogCapture log;
+    const ReadRun run = runReader(meter);
+    EXPECT_FALSE(run.error) << c.broken;
+    std::vector<int> days;
+    for (const Delivered &d : run.records)
+      if (d.table == tblDays)
+        days.push_back(d.stamp.date().day());
+    EXPECT_EQ(days, c.days) << c.broken;
+    EXPECT_EQ(run.count(tblHours), 4) << c.broken;
+    EXPECT_TRUE(log.lines().contains(QStringLiteral("Запись с недопустимой датой не сохранена: ") + QLatin1String(c.logged)))
+        << c.broken;
+  }
+}
+
 TEST_F(ReadTest, AnUnopenedPortEndsTheRunWithAnError) {
   TCounterData meter = serialMeter(QStringLiteral("ttyNOPE7"));
   const ReadRun run = runReader(meter);

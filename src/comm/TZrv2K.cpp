@@ -107,6 +107,7 @@ int TZrv2K::RecordChannel(const TDataRecord &record) {
 
 void TZrv2K::DecodeRealRec(const TDataVariable &parsed, TZRV2KRealRec &record) {
   listP = 0;
+  m_impossibleDate.reset();
   record.Address = FCData ? FCData->address : 0;
   record.Number = SerialToText(TMBus::DataBcdDecode(parsed.header.id_bcd, 4)).left(10);
   for (int i = 0; i < parsed.nrecords; ++i) {
@@ -118,6 +119,12 @@ void TZrv2K::DecodeRealRec(const TDataVariable &parsed, TZRV2KRealRec &record) {
       const auto date = static_cast<uint32_t>(TMBus::DataRecordValue(r).toLongLong());
       const bool hasDay = (date >> 16 & 0x1F) != 0 || (date >> 24 & 0x0F) != 0;
       record.DandT = date != 0 && hasDay ? DecodeTypeFDate(date) : QDateTime();
+      // No day and no month is the meter's "no date"; any other field that names no real time
+      // (month 13, day 0 with a month, hour 25) is a broken stamp.
+      if (date != 0 && hasDay && !record.DandT.isValid())
+        m_impossibleDate = date;
+      else
+        m_impossibleDate.reset();
       listP |= 1;
       FTypes[0] = vif;
       continue;
@@ -211,6 +218,7 @@ int TZrv2K::ReadArchive(uint16_t tableType) {
   const bool days = tableType == tblDays;
   if (!(ZRV2ReadOpt.Reads & (days ? rkDays : rkHours)))
     return 0;
+  m_firstImpossibleDate.reset();
   LogAdd(days ? text("zrvStartDay", "Чтение дневных данных.") : text("zrvStartHour", "Чтение почасовых данных данных."));
   Sleep(20);
   SendApplicationReset(days ? 0x13 : 0x14);
@@ -245,6 +253,10 @@ void TZrv2K::CopyData() {
     MBus->DataVariableParse(&parsed);
   TZRV2KRealRec record;
   DecodeRealRec(parsed, record);
+  if (m_impossibleDate) {
+    SkipImpossibleDate(*m_impossibleDate);
+    return;
+  }
   if (!record.DandT.isValid() || record.DandT <= FLastDate) {
     FStopLoop = true;
     return;
@@ -255,4 +267,16 @@ void TZrv2K::CopyData() {
                          : FTableType == tblDays  ? "Обработаны дневные данные за"
                                                   : "Обработаны почасовые данные за";
   LogAdd(text(key, fallback) + QLatin1Char(' ') + DisplayDateTime(record.DandT));
+}
+
+// A record whose stamp names no real time is not delivered, and it does not end the archive: the
+// records after it are still wanted. Only its repetition (the meter has come round) ends the pass.
+void TZrv2K::SkipImpossibleDate(uint32_t date) {
+  LogAdd(text("zrvImpossibleDate", "Запись с недопустимой датой не сохранена:") + QLatin1Char(' ') + TypeFDateFields(date));
+  if (FTableType == tblCurrent)
+    return;
+  if (!m_firstImpossibleDate)
+    m_firstImpossibleDate = date;
+  else if (*m_firstImpossibleDate == date)
+    FStopLoop = true;
 }

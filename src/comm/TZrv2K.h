@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <array>
 #include <functional>
+#include <optional>
 
 // The record callback: the record (valid only during the call), its field set, the table type
 // (1 current, 2 daily, 3 hourly), the 48 unit codes and the medium byte of the answer.
@@ -48,6 +49,7 @@ private:
   int ReadArchive(uint16_t tableType);
   int RequestRecord();
   void CopyData();
+  void SkipImpossibleDate(uint32_t date);
 
   TZRV2KConfig FConfigData;
   uint16_t FTableType = 0;
@@ -58,4 +60,8 @@ private:
   int64_t FCID = 0;
   uint8_t EnergyType = 0;
   TOnAddData OnAddData;
+  // The raw date of the record just decoded when it names no real time; and of the first such
+  // record of the pass, whose repetition means the meter has come round.
+  std::optional<uint32_t> m_impossibleDate;
+  std::optional<uint32_t> m_firstImpossibleDate;
 };
