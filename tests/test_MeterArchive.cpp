@@ -1,3 +1,4 @@
+#include "FieldCatalogue.h"
 #include "MeterArchive.h"
 #include "Options.h"
 #include "SqlText.h"
@@ -68,6 +69,24 @@ TEST_F(ResumeDateTest, EachArchiveFindsItsGapsInItsOwnStep) {
       addRow(db, "ZRV2HOURSDATA", meter, at(3, day, hour));
     EXPECT_EQ(ResumeDate(db, meter), c.expected) << c.what;
   }
+}
+
+// A read cut short leaves the older part of an archive unread: the next reads go back to where
+// it started until a read takes that archive to its end.
+TEST_F(ResumeDateTest, ACutReadIsReadAgainFromWhereItStarted) {
+  for (int day : {10, 11, 12})
+    addRow(db, "ZRV2DAYSDATA", 1, at(3, day));
+  addRow(db, "ZRV2HOURSDATA", 1, at(3, 12, 5));
+  RememberUnfinishedArchive(db, 1, tblDays, at(3, 8));
+  EXPECT_EQ(ResumeDate(db, 1), at(3, 8));
+  EXPECT_EQ(ResumeDate(db, 2), QDateTime()) << "another meter";
+  RememberUnfinishedArchive(db, 1, tblHours, at(3, 7, 22));
+  EXPECT_EQ(ResumeDate(db, 1), at(3, 7, 22));
+  ForgetUnfinishedArchive(db, 1, tblHours);
+  RememberUnfinishedArchive(db, 1, tblDays, QDateTime());   // that read wanted everything
+  EXPECT_FALSE(ResumeDate(db, 1).isValid());
+  ForgetUnfinishedArchive(db, 1, tblDays);
+  EXPECT_EQ(ResumeDate(db, 1), at(3, 12));
 }
 
 TEST(DelData, KeepsTheCutOffDayAndLater) {

@@ -139,20 +139,29 @@ TEST_F(ReadJobTest, AGapInEitherArchiveIsFilledByTheNextRead) {
   }
 }
 
-TEST_F(ReadJobTest, ALineCutMidReadLosesNothingAlreadyStored) {
+// A read cut mid-archive fails, keeps what it stored, and the next read fetches the older records
+// it missed, although the stored rows show no gap.
+TEST_F(ReadJobTest, ALineCutMidReadFailsAndTheNextReadFetchesWhatItMissed) {
   {
     // Link reset, reset, current, reset and three daily records; then the line goes dead.
     auto sim = simulate(QStringLiteral("2026-03-10T12:00"), {"--drop-after", "7"}, Pty);
-    EXPECT_TRUE(read());
+    EXPECT_FALSE(read());
   }
   EXPECT_EQ(stamps("ZRV2DAYSDATA"), (QList<QDateTime>{at(8), at(9), at(10)}));
   EXPECT_EQ(stamps("ZRV2REALDATA").size(), 1);
   EXPECT_FALSE(ReadingActive);
-  auto sim = simulate(QStringLiteral("2026-03-10T12:00"));
-  ASSERT_TRUE(read());
-  EXPECT_EQ(stamps("ZRV2DAYSDATA").size(), 3);
+  {
+    auto sim = simulate(QStringLiteral("2026-03-10T12:00"));
+    ASSERT_TRUE(read());
+  }
+  EXPECT_EQ(stamps("ZRV2DAYSDATA"), (QList<QDateTime>{at(6), at(7), at(8), at(9), at(10)}));
   EXPECT_EQ(stamps("ZRV2HOURSDATA").size(), 6);
   EXPECT_EQ(stamps("ZRV2REALDATA").size(), 1);
+  // Once an archive has been read to its end, reads go back only as far as the stored rows ask.
+  auto sim = simulate(QStringLiteral("2026-03-11T12:00"));
+  ASSERT_TRUE(read());
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CPARAM")), 0);
+  EXPECT_EQ(stamps("ZRV2DAYSDATA").size(), 6);
 }
 
 TEST_F(ReadJobTest, OneReadAtATime) {

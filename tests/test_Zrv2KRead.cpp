@@ -152,15 +152,19 @@ TEST_F(ReadTest, ASilentMeterFailsWithoutArchives) {
   EXPECT_EQ(requestLog(logFile), QStringList(5, QStringLiteral("10 40 05 45 16")));
 }
 
-TEST_F(ReadTest, ALineCutMidArchiveEndsTheLoopQuietly) {
+// A meter answers every request, so silence mid-archive means the older records were not read.
+TEST_F(ReadTest, ALineCutMidArchiveFailsTheRun) {
   // Link reset, reset, current, reset, two daily records; then the line goes dead.
   test::SimProcess sim(meterArgs({QStringLiteral("--pty"), QStringLiteral("--drop-after"), QStringLiteral("6")}));
   TCounterData meter = serialMeter(sim.address());
+  test::LogCapture log;
   const ReadRun run = runReader(meter, {}, {}, 0.05);
-  EXPECT_FALSE(run.error);
+  EXPECT_TRUE(run.error);
   EXPECT_EQ(run.count(tblCurrent), 1);
   EXPECT_EQ(run.count(tblDays), 2);
   EXPECT_EQ(run.count(tblHours), 0);
+  EXPECT_TRUE(log.lines().contains(QStringLiteral("Прибор перестал отвечать, архив прочитан не полностью.")));
+  EXPECT_FALSE(log.lines().contains(QStringLiteral("Чтение почасовых данных данных.")));
 }
 
 // A record whose stamp names no real time is left out and named in the log; the archive goes on,

@@ -218,14 +218,24 @@ int TZrv2K::ReadArchive(uint16_t tableType) {
   const bool days = tableType == tblDays;
   if (!(ZRV2ReadOpt.Reads & (days ? rkDays : rkHours)))
     return 0;
+  TArchivePass &pass = days ? m_daysPass : m_hoursPass;
+  pass = TArchivePass::Cut;
   m_firstImpossibleDate.reset();
   LogAdd(days ? text("zrvStartDay", "Чтение дневных данных.") : text("zrvStartHour", "Чтение почасовых данных данных."));
   Sleep(20);
   SendApplicationReset(days ? 0x13 : 0x14);
   do {
     FTableType = tableType;
-    RequestRecord();
+    // A meter answers every request (past its oldest record it repeats the newest one), so
+    // silence here leaves the older part of the archive unread.
+    if (RequestRecord() < 0) {
+      LogAdd(text("zrvArchiveCut", "Прибор перестал отвечать, архив прочитан не полностью."));
+      FError = true;
+      return -1;
+    }
   } while (!FStopLoop && !TerminateRequested());
+  if (FStopLoop)
+    pass = TArchivePass::Complete;
   LogAdd(days ? text("zrvStopDay", "Чтение дневных данных окончено.")
               : text("zrvStopHour", "Чтение почасовых данных данных окончено."));
   return 1;
@@ -237,10 +247,14 @@ int TZrv2K::RequestRecord() {
   MBus->SetFlag(FCData->address, mfgA);
   Sleep(20);
   SendFrame();
-  EnergyType = static_cast<uint8_t>(ReceiveFrame() & 0xFF);
-  RunOnMainThread([this] { CopyData(); });
+  const int answer = ReceiveFrame();
+  EnergyType = static_cast<uint8_t>(answer & 0xFF);
+  // In a replay "no more frames" is the normal end of an archive; on a live line it is silence.
+  const bool silent = answer == -1 && !FSimple;
+  if (!silent)
+    RunOnMainThread([this] { CopyData(); });
   MBus.reset();
-  return 1;
+  return silent ? -1 : 1;
 }
 
 void TZrv2K::CopyData() {
@@ -279,4 +293,12 @@ void TZrv2K::SkipImpossibleDate(uint32_t date) {
     m_firstImpossibleDate = date;
   else if (*m_firstImpossibleDate == date)
     FStopLoop = true;
+}
+
+TZrv2K::TArchivePass TZrv2K::PassOf(uint16_t tableType) const {
+  switch (tableType) {
+  case tblDays: return m_daysPass;
+  case tblHours: return m_hoursPass;
+  default: return TArchivePass::NotRun;
+  }
 }

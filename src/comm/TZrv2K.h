@@ -39,6 +39,11 @@ public:
   uint64_t FieldSet() const { return listP; }
   const std::array<uint8_t, FieldCount> &UnitCodes() const { return FTypes; }
 
+  // How an archive pass of the last run ended. A cut pass (the meter fell silent, the read was
+  // stopped or failed) left its older records unread.
+  enum class TArchivePass { NotRun, Cut, Complete };
+  TArchivePass PassOf(uint16_t tableType) const;
+
 protected:
   void Execute() override;
 
@@ -60,6 +65,8 @@ private:
   int64_t FCID = 0;
   uint8_t EnergyType = 0;
   TOnAddData OnAddData;
+  TArchivePass m_daysPass = TArchivePass::NotRun;
+  TArchivePass m_hoursPass = TArchivePass::NotRun;
   // The raw date of the record just decoded when it names no real time; and of the first such
   // record of the pass, whose repetition means the meter has come round.
   std::optional<uint32_t> m_impossibleDate;
