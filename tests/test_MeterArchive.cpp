@@ -1,3 +1,4 @@
+#include "FieldCatalogue.h"
 #include "MeterArchive.h"
 #include "Options.h"
 #include "SqlText.h"
@@ -35,14 +36,57 @@ TEST_F(ResumeDateTest, TheOlderEndOfTheOldestGapWins) {
   EXPECT_EQ(ResumeDate(db, 1), at(3, 12));
 }
 
-TEST_F(ResumeDateTest, TheDayLimitBoundsTheScanAndHourlyRowsDecide) {
+TEST_F(ResumeDateTest, TheDayLimitBoundsEachScanAndTheEarlierArchiveWins) {
   for (int day : {10, 11, 12, 15})
     addRow(db, "ZRV2DAYSDATA", 1, at(3, day));
   ZRV2Opt.DayLimit = 0;
   EXPECT_EQ(ResumeDate(db, 1), at(3, 15));
   addRow(db, "ZRV2HOURSDATA", 1, at(3, 15, 7));
   addRow(db, "ZRV2HOURSDATA", 1, at(3, 15, 6));
-  EXPECT_EQ(ResumeDate(db, 1), at(3, 15, 7));
+  EXPECT_EQ(ResumeDate(db, 1), at(3, 15));
+}
+
+// A gap is more than one step of its own archive apart; neither archive hides the other's gaps.
+TEST_F(ResumeDateTest, EachArchiveFindsItsGapsInItsOwnStep) {
+  const struct {
+    const char *what;
+    std::vector<int> days;               // March
+    std::vector<std::pair<int, int>> hours;  // (day, hour) in March
+    QDateTime expected;
+  } cases[] = {
+      {"no gaps", {10, 11, 12}, {{12, 5}, {12, 6}, {12, 7}, {12, 8}}, at(3, 12)},
+      {"a missing day beside complete hours", {10, 12}, {{12, 5}, {12, 6}, {12, 7}, {12, 8}}, at(3, 10)},
+      {"two missing hours", {}, {{12, 5}, {12, 6}, {12, 9}, {12, 10}}, at(3, 12, 6)},
+      {"a missing hour after the newest day", {12}, {{12, 5}, {12, 7}}, at(3, 12)},
+      {"a missing hour before the newest day", {13}, {{12, 20}, {12, 22}, {12, 23}}, at(3, 12, 20)},
+  };
+  int64_t meter = 100;
+  for (const auto &c : cases) {
+    ++meter;
+    for (int day : c.days)
+      addRow(db, "ZRV2DAYSDATA", meter, at(3, day));
+    for (const auto &[day, hour] : c.hours)
+      addRow(db, "ZRV2HOURSDATA", meter, at(3, day, hour));
+    EXPECT_EQ(ResumeDate(db, meter), c.expected) << c.what;
+  }
+}
+
+// A read cut short leaves the older part of an archive unread: the next reads go back to where
+// it started until a read takes that archive to its end.
+TEST_F(ResumeDateTest, ACutReadIsReadAgainFromWhereItStarted) {
+  for (int day : {10, 11, 12})
+    addRow(db, "ZRV2DAYSDATA", 1, at(3, day));
+  addRow(db, "ZRV2HOURSDATA", 1, at(3, 12, 5));
+  RememberUnfinishedArchive(db, 1, tblDays, at(3, 8));
+  EXPECT_EQ(ResumeDate(db, 1), at(3, 8));
+  EXPECT_EQ(ResumeDate(db, 2), QDateTime()) << "another meter";
+  RememberUnfinishedArchive(db, 1, tblHours, at(3, 7, 22));
+  EXPECT_EQ(ResumeDate(db, 1), at(3, 7, 22));
+  ForgetUnfinishedArchive(db, 1, tblHours);
+  RememberUnfinishedArchive(db, 1, tblDays, QDateTime());   // that read wanted everything
+  EXPECT_FALSE(ResumeDate(db, 1).isValid());
+  ForgetUnfinishedArchive(db, 1, tblDays);
+  EXPECT_EQ(ResumeDate(db, 1), at(3, 12));
 }
 
 TEST(DelData, KeepsTheCutOffDayAndLater) {

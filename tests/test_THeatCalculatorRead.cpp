@@ -119,32 +119,49 @@ TEST_F(ReadJobTest, AFreshMeterIsReadWholeAndTheNextReadAddsOnlyNewRecords) {
   EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM BIGDATA")), 1);
 }
 
-// The resume date looks for the older end of the oldest gap; when hourly rows exist they decide,
-// so a daily gap is read again by reads that take the daily archive only.
-TEST_F(ReadJobTest, AGapInTheDailyArchiveIsFilledByTheNextRead) {
-  ZRV2Opt.Reads = rkCurrent | rkDays;
-  ZRV2ReadOpt = ZRV2Opt;
+// A row missing from either archive is read again by the next read, while the other archive
+// holds all its rows.
+TEST_F(ReadJobTest, AGapInEitherArchiveIsFilledByTheNextRead) {
+  const struct { const char *table; const char *deleted; } cases[] = {
+      {"ZRV2DAYSDATA", "2026-03-08"},
+      {"ZRV2HOURSDATA", "2026-03-10 09:00:00"},
+  };
   auto sim = simulate(QStringLiteral("2026-03-10T12:00"));
   ASSERT_TRUE(read());
-  db.UpdateIBQuery(QStringLiteral("DELETE FROM ZRV2DAYSDATA WHERE DT = '2026-03-08';"));
-  ASSERT_TRUE(read());
-  EXPECT_EQ(stamps("ZRV2DAYSDATA"), (QList<QDateTime>{at(6), at(7), at(8), at(9), at(10)}));
+  const QList<QDateTime> days = stamps("ZRV2DAYSDATA");
+  const QList<QDateTime> hours = stamps("ZRV2HOURSDATA");
+  ASSERT_EQ(hours.size(), 6);
+  for (const auto &c : cases) {
+    db.UpdateIBQuery(QStringLiteral("DELETE FROM %1 WHERE DT = '%2';").arg(QLatin1String(c.table), QLatin1String(c.deleted)));
+    ASSERT_TRUE(read());
+    EXPECT_EQ(stamps("ZRV2DAYSDATA"), days) << c.table;
+    EXPECT_EQ(stamps("ZRV2HOURSDATA"), hours) << c.table;
+  }
 }
 
-TEST_F(ReadJobTest, ALineCutMidReadLosesNothingAlreadyStored) {
+// A read cut mid-archive fails, keeps what it stored, and the next read fetches the older records
+// it missed, although the stored rows show no gap.
+TEST_F(ReadJobTest, ALineCutMidReadFailsAndTheNextReadFetchesWhatItMissed) {
   {
     // Link reset, reset, current, reset and three daily records; then the line goes dead.
     auto sim = simulate(QStringLiteral("2026-03-10T12:00"), {"--drop-after", "7"}, Pty);
-    EXPECT_TRUE(read());
+    EXPECT_FALSE(read());
   }
   EXPECT_EQ(stamps("ZRV2DAYSDATA"), (QList<QDateTime>{at(8), at(9), at(10)}));
   EXPECT_EQ(stamps("ZRV2REALDATA").size(), 1);
   EXPECT_FALSE(ReadingActive);
-  auto sim = simulate(QStringLiteral("2026-03-10T12:00"));
-  ASSERT_TRUE(read());
-  EXPECT_EQ(stamps("ZRV2DAYSDATA").size(), 3);
+  {
+    auto sim = simulate(QStringLiteral("2026-03-10T12:00"));
+    ASSERT_TRUE(read());
+  }
+  EXPECT_EQ(stamps("ZRV2DAYSDATA"), (QList<QDateTime>{at(6), at(7), at(8), at(9), at(10)}));
   EXPECT_EQ(stamps("ZRV2HOURSDATA").size(), 6);
   EXPECT_EQ(stamps("ZRV2REALDATA").size(), 1);
+  // Once an archive has been read to its end, reads go back only as far as the stored rows ask.
+  auto sim = simulate(QStringLiteral("2026-03-11T12:00"));
+  ASSERT_TRUE(read());
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CPARAM")), 0);
+  EXPECT_EQ(stamps("ZRV2DAYSDATA").size(), 6);
 }
 
 TEST_F(ReadJobTest, OneReadAtATime) {

@@ -152,15 +152,43 @@ TEST_F(ReadTest, ASilentMeterFailsWithoutArchives) {
   EXPECT_EQ(requestLog(logFile), QStringList(5, QStringLiteral("10 40 05 45 16")));
 }
 
-TEST_F(ReadTest, ALineCutMidArchiveEndsTheLoopQuietly) {
+// A meter answers every request, so silence mid-archive means the older records were not read.
+TEST_F(ReadTest, ALineCutMidArchiveFailsTheRun) {
   // Link reset, reset, current, reset, two daily records; then the line goes dead.
   test::SimProcess sim(meterArgs({QStringLiteral("--pty"), QStringLiteral("--drop-after"), QStringLiteral("6")}));
   TCounterData meter = serialMeter(sim.address());
+  test::LogCapture log;
   const ReadRun run = runReader(meter, {}, {}, 0.05);
-  EXPECT_FALSE(run.error);
+  EXPECT_TRUE(run.error);
   EXPECT_EQ(run.count(tblCurrent), 1);
   EXPECT_EQ(run.count(tblDays), 2);
   EXPECT_EQ(run.count(tblHours), 0);
+  EXPECT_TRUE(log.lines().contains(QStringLiteral("Прибор перестал отвечать, архив прочитан не полностью.")));
+  EXPECT_FALSE(log.lines().contains(QStringLiteral("Чтение почасовых данных данных.")));
+}
+
+// A record whose stamp names no real time is left out and named in the log; the archive goes on,
+// and a broken newest record still lets the pass end when the meter comes round.
+TEST_F(ReadTest, ARecordWithAnImpossibleDateIsSkippedAndTheArchiveGoesOn) {
+  const struct { const char *broken; const char *logged; std::vector<int> days; } cases[] = {
+      {"2026-03-09T00:00", "2026-13-09 00:00", {10, 8}},
+      {"2026-03-10T00:00", "2026-13-10 00:00", {9, 8}},
+  };
+  for (const auto &c : cases) {
+    test::SimProcess sim(meterArgs({QStringLiteral("--pty"), QStringLiteral("--impossible-date"), QLatin1String(c.broken)}));
+    TCounterData meter = serialMeter(sim.address());
+    test::LogCapture log;
+    const ReadRun run = runReader(meter);
+    EXPECT_FALSE(run.error) << c.broken;
+    std::vector<int> days;
+    for (const Delivered &d : run.records)
+      if (d.table == tblDays)
+        days.push_back(d.stamp.date().day());
+    EXPECT_EQ(days, c.days) << c.broken;
+    EXPECT_EQ(run.count(tblHours), 4) << c.broken;
+    EXPECT_TRUE(log.lines().contains(QStringLiteral("Запись с недопустимой датой не сохранена: ") + QLatin1String(c.logged)))
+        << c.broken;
+  }
 }
 
 TEST_F(ReadTest, AnUnopenedPortEndsTheRunWithAnError) {
@@ -204,10 +232,14 @@ TEST_F(ModemTest, DialsReadsAndHangsUp) {
             (QStringList{QStringLiteral("ATH0"), QStringLiteral("AT"), QStringLiteral("ATZ"), QStringLiteral("AT")}));
 }
 
-TEST_F(ModemTest, BusyAndDeadModemsEndTheRunWithoutReading) {
-  const struct { const char *option; const char *logged; } cases[] = {
-      {"--busy", "Нет связи"},
-      {"--dead", "Ошибка подключения к модему."},
+// A modem that cannot connect fails the run without reading; after a dial the line is hung up,
+// so that a late connection does not stay online.
+TEST_F(ModemTest, AFailedDialOrDeadModemFailsTheRunWithoutReading) {
+  const struct { const char *option; const char *logged; bool dialled; } cases[] = {
+      {"--busy", "Нет связи", true},
+      {"--no-carrier", "Нет связи", true},
+      {"--no-dialtone", "Нет связи", true},
+      {"--dead", "Ошибка подключения к модему.", false},
   };
   for (const auto &c : cases) {
     test::SimProcess sim(meterArgs({QStringLiteral("--pty"), QLatin1String(c.option)})
@@ -215,10 +247,18 @@ TEST_F(ModemTest, BusyAndDeadModemsEndTheRunWithoutReading) {
     TCounterData meter = modemMeter();
     test::LogCapture log;
     const ReadRun run = runReader(meter, modem(sim.address()), {}, 0.02);
-    EXPECT_FALSE(run.error) << c.option;
+    EXPECT_TRUE(run.error) << c.option;
     EXPECT_TRUE(run.records.empty()) << c.option;
     EXPECT_TRUE(log.lines().contains(QString::fromUtf8(c.logged))) << c.option;
     EXPECT_FALSE(log.lines().contains(QStringLiteral("Чтение текущих данных."))) << c.option;
+    const QStringList requests = requestLog(logFile);
+    const qsizetype dial = requests.indexOf(QStringLiteral("ATDT5551234"));
+    EXPECT_EQ(dial >= 0, c.dialled) << c.option;
+    // In command mode the escape runs into the next command line, which the modem still takes.
+    const QStringList afterDial = dial >= 0 ? requests.mid(dial + 1) : QStringList();
+    EXPECT_EQ(afterDial.isEmpty() ? QString() : afterDial.first(), c.dialled ? QStringLiteral("+++ATH0") : QString())
+        << c.option;
+    QFile::remove(logFile);
   }
 }
 

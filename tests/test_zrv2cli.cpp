@@ -1,5 +1,7 @@
 // zrv2cli run as a program: exit codes, one-line failures, init and options on a real file.
 
+#include "CounterRows.h"
+#include "SimProcess.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -69,6 +71,31 @@ TEST(zrv2cli, RefusesUnknownOptionsAndBadValuesWithoutSaving) {
     EXPECT_TRUE(run.err.contains(QLatin1String(c.says))) << run.err.toStdString();
   }
   EXPECT_TRUE(zrv2cli(base).out.contains(QLatin1String("hour-limit  = 2400")));
+}
+
+// A meter that falls silent mid-archive: the read fails with exit 1, and the next read of the
+// healthy meter fetches the older records the first one missed.
+TEST(zrv2cli, AReadCutMidArchiveFailsAndTheNextOneCatchesUp) {
+  test::TempDatabase temp;
+  const int64_t id = InsertNewCounter(temp.db(), ctHeatCalculator, QStringLiteral("0"), 0);
+  const QStringList base = {QStringLiteral("--database"), temp.settings().path};
+  const auto readFrom = [&](const QStringList &simOptions) {
+    test::SimProcess sim(QStringList{"meter", "--pty", "--address", "5", "--number", "12345678", "--days", "5", "--hours",
+                                     "2", "--start", "2026-03-10T12:00"} + simOptions);
+    const CliRun set = zrv2cli(base + QStringList{"meter", "set", QString::number(id), "line=serial",
+                                                  "port=" + sim.address(), "parity=none", "address=5"});
+    EXPECT_EQ(set.exitCode, 0) << set.err.toStdString();
+    return zrv2cli(base + QStringList{"read", QString::number(id)});
+  };
+  // Link reset, reset, current, reset and three daily records; then the line goes dead.
+  const CliRun cut = readFrom({"--drop-after", "7"});
+  EXPECT_EQ(cut.exitCode, 1) << cut.err.toStdString();
+  EXPECT_TRUE(cut.out.contains(QLatin1String("1 current, 3 daily, 0 hourly records stored; the read failed")))
+      << cut.out.toStdString();
+  // The new simulator's clock starts at the same minute: its current record is stored already.
+  const CliRun healthy = readFrom({});
+  EXPECT_EQ(healthy.exitCode, 0) << healthy.err.toStdString();
+  EXPECT_TRUE(healthy.out.contains(QLatin1String("0 current, 2 daily, 2 hourly records stored; ok"))) << healthy.out.toStdString();
 }
 
 } // namespace

@@ -107,6 +107,7 @@ int TZrv2K::RecordChannel(const TDataRecord &record) {
 
 void TZrv2K::DecodeRealRec(const TDataVariable &parsed, TZRV2KRealRec &record) {
   listP = 0;
+  m_impossibleDate.reset();
   record.Address = FCData ? FCData->address : 0;
   record.Number = SerialToText(TMBus::DataBcdDecode(parsed.header.id_bcd, 4)).left(10);
   for (int i = 0; i < parsed.nrecords; ++i) {
@@ -118,6 +119,12 @@ void TZrv2K::DecodeRealRec(const TDataVariable &parsed, TZRV2KRealRec &record) {
       const auto date = static_cast<uint32_t>(TMBus::DataRecordValue(r).toLongLong());
       const bool hasDay = (date >> 16 & 0x1F) != 0 || (date >> 24 & 0x0F) != 0;
       record.DandT = date != 0 && hasDay ? DecodeTypeFDate(date) : QDateTime();
+      // No day and no month is the meter's "no date"; any other field that names no real time
+      // (month 13, day 0 with a month, hour 25) is a broken stamp.
+      if (date != 0 && hasDay && !record.DandT.isValid())
+        m_impossibleDate = date;
+      else
+        m_impossibleDate.reset();
       listP |= 1;
       FTypes[0] = vif;
       continue;
@@ -152,6 +159,10 @@ void TZrv2K::Execute() {
     const int dialled = DialModem();
     if (dialled < 0) {
       LogAdd(dialled == -2 ? text("zrvModemError", "Ошибка подключения к модему.") : text("zrvStopModem", "Нет связи"));
+      FError = true;
+      // A dial that failed or ran out of time may still connect late; the line must not stay online.
+      if (dialled == -1)
+        HangUpModem();
       return;
     }
   }
@@ -207,13 +218,24 @@ int TZrv2K::ReadArchive(uint16_t tableType) {
   const bool days = tableType == tblDays;
   if (!(ZRV2ReadOpt.Reads & (days ? rkDays : rkHours)))
     return 0;
+  TArchivePass &pass = days ? m_daysPass : m_hoursPass;
+  pass = TArchivePass::Cut;
+  m_firstImpossibleDate.reset();
   LogAdd(days ? text("zrvStartDay", "Чтение дневных данных.") : text("zrvStartHour", "Чтение почасовых данных данных."));
   Sleep(20);
   SendApplicationReset(days ? 0x13 : 0x14);
   do {
     FTableType = tableType;
-    RequestRecord();
+    // A meter answers every request (past its oldest record it repeats the newest one), so
+    // silence here leaves the older part of the archive unread.
+    if (RequestRecord() < 0) {
+      LogAdd(text("zrvArchiveCut", "Прибор перестал отвечать, архив прочитан не полностью."));
+      FError = true;
+      return -1;
+    }
   } while (!FStopLoop && !TerminateRequested());
+  if (FStopLoop)
+    pass = TArchivePass::Complete;
   LogAdd(days ? text("zrvStopDay", "Чтение дневных данных окончено.")
               : text("zrvStopHour", "Чтение почасовых данных данных окончено."));
   return 1;
@@ -225,10 +247,14 @@ int TZrv2K::RequestRecord() {
   MBus->SetFlag(FCData->address, mfgA);
   Sleep(20);
   SendFrame();
-  EnergyType = static_cast<uint8_t>(ReceiveFrame() & 0xFF);
-  RunOnMainThread([this] { CopyData(); });
+  const int answer = ReceiveFrame();
+  EnergyType = static_cast<uint8_t>(answer & 0xFF);
+  // In a replay "no more frames" is the normal end of an archive; on a live line it is silence.
+  const bool silent = answer == -1 && !FSimple;
+  if (!silent)
+    RunOnMainThread([this] { CopyData(); });
   MBus.reset();
-  return 1;
+  return silent ? -1 : 1;
 }
 
 void TZrv2K::CopyData() {
@@ -241,6 +267,10 @@ void TZrv2K::CopyData() {
     MBus->DataVariableParse(&parsed);
   TZRV2KRealRec record;
   DecodeRealRec(parsed, record);
+  if (m_impossibleDate) {
+    SkipImpossibleDate(*m_impossibleDate);
+    return;
+  }
   if (!record.DandT.isValid() || record.DandT <= FLastDate) {
     FStopLoop = true;
     return;
@@ -251,4 +281,24 @@ void TZrv2K::CopyData() {
                          : FTableType == tblDays  ? "Обработаны дневные данные за"
                                                   : "Обработаны почасовые данные за";
   LogAdd(text(key, fallback) + QLatin1Char(' ') + DisplayDateTime(record.DandT));
+}
+
+// A record whose stamp names no real time is not delivered, and it does not end the archive: the
+// records after it are still wanted. Only its repetition (the meter has come round) ends the pass.
+void TZrv2K::SkipImpossibleDate(uint32_t date) {
+  LogAdd(text("zrvImpossibleDate", "Запись с недопустимой датой не сохранена:") + QLatin1Char(' ') + TypeFDateFields(date));
+  if (FTableType == tblCurrent)
+    return;
+  if (!m_firstImpossibleDate)
+    m_firstImpossibleDate = date;
+  else if (*m_firstImpossibleDate == date)
+    FStopLoop = true;
+}
+
+TZrv2K::TArchivePass TZrv2K::PassOf(uint16_t tableType) const {
+  switch (tableType) {
+  case tblDays: return m_daysPass;
+  case tblHours: return m_hoursPass;
+  default: return TArchivePass::NotRun;
+  }
 }

@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <array>
 #include <functional>
+#include <optional>
 
 // The record callback: the record (valid only during the call), its field set, the table type
 // (1 current, 2 daily, 3 hourly), the 48 unit codes and the medium byte of the answer.
@@ -38,6 +39,11 @@ public:
   uint64_t FieldSet() const { return listP; }
   const std::array<uint8_t, FieldCount> &UnitCodes() const { return FTypes; }
 
+  // How an archive pass of the last run ended. A cut pass (the meter fell silent, the read was
+  // stopped or failed) left its older records unread.
+  enum class TArchivePass { NotRun, Cut, Complete };
+  TArchivePass PassOf(uint16_t tableType) const;
+
 protected:
   void Execute() override;
 
@@ -48,6 +54,7 @@ private:
   int ReadArchive(uint16_t tableType);
   int RequestRecord();
   void CopyData();
+  void SkipImpossibleDate(uint32_t date);
 
   TZRV2KConfig FConfigData;
   uint16_t FTableType = 0;
@@ -58,4 +65,10 @@ private:
   int64_t FCID = 0;
   uint8_t EnergyType = 0;
   TOnAddData OnAddData;
+  TArchivePass m_daysPass = TArchivePass::NotRun;
+  TArchivePass m_hoursPass = TArchivePass::NotRun;
+  // The raw date of the record just decoded when it names no real time; and of the first such
+  // record of the pass, whose repetition means the meter has come round.
+  std::optional<uint32_t> m_impossibleDate;
+  std::optional<uint32_t> m_firstImpossibleDate;
 };

@@ -1,43 +1,97 @@
 #include "MeterArchive.h"
 
+#include "FieldCatalogue.h"
 #include "Options.h"
 #include "SqlText.h"
 #include "TCounterDB.h"
 
 #include <QStringBuilder>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
-// One newest-first scan of an archive; `result` carries over from the previous scan.
-void scanArchive(TCounterDB &db, int64_t meterId, const QString &table, QDateTime &result) {
+constexpr qint64 SecondsPerDay = 86400;
+constexpr qint64 SecondsPerHour = 3600;
+const QString UnfinishedFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
+// Where a read has to start for one archive: nullopt asks for nothing, an invalid value for
+// everything.
+using TResumePoint = std::optional<QDateTime>;
+
+TResumePoint earlier(const TResumePoint &a, const TResumePoint &b) {
+  if (!a || !b)
+    return a ? a : b;
+  if (!a->isValid() || !b->isValid())
+    return QDateTime();
+  return qMin(*a, *b);
+}
+
+// One newest-first scan of an archive; a gap is more than one whole step between two rows.
+TResumePoint scanArchive(TCounterDB &db, int64_t meterId, const QString &table, qint64 stepSeconds) {
   TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT ") % table % QStringLiteral(".DT FROM ") % table %
                                QStringLiteral(" WHERE ") % table % QStringLiteral(".CID=") % QString::number(meterId) %
                                QStringLiteral(" order by ") % table % QStringLiteral(".DT descending;"));
+  TResumePoint result;
   // The previous row starts at the zero date, so the first row always counts as after a gap.
   QDateTime previous = ZeroDateTime();
   int rows = 0;
   for (; !q->Eof(); q->Next()) {
     const QDateTime current = q->FieldByName(QStringLiteral("DT")).AsDateTime();
-    if (!result.isValid())
-      result = current;
-    const qint64 wholeDays = std::llabs(previous.secsTo(current)) / 86400;
-    if (wholeDays > 1)
+    if (!result || std::llabs(previous.secsTo(current)) / stepSeconds > 1)
       result = current;
     previous = current;
     if (++rows > ZRV2Opt.DayLimit)
       break;
   }
   db.StopQuery();
+  return result;
+}
+
+QString unfinishedName(uint16_t tableType) {
+  return tableType == tblHours ? QStringLiteral("UNREADHOURSFROM") : QStringLiteral("UNREADDAYSFROM");
+}
+
+QString unfinishedWhere(int64_t meterId, uint16_t tableType) {
+  return QStringLiteral(" WHERE CPARAM.CID=") % QString::number(meterId) % QStringLiteral(" and CPARAM.PNAME=") %
+         SqlQuote(unfinishedName(tableType));
+}
+
+TResumePoint unfinishedArchive(TCounterDB &db, int64_t meterId, uint16_t tableType) {
+  TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT CPARAM.PVALUE FROM CPARAM") % unfinishedWhere(meterId, tableType) %
+                               QStringLiteral(";"));
+  TResumePoint result;
+  if (!q->Eof()) {
+    // An empty value (or one that does not read back) asks for the whole archive.
+    const QDateTime stored = QDateTime::fromString(q->FieldByName(QStringLiteral("PVALUE")).AsTrimString(), UnfinishedFormat);
+    result = stored.isValid() ? QDateTime(stored.date(), stored.time(), Qt::UTC) : QDateTime();
+  }
+  db.StopQuery();
+  return result;
 }
 
 } // namespace
 
 QDateTime ResumeDate(TCounterDB &db, int64_t meterId) {
-  QDateTime result;
-  scanArchive(db, meterId, QStringLiteral("ZRV2DAYSDATA"), result);
-  scanArchive(db, meterId, QStringLiteral("ZRV2HOURSDATA"), result);
-  return result;
+  const TResumePoint daily = earlier(scanArchive(db, meterId, QStringLiteral("ZRV2DAYSDATA"), SecondsPerDay),
+                                     unfinishedArchive(db, meterId, tblDays));
+  const TResumePoint hourly = earlier(scanArchive(db, meterId, QStringLiteral("ZRV2HOURSDATA"), SecondsPerHour),
+                                      unfinishedArchive(db, meterId, tblHours));
+  return earlier(daily, hourly).value_or(QDateTime());
+}
+
+void RememberUnfinishedArchive(TCounterDB &db, int64_t meterId, uint16_t tableType, const QDateTime &wantedFrom) {
+  // The cut read started from the resume date, which already went back to any earlier mark, so
+  // this mark replaces it.
+  ForgetUnfinishedArchive(db, meterId, tableType);
+  db.UpdateIBQuery(QStringLiteral("INSERT INTO CPARAM (CID, PNAME, PVALUE) VALUES (") % QString::number(meterId) %
+                   QStringLiteral(", ") % SqlQuote(unfinishedName(tableType)) % QStringLiteral(", ") %
+                   SqlQuote(wantedFrom.isValid() ? wantedFrom.toString(UnfinishedFormat) : QString()) %
+                   QStringLiteral(");"));
+}
+
+void ForgetUnfinishedArchive(TCounterDB &db, int64_t meterId, uint16_t tableType) {
+  db.UpdateIBQuery(QStringLiteral("DELETE FROM CPARAM") % unfinishedWhere(meterId, tableType) % QStringLiteral(";"));
 }
 
 void DelData(TCounterDB &db, int64_t meterId, const QDate &delDate) {

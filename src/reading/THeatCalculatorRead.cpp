@@ -186,6 +186,7 @@ void THeatCalculatorRead::TerminateRead(TAbstructCounter *reader) {
   auto *zrv = static_cast<TZrv2K *>(reader);
   bool failed = FError || zrv->Error();
   try {
+    rememberArchivePasses(*zrv);
     SaveConfig();
     const TZRV2KConfig &config = zrv->ConfigData();
     const int64_t positions = int64_t(config.DSAR) | int64_t(config.TSAR) << 8 | int64_t(config.SSAR) << 16;
@@ -202,6 +203,18 @@ void THeatCalculatorRead::TerminateRead(TAbstructCounter *reader) {
   m_state.Stop(failed);
   FSchetchik = nullptr;
   emit readFinished(failed);
+}
+
+// An archive pass that did not come round leaves its older records unread: the next reads go back
+// to where this one started until a pass of that archive ends properly.
+void THeatCalculatorRead::rememberArchivePasses(const TZrv2K &reader) {
+  for (uint16_t table : {tblDays, tblHours}) {
+    switch (reader.PassOf(table)) {
+    case TZrv2K::TArchivePass::Cut: RememberUnfinishedArchive(FDataBase, FData->ID, table, reader.LastDate()); break;
+    case TZrv2K::TArchivePass::Complete: ForgetUnfinishedArchive(FDataBase, FData->ID, table); break;
+    case TZrv2K::TArchivePass::NotRun: break;
+    }
+  }
 }
 
 void THeatCalculatorRead::DelData(const QDate &delDate) {

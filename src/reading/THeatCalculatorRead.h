@@ -60,6 +60,7 @@ private:
   void OnZrv2KAddRealData(TZRV2KRealRec &newData, uint64_t list, uint16_t TableType,
                           std::span<const uint8_t, FieldCount> razrb, uint8_t EnergyType);
   void TerminateRead(TAbstructCounter *reader);
+  void rememberArchivePasses(const TZrv2K &reader);
   void detachReader();
 
   TCounterDB &FDataBase;

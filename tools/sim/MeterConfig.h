@@ -18,6 +18,8 @@ struct MeterConfig {
   std::vector<MeterChannel> channels;  // in telegram order
   bool silent = false;
   int dropAfter = -1;  // negative: answer for ever
+  // The record of this time stamp goes out with month 13 in its date (invalid: none does).
+  QDateTime impossibleDateAt;
   // The meter's clock when the program starts: a wall-clock time without zone, kept in a
   // Qt::UTC QDateTime used as a plain container.
   QDateTime start;

@@ -13,6 +13,7 @@ constexpr uint8_t DifExtension = 0x80;
 constexpr uint8_t DifeDeviceUnit = 0x40;
 constexpr uint8_t DifDate = 0x04;
 constexpr uint8_t VifDateTime = 0x6D;
+constexpr uint32_t MonthBits = 0x0F000000;
 constexpr uint8_t VifFirstExtension = 0xFB;
 constexpr uint8_t CodingInt16 = 0x02;
 constexpr uint8_t CodingReal32 = 0x05;
@@ -99,7 +100,10 @@ QByteArray MeterTelegram::userData(const std::optional<QDateTime> &stamp, uint8_
 
   ud.append(char(DifDate));
   ud.append(char(VifDateTime));
-  appendLittleEndian(ud, stamp ? typeF(*stamp) : 0, 4);
+  uint32_t date = stamp ? typeF(*stamp) : 0;
+  if (stamp && *stamp == m_config.impossibleDateAt)
+    date = (date & ~MonthBits) | 13u << 24;
+  appendLittleEndian(ud, date, 4);
   if (stamp)
     for (const MeterChannel &channel : m_config.channels)
       appendRecord(ud, channel, *stamp);

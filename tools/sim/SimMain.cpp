@@ -27,7 +27,7 @@ constexpr int ExitUsage = 2;
 const char *const Usage =
     "usage: zrv2sim meter [--tcp PORT | --pty] --address A --number N [--energy gj|gcal|mwh]\n"
     "                     [--days D] [--hours H] [--baud B] [--channels LIST] [--silent]\n"
-    "                     [--drop-after K] [--log FILE] [--start DATETIME]\n"
+    "                     [--drop-after K] [--log FILE] [--start DATETIME] [--impossible-date DATETIME]\n"
     "       zrv2sim modem --pty [meter options] [--busy | --no-carrier | --no-dialtone | --dead]\n"
     "       zrv2sim collector --pty [--dump FILE | --meters N --days D --hours H [dump options]]\n"
     "                     [--no-answer] [--error-end] [--log FILE]\n"
@@ -36,7 +36,8 @@ const char *const Usage =
     "The first line on stdout is the slave device (--pty) or \"tcp 127.0.0.1:PORT\" (--tcp; port 0\n"
     "picks a free one). --baud paces the line at 11 bits a character; --silent never answers;\n"
     "--drop-after stops answering after K requests; --log appends every request received;\n"
-    "--start sets the meter's clock (YYYY-MM-DDTHH:MM[:SS], default now). Channels are field\n"
+    "--start sets the meter's clock (YYYY-MM-DDTHH:MM[:SS], default now); --impossible-date sends\n"
+    "the record of that time stamp with month 13 in its date. Channels are field\n"
     "names separated by commas (default E1,E2,V1,V2,T1,T2,T3,T4,Q1,P1,ERROR1,TON,TRUN,TQMAX1).\n"
     "Dump options: --number N (first serial number, default 10000001; the next meters count on),\n"
     "--energy, --channels, --start as for meter. The collector serves a dump file or one made from\n"
@@ -52,7 +53,7 @@ const QStringList ModemOptions = {QStringLiteral("busy"), QStringLiteral("no-car
 
 void addOptions(QCommandLineParser &parser) {
   for (const char *name : {"tcp", "address", "number", "energy", "days", "hours", "baud", "channels", "drop-after",
-                           "log", "start"})
+                           "log", "start", "impossible-date"})
     parser.addOption(QCommandLineOption(QLatin1String(name), QString(), QStringLiteral("value")));
   parser.addOption(QCommandLineOption(QStringLiteral("pty")));
   parser.addOption(QCommandLineOption(QStringLiteral("silent")));
@@ -102,17 +103,21 @@ std::vector<MeterChannel> channels(const QCommandLineParser &parser) {
 }
 
 // A meter keeps wall-clock time without a zone: take the fields as they are written.
+QDateTime meterTime(const QCommandLineParser &parser, const QString &option) {
+  QString text = parser.value(option);
+  text.replace(QLatin1Char(' '), QLatin1Char('T'));
+  const QDateTime parsed = QDateTime::fromString(text, Qt::ISODate);
+  if (!parsed.isValid() || parsed.date().year() < 2000 || parsed.date().year() > 2127)
+    throw UsageError(QStringLiteral("--%1 takes YYYY-MM-DDTHH:MM[:SS] between the years 2000 and 2127").arg(option).toStdString());
+  return QDateTime(parsed.date(), parsed.time(), Qt::UTC);
+}
+
 QDateTime startTime(const QCommandLineParser &parser) {
   if (!parser.isSet(QStringLiteral("start"))) {
     const QDateTime local = QDateTime::currentDateTime();
     return QDateTime(local.date(), local.time(), Qt::UTC);
   }
-  QString text = parser.value(QStringLiteral("start"));
-  text.replace(QLatin1Char(' '), QLatin1Char('T'));
-  const QDateTime parsed = QDateTime::fromString(text, Qt::ISODate);
-  if (!parsed.isValid() || parsed.date().year() < 2000 || parsed.date().year() > 2127)
-    throw UsageError("--start takes YYYY-MM-DDTHH:MM[:SS] between the years 2000 and 2127");
-  return QDateTime(parsed.date(), parsed.time(), Qt::UTC);
+  return meterTime(parser, QStringLiteral("start"));
 }
 
 MeterConfig meterConfig(const QCommandLineParser &parser) {
@@ -130,6 +135,8 @@ MeterConfig meterConfig(const QCommandLineParser &parser) {
   config.silent = parser.isSet(QStringLiteral("silent"));
   config.dropAfter = int(number(parser, "drop-after", 0, 1000000000, -1));
   config.start = startTime(parser);
+  if (parser.isSet(QStringLiteral("impossible-date")))
+    config.impossibleDateAt = meterTime(parser, QStringLiteral("impossible-date"));
   return config;
 }
 
