@@ -5,7 +5,11 @@
 #include "TestSupport.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QProcess>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -132,6 +136,35 @@ TEST(TInterbaseDB, CreateRefusesAnExistingFile) {
   test::TempDatabase temp;
   EXPECT_THROW(CreateDatabase(temp.settings(), test::sourceDir() + QStringLiteral("/resources/create_database.sql")),
                DatabaseError);
+}
+
+// A creation that fails half way, or is stopped, leaves no file behind that would open as a
+// half-made database.
+TEST(TInterbaseDB, CreateLeavesNothingWhenItFailsOrIsStopped) {
+  QTemporaryDir dir;
+  const QString brokenScript = dir.filePath(QStringLiteral("broken.sql"));
+  QFile script(brokenScript);
+  ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+  script.write("CREATE TABLE INFO (VER CHAR(3));\nINSERT INTO NO_SUCH_TABLE VALUES (1);\n");
+  script.close();
+  const QString goodScript = test::sourceDir() + QStringLiteral("/resources/create_database.sql");
+  int statements = 0;
+  const struct { QString script; std::function<bool()> stop; const char *says; } cases[] = {
+      {brokenScript, {}, "NO_SUCH_TABLE"},
+      {goodScript, [&statements] { return ++statements > 3; }, "interrupted"},
+  };
+  for (const auto &c : cases) {
+    const QString target = dir.filePath(QStringLiteral("new.hdb"));
+    try {
+      CreateDatabase(DatabaseSettingsFor(target), c.script, c.stop);
+      ADD_FAILURE() << "created from " << c.script.toStdString();
+    } catch (const DatabaseError &error) {
+      EXPECT_TRUE(error.message().startsWith(QStringLiteral("cannot create the database ") + target))
+          << error.message().toStdString();
+      EXPECT_TRUE(error.message().contains(QLatin1String(c.says))) << error.message().toStdString();
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("broken.sql")});
+  }
 }
 
 // The windows and a scheduled zrv2cli use one file at the same time: while this process holds
