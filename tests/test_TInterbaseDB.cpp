@@ -9,8 +9,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <functional>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -164,6 +166,48 @@ TEST(TInterbaseDB, CreateLeavesNothingWhenItFailsOrIsStopped) {
       EXPECT_TRUE(error.message().contains(QLatin1String(c.says))) << error.message().toStdString();
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("broken.sql")});
+  }
+}
+
+// The engine's default lock folder is shared by every user and belongs to whoever made it first;
+// each user gets one of their own, and a lock folder that cannot be used says what to do.
+TEST(TInterbaseDB, EachUserHasALockFolderOfTheirOwn) {
+  QTemporaryDir temp;
+  const QString lock = temp.filePath(QStringLiteral("zrv2-firebird-%1/lock").arg(getuid()));
+  const auto init = [&](const QString &name, const QString &lockVariable) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("FIREBIRD"));
+    environment.remove(QStringLiteral("FIREBIRD_LOCK"));
+    environment.insert(QStringLiteral("TMPDIR"), temp.path());
+    if (!lockVariable.isEmpty())
+      environment.insert(QStringLiteral("FIREBIRD_LOCK"), lockVariable);
+    QProcess cli;
+    cli.setProcessEnvironment(environment);
+    cli.start(test::programPath(QStringLiteral("zrv2cli")),
+              {QStringLiteral("--database"), temp.filePath(name), QStringLiteral("init")});
+    EXPECT_TRUE(cli.waitForFinished(60000));
+    return std::pair(cli.exitCode(), QString::fromLocal8Bit(cli.readAllStandardError()));
+  };
+
+  const auto [created, createdErr] = init(QStringLiteral("a.hdb"), {});
+  EXPECT_EQ(created, 0) << createdErr.toStdString();
+  EXPECT_FALSE(QDir(lock).entryList(QDir::Files | QDir::Hidden).isEmpty()) << "no lock files in " << lock.toStdString();
+
+  // Whoever runs as root cannot be shut out by permissions, so a plain file stands in for a
+  // folder that belongs to someone else.
+  const QString notAFolder = temp.filePath(QStringLiteral("not-a-folder"));
+  QFile(notAFolder).open(QIODevice::WriteOnly);
+  for (const QString &variable : {notAFolder, QString()}) {
+    if (variable.isEmpty()) {
+      QDir(lock).removeRecursively();
+      QFile::copy(notAFolder, lock);
+    }
+    const auto [exitCode, err] = init(QStringLiteral("b.hdb"), variable);
+    EXPECT_NE(exitCode, 0);
+    EXPECT_EQ(err.count(QLatin1Char('\n')), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("lock folder ") + (variable.isEmpty() ? lock : variable))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QLatin1String("set FIREBIRD_LOCK"))) << err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(temp.filePath(QStringLiteral("b.hdb"))));
   }
 }
 

@@ -34,7 +34,7 @@ void createEmptyFile(const DatabaseSettings &settings) {
   isc_db_handle db = 0;
   isc_tr_handle tr = 0;
   if (isc_dsql_execute_immediate(status, &db, &tr, 0, text.constData(), SQL_DIALECT_V6, nullptr))
-    throw DatabaseError(statusText(status));
+    throw DatabaseError(ExplainEngineFailure(statusText(status)));
   isc_detach_database(status, &db);
 }
 

@@ -39,7 +39,7 @@ TInterbaseDB::TInterbaseDB(const DatabaseSettings &settings) : m_path(settings.p
   db.setUserName(settings.user);
   db.setPassword(settings.password);
   if (!db.open()) {
-    const QString message = errorText(db.lastError());
+    const QString message = ExplainEngineFailure(errorText(db.lastError()));
     db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_connectionName);
     throw DatabaseError(message);
