@@ -4,7 +4,12 @@
 #include "SqlText.h"
 #include "TestSupport.h"
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QThread>
+#include <future>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -143,6 +148,66 @@ TEST_F(StoreTest, ANumberThatIsNoIntegerStopsTheStoreNamingTheMeter) {
     EXPECT_TRUE(error.message().contains(QStringLiteral("Узел 'Б'")));
   }
   EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ZRV2REALDATA")), 0);
+}
+
+// Another user of the file changes the meter's row (as "meter set" does) and keeps the change
+// uncommitted until our update of the same row is waiting for it; then it commits.
+void holdMeterRowUntilAnUpdateWaits(const DatabaseSettings &settings, std::promise<void> &held) {
+  const auto open = [&](const QString &name) {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name);
+    db.setDatabaseName(settings.path);
+    db.setUserName(settings.user);
+    db.setPassword(settings.password);
+    db.open();
+    return db;
+  };
+  {
+    QSqlDatabase holder = open(QStringLiteral("holder"));
+    QSqlDatabase watcher = open(QStringLiteral("watcher"));
+    holder.transaction();
+    QSqlQuery(holder).exec(QStringLiteral("UPDATE COUNTER SET NAME = 'edited' WHERE ID = 1"));
+    held.set_value();
+    for (int poll = 0; poll < 1000; ++poll) {
+      watcher.transaction();   // the monitoring tables are a snapshot per transaction
+      QSqlQuery waiting(watcher);
+      waiting.exec(QStringLiteral("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 AND "
+                                  "MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SQL_TEXT STARTING WITH 'UPDATE COUNTER'"));
+      const bool found = waiting.next() && waiting.value(0).toInt() > 0;
+      waiting.finish();
+      watcher.commit();
+      if (found)
+        break;
+      QThread::msleep(10);
+    }
+    holder.commit();
+    holder.close();
+    watcher.close();
+  }
+  QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+  QSqlDatabase::removeDatabase(QStringLiteral("watcher"));
+}
+
+TEST_F(StoreTest, ARecordIsStoredWhileAnotherUserEditsItsMeter) {
+  std::promise<void> held;
+  std::thread other(holdMeterRowUntilAnUpdateWaits, temp.settings(), std::ref(held));
+  held.get_future().wait();
+  bool stored = false;
+  EXPECT_NO_THROW(stored = store(tblCurrent, maskOf({0})));
+  other.join();
+  EXPECT_TRUE(stored);
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ZRV2REALDATA")), 1);
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM COUNTER WHERE NAME = 'edited' AND NUMBER = '12345678' "
+                                 "AND LASTREAD IS NOT NULL")),
+            1);
+}
+
+TEST_F(StoreTest, ARecordIsStoredWhenItsMeterRowCannotBeUpdated) {
+  db.UpdateIBQuery(QStringLiteral("CREATE EXCEPTION METER_ROW_LOCKED 'the meter row is locked'"));
+  db.UpdateIBQuery(QStringLiteral("CREATE TRIGGER COUNTER_LOCKED FOR COUNTER BEFORE UPDATE AS BEGIN EXCEPTION METER_ROW_LOCKED; END"));
+  test::LogCapture log;
+  EXPECT_TRUE(store(tblCurrent, maskOf({0})));
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ZRV2REALDATA")), 1);
+  EXPECT_TRUE(log.lines().join(QLatin1Char('\n')).contains(QLatin1String("the meter row is locked")));
 }
 
 } // namespace

@@ -42,6 +42,15 @@ TEST(CheckDataBaseVersion, UpgradesVersion009WithBlanksAroundIt) {
                                       QStringLiteral("Модификация базы данных до версии 002 завершена")}));
 }
 
+TEST(CheckDataBaseVersion, FinishesAnUpgradeThatWasInterruptedAfterItsAlter) {
+  test::TempDatabase temp;
+  TCounterDB &db = temp.db();
+  db.UpdateIBQuery(QStringLiteral("UPDATE INFO SET VER = '009';"));   // ETYPE is already there
+  CheckDataBaseVersion(db);
+  EXPECT_EQ(version(db), QStringLiteral("002"));
+  EXPECT_TRUE(hasEType(db));
+}
+
 TEST(CheckDataBaseVersion, LeavesEveryOtherVersionAlone) {
   for (const QString &other : {QStringLiteral("002"), QStringLiteral("010"), QStringLiteral(""), QStringLiteral("0090")}) {
     test::TempDatabase temp;

@@ -5,8 +5,14 @@
 #include "TestSupport.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <functional>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -132,6 +138,77 @@ TEST(TInterbaseDB, CreateRefusesAnExistingFile) {
   test::TempDatabase temp;
   EXPECT_THROW(CreateDatabase(temp.settings(), test::sourceDir() + QStringLiteral("/resources/create_database.sql")),
                DatabaseError);
+}
+
+// A creation that fails half way, or is stopped, leaves no file behind that would open as a
+// half-made database.
+TEST(TInterbaseDB, CreateLeavesNothingWhenItFailsOrIsStopped) {
+  QTemporaryDir dir;
+  const QString brokenScript = dir.filePath(QStringLiteral("broken.sql"));
+  QFile script(brokenScript);
+  ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+  script.write("CREATE TABLE INFO (VER CHAR(3));\nINSERT INTO NO_SUCH_TABLE VALUES (1);\n");
+  script.close();
+  const QString goodScript = test::sourceDir() + QStringLiteral("/resources/create_database.sql");
+  int statements = 0;
+  const struct { QString script; std::function<bool()> stop; const char *says; } cases[] = {
+      {brokenScript, {}, "NO_SUCH_TABLE"},
+      {goodScript, [&statements] { return ++statements > 3; }, "interrupted"},
+  };
+  for (const auto &c : cases) {
+    const QString target = dir.filePath(QStringLiteral("new.hdb"));
+    try {
+      CreateDatabase(DatabaseSettingsFor(target), c.script, c.stop);
+      ADD_FAILURE() << "created from " << c.script.toStdString();
+    } catch (const DatabaseError &error) {
+      EXPECT_TRUE(error.message().startsWith(QStringLiteral("cannot create the database ") + target))
+          << error.message().toStdString();
+      EXPECT_TRUE(error.message().contains(QLatin1String(c.says))) << error.message().toStdString();
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("broken.sql")});
+  }
+}
+
+// The engine's default lock folder is shared by every user and belongs to whoever made it first;
+// each user gets one of their own, and a lock folder that cannot be used says what to do.
+TEST(TInterbaseDB, EachUserHasALockFolderOfTheirOwn) {
+  QTemporaryDir temp;
+  const QString lock = temp.filePath(QStringLiteral("zrv2-firebird-%1/lock").arg(getuid()));
+  const auto init = [&](const QString &name, const QString &lockVariable) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("FIREBIRD"));
+    environment.remove(QStringLiteral("FIREBIRD_LOCK"));
+    environment.insert(QStringLiteral("TMPDIR"), temp.path());
+    if (!lockVariable.isEmpty())
+      environment.insert(QStringLiteral("FIREBIRD_LOCK"), lockVariable);
+    QProcess cli;
+    cli.setProcessEnvironment(environment);
+    cli.start(test::programPath(QStringLiteral("zrv2cli")),
+              {QStringLiteral("--database"), temp.filePath(name), QStringLiteral("init")});
+    EXPECT_TRUE(cli.waitForFinished(60000));
+    return std::pair(cli.exitCode(), QString::fromLocal8Bit(cli.readAllStandardError()));
+  };
+
+  const auto [created, createdErr] = init(QStringLiteral("a.hdb"), {});
+  EXPECT_EQ(created, 0) << createdErr.toStdString();
+  EXPECT_FALSE(QDir(lock).entryList(QDir::Files | QDir::Hidden).isEmpty()) << "no lock files in " << lock.toStdString();
+
+  // Whoever runs as root cannot be shut out by permissions, so a plain file stands in for a
+  // folder that belongs to someone else.
+  const QString notAFolder = temp.filePath(QStringLiteral("not-a-folder"));
+  QFile(notAFolder).open(QIODevice::WriteOnly);
+  for (const QString &variable : {notAFolder, QString()}) {
+    if (variable.isEmpty()) {
+      QDir(lock).removeRecursively();
+      QFile::copy(notAFolder, lock);
+    }
+    const auto [exitCode, err] = init(QStringLiteral("b.hdb"), variable);
+    EXPECT_NE(exitCode, 0);
+    EXPECT_EQ(err.count(QLatin1Char('\n')), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("lock folder ") + (variable.isEmpty() ? lock : variable))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QLatin1String("set FIREBIRD_LOCK"))) << err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(temp.filePath(QStringLiteral("b.hdb"))));
+  }
 }
 
 // The windows and a scheduled zrv2cli use one file at the same time: while this process holds

@@ -1,20 +1,22 @@
 #include "CounterRows.h"
+#include "InsertedKey.h"
+#include "ModemRows.h"
 #include "SqlText.h"
 #include "TMeterTreeModel.h"
 #include "TestSupport.h"
 
 #include <QItemSelectionModel>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
 
 // Inserts a COUNTER row whose parent may not exist yet (IDs come from the generator: 1, 2, ...).
 int64_t addRow(TCounterDB &db, const QString &name, int64_t node, int type) {
-  db.UpdateIBQuery(QStringLiteral("INSERT INTO COUNTER (NAME, NODE, NUMBER, ADDRESS, TYPE) VALUES (%1, %2, '7', 3, %3);")
-                       .arg(SqlQuote(name))
-                       .arg(node)
-                       .arg(type));
-  return LastCounterId(db);
+  return InsertReturningId(db, QStringLiteral("INSERT INTO COUNTER (NAME, NODE, NUMBER, ADDRESS, TYPE) VALUES (%1, %2, '7', 3, %3)")
+                                   .arg(SqlQuote(name))
+                                   .arg(node)
+                                   .arg(type));
 }
 
 // The tree as "name(child,child)" text, for whole-shape comparisons.
@@ -92,6 +94,62 @@ TEST(FindCounterByNumber, CreatesTheMeterExactlyOnce) {
   TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT COUNT(*) AS N FROM COUNTER;"));
   EXPECT_EQ(q->FieldByName(QStringLiteral("N")).AsInteger(), 1);
   db.StopQuery();
+}
+
+// Another process inserting into the same table right after each of our inserts has committed,
+// before anything else of ours runs.
+class RivalInserts : public TCounterDB {
+public:
+  RivalInserts(TCounterDB &own, TCounterDB &rival) : m_own(own), m_rival(rival) {}
+  void UpdateIBQuery(const QString &query) override {
+    m_own.UpdateIBQuery(query);
+    rivalFollows(query);
+  }
+  void UpdateIBQueryParam(const QString &query, QIODevice &param) override { m_own.UpdateIBQueryParam(query, param); }
+  void UpdateListQuery(const QStringList &query) override { m_own.UpdateListQuery(query); }
+  TIBSQL *SelectIBQuery(const QString &query) override {
+    m_lastSelect = query;
+    return m_own.SelectIBQuery(query);
+  }
+  void StopQuery() override {
+    m_own.StopQuery();
+    rivalFollows(m_lastSelect);
+  }
+
+private:
+  void rivalFollows(const QString &query) {
+    if (query.startsWith(QLatin1String("INSERT INTO COUNTER")))
+      m_rival.UpdateIBQuery(QStringLiteral("INSERT INTO COUNTER (NAME, NODE, NUMBER, ADDRESS, TYPE) VALUES ('rival', 0, '9', 0, 0);"));
+    else if (query.startsWith(QLatin1String("INSERT INTO MODEMS")))
+      m_rival.UpdateIBQuery(QStringLiteral("INSERT INTO MODEMS (NAME) VALUES ('rival');"));
+  }
+  TCounterDB &m_own;
+  TCounterDB &m_rival;
+  QString m_lastSelect;
+};
+
+TEST(NewRows, KnowTheirOwnKeyWhenAnotherProcessInsertsAtTheSameMoment) {
+  struct Case {
+    const char *table;
+    std::function<int64_t(TCounterDB &)> insert;
+    QString name;
+  };
+  const Case cases[] = {
+      {"COUNTER", [](TCounterDB &db) { return InsertNewCounter(db, ctHeatCalculator, QStringLiteral("1"), 0); },
+       NewCounterName},
+      {"COUNTER", [](TCounterDB &db) { return InsertPlace(db, QStringLiteral("Place"), 0); }, QStringLiteral("Place")},
+      {"MODEMS", [](TCounterDB &db) { return InsertModem(db, QStringLiteral("Modem")); }, QStringLiteral("Modem")},
+  };
+  test::TempDatabase temp;
+  TInterbaseDB rival(temp.settings());
+  RivalInserts db(temp.db(), rival);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name.toStdString());
+    const int64_t id = c.insert(db);
+    TIBSQL *q = temp.db().SelectIBQuery(QStringLiteral("SELECT NAME FROM %1 WHERE ID = %2;").arg(QLatin1String(c.table)).arg(id));
+    EXPECT_EQ((q->Eof() ? QString() : q->FieldByName(QStringLiteral("NAME")).AsTrimString()).toStdString(), c.name.toStdString());
+    temp.db().StopQuery();
+  }
 }
 
 } // namespace

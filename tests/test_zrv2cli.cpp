@@ -5,7 +5,10 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QProcess>
+#include <QThread>
 #include <QTemporaryDir>
+#include <csignal>
 #include <gtest/gtest.h>
 
 namespace {
@@ -25,6 +28,9 @@ TEST(zrv2cli, InitThenOptionsThenChangeThem) {
   CliRun again = zrv2cli(base + QStringList{QStringLiteral("init")});
   EXPECT_EQ(again.exitCode, 2);
   EXPECT_TRUE(again.err.contains(QLatin1String("already exists"))) << again.err.toStdString();
+  EXPECT_TRUE(again.err.startsWith(QStringLiteral("zrv2cli: cannot create the database ") + db)) << again.err.toStdString();
+  EXPECT_TRUE(again.err.contains(QLatin1String("remove it or choose another path")));
+  EXPECT_EQ(again.err.count(QLatin1Char('\n')), 1);
 
   CliRun shown = zrv2cli(base + QStringList{QStringLiteral("options")});
   ASSERT_EQ(shown.exitCode, 0) << shown.err.toStdString();
@@ -37,6 +43,31 @@ TEST(zrv2cli, InitThenOptionsThenChangeThem) {
   CliRun reread = zrv2cli(base + QStringList{QStringLiteral("options")});
   for (const char *line : {"reads       = daily+hourly", "rounding    = 0", "baud-rate   = 19200", "time-unit   = days"})
     EXPECT_TRUE(reread.out.contains(QLatin1String(line))) << line << "\n" << reread.out.toStdString();
+}
+
+// Ctrl-C while the new file is being built: the program says so and leaves nothing that would
+// open as a half-made database, so the next init starts afresh.
+TEST(zrv2cli, InterruptedInitLeavesNothingBehind) {
+  QTemporaryDir dir;
+  const QString db = dir.filePath(QStringLiteral("new.hdb"));
+  QProcess init;
+  init.start(test::programPath(QStringLiteral("zrv2cli")), {QStringLiteral("--database"), db, QStringLiteral("init")});
+  ASSERT_TRUE(init.waitForStarted());
+  QDir folder(dir.path());
+  for (int poll = 0; poll < 3000 && folder.entryList(QDir::Files).isEmpty(); ++poll)
+    QThread::msleep(5);
+  ASSERT_FALSE(folder.entryList(QDir::Files).isEmpty()) << "the database file was never started";
+  ::kill(pid_t(init.processId()), SIGINT);
+  ASSERT_TRUE(init.waitForFinished(60000));
+  const QString err = QString::fromLocal8Bit(init.readAllStandardError());
+  EXPECT_NE(init.exitCode(), 0);
+  EXPECT_TRUE(err.contains(QLatin1String("interrupted"))) << err.toStdString();
+  EXPECT_EQ(folder.entryList(QDir::Files), QStringList());
+
+  const CliRun again = zrv2cli({QStringLiteral("--database"), db, QStringLiteral("init")});
+  ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
+  const CliRun place = zrv2cli({QStringLiteral("--database"), db, QStringLiteral("place"), QStringLiteral("add"), QStringLiteral("Home")});
+  EXPECT_EQ(place.exitCode, 0) << place.err.toStdString();
 }
 
 TEST(zrv2cli, FailuresSayWhatFailedAndHowToFixIt) {

@@ -2,6 +2,7 @@
 
 #include "CliContext.h"
 #include "DatabaseCreation.h"
+#include "HeldInterrupts.h"
 
 #include <cstdio>
 
@@ -10,7 +11,9 @@ int runInitCommand(CliContext &context, const QStringList &args) {
     CliContext::fail(QStringLiteral("init takes no arguments"));
     return ExitUsage;
   }
-  CreateDatabase(context.settings());
+  // Ctrl-C stops the creation between two statements, so that it can clean up after itself.
+  HeldInterrupts interrupts;
+  CreateDatabase(context.settings(), DatabaseScriptPath(), [&interrupts] { return interrupts.arrived(); });
   std::printf("created %s\n", context.settings().path.toLocal8Bit().constData());
   return ExitOk;
 }

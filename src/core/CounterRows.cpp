@@ -1,5 +1,6 @@
 #include "CounterRows.h"
 
+#include "InsertedKey.h"
 #include "Options.h"
 #include "SqlText.h"
 #include "TCounterDB.h"
@@ -12,29 +13,21 @@ namespace {
 QString n(int64_t value) { return QString::number(value); }
 } // namespace
 
-int64_t LastCounterId(TCounterDB &db) {
-  TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT GEN_ID(GEN_COUNTER_ID, 0) from RDB$DATABASE;"));
-  const int64_t id = q->Eof() ? 0 : q->FieldByName(QStringLiteral("GEN_ID")).AsInt64();
-  db.StopQuery();
-  return id;
-}
-
 int64_t InsertNewCounter(TCounterDB &db, int16_t type, const QString &number, int64_t parentId) {
   const int baudRate = type == ctCollector ? br115200 : ZRV2Opt.BoudRate;
-  db.UpdateIBQuery(QStringLiteral("INSERT INTO COUNTER (NAME, NODE, NUMBER, ADDRESS, TYPE, PARITY, DATABITS, "
-                                  "STOPBITS, BOUDRATE, DTR, RTS, COMPORT, LINETYPE, RDLIST) VALUES (") %
-                   SqlQuote(NewCounterName) % QStringLiteral(", ") % n(parentId) % QStringLiteral(", ") %
-                   SqlQuote(number) % QStringLiteral(", 1, ") % n(type) % QStringLiteral(", ") % n(ZRV2Opt.parity) %
-                   QStringLiteral(", ") % n(ZRV2Opt.DataBits) % QStringLiteral(", ") % n(ZRV2Opt.StopBits) %
-                   QStringLiteral(", ") % n(baudRate) % QStringLiteral(", ") % n(ZRV2Opt.DTR) % QStringLiteral(", ") %
-                   n(ZRV2Opt.RTS) % QStringLiteral(", ") % SqlQuote(ZRV2Opt.COMPort) % QStringLiteral(", 1, 0);"));
-  return LastCounterId(db);
+  return InsertReturningId(
+      db, QStringLiteral("INSERT INTO COUNTER (NAME, NODE, NUMBER, ADDRESS, TYPE, PARITY, DATABITS, "
+                         "STOPBITS, BOUDRATE, DTR, RTS, COMPORT, LINETYPE, RDLIST) VALUES (") %
+              SqlQuote(NewCounterName) % QStringLiteral(", ") % n(parentId) % QStringLiteral(", ") % SqlQuote(number) %
+              QStringLiteral(", 1, ") % n(type) % QStringLiteral(", ") % n(ZRV2Opt.parity) % QStringLiteral(", ") %
+              n(ZRV2Opt.DataBits) % QStringLiteral(", ") % n(ZRV2Opt.StopBits) % QStringLiteral(", ") % n(baudRate) %
+              QStringLiteral(", ") % n(ZRV2Opt.DTR) % QStringLiteral(", ") % n(ZRV2Opt.RTS) % QStringLiteral(", ") %
+              SqlQuote(ZRV2Opt.COMPort) % QStringLiteral(", 1, 0)"));
 }
 
 int64_t InsertPlace(TCounterDB &db, const QString &name, int64_t parentId) {
-  db.UpdateIBQuery(QStringLiteral("INSERT INTO COUNTER (NAME, NODE, NUMBER, ADDRESS, TYPE) VALUES (") % SqlQuote(name) %
-                   QStringLiteral(", ") % n(parentId) % QStringLiteral(", '0', 0, 0);"));
-  return LastCounterId(db);
+  return InsertReturningId(db, QStringLiteral("INSERT INTO COUNTER (NAME, NODE, NUMBER, ADDRESS, TYPE) VALUES (") %
+                                   SqlQuote(name) % QStringLiteral(", ") % n(parentId) % QStringLiteral(", '0', 0, 0)"));
 }
 
 bool FindCounterByNumber(TCounterData &data, TCounterDB &db) {

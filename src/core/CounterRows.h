@@ -19,9 +19,6 @@ int64_t InsertNewCounter(TCounterDB &db, int16_t type, const QString &number, in
 // Inserts a place; returns its new ID.
 int64_t InsertPlace(TCounterDB &db, const QString &name, int64_t parentId);
 
-// The key the last COUNTER insert took.
-int64_t LastCounterId(TCounterDB &db);
-
 // Fills `data` from the heat calculator whose serial number is data.number, creating it at the
 // top level when there is none. True when it was created.
 bool FindCounterByNumber(TCounterData &data, TCounterDB &db);

@@ -34,7 +34,7 @@ void createEmptyFile(const DatabaseSettings &settings) {
   isc_db_handle db = 0;
   isc_tr_handle tr = 0;
   if (isc_dsql_execute_immediate(status, &db, &tr, 0, text.constData(), SQL_DIALECT_V6, nullptr))
-    throw DatabaseError(statusText(status));
+    throw DatabaseError(ExplainEngineFailure(statusText(status)));
   isc_detach_database(status, &db);
 }
 
@@ -73,23 +73,74 @@ QString DatabaseScriptPath() {
   return QDir(folder).filePath(QStringLiteral("create_database.sql"));
 }
 
-void RunSqlScript(TCounterDB &db, const QString &script) {
-  for (const QString &statement : SplitSqlScript(script))
-    db.UpdateIBQuery(statement);
+namespace {
+
+// Runs the script in a freshly made file; raises when a statement fails or a stop is asked for.
+void buildDatabase(const DatabaseSettings &settings, const QString &script, const std::function<bool()> &stopRequested) {
+  const auto stopped = [&] { return stopRequested && stopRequested(); };
+  try {
+    createEmptyFile(settings);
+    TInterbaseDB db(settings);
+    for (const QString &statement : SplitSqlScript(script)) {
+      if (stopped())
+        throw DatabaseError(QStringLiteral("interrupted"));
+      db.UpdateIBQuery(statement);
+    }
+  } catch (const DatabaseError &error) {
+    // On Ctrl-C the engine shuts its connections down by itself, often before our own handler
+    // hears of it; nothing else shuts down a file that only this call knows of.
+    if (stopped() || error.message().contains(QLatin1String("shutdown")))
+      throw DatabaseError(QStringLiteral("interrupted"));
+    throw;
+  }
 }
 
-void CreateDatabase(const DatabaseSettings &settings, const QString &scriptPath) {
-  if (!IsServerPath(settings.path) && QFileInfo::exists(settings.path))
-    throw DatabaseError(QStringLiteral("%1 already exists; remove it or choose another path").arg(settings.path));
+// The file is built under a name of its own beside the target and takes the target's name only
+// when the whole script has run: a creation that fails or is stopped leaves nothing behind that
+// would open as a half-made database.
+void buildLocalDatabase(const DatabaseSettings &settings, const QString &script,
+                        const std::function<bool()> &stopRequested) {
+  DatabaseSettings building = settings;
+  building.path = settings.path + QStringLiteral(".creating-%1").arg(QCoreApplication::applicationPid());
+  QFile::remove(building.path);
+  try {
+    buildDatabase(building, script, stopRequested);
+    if (!QFile::rename(building.path, settings.path))
+      throw DatabaseError(QStringLiteral("another file took its name meanwhile and is never overwritten"));
+  } catch (const DatabaseError &error) {
+    QFile::remove(building.path);
+    QString message = error.message();
+    throw DatabaseError(message.replace(building.path, settings.path) + QStringLiteral("; no file was created"));
+  } catch (...) {
+    QFile::remove(building.path);
+    throw;
+  }
+}
+
+} // namespace
+
+void CreateDatabase(const DatabaseSettings &settings, const QString &scriptPath,
+                    const std::function<bool()> &stopRequested) {
+  const bool local = !IsServerPath(settings.path);
+  const auto failure = [&](const QString &what) {
+    return DatabaseError(QStringLiteral("cannot create the database %1: %2").arg(settings.path, what));
+  };
+  if (local && QFileInfo::exists(settings.path))
+    throw failure(QStringLiteral("the file already exists and is never overwritten; remove it or choose another path"));
   QFile file(scriptPath);
   if (!file.open(QIODevice::ReadOnly))
-    throw DatabaseError(QStringLiteral("cannot read the database script %1").arg(scriptPath));
+    throw failure(QStringLiteral("cannot read the database script %1").arg(scriptPath));
   const QString script = QString::fromUtf8(file.readAll());
 
   const QString environment = PrepareFirebirdEnvironment();
   if (!environment.isEmpty())
-    throw DatabaseError(environment);
-  createEmptyFile(settings);
-  TInterbaseDB db(settings);
-  RunSqlScript(db, script);
+    throw failure(environment);
+  try {
+    if (local)
+      buildLocalDatabase(settings, script, stopRequested);
+    else
+      buildDatabase(settings, script, stopRequested);
+  } catch (const DatabaseError &error) {
+    throw failure(error.message());
+  }
 }

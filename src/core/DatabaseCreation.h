@@ -5,8 +5,7 @@
 
 #include <QString>
 #include <QStringList>
-
-class TCounterDB;
+#include <functional>
 
 // The statements of a script, split at the terminator; "SET TERM x ;" changes the terminator
 // (trigger bodies contain semicolons). Comments and blank statements are left out.
@@ -16,8 +15,7 @@ QStringList SplitSqlScript(const QString &script);
 QString DatabaseScriptPath();
 
 // Creates the database file (character set UTF8) and runs the script in it. Refuses an existing
-// file. Raises DatabaseError naming what failed.
-void CreateDatabase(const DatabaseSettings &settings, const QString &scriptPath = DatabaseScriptPath());
-
-// Runs every statement of a script through the database.
-void RunSqlScript(TCounterDB &db, const QString &script);
+// file. `stopRequested`, when given, is asked between statements; a stop ends the creation.
+// Raises DatabaseError naming what failed; a local file exists only when the whole script has run.
+void CreateDatabase(const DatabaseSettings &settings, const QString &scriptPath = DatabaseScriptPath(),
+                    const std::function<bool()> &stopRequested = {});

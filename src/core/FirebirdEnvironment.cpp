@@ -25,6 +25,12 @@ QString systemFirebirdRoot() {
   return {};
 }
 
+QString unusableLockFolderText(const QString &folder) {
+  return QStringLiteral("the Firebird lock folder %1 cannot be used; make it a folder you may write to, remove it, "
+                        "or set FIREBIRD_LOCK to a folder of your own")
+      .arg(folder);
+}
+
 const char *const kConfiguration =
     "# Written by the heat-meter reader: lets several of its processes share one database file.\n"
     "ServerMode = SuperClassic\n"
@@ -48,6 +54,8 @@ QString prepare() {
   const QString root = QDir::temp().filePath(QStringLiteral("zrv2-firebird-%1").arg(getuid()));
   if (!QDir().mkpath(root))
     return QStringLiteral("cannot create the folder %1").arg(root);
+  if (QFileInfo(root).ownerId() != getuid())
+    return QStringLiteral("the folder %1 belongs to another user; remove it").arg(root);
   for (const char *entry : {"firebird.msg", "intl", "lib", "plugins", "plugins.conf", "UDF"}) {
     const QString target = systemRoot + QLatin1Char('/') + QLatin1String(entry);
     const QString link = root + QLatin1Char('/') + QLatin1String(entry);
@@ -59,11 +67,27 @@ QString prepare() {
   }
   if (!writeIfDifferent(root + QStringLiteral("/firebird.conf"), kConfiguration))
     return QStringLiteral("cannot write %1/firebird.conf").arg(root);
+  // The engine's shared default lock folder belongs to whoever used it first and shuts every
+  // other user out; a folder of our own per user avoids that.
+  if (qEnvironmentVariableIsEmpty("FIREBIRD_LOCK")) {
+    const QString lock = root + QStringLiteral("/lock");
+    if (!QDir().mkpath(lock) || !QFileInfo(lock).isDir() || !QFileInfo(lock).isWritable())
+      return unusableLockFolderText(lock);
+    qputenv("FIREBIRD_LOCK", QFile::encodeName(lock));
+  }
   qputenv("FIREBIRD", QFile::encodeName(root));
   return {};
 }
 
 } // namespace
+
+QString ExplainEngineFailure(const QString &message) {
+  if (!message.contains(QLatin1String("operating system directive access failed")))
+    return message;
+  const QByteArray lock = qgetenv("FIREBIRD_LOCK");
+  return unusableLockFolderText(lock.isEmpty() ? QStringLiteral("/tmp/firebird") : QFile::decodeName(lock)) +
+         QStringLiteral(" (") + message + QLatin1Char(')');
+}
 
 QString PrepareFirebirdEnvironment() {
   static const QString result = prepare();

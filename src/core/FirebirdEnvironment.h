@@ -2,7 +2,8 @@
 // The embedded Firebird engine that Debian ships runs in ServerMode Super, which locks a database
 // file to one process. The windows and a scheduled zrv2cli must be able to open the same file at
 // once, so the program gives the client library a private configuration root with ServerMode
-// SuperClassic that points at the system's engine, plugins and messages.
+// SuperClassic that points at the system's engine, plugins and messages, and a lock folder of
+// each user's own.
 
 #include <QString>
 
@@ -10,3 +11,6 @@
 // connection; later calls do nothing. Leaves an explicitly set FIREBIRD variable alone.
 // Returns an empty text on success, otherwise what went wrong.
 QString PrepareFirebirdEnvironment();
+
+// The engine's message, with what to do when it could not use its lock folder.
+QString ExplainEngineFailure(const QString &message);

@@ -1,5 +1,6 @@
 #include "ModemRows.h"
 
+#include "InsertedKey.h"
 #include "SqlText.h"
 #include "TCounterDB.h"
 #include "TLanguageManager.h"
@@ -37,13 +38,9 @@ QString NewModemName() {
 }
 
 int64_t InsertModem(TCounterDB &db, const QString &name) {
-  db.UpdateIBQuery(QStringLiteral("INSERT INTO MODEMS (NAME, BOUDRATE, COMPORT) VALUES (") % SqlQuote(name) %
-                   QStringLiteral(", ") % QString::number(ZRV2Opt.BoudRate) % QStringLiteral(", ") %
-                   SqlQuote(ZRV2Opt.COMPort) % QStringLiteral(");"));
-  TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT GEN_ID(GEN_MODEMS_ID, 0) from RDB$DATABASE;"));
-  const int64_t id = q->Eof() ? 0 : q->FieldByName(QStringLiteral("GEN_ID")).AsInt64();
-  db.StopQuery();
-  return id;
+  return InsertReturningId(db, QStringLiteral("INSERT INTO MODEMS (NAME, BOUDRATE, COMPORT) VALUES (") %
+                                   SqlQuote(name) % QStringLiteral(", ") % QString::number(ZRV2Opt.BoudRate) %
+                                   QStringLiteral(", ") % SqlQuote(ZRV2Opt.COMPort) % QStringLiteral(")"));
 }
 
 void SetModemBaudRate(TCounterDB &db, int64_t id, TBaudRate baudRate) {

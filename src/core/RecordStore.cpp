@@ -1,5 +1,6 @@
 #include "RecordStore.h"
 
+#include "DatabaseError.h"
 #include "SqlText.h"
 #include "TCounterDB.h"
 #include "TLanguageManager.h"
@@ -20,7 +21,7 @@ QString text(const char *key, const char *fallback) {
 void adoptIdentity(TCounterDB &db, TCounterData &meter, const TZRV2KRealRec &record) {
   meter.number = record.Number.text().left(10);
   meter.address = record.Address;
-  UpdateNumberAddress(db, meter);
+  BookkeepingUpdate([&] { UpdateNumberAddress(db, meter); });
 }
 
 void checkNumber(TCounterDB &db, TCounterData &meter, const TZRV2KRealRec &record) {
@@ -69,6 +70,19 @@ QString FloatToSqlText(double value) {
   return QString::number(value, 'g', 15);
 }
 
+bool BookkeepingUpdate(const std::function<void()> &update) {
+  try {
+    update();
+    return true;
+  } catch (const DatabaseError &error) {
+    LogAdd(LanguageManager()
+               .Get(QStringLiteral("cwBookkeepingFailed"),
+                    QStringLiteral("Не удалось обновить запись счетчика в Базе Данных (%1); показания сохраняются."))
+               .arg(error.message()));
+    return false;
+  }
+}
+
 bool RecordExists(TCounterDB &db, int64_t meterId, uint16_t tableType, const QDateTime &stamp) {
   const QString table = StoreTableName(tableType);
   TIBSQL *q = db.SelectIBQuery(QStringLiteral("select ") % table % QStringLiteral(".CID from ") % table %
@@ -104,8 +118,8 @@ bool StoreRecord(TCounterDB &db, TCounterData &meter, const TZRV2KRealRec &recor
   const QString table = StoreTableName(tableType);
   if (tableType != tblDays && tableType != tblHours) {
     const QDateTime now = QDateTime::currentDateTime();
-    UpdateLastRead(db, meter.ID, now);
-    meter.LastRead = QDateTime(now.date(), now.time(), Qt::UTC);
+    if (BookkeepingUpdate([&] { UpdateLastRead(db, meter.ID, now); }))
+      meter.LastRead = QDateTime(now.date(), now.time(), Qt::UTC);
     checkNumber(db, meter, record);
   }
   if (!record.DandT.isValid())

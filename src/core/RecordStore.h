@@ -9,6 +9,7 @@
 #include "TZRV2KRealRec.h"
 
 #include <QString>
+#include <functional>
 #include <span>
 #include <stdexcept>
 
@@ -31,6 +32,11 @@ private:
 bool StoreRecord(TCounterDB &db, TCounterData &meter, const TZRV2KRealRec &record, uint16_t tableType,
                  std::span<const uint8_t, FieldCount> unitCodes, const TFieldInfoCollection &columns, uint64_t mask,
                  bool *inserted = nullptr);
+
+// Runs an update of the meter's own row that storing makes on the side (time of the last read,
+// identity, energy unit). A database failure of it is logged and reported as false, never raised:
+// the readings are stored whatever happens to such an update.
+bool BookkeepingUpdate(const std::function<void()> &update);
 
 bool RecordExists(TCounterDB &db, int64_t meterId, uint16_t tableType, const QDateTime &stamp);
 void UpdateLastRead(TCounterDB &db, int64_t meterId, const QDateTime &time);

@@ -14,6 +14,15 @@ QString errorText(const QSqlError &error) {
     text = error.text().trimmed();
   return text;
 }
+
+// Another transaction changed the same row first. Our transactions wait for it to end, so a fresh
+// transaction started after it sees its change and normally succeeds at once.
+bool isUpdateConflict(const QSqlError &error) {
+  return error.nativeErrorCode() == QLatin1String("-913") ||
+         error.databaseText().contains(QLatin1String("update conflicts with concurrent update"));
+}
+
+constexpr int kConflictAttempts = 5;
 } // namespace
 
 TInterbaseDB::TInterbaseDB(const DatabaseSettings &settings) : m_path(settings.path) {
@@ -30,7 +39,7 @@ TInterbaseDB::TInterbaseDB(const DatabaseSettings &settings) : m_path(settings.p
   db.setUserName(settings.user);
   db.setPassword(settings.password);
   if (!db.open()) {
-    const QString message = errorText(db.lastError());
+    const QString message = ExplainEngineFailure(errorText(db.lastError()));
     db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_connectionName);
     throw DatabaseError(message);
@@ -71,27 +80,32 @@ void TInterbaseDB::commitTransaction() {
 void TInterbaseDB::execute(const QString &query, const QByteArray *blob) {
   if (m_cursor)
     throw DatabaseError(QStringLiteral("Transaction is active"));
-  startTransaction();
-  QString failure;
-  {
-    QSqlQuery statement(connection());
-    bool ok;
-    if (blob) {
-      ok = statement.prepare(query);
-      if (ok) {
-        statement.bindValue(QStringLiteral(":PARAM"), *blob);
-        ok = statement.exec();
+  for (int attempt = 1;; ++attempt) {
+    startTransaction();
+    QSqlError failure;
+    {
+      QSqlQuery statement(connection());
+      bool ok;
+      if (blob) {
+        ok = statement.prepare(query);
+        if (ok) {
+          statement.bindValue(QStringLiteral(":PARAM"), *blob);
+          ok = statement.exec();
+        }
+      } else {
+        ok = statement.exec(query);
       }
-    } else {
-      ok = statement.exec(query);
+      if (!ok)
+        failure = statement.lastError();
     }
-    if (!ok)
-      failure = errorText(statement.lastError());
+    // The transaction ends whether or not the statement succeeded, so the next one starts clean.
+    commitTransaction();
+    if (!failure.isValid())
+      return;
+    // Each statement is a transaction of its own, so running it again is the same change.
+    if (!isUpdateConflict(failure) || attempt == kConflictAttempts)
+      throw DatabaseError(errorText(failure));
   }
-  // The transaction ends whether or not the statement succeeded, so the next one starts clean.
-  commitTransaction();
-  if (!failure.isEmpty())
-    throw DatabaseError(failure);
 }
 
 void TInterbaseDB::UpdateIBQuery(const QString &query) {

@@ -168,8 +168,10 @@ void THeatCalculatorRead::OnZrv2KAddRealData(TZRV2KRealRec &newData, uint64_t li
     FSchetchik->SetStopLoop(true);
   if (FData->EType == etNone) {
     FData->EType = EnergyType == 4 ? etGj : EnergyType == 5 ? etGk : etNone;
-    FDataBase.UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET COUNTER.ETYPE=") % n(FData->EType) %
-                            QStringLiteral(" WHERE COUNTER.ID=") % n(FData->ID) % QStringLiteral(";"));
+    BookkeepingUpdate([this] {
+      FDataBase.UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET COUNTER.ETYPE=") % n(FData->EType) %
+                              QStringLiteral(" WHERE COUNTER.ID=") % n(FData->ID) % QStringLiteral(";"));
+    });
   }
   bool inserted = false;
   if (!StoreRecord(FDataBase, *FData, newData, TableType, razrb, columns, list, &inserted))
