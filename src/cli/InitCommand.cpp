@@ -2,7 +2,7 @@
 
 #include "CliContext.h"
 #include "DatabaseCreation.h"
-#include "HeldInterrupts.h"
+#include "InterruptWatcher.h"
 
 #include <cstdio>
 
@@ -12,7 +12,7 @@ int runInitCommand(CliContext &context, const QStringList &args) {
     return ExitUsage;
   }
   // Ctrl-C stops the creation between two statements, so that it can clean up after itself.
-  HeldInterrupts interrupts;
+  InterruptWatcher interrupts;
   CreateDatabase(context.settings(), DatabaseScriptPath(), [&interrupts] { return interrupts.arrived(); });
   std::printf("created %s\n", context.settings().path.toLocal8Bit().constData());
   return ExitOk;

@@ -37,9 +37,8 @@ InterruptWatcher::InterruptWatcher(QObject *parent) : QObject(parent) {
   leaveSignalsToTheProgram();
   m_notifier = std::make_unique<QSocketNotifier>(pipeEnds[0], QSocketNotifier::Read);
   connect(m_notifier.get(), &QSocketNotifier::activated, this, [this] {
-    char drained[16];
-    while (::read(pipeEnds[0], drained, sizeof drained) > 0) {
-    }
+    drainSignals();
+    m_arrived = true;
     emit interrupted();
   });
   struct sigaction action {};
@@ -47,6 +46,20 @@ InterruptWatcher::InterruptWatcher(QObject *parent) : QObject(parent) {
   sigemptyset(&action.sa_mask);
   ::sigaction(SIGINT, &action, nullptr);
   ::sigaction(SIGTERM, &action, nullptr);
+}
+
+bool InterruptWatcher::drainSignals() {
+  bool any = false;
+  char drained[16];
+  while (::read(pipeEnds[0], drained, sizeof drained) > 0)
+    any = true;
+  return any;
+}
+
+bool InterruptWatcher::arrived() {
+  if (m_notifier && drainSignals())
+    m_arrived = true;
+  return m_arrived;
 }
 
 InterruptWatcher::~InterruptWatcher() {

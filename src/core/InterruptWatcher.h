@@ -16,9 +16,16 @@ public:
   explicit InterruptWatcher(QObject *parent = nullptr);
   ~InterruptWatcher() override;
 
+  // True once a signal has come; for a step that runs without an event loop and asks at points
+  // where stopping is clean.
+  bool arrived();
+
 signals:
   void interrupted();
 
 private:
+  bool drainSignals();
+
   std::unique_ptr<QSocketNotifier> m_notifier;
+  bool m_arrived = false;
 };
