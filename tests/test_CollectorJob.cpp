@@ -140,11 +140,19 @@ TEST_F(CollectorJobTest, EachHeatCalculatorOfADumpIsStoredOnceAndSummarised) {
     EXPECT_EQ(rows(QStringLiteral("ZRV2HOURSDATA"), number), 4) << number.toStdString();
   }
 
-  // A second dump: the next BID, the same heat calculators, the first dump kept as it was.
+  // The same bytes imported again (as after an import that was killed): replayed from the stored
+  // copy, with one summary per meter still, and the same heat calculators.
   const Outcome second = import(dump, database, collector);
   EXPECT_FALSE(second.failed);
   EXPECT_FALSE(second.treeChanged);
+  EXPECT_EQ(second.summaries, summaries);
   EXPECT_EQ(count(db(), QStringLiteral("SELECT COUNT(*) FROM COUNTER WHERE TYPE = 5")), 2);
+  EXPECT_EQ(column(db(), QStringLiteral("SELECT BID FROM BIGDATA WHERE TYPE = 2 ORDER BY BID")), QStringList{QStringLiteral("1")});
+  EXPECT_EQ(column(db(), QStringLiteral("SELECT ALLINFO FROM CLINFO ORDER BY ALLINFO")), summaries);
+
+  // A different dump gets the next BID, and the first keeps its bytes.
+  const Outcome other = import(dump.left(dump.size() / 2), database, collector);
+  EXPECT_FALSE(other.failed);
   EXPECT_EQ(column(db(), QStringLiteral("SELECT BID FROM BIGDATA WHERE TYPE = 2 ORDER BY BID")),
             (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
   TIBSQL *q = db().SelectIBQuery(QStringLiteral("SELECT BDATA FROM BIGDATA WHERE BID = 1 AND TYPE = 2"));
@@ -156,9 +164,10 @@ TEST_F(CollectorJobTest, EachHeatCalculatorOfADumpIsStoredOnceAndSummarised) {
   job.BuildDumpTree();
   TDumpTreeModel &tree = job.DumpTree();
   ASSERT_EQ(tree.rowCount(), 2);
-  const QModelIndex dumpNode = tree.index(1, 0);
+  EXPECT_EQ(tree.data(tree.index(1, 0), TDumpTreeModel::BidRole).toLongLong(), 2);
+  const QModelIndex dumpNode = tree.index(0, 0);
   EXPECT_TRUE(tree.data(dumpNode).toString().startsWith(QStringLiteral("Обработка данных прибора Сборщик 'Север' ")));
-  EXPECT_EQ(tree.data(dumpNode, TDumpTreeModel::BidRole).toLongLong(), 2);
+  EXPECT_EQ(tree.data(dumpNode, TDumpTreeModel::BidRole).toLongLong(), 1);
   ASSERT_EQ(tree.rowCount(dumpNode), 2);
   EXPECT_EQ(tree.data(tree.index(1, 0, dumpNode)).toString(), summaries[1]);
 }
@@ -190,24 +199,37 @@ TEST_F(CollectorJobTest, DamagedDumpsEndCleanlyWithWhatCouldBeStored) {
   undated[frame - 2] = char(checksum);
   const QByteArray meterA = dump.left(4 * frame);
   const QByteArray meterB = dump.mid(4 * frame);
+  QByteArray badChecksum = dump;
+  badChecksum[2 * frame - 2] = char(~badChecksum[2 * frame - 2]);
   const struct {
     const char *name;
     QByteArray dump;
     int bigdataRows;
     int clinfoRows;
     int storedRows;
+    bool failed;
+    const char *says;
   } cases[] = {
-      {"nine bytes", dump.left(9), 0, 0, 0},
-      {"no frames", QByteArray(300, char(0x33)), 1, 0, 0},
-      {"cut in B's hourly archive", dump.left(dump.size() - frame / 2), 1, 2, 5 + 4},
-      {"an undated frame first", undated + dump, 1, 2, 5 + 5},
-      {"an undated frame between the meters", meterA + undated + meterB, 1, 2, 5 + 5},
+      {"nine bytes", dump.left(9), 0, 0, 0, true, "В файле нет ни одного целого кадра данных: он не сохранён."},
+      {"no frames", QByteArray(300, char(0x33)), 0, 0, 0, true, "В файле нет ни одного целого кадра данных: он не сохранён."},
+      {"cut in B's hourly archive", dump.left(dump.size() - frame / 2), 1, 2, 5 + 4, true,
+       "Пропущено повреждённых кадров дампа: 1"},
+      // Every other frame is still replayed, B's included.
+      {"a checksum flipped in A's second frame", badChecksum, 1, 2, 4 + 5, true, "Пропущено повреждённых кадров дампа: 1"},
+      {"an undated frame first", undated + dump, 1, 2, 5 + 5, false, nullptr},
+      {"an undated frame between the meters", meterA + undated + meterB, 1, 2, 5 + 5, false, nullptr},
   };
   for (const auto &c : cases) {
     test::TempDatabase base;
     TCounterData owner = newCollector(base);
+    test::LogCapture log;
     const Outcome outcome = import(c.dump, base, owner);
     EXPECT_TRUE(outcome.finished) << c.name;
+    EXPECT_EQ(outcome.failed, c.failed) << c.name;
+    LogThread->WaitUntilShown();
+    if (c.says) {
+      EXPECT_TRUE(log.lines().contains(QString::fromUtf8(c.says))) << c.name << "\n" << log.lines().join('\n').toStdString();
+    }
     EXPECT_EQ(count(base.db(), QStringLiteral("SELECT COUNT(*) FROM BIGDATA")), c.bigdataRows) << c.name;
     EXPECT_EQ(count(base.db(), QStringLiteral("SELECT COUNT(*) FROM CLINFO")), c.clinfoRows) << c.name;
     const int stored = count(base.db(), QStringLiteral("SELECT COUNT(*) FROM ZRV2REALDATA")) +
@@ -216,6 +238,63 @@ TEST_F(CollectorJobTest, DamagedDumpsEndCleanlyWithWhatCouldBeStored) {
     EXPECT_EQ(stored, c.storedRows) << c.name;
     EXPECT_FALSE(ReadingActive) << c.name;
   }
+}
+
+TEST_F(CollectorJobTest, ArchivesNotReadAreSkippedAndEachMeterIsSummarisedOnce) {
+  const struct {
+    uint8_t reads;
+    int current, daily, hourly;
+  } cases[] = {{rkCurrent, 1, 0, 0}, {rkCurrent | rkDays, 1, 3, 0}, {rkCurrent | rkHours, 1, 0, 2}, {rkHours, 0, 0, 2}};
+  uint32_t first = 20000001;
+  for (const auto &c : cases) {
+    ZRV2ReadOpt.Reads = c.reads;
+    const QByteArray dump = makeDump({QStringLiteral("--meters"), QStringLiteral("2"), QStringLiteral("--days"), QStringLiteral("3"),
+                                      QStringLiteral("--hours"), QStringLiteral("2"), QStringLiteral("--number"),
+                                      QString::number(first)});
+    const Outcome outcome = import(dump, database, collector);
+    EXPECT_FALSE(outcome.failed) << int(c.reads);
+    EXPECT_EQ(outcome.summaries.size(), 2) << int(c.reads);
+    for (const uint32_t number : {first, first + 1}) {
+      const QString text = SerialToText(int32_t(number));
+      EXPECT_EQ(rows(QStringLiteral("ZRV2REALDATA"), text), c.current) << int(c.reads);
+      EXPECT_EQ(rows(QStringLiteral("ZRV2DAYSDATA"), text), c.daily) << int(c.reads);
+      EXPECT_EQ(rows(QStringLiteral("ZRV2HOURSDATA"), text), c.hourly) << int(c.reads);
+    }
+    first += 2;
+  }
+}
+
+TEST_F(CollectorJobTest, AMeterNumberTypedWithoutLeadingZerosIsTheDumpsMeter) {
+  InsertNewCounter(db(), ctHeatCalculator, QStringLiteral("10000001"), 0);
+  const Outcome outcome = import(makeDump({QStringLiteral("--days"), QStringLiteral("3"), QStringLiteral("--hours"),
+                                           QStringLiteral("2")}),
+                                 database, collector);
+  EXPECT_FALSE(outcome.failed);
+  EXPECT_FALSE(outcome.treeChanged);
+  EXPECT_EQ(outcome.summaries.size(), 1);
+  EXPECT_EQ(count(db(), QStringLiteral("SELECT COUNT(*) FROM COUNTER WHERE TYPE = 5")), 1);
+  EXPECT_EQ(rows(QStringLiteral("ZRV2REALDATA"), QStringLiteral("10000001")), 1);
+  EXPECT_EQ(rows(QStringLiteral("ZRV2DAYSDATA"), QStringLiteral("10000001")), 3);
+  EXPECT_EQ(rows(QStringLiteral("ZRV2HOURSDATA"), QStringLiteral("10000001")), 2);
+}
+
+TEST_F(CollectorJobTest, ADumpTheCollectorBrokeOffIsStoredMarkedAndTheReadFails) {
+  // 108-byte frames, five a meter: the pause falls after B's first frame.
+  test::SimProcess sim({QStringLiteral("collector"), QStringLiteral("--pty"), QStringLiteral("--meters"), QStringLiteral("2"),
+                        QStringLiteral("--days"), QStringLiteral("3"), QStringLiteral("--hours"), QStringLiteral("2"),
+                        QStringLiteral("--pause-at"), QStringLiteral("648")});
+  collector.comport = sim.address();
+  TCollectorJob job(db(), &collector);
+  job.SetTimeScale(0.05);
+  const Outcome outcome = follow(job, [&] { return job.ReadData(); });
+  EXPECT_TRUE(outcome.failed);
+  EXPECT_EQ(outcome.summaries.size(), 2);
+  EXPECT_EQ(rows(QStringLiteral("ZRV2DAYSDATA"), QStringLiteral("0010000001")), 3);
+  EXPECT_EQ(rows(QStringLiteral("ZRV2DAYSDATA"), QStringLiteral("0010000002")), 1);
+  EXPECT_EQ(column(db(), QStringLiteral("SELECT OCTET_LENGTH(BDATA) FROM BIGDATA")), QStringList{QStringLiteral("648")});
+  job.BuildDumpTree();
+  ASSERT_EQ(job.DumpTree().rowCount(), 1);
+  EXPECT_TRUE(job.DumpTree().data(job.DumpTree().index(0, 0)).toString().endsWith(QStringLiteral(" (неполный)")));
 }
 
 TEST_F(CollectorJobTest, ACollectedDumpStoresTheRowsOfADirectRead) {

@@ -3,6 +3,7 @@
 // of the heat calculator reader.
 
 #include "Options.h"
+#include "TLogThread.h"
 #include "TDataBaseNet.h"
 #include "TZrv2K.h"
 #include "TestSupport.h"
@@ -29,10 +30,11 @@ void appendLE(QByteArray &out, uint32_t value, int bytes) {
     out.append(char(value >> (8 * k)));
 }
 
-// An RSP_UD frame of meter 12345678 with its date record; `access` goes into the data header.
-QByteArray meterFrame(const QDateTime &stamp, uint8_t access, bool hourly = false) {
+// An RSP_UD frame of a meter (BCD serial number) with its date record; `access` goes into the
+// data header.
+QByteArray meterFrame(const QDateTime &stamp, uint8_t access, bool hourly = false, uint32_t number = 0x12345678) {
   QByteArray ud;
-  appendLE(ud, 0x12345678, 4);
+  appendLE(ud, number, 4);
   appendLE(ud, 0x6A56, 2);
   ud.append(char(1)).append(char(4)).append(char(access)).append(char(0));
   appendLE(ud, 0, 2);
@@ -54,13 +56,13 @@ QDateTime at(int day, int hour = 0) {
   return QDateTime(QDate(2026, 5, day), QTime(hour, 0), Qt::UTC);
 }
 
-void storeDump(TCounterDB &db, const QByteArray &dump) {
-  db.UpdateIBQuery(QStringLiteral("INSERT INTO BIGDATA (CID, TYPE, BID, ALLINFO) VALUES (7, 2, 3, 'dump');"));
+void storeDump(TCounterDB &db, const QByteArray &dump, int64_t bid = DumpId) {
+  db.UpdateIBQuery(QStringLiteral("INSERT INTO BIGDATA (CID, TYPE, BID, ALLINFO) VALUES (7, 2, %1, 'dump');").arg(bid));
   QByteArray bytes = dump;
   QBuffer blob(&bytes);
   blob.open(QIODevice::ReadOnly);
-  db.UpdateIBQueryParam(QStringLiteral("UPDATE BIGDATA SET BIGDATA.BDATA = :PARAM WHERE BIGDATA.CID=7 AND BIGDATA.BID=3;"),
-                        blob);
+  db.UpdateIBQueryParam(
+      QStringLiteral("UPDATE BIGDATA SET BIGDATA.BDATA = :PARAM WHERE BIGDATA.CID=7 AND BIGDATA.BID=%1;").arg(bid), blob);
 }
 
 struct Answer {
@@ -96,17 +98,19 @@ protected:
     line.LoadDump();
     ASSERT_EQ(line.Connect(), 0);
   }
-  void reset(uint8_t subcode) {
+  static void reset(uint8_t subcode, TDataBaseNet &to) {
     // Any address and checksum: only the kind of request counts.
     const uint8_t request[] = {0x68, 0x04, 0x04, 0x68, 0x53, 0xFD, 0x50, subcode, 0x00, 0x16};
-    line.WriteData(request, int(sizeof request));
-    EXPECT_EQ(answer(line).bytes, QByteArray(1, char(0xE5)));
+    to.WriteData(request, int(sizeof request));
+    EXPECT_EQ(answer(to).bytes, QByteArray(1, char(0xE5)));
   }
-  Answer request() {
+  static Answer request(TDataBaseNet &to) {
     const uint8_t reqUd2[] = {0x10, 0x5B, 0x01, 0x5C, 0x16};
-    line.WriteData(reqUd2, int(sizeof reqUd2));
-    return answer(line);
+    to.WriteData(reqUd2, int(sizeof reqUd2));
+    return answer(to);
   }
+  void reset(uint8_t subcode) { reset(subcode, line); }
+  Answer request() { return request(line); }
 
   test::TempDatabase database;
   TDataBaseNet line;
@@ -131,7 +135,7 @@ TEST_F(DataBaseNetTest, PlaysTheArchivesBackFrameByFrame) {
   reset(0x10);
   const Answer current = request();
   EXPECT_EQ(current.bytes, day1);
-  EXPECT_GT(current.polls, 1) << "the frame holds a data byte 0x16 and comes in pieces";
+  EXPECT_EQ(current.polls, 1) << "a data byte 0x16 inside the frame does not cut it";
   EXPECT_EQ(line.GetPos(), 0);
 
   reset(0x13);
@@ -159,6 +163,71 @@ TEST_F(DataBaseNetTest, AnHourlyArchiveEndsAtTheNextMetersDailyFrame) {
   EXPECT_EQ(line.GetPos(), day1.size() + hour1.size());
   EXPECT_EQ(line.NextFrameStart(0), day1.size());
   EXPECT_EQ(line.NextFrameStart(day1.size() + hour1.size()), line.GetSize());
+}
+
+TEST_F(DataBaseNetTest, DamagedStretchesAreSteppedOverAndNamedByOffset) {
+  const QByteArray day3 = meterFrame(at(8), 0x19);
+  QByteArray badChecksum = day2;
+  badChecksum[badChecksum.size() - 2] = char(~badChecksum[badChecksum.size() - 2]);
+  QByteArray badLength = day2;
+  badLength[1] = char(badLength[1] + 1);
+  const struct {
+    const char *name;
+    QByteArray dump;
+    QList<QByteArray> daily;
+    int64_t badOffset;
+  } cases[] = {
+      {"a checksum flipped", day1 + badChecksum + day3 + hour1, {day1, day3}, day1.size()},
+      {"a length byte damaged", day1 + badLength + day3 + hour1, {day1, day3}, day1.size()},
+      {"noise between frames", day1 + QByteArray("h", 4) + day3 + hour1, {day1, day3}, day1.size()},
+      {"a damaged first frame", badChecksum + day1 + hour1, {day1}, 0},
+      {"the last frame cut short", day1 + day3.left(20), {day1}, day1.size()},
+  };
+  int64_t bid = DumpId;
+  for (const auto &c : cases) {
+    storeDump(database.db(), c.dump, ++bid);
+    TDataBaseNet replay;
+    replay.SetDataBase(&database.db());
+    replay.SetCID(CollectorId);
+    replay.SetBID(bid);
+    replay.LoadDump();
+    replay.Connect();
+    test::LogCapture log;
+    reset(0x10, replay);
+    EXPECT_EQ(request(replay).bytes, c.daily.first()) << c.name;
+    reset(0x13, replay);
+    QList<QByteArray> daily;
+    for (QByteArray frame = request(replay).bytes; !frame.isEmpty() && daily.size() < 5; frame = request(replay).bytes)
+      daily << frame;
+    EXPECT_EQ(daily, c.daily) << c.name;
+    EXPECT_EQ(replay.SkippedFrames(), 1) << c.name << ": counted once, though current values looked first";
+    LogThread->WaitUntilShown();
+    EXPECT_EQ(log.lines(), QStringList{QStringLiteral("Пропущен повреждённый кадр дампа, смещение %1").arg(c.badOffset)})
+        << c.name;
+  }
+}
+
+TEST_F(DataBaseNetTest, FramesOfArchivesNotReadAreSteppedOver) {
+  const QByteArray nextMeter = meterFrame(at(10), 0x20, false, 0x12345679);
+  load(day1 + day2 + hour1 + nextMeter);
+  // No daily pass: the hourly pass starts behind the meter's daily frames.
+  line.SetArchives(false, true);
+  reset(0x10);
+  EXPECT_EQ(request().bytes, day1);
+  reset(0x14);
+  EXPECT_EQ(request().bytes.mid(1), hour1.mid(1));
+  EXPECT_TRUE(request().bytes.isEmpty());
+  EXPECT_EQ(line.GetPos(), day1.size() + day2.size() + hour1.size());
+
+  // No archive at all: the run ends after current values, and the next one starts at the next meter.
+  line.SetPos(0);
+  line.OutOldPos();
+  line.SetArchives(false, false);
+  reset(0x10);
+  EXPECT_EQ(request().bytes, day1);
+  line.OutOldPos();
+  line.StepOverSkippedArchives();
+  EXPECT_EQ(line.GetPos(), day1.size() + day2.size() + hour1.size());
 }
 
 TEST_F(DataBaseNetTest, AMissingDumpAnswersNothing) {

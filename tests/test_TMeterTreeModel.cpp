@@ -152,4 +152,21 @@ TEST(NewRows, KnowTheirOwnKeyWhenAnotherProcessInsertsAtTheSameMoment) {
   }
 }
 
+TEST(FindCounterByNumber, ComparesDigitsAsNumbers) {
+  test::TempDatabase temp;
+  TCounterDB &db = temp.db();
+  const int64_t typed = InsertNewCounter(db, ctHeatCalculator, QStringLiteral("10000001"), 0);
+  const int64_t named = InsertNewCounter(db, ctHeatCalculator, QStringLiteral("A-7"), 0);
+  const struct { const char *number; int64_t id; } cases[] = {
+      {"0010000001", typed}, {"10000001", typed}, {"A-7", named}, {"0010000002", 0}, {"a-7", 0}};
+  for (const auto &c : cases) {
+    TCounterData data;
+    data.number = QString::fromLatin1(c.number);
+    const bool created = FindCounterByNumber(data, db);
+    EXPECT_EQ(created, c.id == 0) << c.number;
+    if (c.id != 0)
+      EXPECT_EQ(data.ID, c.id) << c.number;
+  }
+}
+
 } // namespace

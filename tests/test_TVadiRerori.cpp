@@ -18,6 +18,7 @@ struct CollectorRun {
   bool delivered = false;
   QByteArray dump;
   bool failed = false;
+  bool brokenOff = false;
   QStringList log;
   QStringList commands;   // what the collector received
 };
@@ -48,9 +49,10 @@ protected:
     reader->SetCData(&collector);
     reader->SetDaysRead(days);
     reader->SetClearData(clear);
-    reader->SetAddDataCallBack([&](const QByteArray &dump) {
+    reader->SetAddDataCallBack([&](const QByteArray &dump, bool brokenOff) {
       result.delivered = true;
       result.dump = dump;
+      result.brokenOff = brokenOff;
     });
     QEventLoop loop;
     reader->SetOnTerminate([&](TAbstructCounter *finished) {
@@ -90,6 +92,7 @@ TEST_F(VadiReroriTest, ReadsTheDumpInBlocksAndAcknowledgesEach) {
     EXPECT_TRUE(result.delivered) << c.size;
     EXPECT_EQ(result.dump, expected.readAll()) << c.size;
     EXPECT_FALSE(result.failed) << c.size;
+    EXPECT_FALSE(result.brokenOff) << c.size;
     EXPECT_EQ(result.commands, QStringList{QStringLiteral("rov+dump")} + QStringList(c.acknowledgements, QStringLiteral("E5")))
         << c.size;
     EXPECT_EQ(result.log.filter(QStringLiteral("Всего прочитано байт: ")),
@@ -103,15 +106,22 @@ TEST_F(VadiReroriTest, ReadsTheDumpInBlocksAndAcknowledgesEach) {
 }
 
 TEST_F(VadiReroriTest, ACollectorThatAnswersBadlyFailsButHandsOverWhatCame) {
-  const QString dump = dumpFile(600);
-  const struct { const char *option; qsizetype delivered; } cases[] = {{"--no-answer", 0}, {"--error-end", 600}};
+  const QString dump = dumpFile(1000);
+  // A pause inside the second block looks like its end; the bytes after it are no closing answer.
+  const struct { QStringList options; qsizetype delivered; const char *says; } cases[] = {
+      {{QStringLiteral("--no-answer")}, 0, "Чтение завершилось ошибкой."},
+      {{QStringLiteral("--error-end")}, 1000, "Чтение завершилось ошибкой."},
+      {{QStringLiteral("--pause-at"), QStringLiteral("700")}, 700, "Сборщик прервал передачу: дамп прочитан не полностью."},
+  };
   for (const auto &c : cases) {
-    test::SimProcess sim(simArgs({QStringLiteral("--dump"), dump, QLatin1String(c.option)}));
+    const std::string name = c.options.join(QLatin1Char(' ')).toStdString();
+    test::SimProcess sim(simArgs(QStringList{QStringLiteral("--dump"), dump} + c.options));
     const CollectorRun result = run(sim.address());
-    EXPECT_TRUE(result.delivered) << c.option;
-    EXPECT_EQ(result.dump.size(), c.delivered) << c.option;
-    EXPECT_TRUE(result.failed) << c.option;
-    EXPECT_EQ(result.log.count(QStringLiteral("Чтение завершилось ошибкой.")), 1) << c.option;
+    EXPECT_TRUE(result.delivered) << name;
+    EXPECT_EQ(result.dump.size(), c.delivered) << name;
+    EXPECT_TRUE(result.failed) << name;
+    EXPECT_TRUE(result.brokenOff) << name;
+    EXPECT_EQ(result.log.count(QString::fromUtf8(c.says)), 1) << name;
   }
 }
 

@@ -67,11 +67,30 @@ TEST_F(CollectorCliTest, ImportDumpAndTheExitCodes) {
   QProcess::execute(test::programPath(QStringLiteral("zrv2sim")),
                     {QStringLiteral("make-dump"), QStringLiteral("--days"), QStringLiteral("2"), QStringLiteral("--hours"),
                      QStringLiteral("2"), QStringLiteral("--out"), dump});
+  const auto writeFile = [&](const QString &name, const QByteArray &bytes) {
+    QFile file(dir.filePath(name));
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+    return file.fileName();
+  };
+  QFile made(dump);
+  made.open(QIODevice::ReadOnly);
+  QByteArray damagedBytes = made.readAll();
+  damagedBytes[20] = char(~damagedBytes[20]);   // inside the first frame: its checksum no longer holds
+  const QString damaged = writeFile(QStringLiteral("damaged.bin"), damagedBytes);
+  QByteArray noise(4000, Qt::Uninitialized);
+  for (qsizetype k = 0; k < noise.size(); ++k)
+    noise[k] = char((k * 37 + 11) % 256);
+  const QString garbage = writeFile(QStringLiteral("garbage.bin"), noise);
   test::SimProcess silent({QStringLiteral("collector"), QStringLiteral("--pty"), QStringLiteral("--no-answer")});
   setPort(silent.address());
   const int64_t heat = InsertNewCounter(database.db(), ctHeatCalculator, QStringLiteral("0"), 0);
   const struct { QStringList args; int exitCode; const char *says; } cases[] = {
       {{QStringLiteral("import-dump"), id(), dump}, 0, "meter 0010000001 (new): 1 current, 2 daily, 2 hourly records stored"},
+      // The same file again is replayed from the dump already stored.
+      {{QStringLiteral("import-dump"), id(), dump}, 0, "dump 1 stored"},
+      {{QStringLiteral("import-dump"), id(), garbage}, 1, "no dump stored"},
+      {{QStringLiteral("import-dump"), id(), damaged}, 1, "1 damaged frames of the dump skipped"},
       {{QStringLiteral("import-dump"), id(), dir.filePath(QStringLiteral("none.bin"))}, 2, "cannot read"},
       {{QStringLiteral("import-dump"), QString::number(heat), dump}, 2, "no data collector has the ID"},
       {{QStringLiteral("collect"), id()}, 1, "the read failed"},
@@ -86,6 +105,8 @@ TEST_F(CollectorCliTest, ImportDumpAndTheExitCodes) {
     EXPECT_TRUE(QString(run.out + run.err).contains(QLatin1String(c.says)))
         << c.args.join(QLatin1Char(' ')).toStdString() << "\n" << run.out.toStdString() << run.err.toStdString();
   }
+  EXPECT_EQ(zrv2cli({QStringLiteral("dumps"), id()}).out.count(QStringLiteral("Обработка данных прибора")), 2)
+      << "one dump for the file imported twice, one for the damaged copy";
 }
 
 TEST_F(CollectorCliTest, CollectorSetupSendsTheSettings) {

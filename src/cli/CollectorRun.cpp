@@ -111,6 +111,8 @@ int RunCollectorRead(TCollectorJob &job, const std::function<bool()> &start) {
                .arg(count.stored[2])
         << Qt::endl;
   }
+  if (job.SkippedFrames() > 0)
+    out << QStringLiteral("%1 damaged frames of the dump skipped").arg(job.SkippedFrames()) << Qt::endl;
   out << (failed ? "the read failed" : interrupted ? "stopped" : "ok") << Qt::endl;
   return failed ? ExitFailure : ExitOk;
 }

@@ -1,6 +1,8 @@
 #include "TDataBaseNet.h"
 
+#include "DumpFrames.h"
 #include "TCounterDB.h"
+#include "TLanguageManager.h"
 #include "TLogThread.h"
 
 #include <QStringBuilder>
@@ -9,9 +11,8 @@
 
 namespace {
 
-constexpr uint8_t StartByte = 0x68;
-constexpr uint8_t HourlyStartByte = 0x69;   // how the dump marks the first hourly frame of a meter
-constexpr uint8_t StopByte = 0x16;
+using DumpFrames::HourlyStartByte;   // how the dump marks the hourly frames of a meter
+using DumpFrames::StartByte;
 
 // A request compared with a known one, A field and checksum left out.
 bool sameRequest(std::span<const uint8_t> request, std::initializer_list<int> pattern) {
@@ -33,6 +34,9 @@ constexpr int Any = -1;
 void TDataBaseNet::LoadDump() {
   FBDData.clear();
   FPosition = 0;
+  FMeterIdent.clear();
+  FSkippedFrames = 0;
+  FCutAtEnd = false;
   if (!FDataBase)
     return;
   TIBSQL *q = FDataBase->SelectIBQuery(QStringLiteral("SELECT BIGDATA.BDATA FROM BIGDATA WHERE BIGDATA.CID=") %
@@ -80,8 +84,8 @@ int TDataBaseNet::ReadDataN(std::span<uint8_t> buffer, int already) {
   already = std::clamp(already, 0, int(buffer.size()));
   FOldRead = already;
   if (already > 0) {
-    // The previous poll ended on a data byte 0x16 inside the frame: read the frame again from
-    // its start and go on past that byte.
+    // A further poll for the frame handed out last: the same bytes again (ReadData adds nothing,
+    // as frames go out whole).
     FPosition = FStartPosition;
     const int64_t again = std::min<int64_t>(already, GetSize() - FPosition);
     std::memcpy(buffer.data(), FBDData.constData() + FPosition, size_t(again));
@@ -99,20 +103,31 @@ int TDataBaseNet::ReadDataN(std::span<uint8_t> buffer, int already) {
 }
 
 int TDataBaseNet::ReadData(std::span<uint8_t> buffer) {
-  if (FPosition < GetSize() && FOldRead == 0) {
-    const auto next = uint8_t(FBDData.at(FPosition));
-    if ((FCommand == cmDays && next == HourlyStartByte) || (FCommand == cmHours && next == StartByte)) {
-      // The archive being played back has ended: the frame belongs to the next archive.
-      FPosition = FStartPosition;
-      return 0;
-    }
-  }
   int count = 0;
-  while (FPosition < GetSize() && size_t(count) < buffer.size()) {
-    const auto byte = uint8_t(FBDData.at(FPosition++));
-    buffer[size_t(count++)] = byte;
-    if (byte == StopByte)
-      break;
+  // Frames go out whole, so a further poll for the same frame has nothing to add.
+  if (FOldRead == 0) {
+    stepOverDamagedFrames();
+    if (FMeterIdent.isEmpty())
+      FMeterIdent = DumpFrames::MeterIdent(FBDData, FPosition);
+    // An hourly pass that follows no daily pass starts behind the meter's daily frames.
+    while (FCommand == cmHours && !FReplayDays && atMeterFrame(true, false)) {
+      FPosition = DumpFrames::WholeFrameEnd(FBDData, FPosition);
+      stepOverDamagedFrames();
+    }
+    FStartPosition = FPosition;
+    if (FPosition < GetSize()) {
+      const auto next = uint8_t(FBDData.at(FPosition));
+      if ((FCommand == cmDays && next == HourlyStartByte) || (FCommand == cmHours && next == StartByte)) {
+        // The archive being played back has ended: the frame belongs to the next archive.
+        return 0;
+      }
+    }
+    const int64_t end = DumpFrames::WholeFrameEnd(FBDData, FPosition);
+    if (end > FPosition) {
+      count = int(std::min<int64_t>(end - FPosition, int64_t(buffer.size())));
+      std::memcpy(buffer.data(), FBDData.constData() + FPosition, size_t(count));
+      FPosition += count;
+    }
   }
   // Current values are the meter's first daily frame, which the daily archive then starts with.
   if (FCommand == cmCurrent)
@@ -121,11 +136,32 @@ int TDataBaseNet::ReadData(std::span<uint8_t> buffer) {
   return count;
 }
 
+void TDataBaseNet::stepOverDamagedFrames() {
+  while (FPosition < GetSize() && DumpFrames::WholeFrameEnd(FBDData, FPosition) < 0) {
+    LogAdd(LanguageManager().Get(QStringLiteral("ntDumpFrameSkipped"),
+                                 QStringLiteral("Пропущен повреждённый кадр дампа, смещение ")) %
+           QString::number(FPosition));
+    FCutAtEnd = DumpFrames::FrameCutByEnd(FBDData, FPosition);
+    FPosition = DumpFrames::DamagedFrameEnd(FBDData, FPosition);
+    ++FSkippedFrames;
+  }
+}
+
+bool TDataBaseNet::atMeterFrame(bool days, bool hours) const {
+  if (FPosition >= GetSize() || DumpFrames::WholeFrameEnd(FBDData, FPosition) < 0 ||
+      DumpFrames::MeterIdent(FBDData, FPosition) != FMeterIdent)
+    return false;
+  const auto start = uint8_t(FBDData.at(FPosition));
+  return (days && start == StartByte) || (hours && start == HourlyStartByte);
+}
+
+void TDataBaseNet::StepOverSkippedArchives() {
+  if (FMeterIdent.isEmpty())
+    FMeterIdent = DumpFrames::MeterIdent(FBDData, FPosition);
+  while (atMeterFrame(!FReplayDays, !FReplayHours))
+    FPosition = DumpFrames::WholeFrameEnd(FBDData, FPosition);
+}
+
 int64_t TDataBaseNet::NextFrameStart(int64_t position) const {
-  const auto *bytes = reinterpret_cast<const uint8_t *>(FBDData.constData());
-  for (int64_t k = std::max<int64_t>(position + 1, 0); k + 3 < GetSize(); ++k)
-    if ((bytes[k] == StartByte || bytes[k] == HourlyStartByte) && bytes[k + 1] == bytes[k + 2] &&
-        bytes[k + 3] == StartByte)
-      return k;
-  return GetSize();
+  return DumpFrames::NextFrameStart(FBDData, position);
 }

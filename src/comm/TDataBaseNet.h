@@ -37,6 +37,12 @@ public:
   // them (to compare a replay with device timing).
   bool NeedsPacing() const override { return FPaced; }
   void SetPaced(bool paced) { FPaced = paced; }
+  // The archives the reader will ask for. Frames of an archive it skips are stepped over, so that
+  // they are never handed out as records of another table.
+  void SetArchives(bool days, bool hours) {
+    FReplayDays = days;
+    FReplayHours = hours;
+  }
 
   void SetPos(int64_t newPos) { FStartPosition = newPos; }
   // Back to the start of the frame being read.
@@ -47,8 +53,20 @@ public:
   // 0x68) after `position` begins; GetSize() when none follows. Lets a replay step over a frame
   // it cannot use.
   int64_t NextFrameStart(int64_t position) const;
+  // Moves past the frames of this run's heat calculator that belong to an archive the reader
+  // skips, so that the next run starts with the next heat calculator.
+  void StepOverSkippedArchives();
+  // Damaged stretches of the dump stepped over so far; each one is logged with its offset.
+  int SkippedFrames() const { return FSkippedFrames; }
+  // The last stretch stepped over was a frame cut off by the end of the dump.
+  bool CutAtEnd() const { return FCutAtEnd; }
 
 private:
+  void stepOverDamagedFrames();
+  // True when the whole frame at the position belongs to this run's heat calculator and is a
+  // daily frame (when `days`) or an hourly one (when `hours`).
+  bool atMeterFrame(bool days, bool hours) const;
+
   TCounterDB *FDataBase = nullptr;
   QByteArray FBDData;
   int64_t FPosition = 0;
@@ -59,4 +77,9 @@ private:
   int64_t FStartPosition = 0;
   int32_t FOldRead = 0;
   bool FPaced = false;
+  bool FReplayDays = true;
+  bool FReplayHours = true;
+  QByteArray FMeterIdent;   // identification of the heat calculator this run replays
+  int FSkippedFrames = 0;
+  bool FCutAtEnd = false;
 };

@@ -74,22 +74,22 @@ void TVadiRerori::Execute() {
     return;
   }
   FAllData.clear();
-  ReadDump();
+  const bool brokenOff = ReadDump();
   // The callback is looked at on the main thread only: the owner may drop it there at any time.
-  RunOnMainThread([this] {
+  RunOnMainThread([this, brokenOff] {
     if (OnClAddData)
-      OnClAddData(FAllData);
+      OnClAddData(FAllData, brokenOff);
   });
   FAllData.clear();
   LogAdd(text("zrvStopRead", "Окончено чтение даных по прибору ") % QLatin1Char('"') % FCData->name %
          QStringLiteral("\"."));
 }
 
-void TVadiRerori::ReadDump() {
+bool TVadiRerori::ReadDump() {
   if (!command("rov+dump\r")) {
     FFailed = true;
     LogAdd(text("crReadWithError", "Чтение завершилось ошибкой."));
-    return;
+    return true;
   }
   qint64 total = 0;
   int blocks = 0;
@@ -112,9 +112,20 @@ void TVadiRerori::ReadDump() {
   } while (count == BlockSize);
   LogAdd(text("crReadLenAll", "Всего прочитано байт: ") % QString::number(total));
   uint8_t closing[AnswerSize];
-  const int closingCount = FMBusNet->ReadSimple(closing, AnswerSize);
-  if (QByteArray(reinterpret_cast<const char *>(closing), closingCount) == AnswerError) {
+  const QByteArray answer(reinterpret_cast<const char *>(closing), qMax(0, FMBusNet->ReadSimple(closing, AnswerSize)));
+  if (answer == AnswerOk)
+    return false;
+  if (answer == AnswerError) {
     FFailed = true;
     LogAdd(text("crReadWithError", "Чтение завершилось ошибкой."));
+    return true;
   }
+  // After a stop the collector is still sending: what follows says nothing about the dump.
+  if (FStopLoop)
+    return false;
+  // A short block that was a pause, not the end: more dump bytes (or nothing) instead of the
+  // closing answer.
+  FFailed = true;
+  LogAdd(text("crDumpBrokenOff", "Сборщик прервал передачу: дамп прочитан не полностью."));
+  return true;
 }

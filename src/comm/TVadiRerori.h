@@ -9,8 +9,9 @@
 #include <QByteArray>
 #include <functional>
 
-// The dump callback; the bytes belong to the reader and live only during the call.
-using TOnClAddData = std::function<void(const QByteArray &newData)>;
+// The dump callback; the bytes belong to the reader and live only during the call. `brokenOff`:
+// the collector did not close the dump properly, so the bytes may lack its end.
+using TOnClAddData = std::function<void(const QByteArray &newData, bool brokenOff)>;
 
 class TVadiRerori : public TAbstructCounter {
   Q_OBJECT
@@ -42,7 +43,8 @@ protected:
   void Execute() override;
 
 private:
-  void ReadDump();
+  // True when the collector broke the dump off.
+  bool ReadDump();
   // Sends a command and tells whether the collector accepted it.
   bool command(const QByteArray &text);
   bool answeredOk();

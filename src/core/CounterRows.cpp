@@ -2,6 +2,7 @@
 
 #include "InsertedKey.h"
 #include "Options.h"
+#include "SerialNumber.h"
 #include "SqlText.h"
 #include "TCounterDB.h"
 
@@ -31,21 +32,25 @@ int64_t InsertPlace(TCounterDB &db, const QString &name, int64_t parentId) {
 }
 
 bool FindCounterByNumber(TCounterData &data, TCounterDB &db) {
-  const QString select =
+  // Matched here rather than in SQL: "10000001" typed by the operator is the meter "0010000001".
+  int64_t id = 0;
+  TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT a.ID, a.NUMBER FROM COUNTER a WHERE a.TYPE=5 ORDER BY a.ID;"));
+  for (; !q->Eof() && id == 0; q->Next())
+    if (SameSerialNumber(q->FieldByName(QStringLiteral("NUMBER")).AsTrimString(), data.number.text()))
+      id = q->FieldByName(QStringLiteral("ID")).AsInt64();
+  db.StopQuery();
+  const bool created = id == 0;
+  if (created)
+    id = InsertNewCounter(db, ctHeatCalculator, data.number, 0);
+  q = db.SelectIBQuery(
       QStringLiteral("SELECT a.ID, a.NODE, a.TYPE, a.NAME, a.NUMBER, a.ADDRESS, a.PARITY, a.DATABITS, a.STOPBITS, "
                      "a.BOUDRATE, a.DTR, a.RTS,a.COMPORT, a.RDLIST, a.LASTREAD, a.READINTERVAL, a.LINETYPE, a.LINEID, "
-                     "a.PHONE, a.IP4ADRES, a.IP4PORT FROM COUNTER a where a.number=") %
-      SqlQuote(data.number) % QStringLiteral(" AND a.TYPE=5;");
-  TIBSQL *q = db.SelectIBQuery(select);
-  const bool found = !q->Eof();
-  db.StopQuery();
-  if (!found)
-    InsertNewCounter(db, ctHeatCalculator, data.number, 0);
-  q = db.SelectIBQuery(select);
+                     "a.PHONE, a.IP4ADRES, a.IP4PORT FROM COUNTER a where a.ID=") %
+      n(id) % QStringLiteral(";"));
   if (!q->Eof())
     ReadCounterData(data, *q);
   db.StopQuery();
-  return !found;
+  return created;
 }
 
 bool LoadCounterRow(TCounterDB &db, int64_t id, TCounterData &data) {

@@ -1,6 +1,7 @@
 #include "RecordStore.h"
 
 #include "DatabaseError.h"
+#include "SerialNumber.h"
 #include "SqlText.h"
 #include "TCounterDB.h"
 #include "TLanguageManager.h"
@@ -34,7 +35,7 @@ void checkNumber(TCounterDB &db, TCounterData &meter, const TZRV2KRealRec &recor
                          .arg(meter.number.text(), meter.name, n(meter.ID)));
   if (stored == 0) {
     adoptIdentity(db, meter, record);
-  } else if (meter.number.text() != record.Number.text()) {
+  } else if (!SameSerialNumber(meter.number.text(), record.Number.text())) {
     LogAdd(text("cwUnitNumber", "Номер прибора") % QStringLiteral(" [") % record.Number.text() % QStringLiteral("] ") %
            text("cwElseNumber", "не совпадает с номером в Базе Данных") % QStringLiteral(" [") % meter.number.text() %
            QStringLiteral("]."));

@@ -2,7 +2,10 @@
 
 #include "ColumnModel.h"
 #include "CounterRows.h"
+#include "DumpFrames.h"
+#include "DumpRows.h"
 #include "RecordStore.h"
+#include "SerialNumber.h"
 #include "SqlText.h"
 #include "TCounterDB.h"
 #include "TDataBaseNet.h"
@@ -10,7 +13,6 @@
 #include "TLogThread.h"
 #include "TVadiRerori.h"
 
-#include <QBuffer>
 #include <QLocale>
 #include <QStringBuilder>
 #include <algorithm>
@@ -66,6 +68,8 @@ bool TCollectorJob::beginRead() {
   FNoData = true;
   FFailed = false;
   FCancelled = false;
+  FSkippedFrames = 0;
+  FCollectorStopped = false;
   ReadingActive = true;
   m_state.StartBlink(TReadingState::acReading);
   m_readTimer.start();
@@ -78,7 +82,7 @@ bool TCollectorJob::ReadData() {
   auto *reader = new TVadiRerori;
   reader->SetCDataCopy(*FData);
   reader->SetTimeScale(m_timeScale);
-  reader->SetAddDataCallBack([this](const QByteArray &dump) { OnClAddData(dump); });
+  reader->SetAddDataCallBack([this](const QByteArray &dump, bool brokenOff) { OnClAddData(dump, brokenOff); });
   reader->SetOnTerminate([this](TAbstructCounter *finished) { TerminateRead(finished); });
   connect(reader, &TVadiRerori::dumpProgress, this, &TCollectorJob::dumpProgress);
   FSchetchik = reader;
@@ -92,13 +96,29 @@ bool TCollectorJob::ImportDump(const QByteArray &dump) {
     return false;
   emit readStarted();
   try {
-    OnClAddData(dump);
+    if (!DumpFrames::HoldsWholeFrame(dump)) {
+      LogAdd(text("cwDumpWithoutFrames", QStringLiteral("В файле нет ни одного целого кадра данных: он не сохранён.")));
+    } else if (const int64_t stored = FindStoredDump(FDataBase, FData->ID, dump)) {
+      // The same bytes again (an import that was broken off, or one done twice): replayed from the
+      // stored copy, its summaries written anew.
+      LogAdd(text("cwDumpAlreadyStored", QStringLiteral("Такой дамп уже сохранён, обрабатывается сохранённый дамп ")) %
+             n(stored));
+      Fcnt = stored;
+      DeleteDumpSummaries(FDataBase, FData->ID, Fcnt);
+      emit dumpStored(Fcnt, dump.size());
+      StartReplay(0);
+    } else {
+      OnClAddData(dump, false);
+    }
   } catch (const std::exception &error) {
     LogAdd(QString::fromUtf8(error.what()));
     FFailed = true;
   }
-  if (FNoData)
+  if (FNoData) {
+    // Nothing stored or replayed: the import did not do its work.
+    FFailed = true;
     finishRead();
+  }
   return true;
 }
 
@@ -109,8 +129,10 @@ const TAbstructCounter *TCollectorJob::RunningReader() const {
 }
 
 void TCollectorJob::StopRead() {
-  if (FSchetchik)
+  if (FSchetchik) {
     FSchetchik->SetStopLoop(true);
+    FCollectorStopped = true;
+  }
   if (FZrv2k)
     FZrv2k->SetStopLoop(true);
 }
@@ -123,25 +145,16 @@ void TCollectorJob::CancelReplay() {
   LogAdd(text("cwStopRead", QStringLiteral("Чтение остановлено принудительно.")));
 }
 
-void TCollectorJob::OnClAddData(const QByteArray &newData) {
+void TCollectorJob::OnClAddData(const QByteArray &newData, bool brokenOff) {
   if (newData.size() < MinimumDumpSize)
     return;
-  TIBSQL *q = FDataBase.SelectIBQuery(QStringLiteral("SELECT BIGDATA.BID FROM BIGDATA WHERE BIGDATA.CID=") %
-                                      n(FData->ID) % QStringLiteral(" ORDER BY BIGDATA.BID DESC;"));
-  Fcnt = (q->Eof() ? 0 : q->FieldByName(QStringLiteral("BID")).AsInt64()) + 1;
-  FDataBase.StopQuery();
-  FDataBase.UpdateIBQuery(QStringLiteral("INSERT INTO BIGDATA (CID, TYPE, BID, ALLINFO) VALUES (") % n(FData->ID) %
-                          QStringLiteral(", 2, ") % n(Fcnt) % QStringLiteral(", ") %
-                          SqlQuote(QStringLiteral("Обработка данных прибора ") % FData->name % QLatin1Char(' ') %
-                                   DisplayDateTime(QDateTime::currentDateTime())) %
-                          QStringLiteral(");"));
-  QByteArray bytes = newData;
-  QBuffer blob(&bytes);
-  blob.open(QIODevice::ReadOnly);
-  FDataBase.UpdateIBQueryParam(QStringLiteral("UPDATE BIGDATA SET BIGDATA.BDATA = :PARAM WHERE BIGDATA.CID=") %
-                                   n(FData->ID) % QStringLiteral(" AND BIGDATA.TYPE=2 AND BIGDATA.BID=") % n(Fcnt) %
-                                   QStringLiteral(";"),
-                               blob);
+  Fcnt = NextDumpNumber(FDataBase, FData->ID);
+  QString allInfo = QStringLiteral("Обработка данных прибора ") % FData->name % QLatin1Char(' ') %
+                    DisplayDateTime(QDateTime::currentDateTime());
+  // The dump list tells a dump the collector broke off from a whole one.
+  if (brokenOff)
+    allInfo += QLatin1Char(' ') % text("cwDumpIncomplete", QStringLiteral("(неполный)"));
+  InsertDump(FDataBase, FData->ID, Fcnt, allInfo, newData);
   emit dumpStored(Fcnt, newData.size());
   StartReplay(0);
 }
@@ -152,6 +165,7 @@ void TCollectorJob::StartReplay(int64_t position) {
   line.SetDataBase(&FDataBase);
   line.SetPos(position);
   line.SetPaced(m_replayPaced);
+  line.SetArchives(ZRV2ReadOpt.Reads & rkDays, ZRV2ReadOpt.Reads & rkHours);
   reader->SetSimple();
   // Address 0 and no line type: no modem, plain receive steps.
   reader->SetCDataCopy(TCounterData());
@@ -198,7 +212,7 @@ void TCollectorJob::OnZrv2kAddRealData(TZRV2KRealRec &newData, uint64_t list, ui
     FRecalcTree = FRecalcTree || created;
     LogAdd(text("cwReadNewVadiRerori", QStringLiteral("Старт обработки прибора [")) % number % QLatin1Char(']'));
     emit meterStarted(number, created);
-  } else if (number != meter.number.text()) {
+  } else if (!SameSerialNumber(number, meter.number.text())) {
     // The dump has moved on to the next heat calculator: the next run starts at this frame.
     LogAdd(text("cwStopReadNewVadiRerori", QStringLiteral("Закончена обработка прибора [")) % meter.number.text() %
            QLatin1Char(']'));
@@ -226,13 +240,16 @@ void TCollectorJob::OnZrv2kAddRealData(TZRV2KRealRec &newData, uint64_t list, ui
 void TCollectorJob::TerminateZrv2kRead(TAbstructCounter *reader) {
   if (reader->Error())
     FFailed = true;
+  const TDataBaseNet &replay = replayLine(*reader);
+  FSkippedFrames += replay.SkippedFrames();
+  // A dump whose transfer the operator stopped ends inside a frame: that is no damage.
+  if (FCollectorStopped && replay.CutAtEnd())
+    --FSkippedFrames;
   try {
     if (!NumbersList.isEmpty()) {
       const QString summary = NumbersList.first() % QStringLiteral(" (") % DateList.first() % QStringLiteral(" - ") %
                               DateList.last() % QLatin1Char(')');
-      FDataBase.UpdateIBQuery(QStringLiteral("INSERT INTO CLINFO (CID, BID, ALLINFO) VALUES (") % n(FData->ID) %
-                              QStringLiteral(", ") % n(Fcnt) % QStringLiteral(", ") % SqlQuote(summary) %
-                              QStringLiteral(");"));
+      InsertDumpSummary(FDataBase, FData->ID, Fcnt, summary);
       emit meterFinished(summary);
     }
   } catch (const std::exception &error) {
@@ -249,19 +266,18 @@ void TCollectorJob::TerminateZrv2kRead(TAbstructCounter *reader) {
 
 void TCollectorJob::nextReplayOrFinish(const TAbstructCounter &reader) {
   TDataBaseNet &line = replayLine(reader);
-  if (line.GetPos() >= line.GetSize()) {
-    FStartPos = 0;
-  } else {
+  int64_t next = line.GetSize();
+  if (line.GetPos() < line.GetSize()) {
     line.OutOldPos();
-    FStartPos = line.GetPos();
-    // A run that could use nothing from its first frame on (a damaged frame, an hourly marker it
+    // Frames of the archives not read belong to this run's heat calculator, not to the next run.
+    line.StepOverSkippedArchives();
+    next = line.GetPos();
+    // A run that could use nothing from its first frame on (an undated frame, an hourly marker it
     // cannot follow) would start again at the same place for ever: step over that frame.
-    if (FStartPos <= FRunStart) {
-      FStartPos = line.NextFrameStart(FRunStart);
-      if (FStartPos >= line.GetSize())
-        FStartPos = 0;
-    }
+    if (next <= FRunStart)
+      next = line.NextFrameStart(FRunStart);
   }
+  FStartPos = next < line.GetSize() ? next : 0;
   if (FStartPos != 0 && !FCancelled) {
     try {
       StartReplay(FStartPos);
@@ -292,6 +308,10 @@ void TCollectorJob::TerminateRead(TAbstructCounter *reader) {
 }
 
 void TCollectorJob::finishRead() {
+  if (FSkippedFrames > 0) {
+    LogAdd(text("cwDumpFramesSkipped", QStringLiteral("Пропущено повреждённых кадров дампа: ")) % n(FSkippedFrames));
+    FFailed = true;
+  }
   endActivity();
   if (FRecalcTree)
     emit meterTreeChanged();

@@ -30,7 +30,8 @@ public:
   // a read runs already.
   bool ReadData();
   // Stores a dump taken earlier and replays it as ReadData does once the collector has delivered.
-  // False when a read runs already.
+  // Bytes without a whole frame are refused (nothing stored, the read fails); bytes equal to a
+  // stored dump of this collector are replayed from that copy. False when a read runs already.
   bool ImportDump(const QByteArray &dump);
   // Ends the collector's block loop (what came is stored and replayed) and the archive pass of
   // the replay run in progress.
@@ -53,6 +54,8 @@ public:
   const TAbstructCounter *RunningReader() const;
   // The BID of the dump stored by the last read; 0 before one.
   int64_t DumpNumber() const { return Fcnt; }
+  // Damaged stretches of the dump the last read stepped over (it failed when there were any).
+  int SkippedFrames() const { return FSkippedFrames; }
 
   // Pauses of the readers are multiplied by this (tests).
   void SetTimeScale(double scale) { m_timeScale = scale; }
@@ -76,7 +79,7 @@ signals:
 
 private:
   bool beginRead();
-  void OnClAddData(const QByteArray &newData);
+  void OnClAddData(const QByteArray &newData, bool brokenOff);
   void StartReplay(int64_t position);
   void OnZrv2kAddRealData(TZRV2KRealRec &newData, uint64_t list, uint16_t TableType,
                           std::span<const uint8_t, FieldCount> razrb, uint8_t EnergyType);
@@ -100,6 +103,8 @@ private:
   bool FRecalcTree = false;
   bool FFailed = false;
   bool FCancelled = false;
+  int FSkippedFrames = 0;
+  bool FCollectorStopped = false;   // the operator ended the collector's transfer
   TVadiRerori *FSchetchik = nullptr;
   // The heat calculator of the replay run in progress; it belongs to that run's reader.
   PCounterData zrv2kRecord = nullptr;

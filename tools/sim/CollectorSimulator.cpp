@@ -57,7 +57,8 @@ void CollectorSimulator::handleCommand(const QByteArray &command) {
 }
 
 void CollectorSimulator::acknowledged() {
-  if (m_lastBlock == BlockSize) {
+  if (m_lastBlock == BlockSize || m_resumeAfterPause) {
+    m_resumeAfterPause = false;
     sendBlock();
     return;
   }
@@ -68,7 +69,13 @@ void CollectorSimulator::acknowledged() {
 // A dump that ends on a block boundary is followed by an empty block: the reader sees silence,
 // acknowledges it, and then gets the closing answer.
 void CollectorSimulator::sendBlock() {
-  const QByteArray block = m_memory.mid(m_sent, BlockSize);
+  qsizetype size = BlockSize;
+  if (m_behaviour.pauseAt >= m_sent && m_behaviour.pauseAt < m_sent + BlockSize && m_behaviour.pauseAt < m_memory.size()) {
+    size = m_behaviour.pauseAt - m_sent;
+    m_behaviour.pauseAt = -1;
+    m_resumeAfterPause = true;
+  }
+  const QByteArray block = m_memory.mid(m_sent, size);
   m_sent += block.size();
   m_lastBlock = block.size();
   if (!block.isEmpty())

@@ -3,7 +3,8 @@
 // "vgzok!" LF CR or "vgzerr" LF CR. "rov+dump" sends the memory in 512-byte blocks, each after the
 // acknowledgement byte 0xE5 of the one before; once a block shorter than 512 bytes (possibly an
 // empty one) has been acknowledged, the closing answer follows. "rov+init=N" sets the reading
-// depth, "rov+fmt" erases the memory.
+// depth, "rov+fmt" erases the memory. A collector that stalls sends a block cut short at the
+// stall and, once that is acknowledged, goes on with the rest of its memory.
 
 #include "LinePacer.h"
 #include "RequestLog.h"
@@ -16,6 +17,7 @@ public:
   struct Behaviour {
     bool noAnswer = false;   // never answers a command
     bool errorEnd = false;   // closes the dump with "vgzerr"
+    qsizetype pauseAt = -1;  // stalls once after this many bytes of the dump (-1: never)
   };
 
   CollectorSimulator(QByteArray memory, Behaviour behaviour, LinePacer &line, RequestLog &log);
@@ -39,4 +41,5 @@ private:
   bool m_dumping = false;
   qsizetype m_sent = 0;
   qsizetype m_lastBlock = 0;
+  bool m_resumeAfterPause = false;
 };

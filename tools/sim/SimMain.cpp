@@ -30,7 +30,7 @@ const char *const Usage =
     "                     [--drop-after K] [--log FILE] [--start DATETIME] [--impossible-date DATETIME]\n"
     "       zrv2sim modem --pty [meter options] [--busy | --no-carrier | --no-dialtone | --dead]\n"
     "       zrv2sim collector --pty [--dump FILE | --meters N --days D --hours H [dump options]]\n"
-    "                     [--no-answer] [--error-end] [--log FILE]\n"
+    "                     [--no-answer] [--error-end] [--pause-at N] [--log FILE]\n"
     "       zrv2sim make-dump --meters N --days D --hours H [dump options] --out FILE\n"
     "\n"
     "The first line on stdout is the slave device (--pty) or \"tcp 127.0.0.1:PORT\" (--tcp; port 0\n"
@@ -42,7 +42,9 @@ const char *const Usage =
     "Dump options: --number N (first serial number, default 10000001; the next meters count on),\n"
     "--energy, --channels, --start as for meter. The collector serves a dump file or one made from\n"
     "the options; --no-answer leaves every command unanswered, --error-end closes the dump with\n"
-    "vgzerr, --log appends every command received (and E5 for each acknowledgement).\n";
+    "vgzerr, --pause-at N stalls once after N bytes of the dump (the block is cut short there and\n"
+    "the rest follows its acknowledgement instead of the closing answer), --log appends every\n"
+    "command received (and E5 for each acknowledgement).\n";
 
 struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -187,7 +189,7 @@ int runCollectorCommand(const QStringList &args) {
   const bool makeDump = args[1] == QLatin1String("make-dump");
   QCommandLineParser parser;
   for (const char *name : {"meters", "number", "energy", "days", "hours", "channels", "start", "out", "dump", "log",
-                           "baud"})
+                           "baud", "pause-at"})
     parser.addOption(QCommandLineOption(QLatin1String(name), QString(), QStringLiteral("value")));
   for (const char *name : {"pty", "no-answer", "error-end"})
     parser.addOption(QCommandLineOption(QLatin1String(name)));
@@ -221,7 +223,8 @@ int runCollectorCommand(const QStringList &args) {
   RequestLog log(parser.value(QStringLiteral("log")));
   LinePacer pacer(line, int(number(parser, "baud", 1, 4000000, 0)));
   CollectorSimulator collector(memory,
-                               {parser.isSet(QStringLiteral("no-answer")), parser.isSet(QStringLiteral("error-end"))},
+                               {parser.isSet(QStringLiteral("no-answer")), parser.isSet(QStringLiteral("error-end")),
+                                qsizetype(number(parser, "pause-at", 0, 1LL << 40, -1))},
                                pacer, log);
   std::printf("%s\n", line.address().toLocal8Bit().constData());
   std::fflush(stdout);

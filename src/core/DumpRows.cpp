@@ -1,0 +1,53 @@
+#include "DumpRows.h"
+
+#include "SqlText.h"
+#include "TCounterDB.h"
+
+#include <QBuffer>
+#include <QStringBuilder>
+
+namespace {
+QString n(int64_t value) { return QString::number(value); }
+} // namespace
+
+int64_t NextDumpNumber(TCounterDB &db, int64_t collectorId) {
+  TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT BIGDATA.BID FROM BIGDATA WHERE BIGDATA.CID=") % n(collectorId) %
+                               QStringLiteral(" ORDER BY BIGDATA.BID DESC;"));
+  const int64_t bid = (q->Eof() ? 0 : q->FieldByName(QStringLiteral("BID")).AsInt64()) + 1;
+  db.StopQuery();
+  return bid;
+}
+
+void InsertDump(TCounterDB &db, int64_t collectorId, int64_t bid, const QString &allInfo, const QByteArray &bytes) {
+  db.UpdateIBQuery(QStringLiteral("INSERT INTO BIGDATA (CID, TYPE, BID, ALLINFO) VALUES (") % n(collectorId) %
+                   QStringLiteral(", 2, ") % n(bid) % QStringLiteral(", ") % SqlQuote(allInfo) % QStringLiteral(");"));
+  QByteArray copy = bytes;
+  QBuffer blob(&copy);
+  blob.open(QIODevice::ReadOnly);
+  db.UpdateIBQueryParam(QStringLiteral("UPDATE BIGDATA SET BIGDATA.BDATA = :PARAM WHERE BIGDATA.CID=") % n(collectorId) %
+                            QStringLiteral(" AND BIGDATA.TYPE=2 AND BIGDATA.BID=") % n(bid) % QStringLiteral(";"),
+                        blob);
+}
+
+int64_t FindStoredDump(TCounterDB &db, int64_t collectorId, const QByteArray &bytes) {
+  // Only dumps of the same length are fetched and compared.
+  TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT BIGDATA.BID, BIGDATA.BDATA FROM BIGDATA WHERE BIGDATA.CID=") %
+                               n(collectorId) % QStringLiteral(" AND BIGDATA.TYPE=2 AND OCTET_LENGTH(BIGDATA.BDATA)=") %
+                               n(bytes.size()) % QStringLiteral(" ORDER BY BIGDATA.BID;"));
+  int64_t bid = 0;
+  for (; !q->Eof() && bid == 0; q->Next())
+    if (q->FieldByName(QStringLiteral("BDATA")).AsBytes() == bytes)
+      bid = q->FieldByName(QStringLiteral("BID")).AsInt64();
+  db.StopQuery();
+  return bid;
+}
+
+void InsertDumpSummary(TCounterDB &db, int64_t collectorId, int64_t bid, const QString &summary) {
+  db.UpdateIBQuery(QStringLiteral("INSERT INTO CLINFO (CID, BID, ALLINFO) VALUES (") % n(collectorId) %
+                   QStringLiteral(", ") % n(bid) % QStringLiteral(", ") % SqlQuote(summary) % QStringLiteral(");"));
+}
+
+void DeleteDumpSummaries(TCounterDB &db, int64_t collectorId, int64_t bid) {
+  db.UpdateIBQuery(QStringLiteral("DELETE FROM CLINFO WHERE CLINFO.CID=") % n(collectorId) %
+                   QStringLiteral(" AND CLINFO.BID=") % n(bid) % QStringLiteral(";"));
+}
