@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -69,6 +70,32 @@ TEST(zrv2cli, RefusesUnknownOptionsAndBadValuesWithoutSaving) {
     EXPECT_TRUE(run.err.contains(QLatin1String(c.says))) << run.err.toStdString();
   }
   EXPECT_TRUE(zrv2cli(base).out.contains(QLatin1String("hour-limit  = 2400")));
+}
+
+TEST(zrv2cli, DecodeShowsEveryFrameOfAFileWithItsValues) {
+  QTemporaryDir dir;
+  const QString trace = dir.filePath(QStringLiteral("trace.hex"));
+  QFile file(trace);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  // A 48-bit energy on its own line, then a 12-digit BCD energy with a text record and an
+  // acknowledgement back to back.
+  file.write("68 17 17 68 08 01 72 78 56 34 12 24 40 01 07 55 00 00 00 06 06 00 10 A5 D4 E8 00 CD 16\n"
+             "68 1C 1C 68 08 01 72 78 56 34 12 24 40 01 07 55 00 00 00 0E 06 12 90 78 56 34 F2 0D 13 02 41 "
+             "42 9F 16 E5\n");
+  file.close();
+  const CliRun run = zrv2cli({QStringLiteral("decode"), QStringLiteral("--brief"), trace});
+  EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+  for (const char *line : {"-- frame 1 at byte 0\n", "Value = 1000000000000\n", "-- frame 2 at byte 29\n",
+                           "Value = -23456789012\n", "Value = (no number)\n", "-- frame 3 at byte 63\n",
+                           "Frame   = single character\n"})
+    EXPECT_TRUE(run.out.contains(QLatin1String(line))) << line << "\n" << run.out.toStdString();
+
+  // A stop byte other than 16 leaves the frame incomplete: it is not decoded, and nothing after it.
+  const CliRun cut = zrv2cli({QStringLiteral("decode"), QStringLiteral("10 5B 05 60 16 10 5B 05 60 17 E5")});
+  EXPECT_EQ(cut.exitCode, 1);
+  EXPECT_TRUE(cut.out.contains(QLatin1String("-- frame 2 at byte 5\nParse   = -2 (wrong length or stop byte)\n")))
+      << cut.out.toStdString();
+  EXPECT_FALSE(cut.out.contains(QLatin1String("frame 3"))) << cut.out.toStdString();
 }
 
 } // namespace
