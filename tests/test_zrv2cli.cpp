@@ -31,10 +31,12 @@ TEST(zrv2cli, InitThenOptionsThenChangeThem) {
 
   CliRun changed = zrv2cli(base + QStringList{QStringLiteral("options"), QStringLiteral("reads=daily+hourly"),
                                            QStringLiteral("rounding=0"), QStringLiteral("baud-rate=19200"),
-                                           QStringLiteral("time-unit=days")});
+                                           QStringLiteral("time-unit=days"), QStringLiteral("dtr=on"),
+                                           QStringLiteral("rts=Handshake"), QStringLiteral("port=/dev/ttyUSB10")});
   ASSERT_EQ(changed.exitCode, 0) << changed.err.toStdString();
   CliRun reread = zrv2cli(base + QStringList{QStringLiteral("options")});
-  for (const char *line : {"reads       = daily+hourly", "rounding    = 0", "baud-rate   = 19200", "time-unit   = days"})
+  for (const char *line : {"reads       = daily+hourly", "rounding    = 0", "baud-rate   = 19200", "time-unit   = days",
+                           "dtr         = enable", "rts         = handshake", "port        = ttyUSB10"})
     EXPECT_TRUE(reread.out.contains(QLatin1String(line))) << line << "\n" << reread.out.toStdString();
 }
 
@@ -63,6 +65,9 @@ TEST(zrv2cli, RefusesUnknownOptionsAndBadValuesWithoutSaving) {
       {"day-limit=many", "takes a whole number"},
       {"port=ttyUSB0123456789", "at most 12"},
       {"parity=sometimes", "none, odd"},
+      {"dtr=handshake", "a serial port here has no DTR handshake"},  // the same words as meter set
+      {"dtr=sometimes", "off or on"},
+      {"rts=toggle", "a serial port here has no RTS toggle"},
   };
   for (const auto &c : cases) {
     const CliRun run = zrv2cli(base + QStringList{QStringLiteral("hour-limit=5"), QLatin1String(c.arg)});
