@@ -119,7 +119,8 @@ void TRS232Net::applyLineControl() {
                                                                    portError(port)));
     port.clearError();
   };
-  // Settings stored before such modes were refused: the line is held on, and the operator told so.
+  // A mode no port here has (a meter row written before such modes were refused): the line is
+  // held on, and the operator is told so rather than left to believe the mode is in force.
   const auto notApplied = [&port](const QString &mode, const char *line) {
     LogAdd(text("ntModeNotApplied", "Порт %1: режим %2 не поддерживается, линия %3 включена постоянно; выберите в "
                                     "параметрах прибора «Выключена» или «Включена».")
