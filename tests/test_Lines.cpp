@@ -9,9 +9,12 @@
 #include "TestSupport.h"
 
 #include <QElapsedTimer>
+#include <QSerialPort>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -82,7 +85,54 @@ TEST(TRS232Net, APortThatCannotBeOpenedIsLoggedAndFails) {
   const QStringList lines = log.lines();
   ASSERT_EQ(lines.size(), 2);
   EXPECT_EQ(lines[0], QStringLiteral("Установка связи с прибором."));
-  EXPECT_TRUE(lines[1].contains(QLatin1String("ttyNOPE9"))) << lines[1].toStdString();
+  EXPECT_EQ(lines[1], QStringLiteral("Порт ttyNOPE9 не найден: проверьте имя порта в параметрах прибора и что "
+                                     "устройство подключено."));
+}
+
+TEST(TRS232Net, APortHeldByAnotherProgramSaysSo) {
+  test::PseudoTerminal pty;
+  TCounterData meter = serialMeter(pty.slavePath());
+  TRS232Net holder;
+  holder.SetParam(&meter);
+  ASSERT_EQ(holder.Connect(), 0);
+  test::LogCapture log;
+  TRS232Net second;
+  second.SetParam(&meter);
+  EXPECT_EQ(second.Connect(), -1);
+  ASSERT_FALSE(log.lines().isEmpty());
+  EXPECT_EQ(log.lines().last(), QStringLiteral("Порт %1 занят другой программой: закройте её и повторите чтение.")
+                                    .arg(pty.slavePath().mid(5)));
+}
+
+// The port a serial line drives, to see the modes it was given.
+struct ProbedSerialLine : TRS232Net {
+  using TRS232Net::Port;
+};
+
+TEST(TRS232Net, LineControlModesAreAppliedOrSaidToBeHeldOn) {
+  test::PseudoTerminal pty;
+  test::LogCapture log;
+  TCounterData meter = serialMeter(pty.slavePath());
+  ProbedSerialLine line;
+  line.SetParam(&meter);
+  meter.rts = rtsHandshake;
+  ASSERT_EQ(line.Connect(), 0);
+  EXPECT_EQ(line.Port().flowControl(), QSerialPort::HardwareControl);
+  meter.rts = rtsEnable;
+  ASSERT_EQ(line.Connect(), 0);
+  EXPECT_EQ(line.Port().flowControl(), QSerialPort::NoFlowControl) << "a reopened port keeps no earlier handshake";
+
+  // Modes no port here has, stored before they were refused: the log names port and mode.
+  meter.dtr = dtrHandshake;
+  meter.rts = rtsToggle;
+  ASSERT_EQ(line.Connect(), 0);
+  const QString port = pty.slavePath().mid(5);
+  for (const char *mode : {"DTR Handshake", "RTS Toggle"}) {
+    const QString expected = QStringLiteral("Порт %1: режим %2 не поддерживается").arg(port, QLatin1String(mode));
+    const QStringList lines = log.lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString &l) { return l.startsWith(expected); }))
+        << mode << "\n" << lines.join('\n').toStdString();
+  }
 }
 
 TEST(TRS232Net, RefusedSettingsAreReported) {
@@ -135,10 +185,29 @@ TEST(TTCPIPNet, ConnectionRefusedFailsQuickly) {
   server.close();
   TTCPIPNet line;
   line.SetParam(&meter);
+  test::LogCapture log;
   QElapsedTimer timer;
   timer.start();
   EXPECT_EQ(line.Connect(), -1);
   EXPECT_LT(timer.elapsed(), 2000);
+  EXPECT_EQ(log.lines(), QStringList{QStringLiteral("Адрес 127.0.0.1 отклонил соединение на порт %1: проверьте порт TCP "
+                                                    "в параметрах прибора.")
+                                         .arg(meter.TCPIPPort)});
+}
+
+TEST(TTCPIPNet, EachConnectFailureSaysWhatToCheck) {
+  const struct {
+    QAbstractSocket::SocketError error;
+    const char *says;
+  } cases[] = {
+      {QAbstractSocket::SocketTimeoutError, "Прибор по адресу 10.0.0.5:502 не ответил на соединение за 10 с"},
+      {QAbstractSocket::HostNotFoundError, "Адрес «10.0.0.5» не найден: проверьте IP адрес"},
+      {QAbstractSocket::NetworkError, "Нет соединения с 10.0.0.5:502 (Network unreachable): проверьте адрес"},
+  };
+  for (const auto &c : cases) {
+    const QString text = TcpConnectFailureText(c.error, QStringLiteral("10.0.0.5"), 502, QStringLiteral("Network unreachable"));
+    EXPECT_TRUE(text.startsWith(QString::fromUtf8(c.says))) << text.toStdString();
+  }
 }
 
 TEST(TTCPIPNet, AnAnswerInTwoPiecesApartGivesAnEmptyPollBetween) {

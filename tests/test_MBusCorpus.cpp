@@ -237,7 +237,7 @@ TEST(MBusCorpus, CraftedFrames)
       {"L_below_3", {-2, -1}},
       {"L1_ne_L2", {-2, -1}},
       {"bad_checksum", {-3, -1}},
-      {"bad_stop", {0, 1}},
+      {"bad_stop", {-2, -1}},
       {"bad_start2", {0, 1}},
       {"truncated", {4, -1}},
       {"trailing_byte", {-3, -1}},

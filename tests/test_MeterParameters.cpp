@@ -141,14 +141,16 @@ TEST_F(MeterParametersTest, EachRowWritesItsColumnAndTheRecord) {
       {orBoudRate, "115200", "BOUDRATE", "13", [](auto &r) { return QString::number(r.boudrate); }, "13"},
       {orBoudRate, "fast", "BOUDRATE", "7", [](auto &r) { return QString::number(r.boudrate); }, "7"},
       {orDTR, "Включена", "DTR", "1", [](auto &r) { return QString::number(r.dtr); }, "1"},
-      {orRTS, "toggle", "RTS", "3", [](auto &r) { return QString::number(r.rts); }, "3"},
-      {orCOMPort, "ttyUSB0123456", "COMPORT", "ttyUSB0123456", [](auto &r) { return r.comport.text(); },
-       "ttyUSB012345"},
+      {orRTS, "handshake", "RTS", "2", [](auto &r) { return QString::number(r.rts); }, "2"},
+      // A device path is kept by the name the system lists, which the record holds whole.
+      {orCOMPort, "/dev/ttyUSB10", "COMPORT", "ttyUSB10", [](auto &r) { return r.comport.text(); }, "ttyUSB10"},
+      {orCOMPort, "/dev/pts/12", "COMPORT", "pts/12", [](auto &r) { return r.comport.text(); }, "pts/12"},
       {orLineType, "Модем", "LINETYPE", "2", [](auto &r) { return QString::number(r.LineType); }, "2"},
       {orLineType, "radio", "LINETYPE", "1", [](auto &r) { return QString::number(r.LineType); }, "1"},
       {orPhone, "8 (800) 'x'", "PHONE", "8 (800) 'x'", [](auto &r) { return r.phone.text(); }, "8 (800) 'x'"},
       {orTCPIP, "192.168.100.200", "IP4ADRES", "192.168.100.200", [](auto &r) { return r.TCPIP.text(); },
        "192.168.100.200"},
+      {orTCPIP, " meter-7.lan ", "IP4ADRES", "meter-7.lan", [](auto &r) { return r.TCPIP.text(); }, "meter-7.lan"},
       {orTCPIPPort, "65535", "IP4PORT", "65535", [](auto &r) { return QString::number(r.TCPIPPort); }, "65535"},
   };
   for (const auto &c : cases) {
@@ -213,6 +215,46 @@ TEST_F(MeterParametersTest, RefusedAddressesAndPortsAreLoggedAndWriteNothing) {
   EXPECT_EQ(column(d.ID, "ADDRESS"), QStringLiteral("1"));
   EXPECT_EQ(column(d.ID, "IP4PORT"), QStringLiteral("502"));
   EXPECT_EQ(column(d.ID, "NAME"), QStringLiteral("ЗРВ-2К"));
+}
+
+TEST_F(MeterParametersTest, TextsTheRecordCannotHoldAndModesThePortCannotTakeAreRefused) {
+  test::LogCapture log;
+  TCounterData serial = newMeter();
+  StoreParameter(db(), serial, orCOMPort, QStringLiteral("ttyS0"));
+  TCounterData tcp = newMeter();
+  StoreParameter(db(), tcp, orLineType, LineTypeLabel(ltTCPIP));
+  StoreParameter(db(), tcp, orTCPIP, QStringLiteral("10.0.0.5"));
+  const struct {
+    TCounterData *meter;
+    int kind;
+    const char *text;
+    const char *logged;
+  } cases[] = {
+      {&serial, orCOMPort, "/dev/ttyUSB0123456", "COM порт: \"/dev/ttyUSB0123456\" длиннее 12 символов (укажите имя"},
+      {&serial, orCOMPort, "/dev/serial/by-id/usb-0403", "длиннее 12 символов"},
+      {&serial, orDTR, "Handshake", "Линия DTR: \"Handshake\" нельзя установить на порту ttyS0"},
+      {&serial, orRTS, "toggle", "нельзя установить на порту ttyS0"},
+      {&tcp, orTCPIP, "999.1.1.1", "не является адресом IPv4"},
+      {&tcp, orTCPIP, "10.0.0", "не является адресом IPv4"},
+      {&tcp, orTCPIP, "meter 7", "не является адресом IPv4"},
+      {&tcp, orTCPIP, "", "не является адресом IPv4"},
+      {&tcp, orTCPIP, "meter-17.example.org", "длиннее 15 символов"},
+  };
+  for (const auto &c : cases) {
+    TMeterParameters parameters(db());
+    parameters.SetRecord(c.meter);
+    EXPECT_EQ(parameters.NewText(rowOf(parameters, c.kind), QString::fromUtf8(c.text)),
+              TMeterParameters::NewTextResult::Refused) << c.text;
+    const QStringList lines = log.lines();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.last().contains(QString::fromUtf8(c.logged))) << lines.last().toStdString();
+  }
+  EXPECT_EQ(serial.comport.text(), QStringLiteral("ttyS0"));
+  EXPECT_EQ(column(serial.ID, "COMPORT"), QStringLiteral("ttyS0"));
+  EXPECT_EQ(column(serial.ID, "DTR"), QStringLiteral("0"));
+  EXPECT_EQ(column(serial.ID, "RTS"), QStringLiteral("0"));
+  EXPECT_EQ(tcp.TCPIP.text(), QStringLiteral("10.0.0.5"));
+  EXPECT_EQ(column(tcp.ID, "IP4ADRES"), QStringLiteral("10.0.0.5"));
 }
 
 TEST_F(MeterParametersTest, ModemListNameAndChoice) {

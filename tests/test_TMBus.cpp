@@ -113,6 +113,9 @@ TEST(TMBusFrame, ParseReturnCodes)
       {"10 5B 05 60 16", -1, 0, mfShort, 0},
       {"10 5B 05 60 16 E5", -1, -2, 0, 0},
       {"10 5B 05 61 16", -1, -3, mfShort, 0},
+      {"10 5B 05 60 17", -1, -2, mfShort, 0},  // a wrong stop byte: the frame is not complete
+      {"68 04 04 68 53 00 50 10 B3 00", -1, -2, mfLong, 1},
+      {"68 03 03 68 53 01 50 A4 68", -1, -2, mfControl, 0},
       {"0D 68 04 04", -1, -4, 0, 0},
   };
   for (const Case &c : cases) {
@@ -134,7 +137,7 @@ TEST(TMBusFrame, ParseKeepsFieldsAndReceivedChecksum)
   ASSERT_EQ(frame.Parse(wire, 261), -3);  // count beyond the buffer is cut to it
   const TLongFrame &f = frame.Frame();
   EXPECT_EQ(f.CS, 0xB4);
-  EXPECT_EQ(f.Stop, 0x17);  // stored, not checked
+  EXPECT_EQ(f.Stop, 0x17);  // stored; the checksum already failed
   EXPECT_EQ(f.CF, 0x53);
   EXPECT_EQ(f.CIF, 0x50);
   EXPECT_EQ(f.UD[0], 0x10);
@@ -183,15 +186,29 @@ TEST(TMBusDecode, RecordValues)
       {"0A 13 34 12", "1234"},
       {"0B 61 18 00 F0", "1500018"},  // nibbles above 9 are used as they are, no sign
       {"00 13", "0"},
-      {"06 13 01 00 00 00 00 00", "0"},
-      {"0E 13 01 00 00 00 00 00", "0"},
-      {"0D 13 02 41 42", "0"},
+      {"06 13 01 00 00 00 00 00", "1"},
+      {"06 13 00 10 A5 D4 E8 00", "1000000000000"},
+      {"06 13 FF FF FF FF FF FF", "-1"},  // 48 and 64 bits are signed
+      {"06 13 00 00 00 00 00 80", "-140737488355328"},
+      {"07 13 00 00 00 00 01 00 00 00", "4294967296"},
+      {"07 13 FF FF FF FF FF FF FF 7F", "9223372036854775807"},
+      {"07 13 00 00 00 00 00 00 00 80", "-9223372036854775808"},
+      {"0E 13 12 90 78 56 34 12", "123456789012"},
+      {"0E 13 12 90 78 56 34 F2", "-23456789012"},  // an F as the top digit is the minus sign
+      {"0E 13 00 00 00 00 00 00", "0"},
+      {"0D 13 02 41 42", nullptr},  // variable length and special functions carry no number
+      {"0D 13 C2 34 12", nullptr},
+      {"3F 13 01 02 03 04 05 06 07", nullptr},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.record);
     const auto data = parseRecords(c.record);
     ASSERT_EQ(data->nrecords, 1);
-    EXPECT_EQ(TMBus::DataRecordValue(data->rec[0]), QString::fromLatin1(c.value));
+    const QString value = TMBus::DataRecordValue(data->rec[0]);
+    if (c.value)
+      EXPECT_EQ(value, QString::fromLatin1(c.value));
+    else
+      EXPECT_TRUE(value.isNull()) << value.toStdString();
   }
 }
 

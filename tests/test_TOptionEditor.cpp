@@ -92,7 +92,8 @@ TEST_F(OptionEditorTest, EachAcceptedEditWritesItsColumnAtOnce) {
   } cases[] = {
       {ltRS232, orNumber, QStringLiteral("123456789012"), "NUMBER", QStringLiteral("123456789012")},
       {ltRS232, orAddress, QStringLiteral("17"), "ADDRESS", QStringLiteral("17")},
-      {ltRS232, orCOMPort, QStringLiteral("/dev/ttyUSB7"), "COMPORT", QStringLiteral("/dev/ttyUSB7")},
+      {ltRS232, orCOMPort, QStringLiteral("/dev/ttyUSB7"), "COMPORT", QStringLiteral("ttyUSB7")},
+      {ltRS232, orCOMPort, QStringLiteral("/dev/ttyUSB10"), "COMPORT", QStringLiteral("ttyUSB10")},
       {ltRS232, orParity, SerialSettingLabel(TSerialSetting::Parity, prEven), "PARITY", QStringLiteral("2")},
       {ltRS232, orBoudRate, QStringLiteral("9600"), "BOUDRATE", QString::number(br9600)},
       {ltRS232, orDTR, SerialSettingLabel(TSerialSetting::DTR, dtrEnable), "DTR", QStringLiteral("1")},
@@ -165,7 +166,7 @@ TEST_F(OptionEditorTest, UpAndDownAcceptAndMoveToTheNeighbouringRow) {
   EXPECT_EQ(m_list.currentIndex().row(), address.row() + 1);
 }
 
-TEST_F(OptionEditorTest, AddressesAndPortsThatAreNoFittingNumbersAreRefusedAndLogged) {
+TEST_F(OptionEditorTest, TextsThatDoNotFitTheMeterAreRefusedAndLogged) {
   struct Case {
     int16_t line;
     int kind;
@@ -176,16 +177,24 @@ TEST_F(OptionEditorTest, AddressesAndPortsThatAreNoFittingNumbersAreRefusedAndLo
       {ltRS232, orAddress, QStringLiteral("abc"), "ADDRESS", QStringLiteral("не является целым десятичным числом")},
       {ltRS232, orAddress, QStringLiteral("300"), "ADDRESS", QStringLiteral("вне диапазона 0–255")},
       {ltTCPIP, orTCPIPPort, QStringLiteral("70000"), "IP4PORT", QStringLiteral("вне диапазона 0–65535")},
+      {ltTCPIP, orTCPIP, QStringLiteral("10.0.0.256"), "IP4ADRES", QStringLiteral("не является адресом IPv4")},
+      {ltRS232, orCOMPort, QStringLiteral("/dev/ttyUSB0123456"), "COMPORT", QStringLiteral("длиннее 12 символов")},
+      {ltRS232, orDTR, QStringLiteral("Handshake"), "DTR", QStringLiteral("нельзя установить на порту")},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.typed.toStdString());
     showMeter(c.line);
     const QString before = column(c.column);
-    auto *edit = qobject_cast<QLineEdit *>(openEditor(c.kind));
-    ASSERT_NE(edit, nullptr);
-    edit->clear();
-    QTest::keyClicks(edit, c.typed);
-    accept(edit, valueOf(c.kind));
+    QWidget *editor = openEditor(c.kind);
+    if (auto *edit = qobject_cast<QLineEdit *>(editor)) {
+      edit->clear();
+      QTest::keyClicks(edit, c.typed);
+    } else {
+      auto *list = qobject_cast<QComboBox *>(editor);
+      ASSERT_NE(list, nullptr);
+      list->setEditText(c.typed);
+    }
+    accept(editor, valueOf(c.kind));
     EXPECT_EQ(column(c.column), before);
     EXPECT_EQ(valueOf(c.kind).data().toString(), c.typed);  // shown until the rows are built again
     ASSERT_FALSE(m_log.lines().isEmpty());

@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QThread>
 #include <QTemporaryDir>
@@ -38,10 +39,12 @@ TEST(zrv2cli, InitThenOptionsThenChangeThem) {
 
   CliRun changed = zrv2cli(base + QStringList{QStringLiteral("options"), QStringLiteral("reads=daily+hourly"),
                                            QStringLiteral("rounding=0"), QStringLiteral("baud-rate=19200"),
-                                           QStringLiteral("time-unit=days")});
+                                           QStringLiteral("time-unit=days"), QStringLiteral("dtr=on"),
+                                           QStringLiteral("rts=Handshake"), QStringLiteral("port=/dev/ttyUSB10")});
   ASSERT_EQ(changed.exitCode, 0) << changed.err.toStdString();
   CliRun reread = zrv2cli(base + QStringList{QStringLiteral("options")});
-  for (const char *line : {"reads       = daily+hourly", "rounding    = 0", "baud-rate   = 19200", "time-unit   = days"})
+  for (const char *line : {"reads       = daily+hourly", "rounding    = 0", "baud-rate   = 19200", "time-unit   = days",
+                           "dtr         = enable", "rts         = handshake", "port        = ttyUSB10"})
     EXPECT_TRUE(reread.out.contains(QLatin1String(line))) << line << "\n" << reread.out.toStdString();
 }
 
@@ -95,6 +98,9 @@ TEST(zrv2cli, RefusesUnknownOptionsAndBadValuesWithoutSaving) {
       {"day-limit=many", "takes a whole number"},
       {"port=ttyUSB0123456789", "at most 12"},
       {"parity=sometimes", "none, odd"},
+      {"dtr=handshake", "a serial port here has no DTR handshake"},  // the same words as meter set
+      {"dtr=sometimes", "off or on"},
+      {"rts=toggle", "a serial port here has no RTS toggle"},
   };
   for (const auto &c : cases) {
     const CliRun run = zrv2cli(base + QStringList{QStringLiteral("hour-limit=5"), QLatin1String(c.arg)});
@@ -127,6 +133,32 @@ TEST(zrv2cli, AReadCutMidArchiveFailsAndTheNextOneCatchesUp) {
   const CliRun healthy = readFrom({});
   EXPECT_EQ(healthy.exitCode, 0) << healthy.err.toStdString();
   EXPECT_TRUE(healthy.out.contains(QLatin1String("0 current, 2 daily, 2 hourly records stored; ok"))) << healthy.out.toStdString();
+}
+
+TEST(zrv2cli, DecodeShowsEveryFrameOfAFileWithItsValues) {
+  QTemporaryDir dir;
+  const QString trace = dir.filePath(QStringLiteral("trace.hex"));
+  QFile file(trace);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  // A 48-bit energy on its own line, then a 12-digit BCD energy with a text record and an
+  // acknowledgement back to back.
+  file.write("68 17 17 68 08 01 72 78 56 34 12 24 40 01 07 55 00 00 00 06 06 00 10 A5 D4 E8 00 CD 16\n"
+             "68 1C 1C 68 08 01 72 78 56 34 12 24 40 01 07 55 00 00 00 0E 06 12 90 78 56 34 F2 0D 13 02 41 "
+             "42 9F 16 E5\n");
+  file.close();
+  const CliRun run = zrv2cli({QStringLiteral("decode"), QStringLiteral("--brief"), trace});
+  EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+  for (const char *line : {"-- frame 1 at byte 0\n", "Value = 1000000000000\n", "-- frame 2 at byte 29\n",
+                           "Value = -23456789012\n", "Value = (no number)\n", "-- frame 3 at byte 63\n",
+                           "Frame   = single character\n"})
+    EXPECT_TRUE(run.out.contains(QLatin1String(line))) << line << "\n" << run.out.toStdString();
+
+  // A stop byte other than 16 leaves the frame incomplete: it is not decoded, and nothing after it.
+  const CliRun cut = zrv2cli({QStringLiteral("decode"), QStringLiteral("10 5B 05 60 16 10 5B 05 60 17 E5")});
+  EXPECT_EQ(cut.exitCode, 1);
+  EXPECT_TRUE(cut.out.contains(QLatin1String("-- frame 2 at byte 5\nParse   = -2 (wrong length or stop byte)\n")))
+      << cut.out.toStdString();
+  EXPECT_FALSE(cut.out.contains(QLatin1String("frame 3"))) << cut.out.toStdString();
 }
 
 } // namespace

@@ -114,6 +114,7 @@ TEST_F(zrv2cliMeters, MeterSetWritesEveryKeyAndShowReadsItBack) {
 
 TEST_F(zrv2cliMeters, MeterSetRefusesBadValuesAndWritesNothing) {
   const QString id = newId({"meter", "add"});
+  ASSERT_EQ(run({"meter", "set", id, "port=ttyS0"}).exitCode, 0);
   const QString place = newId({"place", "add", "Котельная"});
   const struct {
     const char *arg;
@@ -127,8 +128,14 @@ TEST_F(zrv2cliMeters, MeterSetRefusesBadValuesAndWritesNothing) {
       {"line=radio", "line takes serial, modem or tcp"},
       {"number=12ab", "number takes a serial number of 1 to 10 digits"},
       {"number=12345678901", "number takes a serial number of 1 to 10 digits"},
-      {"port=/dev/ttyUSB0123456789", "port takes at most 12 characters"},
+      {"port=/dev/ttyUSB0123456789", "port takes at most 12 characters, not \"ttyUSB0123456789\"; give the name as"},
       {"modem=99", "modem takes the ID of a modem"},
+      {"ip=999.1.1.1", "ip takes an IPv4 address such as 192.168.0.10 or a host name, not \"999.1.1.1\""},
+      {"ip=10.0.0", "ip takes an IPv4 address"},
+      {"ip=http://meter", "ip takes an IPv4 address"},
+      {"ip=meter-17.example.org", "ip takes at most 15 characters"},
+      {"dtr=handshake", "dtr handshake cannot be applied to port ttyS0: its serial port has no such mode; take off or on"},
+      {"rts=toggle", "rts toggle cannot be applied to port ttyS0"},
       {"colour=red", "unknown key \"colour\""},
   };
   for (const auto &c : cases)

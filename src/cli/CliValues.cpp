@@ -43,11 +43,6 @@ bool SplitKeyValue(const QString &arg, QString &key, QString &value) {
   return true;
 }
 
-QString PortName(const QString &text) {
-  const QString name = text.trimmed();
-  return name.startsWith(QLatin1String("/dev/")) ? name.mid(5) : name;
-}
-
 QString SerialSettingWord(TSerialSetting kind, int ordinal) {
   return settingWords(kind).value(ordinal, SerialSettingLabel(kind, ordinal));
 }

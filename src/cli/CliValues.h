@@ -16,11 +16,6 @@ std::optional<int64_t> ParseId(const QString &text);
 // "KEY=VALUE" split at the first "="; false when there is no key.
 bool SplitKeyValue(const QString &arg, QString &key, QString &value);
 
-// A serial port as the system lists it: "/dev/ttyUSB0" becomes "ttyUSB0" ("pts/3" stays under
-// /dev when the line opens it), so that the name fits the 12 characters the records keep.
-QString PortName(const QString &text);
-constexpr int MaxPortName = 12;
-
 // The English word of a setting value: none/odd/even/mark/space, disable/enable/handshake/
 // toggle, and the labels themselves for data bits, stop bits and speeds.
 QString SerialSettingWord(TSerialSetting kind, int ordinal);

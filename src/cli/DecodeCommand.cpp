@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -18,7 +19,7 @@ QString parseMeaning(int code)
   switch (code) {
   case 0: return QStringLiteral("frame complete and checked");
   case -1: return QStringLiteral("nothing received");
-  case -2: return QStringLiteral("wrong length");
+  case -2: return QStringLiteral("wrong length or stop byte");
   case -3: return QStringLiteral("checksum wrong");
   case -4: return QStringLiteral("unknown first byte");
   default: return QStringLiteral("unknown code");
@@ -57,22 +58,30 @@ QString readTelegram(const QString &arg, QByteArray &bytes)
   return {};
 }
 
-// Decodes one telegram onto out; false when it does not parse or its data cannot be decoded.
-bool decodeTelegram(const QString &arg, bool brief, QTextStream &out)
+// How many bytes the frame starting at the front of bytes occupies on the wire, as far as its
+// first bytes tell; Parse judges the rest.
+qsizetype frameLength(std::span<const uint8_t> bytes)
 {
-  out << "== " << arg << '\n';
-  QByteArray bytes;
-  const QString readError = readTelegram(arg, bytes);
-  if (!readError.isEmpty()) {
-    out << "Error   = " << readError << '\n';
-    return false;
+  if (bytes.empty())
+    return 0;
+  switch (bytes[0]) {
+  case 0xE5: return 1;
+  case 0x10: return 5;
+  case 0x68: return bytes.size() < 3 || bytes[1] != bytes[2] ? qsizetype(bytes.size()) : bytes[1] + 6;
+  default: return qsizetype(bytes.size());
   }
+}
+
+enum class FrameResult { Decoded, DataFaulty, NotParsed };
+
+// Decodes one frame onto out.
+FrameResult decodeFrame(std::span<const uint8_t> buffer, bool brief, QTextStream &out)
+{
   TMBus frame(0);
-  const auto buffer = std::span(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()));
   const int code = frame.Parse(buffer, int(buffer.size()));
   out << "Parse   = " << code << " (" << parseMeaning(code) << ")\n";
   if (code != 0)
-    return false;
+    return FrameResult::NotParsed;
   const TLongFrame &f = frame.Frame();
   out << "Frame   = " << kindName(f.typef);
   if (f.typef != mfSingle)
@@ -81,9 +90,9 @@ bool decodeTelegram(const QString &arg, bool brief, QTextStream &out)
     out << ", CI = " << hexByte(f.CIF) << ", " << f.dl << " bytes of user data";
   out << '\n';
   if (f.typef != mfLong)
-    return true;
+    return FrameResult::Decoded;
 
-  bool ok = true;
+  FrameResult result = FrameResult::Decoded;
   if (f.CIF == mciVariableData) {
     auto data = std::make_unique<TDataVariable>();
     frame.DataVariableParse(data.get());
@@ -96,7 +105,7 @@ bool decodeTelegram(const QString &arg, bool brief, QTextStream &out)
     TDataFixed data;
     if (frame.DataFixedParse(&data) != 0) {
       out << "Error   = fixed data of " << f.dl << " bytes, 16 expected\n";
-      ok = false;
+      result = FrameResult::DataFaulty;
     }
     frame.DataFixedPrint(data);
   } else {
@@ -104,6 +113,37 @@ bool decodeTelegram(const QString &arg, bool brief, QTextStream &out)
   }
   for (const QString &line : frame.OutRes())
     out << line << '\n';
+  return result;
+}
+
+// Decodes every frame of one argument, in order (a trace file holds one frame per line or several
+// back to back). Stops at the first frame that does not parse: what follows it cannot be framed.
+bool decodeTelegram(const QString &arg, bool brief, QTextStream &out)
+{
+  out << "== " << arg << '\n';
+  QByteArray bytes;
+  const QString readError = readTelegram(arg, bytes);
+  if (!readError.isEmpty()) {
+    out << "Error   = " << readError << '\n';
+    return false;
+  }
+  const auto all = std::span(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()));
+  if (all.empty())
+    return decodeFrame(all, brief, out) == FrameResult::Decoded;
+  const bool several = frameLength(all) < qsizetype(all.size());
+  bool ok = true;
+  size_t offset = 0;
+  for (int number = 1; offset < all.size(); ++number) {
+    const auto rest = all.subspan(offset);
+    const size_t length = std::min(size_t(frameLength(rest)), rest.size());
+    if (several)
+      out << "-- frame " << number << " at byte " << offset << '\n';
+    const FrameResult result = decodeFrame(rest.first(length), brief, out);
+    if (result == FrameResult::NotParsed)
+      return false;
+    ok = ok && result == FrameResult::Decoded;
+    offset += length;
+  }
   return ok;
 }
 

@@ -141,14 +141,22 @@ MeterChange storeText(int kind, const QString &text) {
   return [kind, text](TCounterDB &db, TCounterData &meter) { StoreParameter(db, meter, kind, text); };
 }
 
-// The change a KEY=VALUE asks for, or an empty function with `refusal` saying why not.
-MeterChange checkChange(TCounterDB &db, const QString &key, const QString &value, QString &refusal) {
-  const auto bounded = [&](int kind, const QString &text, int length) -> MeterChange {
-    if (text.length() > length) {
-      refusal = QStringLiteral("%1 takes at most %2 characters, not \"%3\"").arg(key).arg(length).arg(text);
-      return {};
-    }
-    return storeText(kind, text);
+// The change a KEY=VALUE for `meter` asks for, or an empty function with `refusal` saying why not.
+MeterChange checkChange(TCounterDB &db, const TCounterData &meter, const QString &key, const QString &value,
+                        QString &refusal) {
+  // Texts the record keeps in a bounded field: a longer one would be cut and the cut one used.
+  const auto bounded = [&](int kind, const QString &text, const char *hint) -> MeterChange {
+    const TParameterCheck check = CheckParameterText(kind, text);
+    if (check == TParameterCheck::Accepted)
+      return storeText(kind, text);
+    if (check == TParameterCheck::NotHostAddress)
+      refusal = QStringLiteral("%1 takes an IPv4 address such as 192.168.0.10 or a host name, not \"%2\"").arg(key, text);
+    else
+      refusal = QStringLiteral("%1 takes at most %2 characters, not \"%3\"; %4")
+                    .arg(key)
+                    .arg(ParameterMaximum(kind))
+                    .arg(text, QLatin1String(hint));
+    return {};
   };
   const auto numeric = [&](int kind) -> MeterChange {
     if (CheckParameterText(kind, value) == TParameterCheck::Accepted)
@@ -161,6 +169,12 @@ MeterChange checkChange(TCounterDB &db, const QString &key, const QString &value
     // "Custom" names no speed a line can be opened with.
     if (!ordinal || (which == TSerialSetting::BaudRate && *ordinal == brCustom)) {
       refusal = QStringLiteral("%1 takes %2, not \"%3\"").arg(key, QLatin1String(accepted), value);
+      return {};
+    }
+    if (!SerialSettingApplicable(which, *ordinal)) {
+      refusal = QStringLiteral("%1 %2 cannot be applied to port %3: its serial port has no such mode; take %4")
+                    .arg(key, SerialSettingWord(which, *ordinal), meter.comport.text(),
+                         QLatin1String(which == TSerialSetting::DTR ? "off or on" : "off, on or handshake (RTS/CTS)"));
       return {};
     }
     return storeText(kind, SerialSettingLabel(which, *ordinal));
@@ -189,11 +203,11 @@ MeterChange checkChange(TCounterDB &db, const QString &key, const QString &value
     return storeText(orLineType, LineTypeLabel(*line));
   }
   if (key == QLatin1String("port"))
-    return bounded(orCOMPort, PortName(value), MaxPortName);
+    return bounded(orCOMPort, PortName(value), "give the name as the system lists it, such as ttyUSB0");
   if (key == QLatin1String("phone"))
-    return bounded(orPhone, value.trimmed(), BoundedText<20>::capacity());
+    return bounded(orPhone, value.trimmed(), "leave out blanks and dashes");
   if (key == QLatin1String("ip"))
-    return bounded(orTCPIP, value.trimmed(), BoundedText<15>::capacity());
+    return bounded(orTCPIP, value.trimmed(), "give the IPv4 address or a shorter host name");
   if (key == QLatin1String("parity"))
     return setting(orParity, TSerialSetting::Parity, "none, odd, even, mark or space");
   if (key == QLatin1String("databits"))
@@ -238,7 +252,7 @@ int setCommand(CliContext &context, const QStringList &args) {
     QString key, value, refusal;
     if (!SplitKeyValue(arg, key, value))
       return usage(QStringLiteral("\"%1\" is not KEY=VALUE").arg(arg));
-    MeterChange change = checkChange(db, key, value, refusal);
+    MeterChange change = checkChange(db, meter, key, value, refusal);
     if (!change) {
       CliContext::fail(refusal % QStringLiteral("; nothing was written"));
       return ExitUsage;

@@ -4,6 +4,7 @@
 #include "CliValues.h"
 #include "ModemRows.h"
 #include "TInterbaseDB.h"
+#include "TMeterParameters.h"
 
 #include <QStringBuilder>
 #include <QTextStream>

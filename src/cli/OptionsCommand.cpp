@@ -1,9 +1,11 @@
 #include "OptionsCommand.h"
 
 #include "CliContext.h"
+#include "CliValues.h"
 #include "Enumerations.h"
 #include "Options.h"
 #include "TInterbaseDB.h"
+#include "TMeterParameters.h"
 
 #include <QTextStream>
 #include <functional>
@@ -14,8 +16,6 @@ namespace {
 const QStringList kParityNames = {"none", "odd", "even", "mark", "space"};
 const QStringList kDataBitNames = {"5", "6", "7", "8"};
 const QStringList kStopBitNames = {"1", "1.5", "2"};
-const QStringList kDtrNames = {"disable", "enable", "handshake"};
-const QStringList kRtsNames = {"disable", "enable", "handshake", "toggle"};
 const QStringList kTimeUnitNames = {"hours", "days"};
 const QStringList kReadNames = {"current", "daily", "hourly"};
 
@@ -77,6 +77,18 @@ std::function<bool(const QString &)> setChoice(Field &field, const QStringList &
   };
 }
 
+// DTR and RTS take the words of meter set, and only the modes a port can be driven in.
+template <typename Field>
+std::function<bool(const QString &)> setLineControl(Field &field, TSerialSetting kind) {
+  return [&field, kind](const QString &value) {
+    const auto mode = SerialSettingFromWord(kind, value);
+    if (!mode || !SerialSettingApplicable(kind, *mode))
+      return false;
+    field = static_cast<Field>(*mode);
+    return true;
+  };
+}
+
 template <typename Field>
 std::function<bool(const QString &)> setNumber(Field &field, int low, int high) {
   return [&field, low, high](const QString &value) {
@@ -104,12 +116,13 @@ const std::vector<OptionKey> &optionKeys() {
        setNumber(ZRV2Opt.DayLimit, 0, 1000000)},
       {"hour-limit", "a whole number from 0", [] { return QString::number(ZRV2Opt.HourLimit); },
        setNumber(ZRV2Opt.HourLimit, 0, 1000000)},
-      {"port", "a serial port name of at most 12 characters, such as ttyUSB0",
+      {"port", "a serial port name of at most 12 characters as the system lists it, such as ttyUSB0",
        [] { return ZRV2Opt.COMPort.text(); },
        [](const QString &value) {
-         if (value.isEmpty() || value.length() > 12)
+         const QString port = PortName(value);
+         if (port.isEmpty() || port.length() > MaxPortName)
            return false;
-         ZRV2Opt.COMPort = value;
+         ZRV2Opt.COMPort = port;
          return true;
        }},
       {"parity", "none, odd, even, mark or space", [] { return kParityNames.value(ZRV2Opt.parity); },
@@ -121,10 +134,10 @@ const std::vector<OptionKey> &optionKeys() {
       {"baud-rate", "110 to 256000 (a standard speed)",
        [] { return SerialSettingLabel(TSerialSetting::BaudRate, ZRV2Opt.BoudRate); },
        setChoice(ZRV2Opt.BoudRate, baudRateNames())},
-      {"dtr", "disable, enable or handshake", [] { return kDtrNames.value(ZRV2Opt.DTR); },
-       setChoice(ZRV2Opt.DTR, kDtrNames)},
-      {"rts", "disable, enable, handshake or toggle", [] { return kRtsNames.value(ZRV2Opt.RTS); },
-       setChoice(ZRV2Opt.RTS, kRtsNames)},
+      {"dtr", "off or on (disable or enable); a serial port here has no DTR handshake",
+       [] { return SerialSettingWord(TSerialSetting::DTR, ZRV2Opt.DTR); }, setLineControl(ZRV2Opt.DTR, TSerialSetting::DTR)},
+      {"rts", "off, on or handshake (disable, enable; RTS/CTS); a serial port here has no RTS toggle",
+       [] { return SerialSettingWord(TSerialSetting::RTS, ZRV2Opt.RTS); }, setLineControl(ZRV2Opt.RTS, TSerialSetting::RTS)},
   };
   return keys;
 }

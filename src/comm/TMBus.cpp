@@ -186,5 +186,8 @@ int32_t TMBus::Parse(std::span<const uint8_t> buffer, int32_t count)
   default:
     return -4;
   }
-  return FrameVerify() == 0 ? 0 : -3;
+  if (FrameVerify() != 0)
+    return -3;
+  // A frame that does not end in its stop character is cut or shifted, whatever its checksum says.
+  return f.Stop == 0x16 ? 0 : -2;
 }

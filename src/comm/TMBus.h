@@ -74,6 +74,8 @@ public:
   static int32_t DataBcdDecode(std::span<const uint8_t> bytes, int32_t count);
   static int32_t DataIntDecode(std::span<const uint8_t> bytes, int32_t count);
   static float DataFloatDecode(std::span<const uint8_t, 4> bytes);
+  // The value as decimal text; a null text when the coding carries no number (variable length,
+  // special functions), so that no 0 is taken for a reading.
   static QString DataRecordDecode(const TDataRecord &drecord);
   static QString DataRecordValue(const TDataRecord &drecord);
   static QString DataRecordUnit(const TDataRecord &drecord);

@@ -20,6 +20,7 @@ constexpr uint8_t DifVendorDataMoreFollows = 0x1F;
 constexpr uint8_t DifIdleFiller = 0x2F;
 constexpr uint8_t VifPlainText = 0x7C;
 constexpr uint8_t CodingVariableLength = 13;
+constexpr uint8_t CodingSpecialFunction = 15;
 
 // Data-field length of each DIF coding; variable length (13) is sized by its LVAR byte instead.
 constexpr uint8_t CodingLength[16] = {0, 1, 2, 3, 4, 4, 6, 8, 0, 1, 2, 3, 4, 0, 6, 7};
@@ -83,6 +84,31 @@ void keepData(TDataRecord &rec, std::span<const uint8_t> field)
 {
   rec.data_len = int32_t(field.size());
   std::copy_n(field.begin(), std::min(field.size(), size_t(TDataRecord::DataCapacity)), rec.data);
+}
+
+// A 48- or 64-bit integer: little-endian two's complement.
+int64_t signedInteger(std::span<const uint8_t> bytes)
+{
+  uint64_t value = 0;
+  for (size_t k = bytes.size(); k-- > 0;)
+    value = value << 8 | bytes[k];
+  const size_t bits = bytes.size() * 8;
+  if (bits < 64 && (value >> (bits - 1) & 1))
+    value |= ~uint64_t(0) << bits;
+  return int64_t(value);
+}
+
+// Twelve BCD digits, least significant byte first. An F in the top digit marks the other eleven as
+// negative; any other nibble is used as it is, as the shorter BCD codings do.
+int64_t bcdTwelveDigits(std::span<const uint8_t, 6> bytes)
+{
+  const bool negative = (bytes[5] >> 4) == 0x0F;
+  int64_t value = 0;
+  for (size_t k = bytes.size(); k-- > 0;) {
+    const int high = k == 5 && negative ? 0 : bytes[k] >> 4;
+    value = value * 100 + high * 10 + (bytes[k] & 0x0F);
+  }
+  return negative ? -value : value;
 }
 
 } // namespace
@@ -213,11 +239,20 @@ QString TMBus::DataRecordDecode(const TDataRecord &drecord)
                                    DataFloatDecode(std::span<const uint8_t, 4>(drecord.data, 4)));
     return QString::fromLatin1(text, end.ptr - text);
   }
+  case 6:
+  case 7:
+    return QString::number(signedInteger(std::span(drecord.data).first(CodingLength[coding])));
   case 9:
   case 10:
   case 11:
   case 12:
     return QString::number(DataBcdDecode(drecord.data, coding - 8));
+  case 14:
+    return QString::number(bcdTwelveDigits(std::span(drecord.data).first<6>()));
+  case CodingVariableLength:
+  case CodingSpecialFunction:
+    // No number to give: a 0 here would be stored as a real reading.
+    return {};
   default:
     return QStringLiteral("0");
   }

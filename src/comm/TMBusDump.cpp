@@ -37,6 +37,12 @@ const TDataRecord *vendorEntry(const TDataVariable &data)
   return isVendorData(rec.drh.dib.dif) ? &rec : nullptr;
 }
 
+QString valueText(const TDataRecord &rec)
+{
+  const QString value = TMBus::DataRecordValue(rec);
+  return value.isNull() ? QStringLiteral("(no number)") : value;
+}
+
 int recordCount(const TDataVariable &data)
 {
   return std::clamp(data.nrecords, 0, TDataVariable::RecordCapacity);
@@ -63,7 +69,7 @@ void TMBus::LitleDataVariablePrint(const TDataVariable &data)
   for (int k = 0; k < recordCount(data); ++k) {
     const TDataRecord &rec = data.rec[k];
     FOutRes << "DIF   = " + num(rec.drh.dib.dif) << "VIF   = " + num(rec.drh.vib.vif)
-            << "Value = " + DataRecordValue(rec) << "Type  = " + DataRecordUnit(rec) << Dashes;
+            << "Value = " + valueText(rec) << "Type  = " + DataRecordUnit(rec) << Dashes;
   }
 }
 
@@ -86,7 +92,7 @@ void TMBus::DataVariablePrint(const TDataVariable &data)
         FOutRes << num(rec.data[b]);
       continue;
     }
-    FOutRes << "Value = " + DataRecordValue(rec) << "Type = " + DataRecordUnit(rec)
+    FOutRes << "Value = " + valueText(rec) << "Type = " + DataRecordUnit(rec)
             << "DATA LENGTH = " + num(rec.data_len);
   }
 }

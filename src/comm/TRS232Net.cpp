@@ -4,12 +4,37 @@
 #include "TLogThread.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QSerialPort>
+#include <unistd.h>
 
 namespace {
 
 QString portError(const QSerialPort &port) {
   return QStringLiteral("%1 (error code: %2)").arg(port.errorString()).arg(int(port.error()));
+}
+
+QString text(const char *key, const char *russian) {
+  return LanguageManager().Get(QLatin1String(key), QString::fromUtf8(russian));
+}
+
+// What went wrong when a port would not open, and what the operator can do about it.
+QString openFailureText(const QSerialPort &port) {
+  const QString name = port.portName();
+  switch (port.error()) {
+  case QSerialPort::DeviceNotFoundError:
+    return text("ntPortNotFound", "Порт %1 не найден: проверьте имя порта в параметрах прибора и что устройство "
+                                  "подключено.").arg(name);
+  case QSerialPort::PermissionError:
+    // Refused although we may read and write the device: another program holds it.
+    if (::access(QFile::encodeName(SerialDevicePath(name)).constData(), R_OK | W_OK) == 0)
+      return text("ntPortBusy", "Порт %1 занят другой программой: закройте её и повторите чтение.").arg(name);
+    return text("ntPortNoAccess", "Нет прав на порт %1: дайте пользователю доступ к порту (например, группа dialout) "
+                                  "и повторите чтение.").arg(name);
+  default:
+    return text("ntPortOpenFailed", "Порт %1 не открывается (%2): проверьте, что устройство подключено.")
+        .arg(name, portError(port));
+  }
 }
 
 } // namespace
@@ -45,8 +70,8 @@ void TRS232Net::ApplyBaudRate(int baudRate) {
 void TRS232Net::RememberLineControl(TDTRFlowControl dtr, TRTSFlowControl rts) {
   m_dtr = dtr;
   m_rts = rts;
-  if (rts == rtsHandshake)
-    Port().setFlowControl(QSerialPort::HardwareControl);
+  // Set either way: a port opened again must not keep the handshake of an earlier setting.
+  Port().setFlowControl(rts == rtsHandshake ? QSerialPort::HardwareControl : QSerialPort::NoFlowControl);
 }
 
 int TRS232Net::Connect() {
@@ -77,7 +102,7 @@ int TRS232Net::Connect() {
 int TRS232Net::OpenPort() {
   QSerialPort &port = Port();
   if (!port.open(QIODevice::ReadWrite)) {
-    LogAdd(QStringLiteral("Unable to open com port %1: %2").arg(port.portName(), portError(port)));
+    LogAdd(openFailureText(port));
     return -1;
   }
   applyLineControl();
@@ -94,12 +119,19 @@ void TRS232Net::applyLineControl() {
                                                                    portError(port)));
     port.clearError();
   };
+  // A mode no port here has (a meter row written before such modes were refused): the line is
+  // held on, and the operator is told so rather than left to believe the mode is in force.
+  const auto notApplied = [&port](const QString &mode, const char *line) {
+    LogAdd(text("ntModeNotApplied", "Порт %1: режим %2 не поддерживается, линия %3 включена постоянно; выберите в "
+                                    "параметрах прибора «Выключена» или «Включена».")
+               .arg(port.portName(), mode, QLatin1String(line)));
+  };
   if (m_dtr == dtrHandshake)
-    TraceText(QStringLiteral("DTR handshake is not available here; DTR is held on"));
+    notApplied(QStringLiteral("DTR ") + SerialSettingLabel(TSerialSetting::DTR, m_dtr), "DTR");
   if (!port.setDataTerminalReady(m_dtr != dtrDisable))
     refused(m_dtr == dtrDisable ? "DTR=off" : "DTR=on");
   if (m_rts == rtsToggle)
-    TraceText(QStringLiteral("RTS toggle is not available here; RTS is held on"));
+    notApplied(QStringLiteral("RTS ") + SerialSettingLabel(TSerialSetting::RTS, m_rts), "RTS");
   if (m_rts != rtsHandshake && !port.setRequestToSend(m_rts != rtsDisable))
     refused(m_rts == rtsDisable ? "RTS=off" : "RTS=on");
 }

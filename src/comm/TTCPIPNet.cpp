@@ -1,8 +1,42 @@
 #include "TTCPIPNet.h"
 
+#include "TLanguageManager.h"
 #include "TLogThread.h"
 
 #include <QTcpSocket>
+
+QString TcpConnectFailureText(QAbstractSocket::SocketError error, const QString &address, quint16 port,
+                              const QString &detail) {
+  const TLanguageManager &language = LanguageManager();
+  switch (error) {
+  case QAbstractSocket::SocketTimeoutError:
+    return language
+        .Get(QStringLiteral("ntTcpTimeout"),
+             QStringLiteral("Прибор по адресу %1:%2 не ответил на соединение за %3 с: проверьте адрес и порт TCP в "
+                            "параметрах прибора, питание прибора и связь с сетью."))
+        .arg(address)
+        .arg(port)
+        .arg(TTCPIPNet::ConnectTimeoutMs / 1000);
+  case QAbstractSocket::ConnectionRefusedError:
+    return language
+        .Get(QStringLiteral("ntTcpRefused"),
+             QStringLiteral("Адрес %1 отклонил соединение на порт %2: проверьте порт TCP в параметрах прибора."))
+        .arg(address)
+        .arg(port);
+  case QAbstractSocket::HostNotFoundError:
+    return language
+        .Get(QStringLiteral("ntTcpHostNotFound"),
+             QStringLiteral("Адрес «%1» не найден: проверьте IP адрес в параметрах прибора."))
+        .arg(address);
+  default:
+    return language
+        .Get(QStringLiteral("ntTcpUnreachable"),
+             QStringLiteral("Нет соединения с %1:%2 (%3): проверьте адрес в параметрах прибора и связь с сетью."))
+        .arg(address)
+        .arg(port)
+        .arg(detail);
+  }
+}
 
 TTCPIPNet::TTCPIPNet() = default;
 
@@ -24,10 +58,7 @@ int TTCPIPNet::Connect() {
   const QString address = FCData->TCPIP.text().trimmed();
   FClientSocket->connectToHost(address, FCData->TCPIPPort);
   if (!FClientSocket->waitForConnected(ConnectTimeoutMs)) {
-    LogAdd(QStringLiteral("TCP connection to %1:%2 failed: %3")
-               .arg(address)
-               .arg(FCData->TCPIPPort)
-               .arg(FClientSocket->errorString()));
+    LogAdd(TcpConnectFailureText(FClientSocket->error(), address, FCData->TCPIPPort, FClientSocket->errorString()));
     FClientSocket->abort();
     return -1;
   }

@@ -5,6 +5,7 @@
 #include "ReceiveBuffer.h"
 #include "TNet.h"
 
+#include <QAbstractSocket>
 #include <memory>
 
 class QTcpSocket;
@@ -28,3 +29,8 @@ private:
   std::unique_ptr<QTcpSocket> FClientSocket;
   ReceiveBuffer FInBuf;
 };
+
+// The line that says why a connection could not be made and what to check: a time-out, a refused
+// port, an unknown host name, or a network that cannot reach the address.
+QString TcpConnectFailureText(QAbstractSocket::SocketError error, const QString &address, quint16 port,
+                              const QString &detail);

@@ -132,7 +132,10 @@ void TZrv2K::DecodeRealRec(const TDataVariable &parsed, TZRV2KRealRec &record) {
     const int index = fieldIndexOf(r);
     if (index < 0)
       continue;
-    storeValue(record, index, TMBus::DataRecordValue(r));
+    const QString value = TMBus::DataRecordValue(r);
+    if (value.isNull())
+      continue;  // a record without a number leaves its field absent
+    storeValue(record, index, value);
     listP |= FieldCatalogue[size_t(index)].mask;
     // For the energy extension table the unit lives in the byte after 0xFB.
     FTypes[size_t(index)] = vif == 0xFB ? r.drh.vib.firstVife : vif;

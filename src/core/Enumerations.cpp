@@ -112,6 +112,10 @@ QString SerialSettingLabel(TSerialSetting kind, int ordinal) {
   return labelText(t.labels[ordinal]);
 }
 
+bool SerialSettingApplicable(TSerialSetting kind, int ordinal) {
+  return !(kind == TSerialSetting::DTR && ordinal == dtrHandshake) && !(kind == TSerialSetting::RTS && ordinal == rtsToggle);
+}
+
 int SerialSettingFromLabel(TSerialSetting kind, const QString &label) {
   const SettingTable t = settingTable(kind);
   const QString wanted = asciiUpper(label);

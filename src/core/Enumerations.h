@@ -39,5 +39,8 @@ int LineTypeFromLabel(const QString &label);
 int SerialSettingCount(TSerialSetting kind);
 QString SerialSettingLabel(TSerialSetting kind, int ordinal);
 int SerialSettingFromLabel(TSerialSetting kind, const QString &label);
+// False for the modes a serial port here cannot be driven in (DTR handshake, RTS toggle): the
+// port gives no such mode, so they are refused rather than quietly replaced.
+bool SerialSettingApplicable(TSerialSetting kind, int ordinal);
 // Bits per second of a TBaudRate ordinal; 0 for brCustom and out-of-range values.
 int BaudRateValue(int baudRate);

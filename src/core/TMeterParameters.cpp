@@ -7,6 +7,7 @@
 #include "TLogThread.h"
 #include "TMeterTreeModel.h"
 
+#include <QRegularExpression>
 #include <QStringBuilder>
 #include <optional>
 
@@ -35,14 +36,55 @@ QString setSetting(Field &field, TSerialSetting setting, const QString &text, QL
   return column % n(field);
 }
 
+// Dotted IPv4 (four decimals of 0-255) or a host name (letters, digits and hyphens in dot-separated
+// labels; the last label not only digits, so a mistyped address is not taken for a name).
+bool isHostAddress(const QString &text) {
+  static const QRegularExpression ipv4(QStringLiteral("^(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})$"));
+  static const QRegularExpression hostName(
+      QStringLiteral("^([A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?\\.)*[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?$"));
+  static const QRegularExpression digitsAndDots(QStringLiteral("^[0-9.]*$"));
+  if (const QRegularExpressionMatch match = ipv4.match(text); match.hasMatch()) {
+    for (int part = 1; part <= 4; ++part)
+      if (match.captured(part).toInt() > 255)
+        return false;
+    return true;
+  }
+  if (!hostName.match(text).hasMatch())
+    return false;
+  const QString lastLabel = text.section(QLatin1Char('.'), -1);
+  return !digitsAndDots.match(lastLabel).hasMatch();
+}
+
+QString refusalReason(const TCounterData &d, int kind, TParameterCheck check) {
+  const TLanguageManager &language = LanguageManager();
+  switch (check) {
+  case TParameterCheck::NotInteger:
+    return language.Get(QStringLiteral("mfNotInteger"), QStringLiteral("не является целым десятичным числом"));
+  case TParameterCheck::OutOfRange:
+    return language.Get(QStringLiteral("mfOutOfRange"), QStringLiteral("вне диапазона")) % QStringLiteral(" 0–") %
+           n(ParameterMaximum(kind));
+  case TParameterCheck::TooLong:
+    return language.Get(QStringLiteral("mfTooLong"), QStringLiteral("длиннее %1 символов")).arg(ParameterMaximum(kind)) %
+           (kind == orCOMPort ? language.Get(QStringLiteral("mfPortNameHint"),
+                                             QStringLiteral(" (укажите имя порта так, как его показывает список портов, "
+                                                            "например ttyUSB0)"))
+                              : QString());
+  case TParameterCheck::NotHostAddress:
+    return language.Get(QStringLiteral("mfNotHostAddress"),
+                        QStringLiteral("не является адресом IPv4 (например 192.168.0.10) или именем узла"));
+  case TParameterCheck::NotApplicable:
+    return language.Get(QStringLiteral("mfNotApplicable"),
+                        QStringLiteral("нельзя установить на порту %1 (выберите «Выключена» или «Включена»)"))
+        .arg(d.comport.text());
+  case TParameterCheck::Accepted:
+    break;
+  }
+  return {};
+}
+
 QString refusalText(const TCounterData &d, int kind, const QString &text, TParameterCheck check) {
   const TLanguageManager &language = LanguageManager();
-  QString reason;
-  if (check == TParameterCheck::NotInteger)
-    reason = language.Get(QStringLiteral("mfNotInteger"), QStringLiteral("не является целым десятичным числом"));
-  else
-    reason = language.Get(QStringLiteral("mfOutOfRange"), QStringLiteral("вне диапазона")) % QStringLiteral(" 0–") %
-             n(ParameterMaximum(kind));
+  const QString reason = refusalReason(d, kind, check);
   return CounterNodeText(d) % QStringLiteral(", ") % OptionRowLabel(kind) % QStringLiteral(": \"") % text %
          QStringLiteral("\" ") % reason % QStringLiteral("; ") %
          language.Get(QStringLiteral("mfNotWritten"), QStringLiteral("значение не записано"));
@@ -154,17 +196,47 @@ int ParameterMaximum(int kind) {
   switch (kind) {
   case orAddress: return 255;
   case orTCPIPPort: return 65535;
+  case orCOMPort: return MaxPortName;
+  case orPhone: return decltype(TCounterData::phone)::capacity();
+  case orTCPIP: return decltype(TCounterData::TCPIP)::capacity();
   default: return 0;
   }
 }
 
+QString PortName(const QString &text) {
+  const QString name = text.trimmed();
+  return name.startsWith(QLatin1String("/dev/")) ? name.mid(5) : name;
+}
+
 TParameterCheck CheckParameterText(int kind, const QString &text) {
-  if (kind != orAddress && kind != orTCPIPPort)
+  switch (kind) {
+  case orAddress:
+  case orTCPIPPort: {
+    const std::optional<qlonglong> value = decimalValue(text);
+    if (!value)
+      return TParameterCheck::NotInteger;
+    return *value < 0 || *value > ParameterMaximum(kind) ? TParameterCheck::OutOfRange : TParameterCheck::Accepted;
+  }
+  // A longer text would be cut in the record, and the read would use the cut one.
+  case orCOMPort:
+    return PortName(text).length() > ParameterMaximum(kind) ? TParameterCheck::TooLong : TParameterCheck::Accepted;
+  case orPhone:
+    return text.length() > ParameterMaximum(kind) ? TParameterCheck::TooLong : TParameterCheck::Accepted;
+  case orTCPIP:
+    if (!isHostAddress(text.trimmed()))
+      return TParameterCheck::NotHostAddress;
+    return text.trimmed().length() > ParameterMaximum(kind) ? TParameterCheck::TooLong : TParameterCheck::Accepted;
+  case orDTR:
+    return SerialSettingApplicable(TSerialSetting::DTR, SerialSettingFromLabel(TSerialSetting::DTR, text))
+               ? TParameterCheck::Accepted
+               : TParameterCheck::NotApplicable;
+  case orRTS:
+    return SerialSettingApplicable(TSerialSetting::RTS, SerialSettingFromLabel(TSerialSetting::RTS, text))
+               ? TParameterCheck::Accepted
+               : TParameterCheck::NotApplicable;
+  default:
     return TParameterCheck::Accepted;
-  const std::optional<qlonglong> value = decimalValue(text);
-  if (!value)
-    return TParameterCheck::NotInteger;
-  return *value < 0 || *value > ParameterMaximum(kind) ? TParameterCheck::OutOfRange : TParameterCheck::Accepted;
+  }
 }
 
 bool StoreParameter(TCounterDB &db, TCounterData &d, int kind, const QString &text) {
@@ -194,8 +266,8 @@ bool StoreParameter(TCounterDB &db, TCounterData &d, int kind, const QString &te
   case orDTR: assignment = setSetting(d.dtr, TSerialSetting::DTR, text, QLatin1String("COUNTER.DTR=")); break;
   case orRTS: assignment = setSetting(d.rts, TSerialSetting::RTS, text, QLatin1String("COUNTER.RTS=")); break;
   case orCOMPort:
-    d.comport = text;
-    assignment = QStringLiteral("COUNTER.COMPORT=") % SqlQuote(text);
+    d.comport = PortName(text);
+    assignment = QStringLiteral("COUNTER.COMPORT=") % SqlQuote(PortName(text));
     break;
   case orLineType:
     d.LineType = static_cast<int16_t>(LineTypeFromLabel(text));
@@ -206,8 +278,8 @@ bool StoreParameter(TCounterDB &db, TCounterData &d, int kind, const QString &te
     assignment = QStringLiteral("COUNTER.PHONE=") % SqlQuote(text);
     break;
   case orTCPIP:
-    d.TCPIP = text;
-    assignment = QStringLiteral("COUNTER.IP4ADRES=") % SqlQuote(text);
+    d.TCPIP = text.trimmed();
+    assignment = QStringLiteral("COUNTER.IP4ADRES=") % SqlQuote(text.trimmed());
     break;
   case orTCPIPPort:
     d.TCPIPPort = static_cast<uint16_t>(*decimalValue(text));

@@ -57,13 +57,21 @@ std::vector<TModemItem> FillModemList(TCounterDB &db);
 void SetCounterLineID(TCounterDB &db, TCounterData &d, int64_t modemId);
 
 // How a typed text suits a row: the address (1) and TCP port (15) rows take decimal integers
-// from 0 to ParameterMaximum; every other row takes any text.
-enum class TParameterCheck { Accepted, NotInteger, OutOfRange };
+// from 0 to ParameterMaximum; the port, phone and IP address rows take no more than their record
+// keeps (ParameterMaximum characters; a port after PortName); the IP address row takes an IPv4
+// address or a host name; the DTR and RTS rows take the modes a port can be driven in. Every
+// other row takes any text.
+enum class TParameterCheck { Accepted, NotInteger, OutOfRange, TooLong, NotHostAddress, NotApplicable };
 TParameterCheck CheckParameterText(int kind, const QString &text);
 int ParameterMaximum(int kind);
 
+// A serial port as the system lists it: "/dev/ttyUSB0" becomes "ttyUSB0" ("pts/3" stays under
+// /dev when the line opens it), so that the name fits the characters the records keep.
+QString PortName(const QString &text);
+constexpr int MaxPortName = 12;
+
 // Puts a text into the record and writes its COUNTER column with one UPDATE. Texts are stored
-// whole while the record keeps what its field holds; labels are looked up as the drop-down lists
+// whole while the record keeps what its field holds (a port by its PortName); labels are looked up as the drop-down lists
 // show them (a text that is no label gives the setting's default). Rows without a column write
 // nothing. False, with nothing changed, for a text that CheckParameterText refuses.
 bool StoreParameter(TCounterDB &db, TCounterData &d, int kind, const QString &text);
