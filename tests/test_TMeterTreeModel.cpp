@@ -164,8 +164,9 @@ TEST(FindCounterByNumber, ComparesDigitsAsNumbers) {
     data.number = QString::fromLatin1(c.number);
     const bool created = FindCounterByNumber(data, db);
     EXPECT_EQ(created, c.id == 0) << c.number;
-    if (c.id != 0)
+    if (c.id != 0) {
       EXPECT_EQ(data.ID, c.id) << c.number;
+    }
   }
 }
 
