@@ -76,6 +76,29 @@ TEST(LoadFieldInfo, ComputedColumnsKeepTheirStoredWidthAndVisibility) {
   db.StopQuery();
 }
 
+TEST(SaveColumnVisibilities, WritesEveryItemWithAGridColumn) {
+  test::TempDatabase temp;
+  TCounterDB &db = temp.db();
+  for (uint16_t table : {tblCurrent, tblDays})
+    for (int k : {1, 34, 36})   // E1, TRUN2, TSUM1
+      addField(db, 5, table, k, 20);
+  for (uint16_t table : {tblCurrent, tblDays}) {
+    TFieldInfoCollection list;
+    LoadFieldInfo(nullptr, 5, db, table, list);
+    for (int i = 0; i < list.Count(); ++i)
+      list[i].FVisible = 0;
+    SaveColumnVisibilities(db, 5, table, list);
+
+    TFieldInfoCollection again;
+    LoadFieldInfo(nullptr, 5, db, table, again);
+    for (const TFieldInfo &item : again) {
+      // The current values show no TRUN2, so nothing was chosen for it there.
+      const bool untouched = table == tblCurrent && item.FName == QStringLiteral("TRUN2");
+      EXPECT_EQ(item.FVisible, untouched ? 1 : 0) << table << ' ' << item.FName.toStdString();
+    }
+  }
+}
+
 TEST(ColumnTitle, TitlesAndUnitSuffixes) {
   Opt.TType = ttDay;
   const auto mask = [](int k) { return FieldCatalogue[size_t(k)].mask; };

@@ -38,6 +38,18 @@ TEST(TReadingTableModel, ServesCellTextsColoursAndColumnLayout) {
   EXPECT_TRUE(model.headerData(3, Qt::Horizontal, TReadingTableModel::ColumnHiddenRole).toBool());
   EXPECT_EQ(model.headerData(3, Qt::Horizontal, TReadingTableModel::ColumnWidthRole).toInt(), 55);
 
+  // A resized column: the header reports the new width of the item the column shows.
+  int headerChanges = 0;
+  QObject::connect(&model, &QAbstractItemModel::headerDataChanged, [&](Qt::Orientation, int first, int last) {
+    EXPECT_EQ(first, 2);
+    EXPECT_EQ(last, 2);
+    ++headerChanges;
+  });
+  model.StoreColumnWidth(temp.db(), 2, 90);
+  EXPECT_EQ(headerChanges, 1);
+  EXPECT_EQ(model.headerData(2, Qt::Horizontal, TReadingTableModel::ColumnWidthRole).toInt(), 90);
+  EXPECT_EQ(list[2].FWidth, 90);
+
   // A cursor left open makes the next select fail; the reset must end all the same.
   temp.db().SelectIBQuery(QStringLiteral("SELECT 1 FROM RDB$DATABASE"));
   TFieldInfoCollection fresh;

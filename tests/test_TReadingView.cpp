@@ -8,6 +8,7 @@
 #include "TReadingView.h"
 #include "TestSupport.h"
 
+#include <deque>
 #include <gtest/gtest.h>
 
 namespace {
@@ -27,7 +28,8 @@ protected:
 
   TReadingView refresh(uint16_t tableType, TDateFilter filter = {}) {
     TReadingView view;
-    TFieldInfoCollection list;
+    // The view works on the page's list, which outlives it.
+    TFieldInfoCollection &list = m_lists.emplace_back();
     view.RefreshView(m_temp.db(), m_meter.meter, tableType, list, filter);
     m_filter = filter;
     return view;
@@ -35,7 +37,7 @@ protected:
 
   static int column(const TReadingView &view, const QString &name) {
     for (int c = 0; c < view.ColumnCount(); ++c)
-      if (view.ColumnAt(c).Item.FName == name)
+      if (view.ColumnItem(c).FName == name)
         return c;
     ADD_FAILURE() << "no column " << name.toStdString();
     return 0;
@@ -51,13 +53,14 @@ protected:
   static QStringList names(const TReadingView &view) {
     QStringList list;
     for (int c = 0; c < view.ColumnCount(); ++c)
-      list << view.ColumnAt(c).Item.FName;
+      list << view.ColumnItem(c).FName;
     return list;
   }
 
   test::TempDatabase m_temp;
   test::StoredMeter m_meter{m_temp.db()};
   TDateFilter m_filter;
+  std::deque<TFieldInfoCollection> m_lists;   // one per refresh, in order
 };
 
 TEST_F(TReadingViewTest, PeriodCoversWholeDaysAndRowsComeInTheirTablesOrder) {
@@ -141,8 +144,30 @@ TEST_F(TReadingViewTest, CurrentValuesLeaveTheSecondRunningTimeOut) {
   const TReadingView current = refresh(tblCurrent);
   EXPECT_EQ(names(current), QStringList({"DT", "E1", "TON", "TRUN1"}));
   for (const TChartSeries &series : current.Series())
-    EXPECT_NE(current.ColumnAt(series.Column).Item.FName, QStringLiteral("TRUN2"));
+    EXPECT_NE(current.ColumnItem(series.Column).FName, QStringLiteral("TRUN2"));
   EXPECT_EQ(names(refresh(tblDays)), QStringList({"DT", "E1", "dE1", "TRUN1", "dH1", "TRUN2", "dH2"}));
+}
+
+TEST_F(TReadingViewTest, ColumnsAfterTheSecondRunningTimeStoreTheirWidthOnTheirOwnItem) {
+  m_meter.store(tblCurrent, stamp(2026, 3, 1, 12, 0), {{"E1", 1}, {"TRUN2", 7200}, {"TSUM1", 5}, {"TQMAX1", 6}});
+  TReadingView current = refresh(tblCurrent);
+  const TFieldInfoCollection &list = m_lists.back();
+  ASSERT_EQ(names(current), QStringList({"DT", "E1", "TSUM1", "TQMAX1"}));
+  for (int c = 0; c < current.ColumnCount(); ++c)
+    EXPECT_EQ(&current.ColumnItem(c), &list[current.ColumnAt(c).ItemIndex]);
+
+  current.StoreColumnWidth(m_temp.db(), 2, 123);
+  EXPECT_EQ(list[3].FName, QStringLiteral("TSUM1"));
+  EXPECT_EQ(list[3].FWidth, 123);
+  EXPECT_EQ(list[2].FWidth, 70);   // TRUN2 keeps its width
+  EXPECT_EQ(current.ColumnItem(2).FWidth, 123);
+
+  // Stored on TSUM1's row alone: a fresh list finds the width there.
+  TReadingView again = refresh(tblCurrent);
+  const TFieldInfoCollection &reloaded = m_lists.back();
+  for (const TFieldInfo &item : reloaded)
+    EXPECT_EQ(item.FWidth, item.FName == QStringLiteral("TSUM1") ? 123 : 70) << item.FName.toStdString();
+  EXPECT_EQ(again.ColumnItem(2).FWidth, 123);
 }
 
 TEST_F(TReadingViewTest, ChartHasOneSeriesPerShownValueColumnWithItsPoints) {
@@ -160,7 +185,7 @@ TEST_F(TReadingViewTest, ChartHasOneSeriesPerShownValueColumnWithItsPoints) {
   EXPECT_EQ(view.ChartTitle(), m_meter.meter.name);
   QStringList seriesNames;
   for (const TChartSeries &series : view.Series())
-    seriesNames << view.ColumnAt(series.Column).Item.FName;
+    seriesNames << view.ColumnItem(series.Column).FName;
   // No date series; the hidden E2 has none, and the next shown column takes its number.
   EXPECT_EQ(seriesNames, QStringList({"E1", "dE1", "dE2", "E1 + E2", "V1", "dM1", "V3", "dV3", "TRUN2", "dH2"}));
   EXPECT_EQ(view.Series()[4].Title, QStringLiteral("V1, т"));

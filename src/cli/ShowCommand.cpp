@@ -110,7 +110,7 @@ int runShowCommand(CliContext &context, const QStringList &args) {
 
   QList<int> shown;
   for (int c = 0; c < view.ColumnCount(); ++c)
-    if (view.ColumnAt(c).Item.FVisible != 0)
+    if (view.ColumnItem(c).FVisible != 0)
       shown << c;
   QList<QStringList> lines;
   QStringList &titles = lines.emplace_back();

@@ -212,3 +212,14 @@ void SaveColumnWidth(TCounterDB &db, int64_t meterId, uint16_t tableType, const 
 void SaveColumnVisibility(TCounterDB &db, int64_t meterId, uint16_t tableType, const TFieldInfo &item) {
   saveColumnValue(db, meterId, tableType, item, "VISIBLE", item.FVisible);
 }
+
+bool HasGridColumn(const TFieldInfo &item, uint16_t tableType) {
+  constexpr int trun2Field = 34;
+  return !(tableType == tblCurrent && !item.IsComputed() && FieldIndexOfMask(item.fType) == trun2Field);
+}
+
+void SaveColumnVisibilities(TCounterDB &db, int64_t meterId, uint16_t tableType, const TFieldInfoCollection &list) {
+  for (const TFieldInfo &item : list)
+    if (HasGridColumn(item, tableType))
+      SaveColumnVisibility(db, meterId, tableType, item);
+}

@@ -42,3 +42,11 @@ QString UnitSuffix(uint8_t unitCode, uint8_t energyUnit);
 // Writes a column's width or visibility through to FIELDINFO or AUTOFIELDINFO.
 void SaveColumnWidth(TCounterDB &db, int64_t meterId, uint16_t tableType, const TFieldInfo &item);
 void SaveColumnVisibility(TCounterDB &db, int64_t meterId, uint16_t tableType, const TFieldInfo &item);
+
+// Whether a view of `tableType` gives the item a grid column: the current values leave the
+// second system's running time (TRUN2) out.
+bool HasGridColumn(const TFieldInfo &item, uint16_t tableType);
+
+// Writes the visibility of every item that has a grid column through, as the visibility dialog
+// left it; the first database error passes to the caller.
+void SaveColumnVisibilities(TCounterDB &db, int64_t meterId, uint16_t tableType, const TFieldInfoCollection &list);

@@ -11,6 +11,11 @@ void TReadingTableModel::RefreshView(TCounterDB &db, const TCounterData &meter, 
   m_view.RefreshView(db, meter, tableType, list, filter);
 }
 
+void TReadingTableModel::StoreColumnWidth(TCounterDB &db, int column, int width) {
+  m_view.StoreColumnWidth(db, column, width);
+  emit headerDataChanged(Qt::Horizontal, column, column);
+}
+
 int TReadingTableModel::rowCount(const QModelIndex &parent) const {
   return parent.isValid() ? 0 : m_view.RowCount();
 }
@@ -39,16 +44,16 @@ QVariant TReadingTableModel::data(const QModelIndex &index, int role) const {
 QVariant TReadingTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || section < 0 || section >= m_view.ColumnCount())
     return {};
-  const TReadingView::Column &column = m_view.ColumnAt(section);
+  const TFieldInfo &item = m_view.ColumnItem(section);
   switch (role) {
   case Qt::DisplayRole:
-    return column.Title;
+    return m_view.ColumnAt(section).Title;
   case Qt::TextAlignmentRole:
     return int(Qt::AlignRight | Qt::AlignVCenter);
   case ColumnWidthRole:
-    return column.Item.FWidth;
+    return item.FWidth;
   case ColumnHiddenRole:
-    return column.Item.FVisible == 0;
+    return item.FVisible == 0;
   default:
     return {};
   }

@@ -24,6 +24,8 @@ public:
   void RefreshView(TCounterDB &db, const TCounterData &meter, uint16_t tableType, TFieldInfoCollection &list,
                    TDateFilter &filter);
   const TReadingView &View() const { return m_view; }
+  // The end of a column resize: see TReadingView::StoreColumnWidth; the header hears of it.
+  void StoreColumnWidth(TCounterDB &db, int column, int width);
 
   int rowCount(const QModelIndex &parent = {}) const override;
   int columnCount(const QModelIndex &parent = {}) const override;

@@ -16,7 +16,6 @@
 namespace {
 
 constexpr int kDateField = 0;
-constexpr int kTrun2Field = 34;
 constexpr int kTsumField = 35;
 
 // Catalogue index of the stored field a computed column follows, by computed type (0: none).
@@ -83,6 +82,7 @@ void readRecord(const TIBSQL &q, const std::vector<LoadedField> &fields, TZRV2KR
 
 void TReadingView::Clear() {
   m_columns.clear();
+  m_list = nullptr;
   m_rows.clear();
   m_series.clear();
   m_chartTitle.clear();
@@ -92,6 +92,8 @@ void TReadingView::Clear() {
 void TReadingView::RefreshView(TCounterDB &db, const TCounterData &meter, uint16_t tableType,
                                TFieldInfoCollection &list, TDateFilter &filter) {
   Clear();
+  m_list = &list;
+  m_meterId = meter.ID;
   m_tableType = tableType;
   LoadFieldInfo(nullptr, meter.ID, db, tableType, list);
   // Taken from the items every time: a list loaded earlier without them must not leave the
@@ -101,13 +103,12 @@ void TReadingView::RefreshView(TCounterDB &db, const TCounterData &meter, uint16
   if (list.IsEmpty())
     return;
 
-  for (const TFieldInfo &item : list) {
-    const int k = FieldIndexOfMask(item.fType);
-    // The current values keep the second system's running time out of the grid.
-    if (tableType == tblCurrent && !item.IsComputed() && k == kTrun2Field)
+  for (int index = 0; index < list.Count(); ++index) {
+    const TFieldInfo &item = list[index];
+    if (!HasGridColumn(item, tableType))
       continue;
-    m_columns.push_back({item, ColumnTitle(item.FRazr, item.FName, tableType, false, meter.EType, item.fType)});
-    if (item.FVisible != 0 && k != kDateField)
+    m_columns.push_back({index, ColumnTitle(item.FRazr, item.FName, tableType, false, meter.EType, item.fType)});
+    if (item.FVisible != 0 && FieldIndexOfMask(item.fType) != kDateField)
       addSeries(db, ColumnCount() - 1, meter.EType);
   }
   m_chartTitle = meter.name;
@@ -132,7 +133,7 @@ void TReadingView::RefreshView(TCounterDB &db, const TCounterData &meter, uint16
 }
 
 void TReadingView::addSeries(TCounterDB &db, int column, uint8_t energyUnit) {
-  const TFieldInfo &item = m_columns[size_t(column)].Item;
+  const TFieldInfo &item = ColumnItem(column);
   TChartSeries &series = m_series.emplace_back();
   series.Title = item.FName + UnitSuffix(item.FRazr, energyUnit);
   series.Column = column;
@@ -158,7 +159,7 @@ void TReadingView::addPoints(int rowNumber) {
   const double x = 100000 - rowNumber;
   const QDate date = r.DandT.date();
   for (TChartSeries &series : m_series) {
-    const TFieldInfo &item = m_columns[size_t(series.Column)].Item;
+    const TFieldInfo &item = ColumnItem(series.Column);
     if (!item.IsComputed()) {
       const int k = FieldIndexOfMask(item.fType);
       if (k == kTsumField || k >= FieldCount)
@@ -193,7 +194,7 @@ double TReadingView::computedValue(const TFieldInfo &item, const TZRV2KRealRec &
 }
 
 QString TReadingView::CellText(int row, int column) const {
-  const TFieldInfo &item = m_columns[size_t(column)].Item;
+  const TFieldInfo &item = ColumnItem(column);
   const TZRV2KRealRec &r = m_rows[size_t(row)];
   const TZRV2KRealRec &p = m_rows[size_t(row > 0 ? row - 1 : row)];
   if (item.IsComputed()) {
@@ -217,6 +218,12 @@ QString TReadingView::CellText(int row, int column) const {
   if (entry.form == TValueForm::UInt16)
     return ErrorBits(uint16_t(fieldValue(r, k)));
   return FormatValue(fieldValue(r, k) / displayDivisor(item));
+}
+
+void TReadingView::StoreColumnWidth(TCounterDB &db, int column, int width) {
+  TFieldInfo &item = (*m_list)[ColumnAt(column).ItemIndex];
+  item.FWidth = width;
+  SaveColumnWidth(db, m_meterId, m_tableType, item);
 }
 
 QString TReadingView::FormatValue(double value) {

@@ -19,9 +19,11 @@ class TCounterDB;
 
 class TReadingView {
 public:
-  // A grid column: the list item it shows and its title.
+  // A grid column: the position in the shown list of the item it shows, and its title. Not
+  // the column's own number: the current values leave TRUN2 out, so the items after it sit one
+  // column further left.
   struct Column {
-    TFieldInfo Item;
+    int ItemIndex;
     QString Title;
   };
 
@@ -31,7 +33,8 @@ public:
 
   // Rebuilds columns, rows and chart for the meter's `list` of `tableType` (loading the list
   // when it is empty). With the filter on, its bounds are first widened to whole days. Database
-  // errors pass to the caller; what was built up to them stays.
+  // errors pass to the caller; what was built up to them stays. The view reads and edits `list`
+  // itself, which must therefore outlive it or the next RefreshView (the page owns both).
   void RefreshView(TCounterDB &db, const TCounterData &meter, uint16_t tableType, TFieldInfoCollection &list,
                    TDateFilter &filter);
   void Clear();
@@ -40,6 +43,11 @@ public:
   int RowCount() const { return int(m_rows.size()); }
   int ColumnCount() const { return int(m_columns.size()); }
   const Column &ColumnAt(int column) const { return m_columns[size_t(column)]; }
+  // The list item that grid column `column` shows.
+  const TFieldInfo &ColumnItem(int column) const { return (*m_list)[ColumnAt(column).ItemIndex]; }
+  // After the user resized a grid column: the item it shows takes the width, which is written
+  // through at once. A database error passes to the caller with the item already changed.
+  void StoreColumnWidth(TCounterDB &db, int column, int width);
   const TZRV2KRealRec &Row(int row) const { return m_rows[size_t(row)]; }
   // The background of a row: OddRowColor for odd rows, 0 (the widget's default) for the others.
   static uint32_t RowColor(int row) { return row % 2 ? OddRowColor : 0; }
@@ -70,6 +78,8 @@ private:
   // The computed column's number for the rows r and p (p = the previous row, r itself first).
   double computedValue(const TFieldInfo &item, const TZRV2KRealRec &r, const TZRV2KRealRec &p) const;
 
+  TFieldInfoCollection *m_list = nullptr;
+  int64_t m_meterId = 0;
   uint16_t m_tableType = 0;
   TUnitCodes m_unitCodes;
   std::vector<Column> m_columns;
