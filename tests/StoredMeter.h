@@ -4,17 +4,14 @@
 
 #include "CounterRows.h"
 #include "FieldCatalogue.h"
+#include "QStringPrinting.h"
 #include "RecordStore.h"
 
 #include <QDateTime>
 #include <array>
 #include <gtest/gtest.h>
 #include <initializer_list>
-#include <ostream>
 #include <utility>
-
-// Failed comparisons of texts print the texts.
-inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace test {
 

@@ -2,15 +2,13 @@
 // Helpers for widget tests on the offscreen platform: running the event loop until something
 // holds, and answering the modal box that an action opens.
 
+#include "QStringPrinting.h"
+
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
-#include <ostream>
-
-// Readable QString values in failure messages.
-inline void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace test {
 
