@@ -9,7 +9,7 @@
 
 TAbstructCounterForm::TAbstructCounterForm(const TCounterData &meter, TCounterDB &db, QWidget *parent)
     : QWidget(parent), FData(meter), FDataBase(db), read(new QLabel(this)), m_title(new QLabel(this)),
-      m_header(new QVBoxLayout) {
+      m_header(new QVBoxLayout), m_top(new QHBoxLayout), m_page(new QVBoxLayout(this)) {
   read->setObjectName(QStringLiteral("read"));
   read->setFixedSize(StatusPictureWidth, StatusPictureHeight);
   ShowStatusPicture(QStringLiteral("OFF"));
@@ -20,13 +20,11 @@ TAbstructCounterForm::TAbstructCounterForm(const TCounterData &meter, TCounterDB
   m_title->setFont(bold);
   m_header->setContentsMargins(0, 4, 0, 0);
   m_header->addWidget(m_title);
-  auto *top = new QHBoxLayout;
-  top->addWidget(read, 0, Qt::AlignTop);
-  top->addSpacing(8);
-  top->addLayout(m_header, 1);
-  auto *layout = new QVBoxLayout(this);
-  layout->addLayout(top);
-  layout->addStretch(1);
+  m_top->addWidget(read, 0, Qt::AlignTop);
+  m_top->addSpacing(8);
+  m_top->addLayout(m_header, 1);
+  m_page->addLayout(m_top);
+  m_page->addStretch(1);
 }
 
 void TAbstructCounterForm::SetData(const TCounterData &meter) {
@@ -42,3 +40,11 @@ void TAbstructCounterForm::ShowStatusPicture(const QString &name) {
 void TAbstructCounterForm::SetTitle(const QString &title) { m_title->setText(title); }
 
 void TAbstructCounterForm::AddToHeader(QWidget *widget) { m_header->addWidget(widget); }
+
+void TAbstructCounterForm::AddBesideHeader(QWidget *widget) { m_top->addWidget(widget, 0, Qt::AlignTop); }
+
+void TAbstructCounterForm::SetBody(QWidget *widget) {
+  // The body takes the place of the stretch that keeps a page without one at the top.
+  delete m_page->takeAt(m_page->count() - 1);
+  m_page->addWidget(widget, 1);
+}

@@ -10,6 +10,7 @@
 
 #include <QWidget>
 
+class QHBoxLayout;
 class QLabel;
 class QVBoxLayout;
 class TCounterDB;
@@ -42,6 +43,10 @@ protected:
   // Right of the status picture: the page's title line and what the page adds below it.
   void SetTitle(const QString &title);
   void AddToHeader(QWidget *widget);
+  // Right of the header, in the row at the top of the page.
+  void AddBesideHeader(QWidget *widget);
+  // Below the header, filling the rest of the page.
+  void SetBody(QWidget *widget);
 
   TCounterData FData;
 
@@ -50,5 +55,7 @@ private:
   QLabel *read;
   QLabel *m_title;
   QVBoxLayout *m_header;
+  QHBoxLayout *m_top;
+  QVBoxLayout *m_page;
   QString m_pictureName;
 };

@@ -1,0 +1,72 @@
+#include "TReadingTable.h"
+
+#include "TReadingTableModel.h"
+
+#include <QEvent>
+#include <QHeaderView>
+#include <QStyledItemDelegate>
+
+namespace {
+
+// Fills a cell with the colour the model gives its row.
+class RowColorDelegate : public QStyledItemDelegate {
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+  void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    const QVariant color = index.data(TReadingTableModel::RowColorRole);
+    if (color.isValid())
+      option->backgroundBrush = QColor::fromRgba(color.toUInt());
+  }
+};
+
+} // namespace
+
+TReadingTable::TReadingTable(TReadingTableModel *model, QWidget *parent) : QTableView(parent), m_model(model) {
+  setModel(model);
+  setItemDelegate(new RowColorDelegate(this));
+  setSelectionMode(QAbstractItemView::NoSelection);
+  setFocusPolicy(Qt::NoFocus);
+  setShowGrid(true);
+  setWordWrap(false);
+  verticalHeader()->hide();
+  verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+  QHeaderView *header = horizontalHeader();
+  header->setFixedHeight(HeaderHeight);
+  header->setSectionResizeMode(QHeaderView::Interactive);
+  header->setSectionsClickable(true);
+  header->setHighlightSections(false);
+  header->setStretchLastSection(false);
+  header->viewport()->installEventFilter(this);
+
+  connect(model, &QAbstractItemModel::modelReset, this, &TReadingTable::applyColumnLayout);
+  connect(header, &QHeaderView::sectionResized, this, &TReadingTable::handleSectionResized);
+}
+
+bool TReadingTable::eventFilter(QObject *watched, QEvent *event) {
+  // A drag of a column's edge, or a double click on it, ends with the button's release.
+  if (event->type() == QEvent::MouseButtonRelease && m_resizedColumn >= 0) {
+    const int column = m_resizedColumn;
+    m_resizedColumn = -1;
+    emit columnResizeFinished(column, columnWidth(column));
+  }
+  return QTableView::eventFilter(watched, event);
+}
+
+void TReadingTable::applyColumnLayout() {
+  m_applyingLayout = true;
+  for (int column = 0; column < m_model->columnCount(); ++column) {
+    setColumnWidth(column, m_model->headerData(column, Qt::Horizontal, TReadingTableModel::ColumnWidthRole).toInt());
+    setColumnHidden(column,
+                    m_model->headerData(column, Qt::Horizontal, TReadingTableModel::ColumnHiddenRole).toBool());
+  }
+  m_applyingLayout = false;
+  m_resizedColumn = -1;
+}
+
+void TReadingTable::handleSectionResized(int column) {
+  if (!m_applyingLayout && !isColumnHidden(column))
+    m_resizedColumn = column;
+}
