@@ -41,6 +41,10 @@ void TZRV2KWorkerForm::createControls() {
   background.setColor(QPalette::Window, QColor::fromRgba(TReadingView::PageColor));
   setPalette(background);
   setAutoFillBackground(true);
+  // The stored column widths were chosen for texts of this size.
+  QFont small = font();
+  small.setPointSize(PagePointSize);
+  setFont(small);
 
   m_progress = new QLabel(this);
   m_progress->setObjectName(QStringLiteral("progress"));
