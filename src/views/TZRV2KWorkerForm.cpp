@@ -110,11 +110,7 @@ void TZRV2KWorkerForm::connectControls() {
     showProgress();
   });
   connect(&m_job, &THeatCalculatorRead::currentDataChanged, this, &TZRV2KWorkerForm::RefreshView);
-  connect(&m_job, &THeatCalculatorRead::readFinished, this, [this] {
-    showProgress();
-    RefreshView();
-    emit readFinished();
-  });
+  connect(&m_job, &THeatCalculatorRead::readFinished, this, &TZRV2KWorkerForm::handleReadFinished);
   connect(cbFilter, &QCheckBox::toggled, this, &TZRV2KWorkerForm::handleFilterToggled);
   connect(dtS, &QDateTimeEdit::dateTimeChanged, this, &TZRV2KWorkerForm::RefreshView);
   connect(dtPO, &QDateTimeEdit::dateTimeChanged, this, &TZRV2KWorkerForm::RefreshView);
@@ -148,6 +144,12 @@ void TZRV2KWorkerForm::RefreshView() {
     showWallClock(dtPO, m_filter.To);
   }
   m_readings->RefreshView(DataBase(), FData, m_job.ShownTable(), m_job.ShownColumns(), m_filter);
+}
+
+void TZRV2KWorkerForm::handleReadFinished() {
+  showProgress();
+  RefreshView();
+  emit readFinished();
 }
 
 void TZRV2KWorkerForm::handleFilterToggled(bool checked) {

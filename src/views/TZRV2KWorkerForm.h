@@ -37,6 +37,7 @@ private:
   QGroupBox *createFilterFrame();
   QWidget *createDataArea();
   void connectControls();
+  void handleReadFinished();
   void handleFilterToggled(bool checked);
   void handleTabChanged(int index);
   void handleHeaderClicked();
