@@ -1,6 +1,8 @@
 // The heat calculator page on a real database: its grid per table type, the date filter, the
 // column visibility dialog behind the header, stored column widths, and the refresh after a read.
 
+#include "Options.h"
+#include "SimProcess.h"
 #include "SqlText.h"
 #include "StoredMeter.h"
 #include "TReadingTable.h"
@@ -149,6 +151,28 @@ TEST_F(HeatPageTest, TheShownViewFollowsStoredCurrentRecordsAndTheEndOfARead) {
   m_meter.store(tblCurrent, daysAgo(0), {{"E1", 3}});
   emit m_page->Job().readFinished(false);
   EXPECT_EQ(grid().model()->rowCount(), 3);
+}
+
+TEST_F(HeatPageTest, AReadOfASimulatedMeterShowsItsRecords) {
+  test::SimProcess sim({"meter", "--tcp", "0", "--address", "1", "--number", "4711", "--days", "3", "--hours", "2"});
+  m_temp.db().UpdateIBQuery(
+      QStringLiteral("UPDATE COUNTER SET ADDRESS=1, LINETYPE=3, IP4ADRES='127.0.0.1', IP4PORT=%1 WHERE ID=%2;")
+          .arg(sim.tcpPort())
+          .arg(m_meter.meter.ID));
+  ASSERT_TRUE(LoadCounterRow(m_temp.db(), m_meter.meter.ID, m_meter.meter));
+  LoadOptions(m_temp.db());
+  open();
+  EXPECT_EQ(grid().model()->rowCount(), 0);
+  bool failed = true;
+  QObject::connect(&m_page->Job(), &THeatCalculatorRead::readFinished, [&](bool error) { failed = error; });
+  m_page->ReadData();
+  ASSERT_TRUE(test::waitUntil([&] { return !m_page->IsReading(); }, 20000));
+  EXPECT_FALSE(failed);
+  ASSERT_EQ(grid().model()->rowCount(), 1);
+  EXPECT_FALSE(cell(0, 0).isEmpty());
+  showTab(1);
+  EXPECT_GE(grid().model()->rowCount(), 3);
+  EXPECT_GT(grid().model()->columnCount(), 5);
 }
 
 } // namespace
