@@ -17,6 +17,7 @@
 #include "TZRV2Reader.h"
 #include "TcReader.h"
 #include "TestSupport.h"
+#include "UrlCatcher.h"
 #include "WidgetSupport.h"
 
 #include <QAction>
@@ -309,15 +310,6 @@ TEST_F(MainWindowTest, ChoosingALanguageChangesTheWindowTextsAndIsRemembered) {
   EXPECT_EQ(Opt.Lang, QStringLiteral("Русский"));
 }
 
-// Records the addresses the desktop is asked to open.
-class UrlCatcher : public QObject {
-  Q_OBJECT
-public:
-  QList<QUrl> urls;
-public slots:
-  void open(const QUrl &url) { urls << url; }
-};
-
 TEST_F(MainWindowTest, F1AnywhereInTheWindowOpensTheHelpFile) {
   UrlCatcher catcher;
   QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
@@ -450,4 +442,3 @@ TEST_F(MainWindowTest, ScreenshotOfASmallHierarchy) {
 
 } // namespace
 
-#include "test_TZRV2Reader.moc"

@@ -4,6 +4,7 @@
 #include "ColumnModel.h"
 #include "ShowHelp.h"
 #include "TcbVisibles.h"
+#include "UrlCatcher.h"
 #include "WidgetSupport.h"
 
 #include <QCheckBox>
@@ -151,15 +152,6 @@ TEST(TcbVisibles, EachClickSetsItsFlagAtOnceAndClosingAloneChangesNothing) {
     EXPECT_EQ(list[i].FVisible, i == 5 ? 0 : 1) << i;
 }
 
-// Records the addresses the desktop is asked to open.
-class UrlCatcher : public QObject {
-  Q_OBJECT
-public:
-  QList<QUrl> urls;
-public slots:
-  void open(const QUrl &url) { urls << url; }
-};
-
 TEST(TcbVisibles, F1OpensTheHelpFile) {
   UrlCatcher catcher;
   QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
@@ -178,4 +170,3 @@ TEST(TcbVisibles, F1OpensTheHelpFile) {
 
 } // namespace
 
-#include "test_TcbVisibles.moc"

@@ -2,6 +2,7 @@
 
 #include "ToProgramme.h"
 #include "TestSupport.h"
+#include "UrlCatcher.h"
 #include "WidgetSupport.h"
 
 #include <QDesktopServices>
@@ -72,14 +73,6 @@ TEST(ToProgramme, WithoutAnInformationProgramTheLogNamesWhatToInstall) {
   EXPECT_TRUE(log.lines()[0].contains(ToProgramme::SystemInformationCandidates().join(QStringLiteral(", "))));
 }
 
-class UrlCatcher : public QObject {
-  Q_OBJECT
-public:
-  QList<QUrl> urls;
-public slots:
-  void open(const QUrl &url) { urls << url; }
-};
-
 TEST(ToProgramme, SupportOpensTheProjectsWebPageAndCloses) {
   UrlCatcher catcher;
   const QString scheme = QUrl(ToProgramme::SupportAddress()).scheme();
@@ -97,4 +90,3 @@ TEST(ToProgramme, SupportOpensTheProjectsWebPageAndCloses) {
 
 } // namespace
 
-#include "test_ToProgramme.moc"
