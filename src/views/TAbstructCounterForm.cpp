@@ -18,6 +18,7 @@ TAbstructCounterForm::TAbstructCounterForm(const TCounterData &meter, TCounterDB
   bold.setBold(true);
   bold.setPointSizeF(bold.pointSizeF() * 1.15);
   m_title->setFont(bold);
+  m_title->setWordWrap(true);
   m_header->setContentsMargins(0, 4, 0, 0);
   m_header->addWidget(m_title);
   m_top->addWidget(read, 0, Qt::AlignTop);

@@ -48,6 +48,7 @@ void TZRV2KWorkerForm::createControls() {
 
   m_progress = new QLabel(this);
   m_progress->setObjectName(QStringLiteral("progress"));
+  m_progress->setWordWrap(true);
   AddToHeader(m_progress);
   AddBesideHeader(createFilterFrame());
   SetBody(createDataArea());
@@ -70,6 +71,8 @@ QGroupBox *TZRV2KWorkerForm::createFilterFrame() {
     picker->setDisplayFormat(format);
     picker->setCalendarPopup(true);
     picker->setEnabled(false);
+    // A narrow window squeezes the title beside the filter, never the dates.
+    picker->setMinimumWidth(picker->sizeHint().width());
   }
   auto *row = new QHBoxLayout(GroupBox1);
   row->addWidget(cbFilter);
