@@ -26,6 +26,9 @@ public:
   const TReadingView &View() const { return m_view; }
   // The end of a column resize: see TReadingView::StoreColumnWidth; the header hears of it.
   void StoreColumnWidth(TCounterDB &db, int column, int width);
+  // The options changed: titles and texts follow (operating times in hours or days) without a
+  // new fetch.
+  void RenameColumns(uint8_t energyUnit);
 
   int rowCount(const QModelIndex &parent = {}) const override;
   int columnCount(const QModelIndex &parent = {}) const override;

@@ -1,5 +1,6 @@
 #include "TAbstructCounterForm.h"
 
+#include "MeterArchive.h"
 #include "Pictures.h"
 #include "ReadingState.h"
 
@@ -32,6 +33,8 @@ void TAbstructCounterForm::SetData(const TCounterData &meter) {
   if (!IsReading())
     CopyCounterData(FData, meter);
 }
+
+void TAbstructCounterForm::DelData(const QDate &delDate) { ::DelData(FDataBase, FData.ID, delDate); }
 
 void TAbstructCounterForm::ShowStatusPicture(const QString &name) {
   read->setPixmap(StatusPicture(name));

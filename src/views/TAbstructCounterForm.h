@@ -10,6 +10,8 @@
 
 #include <QWidget>
 
+class QDate;
+
 class QHBoxLayout;
 class QLabel;
 class QVBoxLayout;
@@ -33,6 +35,10 @@ public:
   virtual void ReadData() = 0;
   virtual void StopRead() = 0;
   virtual bool IsReading() const = 0;
+  // Deletes the meter's stored readings stamped before the day; that day's rows stay.
+  virtual void DelData(const QDate &delDate);
+  // Sets the page's texts in the language now chosen.
+  virtual void SetCWLang() {}
 
 signals:
   // A read of this page has ended (after the picture shows how).
