@@ -12,7 +12,9 @@
 #include "WidgetSupport.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDateTimeEdit>
+#include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -283,6 +285,29 @@ TEST_F(HeatPageTest, DeletingOldDataRefreshesTheView) {
   ASSERT_EQ(grid().model()->rowCount(), 2);
   m_page->DelData(daysAgo(2).date());
   EXPECT_EQ(grid().model()->rowCount(), 1);
+}
+
+// Pictures of the page after a read of a simulated meter, one per table type, to look at.
+TEST_F(HeatPageTest, ScreenshotsOfTheTablesAfterARead) {
+  test::SimProcess sim({"meter", "--tcp", "0", "--address", "1", "--number", "4711", "--days", "40", "--hours", "60"});
+  m_temp.db().UpdateIBQuery(
+      QStringLiteral("UPDATE COUNTER SET ADDRESS=1, LINETYPE=3, IP4ADRES='127.0.0.1', IP4PORT=%1 WHERE ID=%2;")
+          .arg(sim.tcpPort())
+          .arg(m_meter.meter.ID));
+  ASSERT_TRUE(LoadCounterRow(m_temp.db(), m_meter.meter.ID, m_meter.meter));
+  LoadOptions(m_temp.db());
+  open();
+  m_page->ReadData();
+  ASSERT_TRUE(test::waitUntil([&] { return !m_page->IsReading(); }, 30000));
+  m_page->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(m_page.get()));
+  const QDir folder(QCoreApplication::applicationDirPath() + QStringLiteral("/.."));
+  for (const auto &[tab, name] : {std::pair{0, "current"}, {1, "daily"}, {2, "hourly"}}) {
+    showTab(tab);
+    EXPECT_GT(grid().model()->rowCount(), 0) << name;
+    const QString file = folder.filePath(QStringLiteral("zrv2reader-page-%1.png").arg(QLatin1String(name)));
+    ASSERT_TRUE(m_page->grab().save(file));
+  }
 }
 
 } // namespace

@@ -63,6 +63,8 @@ QVariant TReadingTableModel::headerData(int section, Qt::Orientation orientation
     return item.FWidth;
   case ColumnHiddenRole:
     return item.FVisible == 0;
+  case ColumnFirstWidthRole:
+    return item.HasFirstWidth();
   default:
     return {};
   }

@@ -15,6 +15,7 @@ public:
     RowColorRole = Qt::UserRole + 1,   // data(): the row's fill, absent for the default
     ColumnWidthRole,                   // headerData(): width in pixels
     ColumnHiddenRole,                  // headerData(): true when the column is hidden
+    ColumnFirstWidthRole,              // headerData(): true while the width is the one first stored
   };
 
   explicit TReadingTableModel(QObject *parent = nullptr);

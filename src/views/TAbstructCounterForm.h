@@ -46,11 +46,11 @@ signals:
 
 protected:
   void ShowStatusPicture(const QString &name);
-  // Right of the status picture: the page's title line and what the page adds below it.
+  // Right of the status picture: the page's title, what the page adds after it on the same line,
+  // and under that a row of the page's controls.
   void SetTitle(const QString &title);
-  void AddToHeader(QWidget *widget);
-  // Right of the header, in the row at the top of the page.
-  void AddBesideHeader(QWidget *widget);
+  void AddToTitleRow(QWidget *widget);
+  void AddControl(QWidget *widget);
   // Below the header, filling the rest of the page.
   void SetBody(QWidget *widget);
 
@@ -60,8 +60,8 @@ private:
   TCounterDB &FDataBase;
   QLabel *read;
   QLabel *m_title;
-  QVBoxLayout *m_header;
-  QHBoxLayout *m_top;
+  QHBoxLayout *m_titleRow;
+  QHBoxLayout *m_controls;
   QVBoxLayout *m_page;
   QString m_pictureName;
 };

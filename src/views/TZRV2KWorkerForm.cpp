@@ -62,9 +62,9 @@ void TZRV2KWorkerForm::createControls() {
   m_progress = new QLabel(this);
   m_progress->setObjectName(QStringLiteral("progress"));
   m_progress->setWordWrap(true);
-  AddToHeader(m_progress);
-  AddBesideHeader(createFilterFrame());
-  AddBesideHeader(createDisplayFrame());
+  AddToTitleRow(m_progress);
+  AddControl(createFilterFrame());
+  AddControl(createDisplayFrame());
   SetBody(createDataArea());
 }
 
@@ -254,8 +254,8 @@ void TZRV2KWorkerForm::showProgress() {
                                : Lang("cwNeverRead", "ещё не читался");
   QString text = Lang("cwLastRead", "Последнее чтение:") + QLatin1Char(' ') + lastRead;
   if (m_job.IsReading() && m_readTable != 0)
-    text += QLatin1Char('\n') + Lang("cwReadingTable", "Читаются:") + QLatin1Char(' ') + tableTitle(m_readTable);
+    text += QStringLiteral("   ") + Lang("cwReadingTable", "Читаются:") + QLatin1Char(' ') + tableTitle(m_readTable);
   if (m_job.IsReading() || m_stored > 0)
-    text += QLatin1Char('\n') + Lang("cwStored", "Записей сохранено:") + QLatin1Char(' ') + QString::number(m_stored);
+    text += QStringLiteral("   ") + Lang("cwStored", "Записей сохранено:") + QLatin1Char(' ') + QString::number(m_stored);
   m_progress->setText(text);
 }
