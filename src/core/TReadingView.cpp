@@ -114,22 +114,32 @@ void TReadingView::RefreshView(TCounterDB &db, const TCounterData &meter, uint16
   m_chartTitle = meter.name;
 
   const QString table = StoreTableName(tableType);
-  QString query = QStringLiteral("SELECT * FROM ") % table % QStringLiteral(" where ") % table % QStringLiteral(".CID=") %
-                  QString::number(meter.ID);
+  QString where = QStringLiteral(" where ") % table % QStringLiteral(".CID=") % QString::number(meter.ID);
   if (filter.Enabled) {
     filter.NormalizeToWholeDays();
-    query += QStringLiteral(" and ") % table % QStringLiteral(".DT>=") % SqlDateTime(filter.From) %
+    where += QStringLiteral(" and ") % table % QStringLiteral(".DT>=") % SqlDateTime(filter.From) %
              QStringLiteral(" and ") % table % QStringLiteral(".DT<=") % SqlDateTime(filter.To);
   }
-  query += QStringLiteral(" ORDER BY ") % table % (tableType == tblCurrent ? QStringLiteral(".NPP;") : QStringLiteral(".DT;"));
+  reserveRows(db, table, where);
 
-  TIBSQL *q = db.SelectIBQuery(query);
+  TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT * FROM ") % table % where % QStringLiteral(" ORDER BY ") % table %
+                               (tableType == tblCurrent ? QStringLiteral(".NPP;") : QStringLiteral(".DT;")));
   const auto close = qScopeGuard([&db] { db.StopQuery(); });
   const std::vector<LoadedField> fields = loadedFields(*q);
   for (; !q->Eof(); q->Next()) {
     readRecord(*q, fields, m_rows.emplace_back());
     addPoints(RowCount());
   }
+}
+
+// Years of hourly records would otherwise be copied over and over while the rows and points grow.
+void TReadingView::reserveRows(TCounterDB &db, const QString &table, const QString &where) {
+  TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT COUNT(*) FROM ") % table % where % QLatin1Char(';'));
+  const auto close = qScopeGuard([&db] { db.StopQuery(); });
+  const auto rows = size_t(q->Field(0).AsInt64());
+  m_rows.reserve(rows);
+  for (TChartSeries &series : m_series)
+    series.Points.reserve(rows);
 }
 
 void TReadingView::addSeries(TCounterDB &db, int column, uint8_t energyUnit) {

@@ -77,6 +77,7 @@ public:
 
 private:
   QString columnTitle(const TFieldInfo &item, uint8_t energyUnit) const;
+  void reserveRows(TCounterDB &db, const QString &table, const QString &where);
   void addSeries(TCounterDB &db, int column, uint8_t energyUnit);
   void addPoints(int rowNumber);
   // The computed column's number for the rows r and p (p = the previous row, r itself first).
