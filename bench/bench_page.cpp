@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTabBar>
+#include <memory>
 
 namespace {
 
@@ -39,9 +40,13 @@ struct Page {
   TReadingTable *grid;
 };
 
+// Made on first use and freed before the application ends.
+std::unique_ptr<Page> shownPage;
+
 Page &page() {
-  static Page shown;
-  return shown;
+  if (!shownPage)
+    shownPage = std::make_unique<Page>();
+  return *shownPage;
 }
 
 void BM_HourlyBareFetchValues(benchmark::State &state) {
@@ -93,5 +98,6 @@ int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  shownPage.reset();
   return 0;
 }

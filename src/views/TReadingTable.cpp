@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <algorithm>
 
@@ -63,13 +64,26 @@ void TReadingTable::applyColumnLayout() {
     // A width the user never chose must not cut dates and large counters short; the widened
     // width is only shown, and stored once the user resizes the column.
     if (m_model->headerData(column, Qt::Horizontal, TReadingTableModel::ColumnFirstWidthRole).toBool())
-      width = std::max({width, sizeHintForColumn(column), horizontalHeader()->sectionSizeHint(column)});
+      width = std::max({width, textWidth(column), horizontalHeader()->sectionSizeHint(column)});
     setColumnWidth(column, width);
     setColumnHidden(column,
                     m_model->headerData(column, Qt::Horizontal, TReadingTableModel::ColumnHiddenRole).toBool());
   }
   m_applyingLayout = false;
   m_resizedColumn = -1;
+}
+
+// The rows come in time order, so the first and the last row hold the narrowest and the widest
+// counters; measuring those two keeps a tab change over years of rows quick.
+int TReadingTable::textWidth(int column) const {
+  const int rows = m_model->rowCount();
+  int widest = 0;
+  for (int row : {0, rows - 1})
+    if (row >= 0)
+      widest = std::max(widest, fontMetrics().horizontalAdvance(m_model->index(row, column).data().toString()));
+  // The cell's text margins, as the item delegate leaves them.
+  const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 2;
+  return widest + margin + (showGrid() ? 1 : 0);
 }
 
 void TReadingTable::handleSectionResized(int column) {

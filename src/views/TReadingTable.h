@@ -23,6 +23,7 @@ protected:
 
 private:
   void applyColumnLayout();
+  int textWidth(int column) const;
   void handleSectionResized(int column);
 
   TReadingTableModel *m_model;
