@@ -13,6 +13,12 @@ double TRecordTicker::getTickStep(const QCPRange &range) {
   return std::max(1.0, std::round(QCPAxisTicker::getTickStep(range)));
 }
 
+int TRecordTicker::getSubTickCount(double tickStep) {
+  // Small marks only where they fall on records too.
+  const int count = QCPAxisTicker::getSubTickCount(tickStep);
+  return std::fmod(tickStep, count + 1) == 0 ? count : 0;
+}
+
 QString TRecordTicker::getTickLabel(double tick, const QLocale &, QChar, int) {
   const double place = std::round(tick - m_firstKey);
   if (place < 0 || place >= double(m_stamps.size()))
