@@ -2,8 +2,7 @@
 // two years of hourly records: the hourly model against the bare fetch of the same rows, the
 // cell texts of one screen, and the statement's preparation and PDF per page.
 
-#include "DatabaseCreation.h"
-#include "DatabaseSettings.h"
+#include "BenchMeterDatabase.h"
 #include "FieldCatalogue.h"
 #include "Options.h"
 #include "RecordStore.h"
@@ -24,74 +23,18 @@
 
 namespace {
 
-// The channels a typical meter delivers (the simulator's default set).
-const std::array<const char *, 14> kChannels = {"E1", "E2", "V1", "V2", "T1", "T2", "T3", "T4",
-                                                "Q1", "P1", "ERROR1", "TON", "TRUN", "TQMAX1"};
-const QDateTime kStart(QDate(2016, 1, 1), QTime(0, 0), Qt::UTC);
 constexpr int kDays = 3652;
 constexpr int kHours = 2 * 8760;
 
-class Fixture {
-public:
+struct Fixture : bench::MeterDatabase {
   Fixture() {
-    settings = DatabaseSettingsFor(QDir(dir.path()).filePath(QStringLiteral("PLINT.HDB")));
-    CreateDatabase(settings, QStringLiteral(ZRV2_SOURCE_DIR "/resources/create_database.sql"));
-    db = std::make_unique<TInterbaseDB>(settings);
-    db->UpdateIBQuery(QStringLiteral("INSERT INTO COUNTER (NAME, NODE, NUMBER, ADDRESS, TYPE) VALUES ('Bench', 0, '1', 1, 5)"));
-    TIBSQL *q = db->SelectIBQuery(QStringLiteral("SELECT MAX(ID) FROM COUNTER"));
-    meter.ID = q->Field(0).AsInt64();
-    db->StopQuery();
-    meter.name = QStringLiteral("Bench");
-    meter.number = QStringLiteral("1");
-    meter.ctype = ctHeatCalculator;
     fill(tblCurrent, 1, 0);
     fill(tblDays, kDays, 1);
     fill(tblHours, kHours, 0);
     tree.LoadCounterTree(*db, TMeterTreeModel::lmAll);
   }
 
-  QTemporaryDir dir;
-  DatabaseSettings settings;
-  std::unique_ptr<TInterbaseDB> db;
-  TCounterData meter;
   TMeterTreeModel tree;
-
-private:
-  // The first record goes through the store (it makes the meter's columns), the others in
-  // batches, since storing them one by one would take minutes.
-  void fill(uint16_t tableType, int count, int daysPerStep) {
-    std::array<uint8_t, FieldCount> units;
-    units.fill(2);
-    uint64_t mask = 1;
-    for (const char *name : kChannels)
-      for (int k = 0; k < FieldCount; ++k)
-        if (FieldCatalogue[size_t(k)].column == name)
-          mask |= FieldCatalogue[size_t(k)].mask;
-    const auto stamp = [&](int i) { return daysPerStep ? kStart.addDays(i) : kStart.addSecs(3600LL * i); };
-    TZRV2KRealRec first;
-    first.DandT = stamp(0);
-    first.Number = meter.number.text();
-    StoreRecord(*db, meter, first, tableType, units, TFieldInfoCollection(), mask);
-
-    const QString table = StoreTableName(tableType);
-    QStringList batch;
-    for (int i = 1; i < count; ++i) {
-      batch << QStringLiteral("INSERT INTO ") % table %
-                   QStringLiteral(" (CID,DT,E1,E2,V1,V2,T1,T2,T3,T4,Q1,P1,ERROR1,TON,TRUN,TQMAX1) VALUES (") %
-                   QString::number(meter.ID) % QLatin1Char(',') % SqlDateTime(stamp(i)) %
-                   QStringLiteral(",%1,%2,%3,%4,70.5,50.25,60,45,1.5,20,0,%5,%6,0);")
-                       .arg(1000 + 43.2 * i)
-                       .arg(300 + 12.9 * i)
-                       .arg(5000 + 516 * i)
-                       .arg(4990 + 513.4 * i)
-                       .arg(3600 * i)
-                       .arg(3500 * i);
-      if (batch.size() == 150 || i == count - 1) {
-        db->UpdateListQuery(QStringList{QStringLiteral("EXECUTE BLOCK AS BEGIN")} + batch + QStringList{QStringLiteral("END")});
-        batch.clear();
-      }
-    }
-  }
 };
 
 Fixture &fixture() {
@@ -168,8 +111,8 @@ void BM_ScreenOfCellTexts(benchmark::State &state) {
 void BM_ReportPrepare(benchmark::State &state) {
   Fixture &f = fixture();
   TReports reports(&f.tree);
-  const QDateTime from = kStart.addDays(int(state.range(0)) == 1 ? 31 : 0);
-  const QDateTime to = int(state.range(0)) == 1 ? from.addDays(30) : kStart.addDays(kDays);
+  const QDateTime from = bench::kStart.addDays(int(state.range(0)) == 1 ? 31 : 0);
+  const QDateTime to = int(state.range(0)) == 1 ? from.addDays(30) : bench::kStart.addDays(kDays);
   qsizetype pages = 0;
   for (auto _ : state) {
     QString title;
@@ -186,7 +129,7 @@ void BM_ReportPdf(benchmark::State &state) {
   TReports reports(&f.tree);
   QString title;
   const PreparedReport report = *reports.PrepareHeatReport(&f.meter, *f.db, true, QStringLiteral("U0"),
-                                                           QStringLiteral("U0"), kStart, kStart.addDays(kDays),
+                                                           QStringLiteral("U0"), bench::kStart, bench::kStart.addDays(kDays),
                                                            QString(), title);
   const QString path = QDir(f.dir.path()).filePath(QStringLiteral("bench.pdf"));
   for (auto _ : state)
