@@ -121,6 +121,12 @@ TEST_F(TReadingChartTest, DrawsOneLinePerShownSeriesWithItsStyleAndPoints) {
   ASSERT_EQ(m_chart.graphCount(), int(hours.Series().size()));
   EXPECT_EQ(m_chart.legend->itemCount(), m_chart.graphCount());
   EXPECT_EQ(points(m_chart.graph(0)), XY({{99999, 1}}));
+
+  // A meter never read for a table type: nothing to draw, and nothing breaks.
+  m_chart.ShowView(TReadingView());
+  EXPECT_EQ(m_chart.graphCount(), 0);
+  EXPECT_EQ(m_chart.legend->itemCount(), 0);
+  EXPECT_FALSE(m_chart.grab().isNull());
 }
 
 TEST_F(TReadingChartTest, XAxisReadsAsTheRecordsDatesAndHoursNewestAtTheLeft) {

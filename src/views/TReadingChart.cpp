@@ -2,13 +2,73 @@
 
 #include "FieldCatalogue.h"
 #include "TReadingView.h"
-#include "TRecordTicker.h"
 
+#include <QDateTime>
 #include <algorithm>
+#include <cmath>
 #include <limits>
+#include <vector>
+
+namespace {
+// One wheel step magnifies or shrinks by 1 %.
+constexpr double WheelZoomIn = 1.01;
+constexpr double WheelZoomOut = 0.99;
+// Room above and below the values, so that the extremes do not run along the frame.
+constexpr double ValueRangeScale = 1.05;
+// Room left and right of the outer records: half a record place.
+constexpr double RecordMargin = 0.5;
+} // namespace
+
+// The X axis: record i stands at X = 100000 - i, so the ticks sit on whole record places and
+// read as the records' dates, with their times where a day holds many records.
+class TReadingChart::RecordTicker : public QCPAxisTicker {
+public:
+  // `stamps[n]` labels the place `firstKey + n`; places without a record stay unlabelled.
+  void SetStamps(double firstKey, std::vector<QDateTime> stamps, bool withTime);
+
+protected:
+  double getTickStep(const QCPRange &range) override;
+  int getSubTickCount(double tickStep) override;
+  QString getTickLabel(double tick, const QLocale &locale, QChar formatChar, int precision) override;
+
+private:
+  double m_firstKey = 0;
+  std::vector<QDateTime> m_stamps;
+  bool m_withTime = false;
+};
+
+void TReadingChart::RecordTicker::SetStamps(double firstKey, std::vector<QDateTime> stamps, bool withTime) {
+  m_firstKey = firstKey;
+  m_stamps = std::move(stamps);
+  m_withTime = withTime;
+}
+
+double TReadingChart::RecordTicker::getTickStep(const QCPRange &range) {
+  // Between two records there is nothing to label.
+  return std::max(1.0, std::round(QCPAxisTicker::getTickStep(range)));
+}
+
+int TReadingChart::RecordTicker::getSubTickCount(double tickStep) {
+  // Small marks only where they fall on records too.
+  const int count = QCPAxisTicker::getSubTickCount(tickStep);
+  return std::fmod(tickStep, count + 1) == 0 ? count : 0;
+}
+
+QString TReadingChart::RecordTicker::getTickLabel(double tick, const QLocale &, QChar, int) {
+  const double place = std::round(tick - m_firstKey);
+  if (place < 0 || place >= double(m_stamps.size()))
+    return {};
+  const QDateTime &stamp = m_stamps[size_t(place)];
+  if (!stamp.isValid())
+    return {};
+  // The program's locale, as the grid's date column uses it, not the plot's number locale.
+  const QLocale locale;
+  const QString date = locale.toString(stamp.date(), QLocale::ShortFormat);
+  return m_withTime ? date + QLatin1Char('\n') + locale.toString(stamp.time(), QLocale::ShortFormat) : date;
+}
 
 TReadingChart::TReadingChart(QWidget *parent)
-    : QCustomPlot(parent), m_title(new QCPTextElement(this)), m_ticker(new TRecordTicker) {
+    : QCustomPlot(parent), m_title(new QCPTextElement(this)), m_ticker(new RecordTicker) {
   setBackground(palette().window());
   plotLayout()->setMargins(QMargins());
   plotLayout()->insertRow(0);
@@ -77,9 +137,8 @@ void TReadingChart::ShowView(const TReadingView &view) {
 
 void TReadingChart::fitAxes() {
   rescaleAxes();
-  // A little room above and below, so that the extreme values do not run along the frame.
-  yAxis->scaleRange(1.05);
-  xAxis->setRange(xAxis->range().lower - 0.5, xAxis->range().upper + 0.5);
+  yAxis->scaleRange(ValueRangeScale);
+  xAxis->setRange(xAxis->range().lower - RecordMargin, xAxis->range().upper + RecordMargin);
 }
 
 void TReadingChart::mousePressEvent(QMouseEvent *event) {
@@ -104,8 +163,8 @@ void TReadingChart::wheelEvent(QWheelEvent *event) {
   event->accept();
   if (!isVisible())
     return;
-  // Turning towards the user magnifies by 1 %, any other turn shrinks by 1 %.
-  const double magnification = event->angleDelta().y() < 0 ? 1.01 : 0.99;
+  // Turning towards the user magnifies, any other turn shrinks.
+  const double magnification = event->angleDelta().y() < 0 ? WheelZoomIn : WheelZoomOut;
   xAxis->scaleRange(1 / magnification);
   yAxis->scaleRange(1 / magnification);
   replot(rpQueuedReplot);

@@ -6,10 +6,7 @@
 
 #include <qcustomplot.h>
 
-#include <memory>
-
 class TReadingView;
-class TRecordTicker;
 
 class TReadingChart : public QCustomPlot {
   Q_OBJECT
@@ -29,8 +26,10 @@ protected:
   void wheelEvent(QWheelEvent *event) override;
 
 private:
+  class RecordTicker;
+
   void fitAxes();
 
   QCPTextElement *m_title;
-  QSharedPointer<TRecordTicker> m_ticker;
+  QSharedPointer<RecordTicker> m_ticker;
 };
