@@ -12,9 +12,13 @@
 #include "WidgetSupport.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDateTimeEdit>
+#include <QDir>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabBar>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -91,6 +95,39 @@ TEST_F(HeatPageTest, ShowsTheRecordsOfEachTableTypeOverTheLastMonth) {
   EXPECT_EQ(grid().model()->rowCount(), 1);
 }
 
+TEST_F(HeatPageTest, BeforeItsFirstViewThePageIsIdleAndThenSwitchesDisplayAndAsksForItsReport) {
+  m_page = std::make_unique<TZRV2KWorkerForm>(m_meter.meter, m_temp.db());
+  EXPECT_EQ(m_page->StatusPictureName(), QStringLiteral("OFF"));
+  EXPECT_FALSE(control<QCheckBox>(*m_page, "cbFilter")->isChecked());
+  EXPECT_FALSE(picker("dtS").isEnabled());
+  EXPECT_FALSE(control<QPushButton>(*m_page, "StartReport")->isEnabled());
+  EXPECT_EQ(picker("dtS").date(), QDate::currentDate().addMonths(-1));
+  EXPECT_EQ(picker("dtPO").date(), QDate::currentDate());
+  EXPECT_TRUE(control<QRadioButton>(*m_page, "rbTable")->isChecked());
+
+  m_page->FirstBuildTree();
+  m_page->show();
+  auto *report = control<QPushButton>(*m_page, "StartReport");
+  EXPECT_TRUE(report->isEnabled());
+  control<QRadioButton>(*m_page, "rbChart")->click();
+  EXPECT_FALSE(grid().isVisible());
+  EXPECT_TRUE(control<QWidget>(*m_page, "chTree")->isVisible());
+  control<QRadioButton>(*m_page, "rbTable")->click();
+  EXPECT_TRUE(grid().isVisible());
+
+  // Without a stored configuration the schemes have no names.
+  std::optional<THeatReportRequest> asked;
+  QObject::connect(m_page.get(), &TZRV2KWorkerForm::reportRequested, [&](const THeatReportRequest &r) { asked = r; });
+  report->click();
+  ASSERT_TRUE(asked.has_value());
+  EXPECT_EQ(asked->Meter->ID, m_meter.meter.ID);
+  EXPECT_TRUE(asked->Period);
+  EXPECT_EQ(asked->Scheme1, QStringLiteral("-"));
+  EXPECT_EQ(asked->Scheme2, QStringLiteral("-"));
+  EXPECT_EQ(asked->From, QDateTime(QDate::currentDate().addMonths(-1), QTime(0, 0), Qt::UTC));
+  EXPECT_EQ(asked->To, QDateTime(QDate::currentDate(), QTime(23, 59, 59), Qt::UTC));
+}
+
 TEST_F(HeatPageTest, TheFilterCoversWholeDaysAndOffShowsEverything) {
   for (const QDateTime &when : {test::stamp(2026, 3, 2), test::stamp(2026, 3, 3, 12), test::stamp(2026, 3, 5, 23),
                                 test::stamp(2026, 3, 6)})
@@ -165,14 +202,112 @@ TEST_F(HeatPageTest, AReadOfASimulatedMeterShowsItsRecords) {
   EXPECT_EQ(grid().model()->rowCount(), 0);
   bool failed = true;
   QObject::connect(&m_page->Job(), &THeatCalculatorRead::readFinished, [&](bool error) { failed = error; });
+  // While the read runs, the page says which table is read and how many records it stored.
+  QStringList progress;
+  QObject::connect(&m_page->Job(), &THeatCalculatorRead::recordStored,
+                   [&] { progress << control<QLabel>(*m_page, "progress")->text(); });
   m_page->ReadData();
   ASSERT_TRUE(test::waitUntil([&] { return !m_page->IsReading(); }, 20000));
   EXPECT_FALSE(failed);
+  EXPECT_EQ(m_page->StatusPictureName(), QStringLiteral("OFF"));
+  ASSERT_FALSE(progress.isEmpty());
+  EXPECT_TRUE(progress.last().contains(QStringLiteral("Читаются: Почасовые данные"))) << progress.last().toStdString();
+  EXPECT_TRUE(control<QLabel>(*m_page, "progress")
+                  ->text()
+                  .endsWith(QStringLiteral("Записей сохранено: %1").arg(progress.size())));
   ASSERT_EQ(grid().model()->rowCount(), 1);
   EXPECT_FALSE(cell(0, 0).isEmpty());
   showTab(1);
   EXPECT_GE(grid().model()->rowCount(), 3);
   EXPECT_GT(grid().model()->columnCount(), 5);
+}
+
+// A slow line with a long archive keeps the read running as long as the test needs it.
+TEST_F(HeatPageTest, AReadBlinksRefusesASecondOneAndEndsWhenItsPageCloses) {
+  test::SimProcess sim({"meter", "--tcp", "0", "--address", "1", "--number", "4711", "--days", "400", "--baud", "2400"});
+  test::StoredMeter other(m_temp.db());
+  for (TCounterData *meter : {&m_meter.meter, &other.meter}) {
+    m_temp.db().UpdateIBQuery(
+        QStringLiteral("UPDATE COUNTER SET ADDRESS=1, LINETYPE=3, IP4ADRES='127.0.0.1', IP4PORT=%1 WHERE ID=%2;")
+            .arg(sim.tcpPort())
+            .arg(meter->ID));
+    ASSERT_TRUE(LoadCounterRow(m_temp.db(), meter->ID, *meter));
+  }
+  LoadOptions(m_temp.db());
+  open();
+  TZRV2KWorkerForm otherPage(other.meter, m_temp.db());
+  otherPage.FirstBuildTree();
+  test::LogCapture log;
+
+  m_page->ReadData();
+  EXPECT_TRUE(ReadingActive);
+  EXPECT_EQ(m_page->StatusPictureName(), QStringLiteral("ON"));
+  EXPECT_TRUE(test::waitUntil([&] { return m_page->StatusPictureName() == QLatin1String("ONREAD"); }, 2000));
+  EXPECT_TRUE(test::waitUntil([&] { return m_page->StatusPictureName() == QLatin1String("ON"); }, 2000));
+
+  otherPage.ReadData();
+  EXPECT_FALSE(otherPage.IsReading());
+  EXPECT_TRUE(test::waitUntil([&] { return log.lines().contains(QStringLiteral("Идет чтение другого счетчика.")); }));
+
+  m_page.reset();
+  EXPECT_FALSE(ReadingActive);
+  otherPage.ReadData();
+  EXPECT_TRUE(otherPage.IsReading());
+  otherPage.StopRead();
+  ASSERT_TRUE(test::waitUntil([&] { return !otherPage.IsReading(); }, 20000));
+  EXPECT_FALSE(ReadingActive);
+  EXPECT_FALSE(otherPage.Job().State().Blinking());
+}
+
+TEST_F(HeatPageTest, TitlesAndTextsFollowTheTimeUnitWithoutANewFetch) {
+  m_meter.setUnit("TRUN", 36);
+  m_meter.store(tblDays, daysAgo(1), {{"TRUN", 7200}});
+  Opt.TType = ttHour;
+  open();
+  showTab(1);
+  const QString inHours = grid().model()->headerData(1, Qt::Horizontal).toString();
+  EXPECT_EQ(cell(0, 1), TReadingView::FormatValue(2));
+  int resets = 0;
+  QObject::connect(grid().model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+
+  Opt.TType = ttDay;
+  m_page->RenameColumns();
+  EXPECT_NE(grid().model()->headerData(1, Qt::Horizontal).toString(), inHours);
+  EXPECT_EQ(cell(0, 1), TReadingView::FormatValue(7200.0 / 86400));
+  EXPECT_EQ(resets, 0);
+  Opt.TType = ttHour;
+}
+
+TEST_F(HeatPageTest, DeletingOldDataRefreshesTheView) {
+  m_meter.store(tblCurrent, daysAgo(3), {{"E1", 1}});
+  m_meter.store(tblCurrent, daysAgo(1), {{"E1", 2}});
+  open();
+  ASSERT_EQ(grid().model()->rowCount(), 2);
+  m_page->DelData(daysAgo(2).date());
+  EXPECT_EQ(grid().model()->rowCount(), 1);
+}
+
+// Pictures of the page after a read of a simulated meter, one per table type, to look at.
+TEST_F(HeatPageTest, ScreenshotsOfTheTablesAfterARead) {
+  test::SimProcess sim({"meter", "--tcp", "0", "--address", "1", "--number", "4711", "--days", "40", "--hours", "60"});
+  m_temp.db().UpdateIBQuery(
+      QStringLiteral("UPDATE COUNTER SET ADDRESS=1, LINETYPE=3, IP4ADRES='127.0.0.1', IP4PORT=%1 WHERE ID=%2;")
+          .arg(sim.tcpPort())
+          .arg(m_meter.meter.ID));
+  ASSERT_TRUE(LoadCounterRow(m_temp.db(), m_meter.meter.ID, m_meter.meter));
+  LoadOptions(m_temp.db());
+  open();
+  m_page->ReadData();
+  ASSERT_TRUE(test::waitUntil([&] { return !m_page->IsReading(); }, 30000));
+  m_page->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(m_page.get()));
+  const QDir folder(QCoreApplication::applicationDirPath() + QStringLiteral("/.."));
+  for (const auto &[tab, name] : {std::pair{0, "current"}, {1, "daily"}, {2, "hourly"}}) {
+    showTab(tab);
+    EXPECT_GT(grid().model()->rowCount(), 0) << name;
+    const QString file = folder.filePath(QStringLiteral("zrv2reader-page-%1.png").arg(QLatin1String(name)));
+    ASSERT_TRUE(m_page->grab().save(file));
+  }
 }
 
 } // namespace

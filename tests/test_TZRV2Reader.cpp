@@ -3,6 +3,7 @@
 
 #include "CounterRows.h"
 #include "Options.h"
+#include "ReportBesideDatabase.h"
 #include "ReadingState.h"
 #include "SimProcess.h"
 #include "TAbstructCounterForm.h"
@@ -25,15 +26,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QProcess>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 #include <QUrl>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -254,6 +259,45 @@ TEST_F(MainWindowTest, ReadAndStopAskForAMeterAndOtherwiseWorkOnItsPage) {
   const QStringList log = shownLog();
   ASSERT_FALSE(log.isEmpty());
   EXPECT_EQ(log[0], QStringLiteral("Старт чтения прибора \"Узел 1\";"));
+}
+
+TEST_F(MainWindowTest, TheReportButtonWritesTheStatementBesideTheDatabase) {
+  const int64_t heat = meter(QStringLiteral("Узел 1"), 0, 1, QStringLiteral("1"));
+  TZRV2Reader &window = start();
+  focus(heat);
+  auto *page = qobject_cast<TZRV2KWorkerForm *>(window.OpenCounterTab());
+  ASSERT_NE(page, nullptr);
+  clearLog();
+  std::optional<THeatReportRequest> asked;
+  QObject::connect(page, &TZRV2KWorkerForm::reportRequested, [&](const THeatReportRequest &r) { asked = r; });
+  page->findChild<QPushButton *>(QStringLiteral("StartReport"))->click();
+  ASSERT_TRUE(asked.has_value());
+  const QString file = ReportFileBesideDatabase(m_temp.settings().path, *asked);
+  EXPECT_EQ(QFileInfo(file).absolutePath(), QFileInfo(m_temp.settings().path).absolutePath());
+  EXPECT_GT(QFileInfo(file).size(), 0);
+  EXPECT_EQ(shownLog(), QStringList(QStringLiteral("Отчет записан в файл ") + file));
+}
+
+TEST_F(MainWindowTest, ClosingAPageDuringItsReadStopsTheReadAndThenFreesThePage) {
+  test::SimProcess sim({"meter", "--tcp", "0", "--address", "1", "--number", "1", "--days", "400", "--baud", "2400"});
+  const int64_t heat = meter(QStringLiteral("Узел 1"), 0, 1, QStringLiteral("1"));
+  db().UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET LINETYPE=3, IP4ADRES='127.0.0.1', IP4PORT=%1 WHERE ID=%2;")
+                         .arg(sim.tcpPort())
+                         .arg(heat));
+  TZRV2Reader &window = start();
+  focus(heat);
+  QPointer<TZRV2KWorkerForm> page = qobject_cast<TZRV2KWorkerForm *>(window.OpenCounterTab());
+  ASSERT_TRUE(page);
+  bool stored = false;
+  QObject::connect(&page->Job(), &THeatCalculatorRead::recordStored, [&] { stored = true; });
+  page->ReadData();
+  ASSERT_TRUE(test::waitUntil([&] { return stored; }, 20000));
+  ASSERT_TRUE(page->IsReading());
+  window.CloseTab();
+  EXPECT_EQ(window.pcInfo()->count(), 0);
+  EXPECT_TRUE(test::waitUntil([&] { return page.isNull(); }, 20000));
+  EXPECT_FALSE(ReadingActive);
+  EXPECT_GT(rows("ZRV2REALDATA", heat), 0);   // what the read stored stays
 }
 
 TEST_F(MainWindowTest, AddCounterPutsTheNewMeterIntoTheFocusedMetersPlace) {

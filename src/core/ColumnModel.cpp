@@ -117,7 +117,7 @@ void InsertAutoField(TFieldInfoCollection &list, int position, int16_t autoType,
   item.fType = 2;
   item.FName = name;
   item.FNum = 0;
-  item.FWidth = 80;
+  item.FWidth = TFieldInfo::ComputedColumnWidth;
   item.FVisible = 1;
   item.FRazr = unitCode;
   item.FAutoType = autoType;

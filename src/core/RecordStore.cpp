@@ -141,7 +141,8 @@ bool StoreRecord(TCounterDB &db, TCounterData &meter, const TZRV2KRealRec &recor
     if (columns.IsEmpty())
       db.UpdateIBQuery(QStringLiteral("INSERT INTO FIELDINFO (CID, FTYPE, NAME, NUM, WIDTH, VISIBLE, TABLETYPE, RAZR) VALUES (") %
                        n(meter.ID) % QStringLiteral(", ") % n(int64_t(entry.mask)) % QStringLiteral(", ") %
-                       SqlQuote(column) % QStringLiteral(", ") % n(k + 1) % QStringLiteral(", 70, 1, ") % n(tableType) %
+                       SqlQuote(column) % QStringLiteral(", ") % n(k + 1) % QStringLiteral(", ") %
+                       n(TFieldInfo::StoredFieldWidth) % QStringLiteral(", 1, ") % n(tableType) %
                        QStringLiteral(", ") % n(unitCodes[size_t(k)]) % QStringLiteral(");"));
   }
   if (!stamped)

@@ -7,6 +7,10 @@
 #include <vector>
 
 struct TFieldInfo {
+  // The widths a column gets when it is first stored, before the user has resized it.
+  static constexpr int32_t StoredFieldWidth = 70;
+  static constexpr int32_t ComputedColumnWidth = 80;
+
   uint64_t fType = 0;      // stored field: its catalogue mask; computed column: 2
   QString FName;           // catalogue column name, or the computed column's name
   uint8_t FNum = 0;        // stored field: catalogue index + 1; computed column: 0
@@ -16,6 +20,8 @@ struct TFieldInfo {
   int16_t FAutoType = 0;   // 0 stored field; 1..22 computed column
 
   bool IsComputed() const { return FAutoType != 0; }
+  // Still as first stored: the grid may widen the column to its texts without storing that.
+  bool HasFirstWidth() const { return FWidth == (IsComputed() ? ComputedColumnWidth : StoredFieldWidth); }
 };
 
 class TFieldInfoCollection {

@@ -16,6 +16,15 @@ void TReadingTableModel::StoreColumnWidth(TCounterDB &db, int column, int width)
   emit headerDataChanged(Qt::Horizontal, column, column);
 }
 
+void TReadingTableModel::RenameColumns(uint8_t energyUnit) {
+  m_view.RenameColumns(energyUnit);
+  if (columnCount() == 0)
+    return;
+  emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+  if (rowCount() > 0)
+    emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::DisplayRole});
+}
+
 int TReadingTableModel::rowCount(const QModelIndex &parent) const {
   return parent.isValid() ? 0 : m_view.RowCount();
 }
@@ -54,6 +63,8 @@ QVariant TReadingTableModel::headerData(int section, Qt::Orientation orientation
     return item.FWidth;
   case ColumnHiddenRole:
     return item.FVisible == 0;
+  case ColumnFirstWidthRole:
+    return item.HasFirstWidth();
   default:
     return {};
   }

@@ -15,6 +15,7 @@ public:
     RowColorRole = Qt::UserRole + 1,   // data(): the row's fill, absent for the default
     ColumnWidthRole,                   // headerData(): width in pixels
     ColumnHiddenRole,                  // headerData(): true when the column is hidden
+    ColumnFirstWidthRole,              // headerData(): true while the width is the one first stored
   };
 
   explicit TReadingTableModel(QObject *parent = nullptr);
@@ -26,6 +27,9 @@ public:
   const TReadingView &View() const { return m_view; }
   // The end of a column resize: see TReadingView::StoreColumnWidth; the header hears of it.
   void StoreColumnWidth(TCounterDB &db, int column, int width);
+  // The options changed: titles and texts follow (operating times in hours or days) without a
+  // new fetch.
+  void RenameColumns(uint8_t energyUnit);
 
   int rowCount(const QModelIndex &parent = {}) const override;
   int columnCount(const QModelIndex &parent = {}) const override;

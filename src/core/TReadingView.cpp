@@ -107,7 +107,7 @@ void TReadingView::RefreshView(TCounterDB &db, const TCounterData &meter, uint16
     const TFieldInfo &item = list[index];
     if (!HasGridColumn(item, tableType))
       continue;
-    m_columns.push_back({index, ColumnTitle(item.FRazr, item.FName, tableType, false, meter.EType, item.fType)});
+    m_columns.push_back({index, columnTitle(item, meter.EType)});
     if (item.FVisible != 0 && FieldIndexOfMask(item.fType) != kDateField)
       addSeries(db, ColumnCount() - 1, meter.EType);
   }
@@ -256,4 +256,13 @@ uint32_t TReadingView::DefaultSeriesColor(int index) {
   static constexpr std::array<uint32_t, 10> palette = {0xFF1F77B4, 0xFFD62728, 0xFF2CA02C, 0xFFFF7F0E, 0xFF9467BD,
                                                        0xFF8C564B, 0xFFE377C2, 0xFF17BECF, 0xFF7F7F7F, 0xFFBCBD22};
   return palette[size_t(index) % palette.size()];
+}
+
+QString TReadingView::columnTitle(const TFieldInfo &item, uint8_t energyUnit) const {
+  return ColumnTitle(item.FRazr, item.FName, m_tableType, false, energyUnit, item.fType);
+}
+
+void TReadingView::RenameColumns(uint8_t energyUnit) {
+  for (Column &column : m_columns)
+    column.Title = columnTitle((*m_list)[column.ItemIndex], energyUnit);
 }

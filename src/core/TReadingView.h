@@ -48,6 +48,9 @@ public:
   // After the user resized a grid column: the item it shows takes the width, which is written
   // through at once. A database error passes to the caller with the item already changed.
   void StoreColumnWidth(TCounterDB &db, int column, int width);
+  // Titles the columns again from their items, as the options (time unit) and the meter's
+  // energy unit now stand; rows and widths stay.
+  void RenameColumns(uint8_t energyUnit);
   const TZRV2KRealRec &Row(int row) const { return m_rows[size_t(row)]; }
   // The background of a row: OddRowColor for odd rows, 0 (the widget's default) for the others.
   static uint32_t RowColor(int row) { return row % 2 ? OddRowColor : 0; }
@@ -73,6 +76,7 @@ public:
   static uint32_t DefaultSeriesColor(int index);
 
 private:
+  QString columnTitle(const TFieldInfo &item, uint8_t energyUnit) const;
   void addSeries(TCounterDB &db, int column, uint8_t energyUnit);
   void addPoints(int rowNumber);
   // The computed column's number for the rows r and p (p = the previous row, r itself first).

@@ -218,7 +218,3 @@ void THeatCalculatorRead::rememberArchivePasses(const TZrv2K &reader) {
     }
   }
 }
-
-void THeatCalculatorRead::DelData(const QDate &delDate) {
-  ::DelData(FDataBase, FData->ID, delDate);
-}

@@ -33,8 +33,6 @@ public:
   void LoadTableFieldInfo(uint16_t tableType);
   void LoadConfig();
   void SaveConfig();
-  // Deletes the meter's rows stamped before the day.
-  void DelData(const QDate &delDate);
 
   bool IsReading() const { return FSchetchik != nullptr; }
   PCounterData Meter() const { return FData; }

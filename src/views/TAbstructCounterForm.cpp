@@ -1,5 +1,6 @@
 #include "TAbstructCounterForm.h"
 
+#include "MeterArchive.h"
 #include "Pictures.h"
 #include "ReadingState.h"
 
@@ -9,7 +10,7 @@
 
 TAbstructCounterForm::TAbstructCounterForm(const TCounterData &meter, TCounterDB &db, QWidget *parent)
     : QWidget(parent), FData(meter), FDataBase(db), read(new QLabel(this)), m_title(new QLabel(this)),
-      m_header(new QVBoxLayout), m_top(new QHBoxLayout), m_page(new QVBoxLayout(this)) {
+      m_titleRow(new QHBoxLayout), m_controls(new QHBoxLayout), m_page(new QVBoxLayout(this)) {
   read->setObjectName(QStringLiteral("read"));
   read->setFixedSize(StatusPictureWidth, StatusPictureHeight);
   ShowStatusPicture(QStringLiteral("OFF"));
@@ -18,13 +19,19 @@ TAbstructCounterForm::TAbstructCounterForm(const TCounterData &meter, TCounterDB
   bold.setBold(true);
   bold.setPointSizeF(bold.pointSizeF() * 1.15);
   m_title->setFont(bold);
-  m_title->setWordWrap(true);
-  m_header->setContentsMargins(0, 4, 0, 0);
-  m_header->addWidget(m_title);
-  m_top->addWidget(read, 0, Qt::AlignTop);
-  m_top->addSpacing(8);
-  m_top->addLayout(m_header, 1);
-  m_page->addLayout(m_top);
+  m_titleRow->addWidget(m_title);
+  m_titleRow->addSpacing(16);
+  m_titleRow->addStretch(1);
+  m_controls->addStretch(1);
+  auto *header = new QVBoxLayout;
+  header->setContentsMargins(0, 0, 0, 0);
+  header->addLayout(m_titleRow);
+  header->addLayout(m_controls);
+  auto *top = new QHBoxLayout;
+  top->addWidget(read, 0, Qt::AlignTop);
+  top->addSpacing(8);
+  top->addLayout(header, 1);
+  m_page->addLayout(top);
   m_page->addStretch(1);
 }
 
@@ -33,6 +40,8 @@ void TAbstructCounterForm::SetData(const TCounterData &meter) {
     CopyCounterData(FData, meter);
 }
 
+void TAbstructCounterForm::DelData(const QDate &delDate) { ::DelData(FDataBase, FData.ID, delDate); }
+
 void TAbstructCounterForm::ShowStatusPicture(const QString &name) {
   read->setPixmap(StatusPicture(name));
   m_pictureName = name;
@@ -40,9 +49,14 @@ void TAbstructCounterForm::ShowStatusPicture(const QString &name) {
 
 void TAbstructCounterForm::SetTitle(const QString &title) { m_title->setText(title); }
 
-void TAbstructCounterForm::AddToHeader(QWidget *widget) { m_header->addWidget(widget); }
+void TAbstructCounterForm::AddToTitleRow(QWidget *widget) {
+  // Before the stretch that keeps the row to the left.
+  m_titleRow->insertWidget(m_titleRow->count() - 1, widget, 1);
+}
 
-void TAbstructCounterForm::AddBesideHeader(QWidget *widget) { m_top->addWidget(widget, 0, Qt::AlignTop); }
+void TAbstructCounterForm::AddControl(QWidget *widget) {
+  m_controls->insertWidget(m_controls->count() - 1, widget, 0, Qt::AlignTop);
+}
 
 void TAbstructCounterForm::SetBody(QWidget *widget) {
   // The body takes the place of the stretch that keeps a page without one at the top.

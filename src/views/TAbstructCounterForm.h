@@ -10,6 +10,8 @@
 
 #include <QWidget>
 
+class QDate;
+
 class QHBoxLayout;
 class QLabel;
 class QVBoxLayout;
@@ -33,6 +35,10 @@ public:
   virtual void ReadData() = 0;
   virtual void StopRead() = 0;
   virtual bool IsReading() const = 0;
+  // Deletes the meter's stored readings stamped before the day; that day's rows stay.
+  virtual void DelData(const QDate &delDate);
+  // Sets the page's texts in the language now chosen.
+  virtual void SetCWLang() {}
 
 signals:
   // A read of this page has ended (after the picture shows how).
@@ -40,11 +46,11 @@ signals:
 
 protected:
   void ShowStatusPicture(const QString &name);
-  // Right of the status picture: the page's title line and what the page adds below it.
+  // Right of the status picture: the page's title, what the page adds after it on the same line,
+  // and under that a row of the page's controls.
   void SetTitle(const QString &title);
-  void AddToHeader(QWidget *widget);
-  // Right of the header, in the row at the top of the page.
-  void AddBesideHeader(QWidget *widget);
+  void AddToTitleRow(QWidget *widget);
+  void AddControl(QWidget *widget);
   // Below the header, filling the rest of the page.
   void SetBody(QWidget *widget);
 
@@ -54,8 +60,8 @@ private:
   TCounterDB &FDataBase;
   QLabel *read;
   QLabel *m_title;
-  QVBoxLayout *m_header;
-  QHBoxLayout *m_top;
+  QHBoxLayout *m_titleRow;
+  QHBoxLayout *m_controls;
   QVBoxLayout *m_page;
   QString m_pictureName;
 };

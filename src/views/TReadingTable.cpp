@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QStyledItemDelegate>
+#include <algorithm>
 
 namespace {
 
@@ -58,7 +59,12 @@ bool TReadingTable::eventFilter(QObject *watched, QEvent *event) {
 void TReadingTable::applyColumnLayout() {
   m_applyingLayout = true;
   for (int column = 0; column < m_model->columnCount(); ++column) {
-    setColumnWidth(column, m_model->headerData(column, Qt::Horizontal, TReadingTableModel::ColumnWidthRole).toInt());
+    int width = m_model->headerData(column, Qt::Horizontal, TReadingTableModel::ColumnWidthRole).toInt();
+    // A width the user never chose must not cut dates and large counters short; the widened
+    // width is only shown, and stored once the user resizes the column.
+    if (m_model->headerData(column, Qt::Horizontal, TReadingTableModel::ColumnFirstWidthRole).toBool())
+      width = std::max({width, sizeHintForColumn(column), horizontalHeader()->sectionSizeHint(column)});
+    setColumnWidth(column, width);
     setColumnHidden(column,
                     m_model->headerData(column, Qt::Horizontal, TReadingTableModel::ColumnHiddenRole).toBool());
   }

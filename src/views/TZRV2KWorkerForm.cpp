@@ -1,6 +1,7 @@
 #include "TZRV2KWorkerForm.h"
 
 #include "ColumnModel.h"
+#include "HeatSchemeNames.h"
 #include "LanguageText.h"
 #include "TMeterTreeModel.h"
 #include "TReadingTable.h"
@@ -15,7 +16,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QScopeGuard>
+#include <QStackedLayout>
 #include <QTabBar>
 #include <QVBoxLayout>
 
@@ -28,12 +32,21 @@ void showWallClock(QDateTimeEdit *picker, const QDateTime &value) {
   picker->setDateTime(QDateTime(value.date(), value.time()));
 }
 
+QString tableTitle(uint16_t tableType) {
+  switch (tableType) {
+  case tblDays: return Lang("cwTAB2", "Дневные данные");
+  case tblHours: return Lang("cwTAB3", "Почасовые данные");
+  default: return Lang("cwTAB1", "Текущие данные");
+  }
+}
+
 } // namespace
 
 TZRV2KWorkerForm::TZRV2KWorkerForm(const TCounterData &meter, TCounterDB &db, QWidget *parent)
     : TAbstructCounterForm(meter, db, parent), m_job(db, data()) {
   createControls();
   connectControls();
+  SetCWLang();
 }
 
 void TZRV2KWorkerForm::createControls() {
@@ -49,18 +62,19 @@ void TZRV2KWorkerForm::createControls() {
   m_progress = new QLabel(this);
   m_progress->setObjectName(QStringLiteral("progress"));
   m_progress->setWordWrap(true);
-  AddToHeader(m_progress);
-  AddBesideHeader(createFilterFrame());
+  AddToTitleRow(m_progress);
+  AddControl(createFilterFrame());
+  AddControl(createDisplayFrame());
   SetBody(createDataArea());
 }
 
 QGroupBox *TZRV2KWorkerForm::createFilterFrame() {
-  GroupBox1 = new QGroupBox(Lang("cwFilter", " Выборка по дате "), this);
+  GroupBox1 = new QGroupBox(this);
   GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
   cbFilter = new QCheckBox(GroupBox1);
   cbFilter->setObjectName(QStringLiteral("cbFilter"));
-  Label1 = new QLabel(Lang("cwFilterS", "Выборка с:"), GroupBox1);
-  Label2 = new QLabel(Lang("cwFilterPO", "по"), GroupBox1);
+  Label1 = new QLabel(GroupBox1);
+  Label2 = new QLabel(GroupBox1);
   const QString format = QLocale().dateFormat(QLocale::ShortFormat) + QStringLiteral(" HH:mm:ss");
   const QDateTime now = QDateTime::currentDateTime();
   dtS = new QDateTimeEdit(now.addMonths(-1), GroupBox1);
@@ -74,13 +88,31 @@ QGroupBox *TZRV2KWorkerForm::createFilterFrame() {
     // A narrow window squeezes the title beside the filter, never the dates.
     picker->setMinimumWidth(picker->sizeHint().width());
   }
+  StartReport = new QPushButton(QStringLiteral("Отчет"), GroupBox1);
+  StartReport->setObjectName(QStringLiteral("StartReport"));
+  StartReport->setEnabled(false);
   auto *row = new QHBoxLayout(GroupBox1);
   row->addWidget(cbFilter);
   row->addWidget(Label1);
   row->addWidget(dtS);
   row->addWidget(Label2);
   row->addWidget(dtPO);
+  row->addWidget(StartReport);
   return GroupBox1;
+}
+
+QGroupBox *TZRV2KWorkerForm::createDisplayFrame() {
+  RadioGroup1 = new QGroupBox(this);
+  RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
+  rbTable = new QRadioButton(RadioGroup1);
+  rbTable->setObjectName(QStringLiteral("rbTable"));
+  rbTable->setChecked(true);
+  rbChart = new QRadioButton(RadioGroup1);
+  rbChart->setObjectName(QStringLiteral("rbChart"));
+  auto *column = new QVBoxLayout(RadioGroup1);
+  column->addWidget(rbTable);
+  column->addWidget(rbChart);
+  return RadioGroup1;
 }
 
 QWidget *TZRV2KWorkerForm::createDataArea() {
@@ -88,35 +120,47 @@ QWidget *TZRV2KWorkerForm::createDataArea() {
   tsDataChange = new QTabBar(area);
   tsDataChange->setObjectName(QStringLiteral("tsDataChange"));
   tsDataChange->setExpanding(false);
-  tsDataChange->addTab(Lang("cwTAB1", "Текущие данные"));
-  tsDataChange->addTab(Lang("cwTAB2", "Дневные данные"));
-  tsDataChange->addTab(Lang("cwTAB3", "Почасовые данные"));
+  for (int tab = 0; tab < 3; ++tab)
+    tsDataChange->addTab(QString());
   m_readings = new TReadingTableModel(this);
   cTree = new TReadingTable(m_readings, area);
   cTree->setObjectName(QStringLiteral("cTree"));
+  auto *chTree = new QWidget(area);
+  chTree->setObjectName(QStringLiteral("chTree"));
+  m_dataArea = new QStackedLayout;
+  m_dataArea->addWidget(cTree);
+  m_dataArea->addWidget(chTree);
   auto *layout = new QVBoxLayout(area);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   layout->addWidget(tsDataChange);
-  layout->addWidget(cTree, 1);
+  layout->addLayout(m_dataArea, 1);
   return area;
+}
+
+void TZRV2KWorkerForm::SetCWLang() {
+  GroupBox1->setTitle(Lang("cwFilter", " Выборка по дате "));
+  Label1->setText(Lang("cwFilterS", "Выборка с:"));
+  Label2->setText(Lang("cwFilterPO", "по"));
+  RadioGroup1->setTitle(Lang("cwReflection", " Способ отображения "));
+  rbTable->setText(Lang("cwByWay", "В виде таблицы"));
+  rbChart->setText(Lang("cwByChart", "В виде графиков"));
+  for (int tab = 0; tab < 3; ++tab)
+    tsDataChange->setTabText(tab, tableTitle(uint16_t(tab + 1)));
+  showProgress();
 }
 
 void TZRV2KWorkerForm::connectControls() {
   connect(&m_job.State(), &TReadingState::pictureChanged, this, &TZRV2KWorkerForm::ShowStatusPicture);
-  connect(&m_job, &THeatCalculatorRead::readStarted, this, [this] {
-    m_stored = 0;
-    showProgress();
-  });
-  connect(&m_job, &THeatCalculatorRead::recordStored, this, [this] {
-    ++m_stored;
-    showProgress();
-  });
+  connect(&m_job, &THeatCalculatorRead::readStarted, this, &TZRV2KWorkerForm::handleReadStarted);
+  connect(&m_job, &THeatCalculatorRead::recordStored, this, &TZRV2KWorkerForm::handleRecordStored);
   connect(&m_job, &THeatCalculatorRead::currentDataChanged, this, &TZRV2KWorkerForm::RefreshView);
   connect(&m_job, &THeatCalculatorRead::readFinished, this, &TZRV2KWorkerForm::handleReadFinished);
   connect(cbFilter, &QCheckBox::toggled, this, &TZRV2KWorkerForm::handleFilterToggled);
   connect(dtS, &QDateTimeEdit::dateTimeChanged, this, &TZRV2KWorkerForm::RefreshView);
   connect(dtPO, &QDateTimeEdit::dateTimeChanged, this, &TZRV2KWorkerForm::RefreshView);
+  connect(StartReport, &QPushButton::clicked, this, &TZRV2KWorkerForm::handleStartReport);
+  connect(rbTable, &QRadioButton::toggled, this, [this](bool checked) { m_dataArea->setCurrentIndex(checked ? 0 : 1); });
   connect(tsDataChange, &QTabBar::currentChanged, this, &TZRV2KWorkerForm::handleTabChanged);
   connect(cTree->horizontalHeader(), &QHeaderView::sectionClicked, this, &TZRV2KWorkerForm::handleHeaderClicked);
   connect(cTree, &TReadingTable::columnResizeFinished, this, &TZRV2KWorkerForm::handleColumnResizeFinished);
@@ -131,6 +175,11 @@ void TZRV2KWorkerForm::FirstBuildTree() {
 void TZRV2KWorkerForm::ReadData() { m_job.ReadData(); }
 
 void TZRV2KWorkerForm::StopRead() { m_job.StopRead(); }
+
+void TZRV2KWorkerForm::DelData(const QDate &delDate) {
+  TAbstructCounterForm::DelData(delDate);
+  RefreshView();
+}
 
 void TZRV2KWorkerForm::RefreshView() {
   // Moving the pickers to whole days changes them, which must not start a second refresh.
@@ -149,6 +198,20 @@ void TZRV2KWorkerForm::RefreshView() {
   m_readings->RefreshView(DataBase(), FData, m_job.ShownTable(), m_job.ShownColumns(), m_filter);
 }
 
+void TZRV2KWorkerForm::RenameColumns() { m_readings->RenameColumns(FData.EType); }
+
+void TZRV2KWorkerForm::handleReadStarted() {
+  m_stored = 0;
+  m_readTable = 0;
+  showProgress();
+}
+
+void TZRV2KWorkerForm::handleRecordStored(uint16_t tableType) {
+  ++m_stored;
+  m_readTable = tableType;
+  showProgress();
+}
+
 void TZRV2KWorkerForm::handleReadFinished() {
   showProgress();
   RefreshView();
@@ -158,6 +221,7 @@ void TZRV2KWorkerForm::handleReadFinished() {
 void TZRV2KWorkerForm::handleFilterToggled(bool checked) {
   dtS->setEnabled(checked);
   dtPO->setEnabled(checked);
+  StartReport->setEnabled(checked);
   RefreshView();
 }
 
@@ -178,13 +242,20 @@ void TZRV2KWorkerForm::handleColumnResizeFinished(int column, int width) {
   m_readings->StoreColumnWidth(DataBase(), column, width);
 }
 
+void TZRV2KWorkerForm::handleStartReport() {
+  const auto [scheme1, scheme2] = HeatSchemeNames(m_job.Config());
+  emit reportRequested({data(), cbFilter->isChecked(), scheme1, scheme2, wallClock(dtS), wallClock(dtPO)});
+}
+
 void TZRV2KWorkerForm::showProgress() {
   SetTitle(QLatin1Char('[') + Lang("ncZRV2KHeater", "ЗРВ-2К") + QStringLiteral("]   ") + CounterNodeText(FData));
   const QString lastRead = FData.LastRead.isValid() && FData.LastRead.date().year() > 1900
                                ? QLocale().toString(FData.LastRead, QLocale::ShortFormat)
                                : Lang("cwNeverRead", "ещё не читался");
   QString text = Lang("cwLastRead", "Последнее чтение:") + QLatin1Char(' ') + lastRead;
+  if (m_job.IsReading() && m_readTable != 0)
+    text += QStringLiteral("   ") + Lang("cwReadingTable", "Читаются:") + QLatin1Char(' ') + tableTitle(m_readTable);
   if (m_job.IsReading() || m_stored > 0)
-    text += QStringLiteral("\n") + Lang("cwStored", "Записей сохранено:") + QLatin1Char(' ') + QString::number(m_stored);
+    text += QStringLiteral("   ") + Lang("cwStored", "Записей сохранено:") + QLatin1Char(' ') + QString::number(m_stored);
   m_progress->setText(text);
 }

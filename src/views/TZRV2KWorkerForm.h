@@ -11,9 +11,21 @@ class QCheckBox;
 class QDateTimeEdit;
 class QGroupBox;
 class QLabel;
+class QPushButton;
+class QRadioButton;
+class QStackedLayout;
 class QTabBar;
 class TReadingTable;
 class TReadingTableModel;
+
+// What the report button asks for: the statement of the page's meter over the filter's period,
+// with the scheme names of the stored configuration.
+struct THeatReportRequest {
+  PCounterData Meter;
+  bool Period = false;
+  QString Scheme1, Scheme2;
+  QDateTime From, To;
+};
 
 class TZRV2KWorkerForm : public TAbstructCounterForm {
   Q_OBJECT
@@ -27,27 +39,39 @@ public:
   void ReadData() override;
   void StopRead() override;
   bool IsReading() const override { return m_job.IsReading(); }
+  void DelData(const QDate &delDate) override;
+  void SetCWLang() override;
   THeatCalculatorRead &Job() { return m_job; }
   // Rebuilds the grid for the shown table type and the filter; with the filter on, the pickers
   // first move to whole days (00:00:00 and 23:59:59).
   void RefreshView();
+  // The options changed: the grid's titles and texts follow without a new fetch.
+  void RenameColumns();
+
+signals:
+  void reportRequested(const THeatReportRequest &request);
 
 private:
   void createControls();
   QGroupBox *createFilterFrame();
+  QGroupBox *createDisplayFrame();
   QWidget *createDataArea();
   void connectControls();
+  void handleReadStarted();
+  void handleRecordStored(uint16_t tableType);
   void handleReadFinished();
   void handleFilterToggled(bool checked);
   void handleTabChanged(int index);
   void handleHeaderClicked();
   void handleColumnResizeFinished(int column, int width);
+  void handleStartReport();
   void showProgress();
 
   THeatCalculatorRead m_job;
   TDateFilter m_filter;
   bool m_refreshing = false;
   int m_stored = 0;
+  uint16_t m_readTable = 0;
 
   QLabel *m_progress;
   QGroupBox *GroupBox1;
@@ -56,7 +80,12 @@ private:
   QDateTimeEdit *dtS;
   QLabel *Label2;
   QDateTimeEdit *dtPO;
+  QPushButton *StartReport;
+  QGroupBox *RadioGroup1;
+  QRadioButton *rbTable;
+  QRadioButton *rbChart;
   QTabBar *tsDataChange;
+  QStackedLayout *m_dataArea;
   TReadingTableModel *m_readings;
   TReadingTable *cTree;
 };

@@ -20,6 +20,7 @@
 #include "TOptionList.h"
 #include "TParameterListModel.h"
 #include "TReaderApplication.h"
+#include "ReportBesideDatabase.h"
 #include "TZRV2KWorkerForm.h"
 #include "TcReader.h"
 #include "ToProgramme.h"
@@ -27,6 +28,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -369,8 +371,11 @@ TAbstructCounterForm *TZRV2Reader::OpenCounterTab() {
   }
   TCounterDB &db = requireDataBase();
   TAbstructCounterForm *page = nullptr;
-  if (d->ctype == ctHeatCalculator)
-    page = new TZRV2KWorkerForm(*d, db, m_pcInfo);
+  if (d->ctype == ctHeatCalculator) {
+    auto *heatPage = new TZRV2KWorkerForm(*d, db, m_pcInfo);
+    connect(heatPage, &TZRV2KWorkerForm::reportRequested, this, &TZRV2Reader::writeReport);
+    page = heatPage;
+  }
   else if (d->ctype == ctCollector)
     page = new TcReader(*d, db, m_pcInfo);
   else
@@ -378,6 +383,14 @@ TAbstructCounterForm *TZRV2Reader::OpenCounterTab() {
   m_pcInfo->setCurrentIndex(m_pcInfo->addTab(page, d->name.trimmed()));
   page->FirstBuildTree();
   return page;
+}
+
+void TZRV2Reader::writeReport(const THeatReportRequest &request) {
+  guarded([&] {
+    const QString file = WriteReportBesideDatabase(request, requireDataBase(), FDataBaseName, m_tree);
+    if (!file.isEmpty())
+      LogAdd(Lang("cwReportWritten", "Отчет записан в файл ") + QDir::toNativeSeparators(file));
+  });
 }
 
 void TZRV2Reader::pcInfoChange() {
@@ -539,6 +552,9 @@ void TZRV2Reader::ApplyLanguage() {
     action->setText(text);
     action->setToolTip(text);
   }
+  for (int i = 0; m_pcInfo && i < m_pcInfo->count(); ++i)
+    if (auto *page = qobject_cast<TAbstructCounterForm *>(m_pcInfo->widget(i)))
+      page->SetCWLang();
 }
 
 void TZRV2Reader::ShowHelp() { ::ShowHelp(); }

@@ -21,6 +21,7 @@ class TLogView;
 class TMeterTreeModel;
 class TMeterTreeView;
 class TOptionList;
+struct THeatReportRequest;
 
 class TZRV2Reader : public QMainWindow {
   Q_OBJECT
@@ -86,6 +87,7 @@ private:
   int64_t focusedPlaceId() const;
   void mainTreeChange(const QModelIndex &current);
   void pcInfoChange();
+  void writeReport(const THeatReportRequest &request);
   void closePage(TAbstructCounterForm *page);
   void stopReadsBeforeExit();
   void notAvailableYet(const char *key, const char *text);
