@@ -201,7 +201,7 @@ TEST_F(TReadingViewTest, ChartHasOneSeriesPerShownValueColumnWithItsPoints) {
   EXPECT_EQ(points(0), XY({{99999, 100}, {99998, 110}, {99997, 125}}));
   // A step stands at the earlier record's place and carries the later record's date.
   EXPECT_EQ(points(1), XY({{99999, 10}, {99998, 15}}));
-  EXPECT_EQ(view.Series()[1].Points[0].Date, QDate(2026, 3, 2));
+  EXPECT_EQ(view.Series()[1].Points[0].Stamp, stamp(2026, 3, 2));
   EXPECT_EQ(points(3), XY({{99999, 101}, {99998, 112}, {99997, 128}}));
   EXPECT_TRUE(view.Series()[9].Points.empty());
 

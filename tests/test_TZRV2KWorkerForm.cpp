@@ -287,7 +287,8 @@ TEST_F(HeatPageTest, DeletingOldDataRefreshesTheView) {
   EXPECT_EQ(grid().model()->rowCount(), 1);
 }
 
-// Pictures of the page after a read of a simulated meter, one per table type, to look at.
+// Pictures of the page after a read of a simulated meter, one per table type and the hourly
+// chart, to look at.
 TEST_F(HeatPageTest, ScreenshotsOfTheTablesAfterARead) {
   test::SimProcess sim({"meter", "--tcp", "0", "--address", "1", "--number", "4711", "--days", "40", "--hours", "60"});
   m_temp.db().UpdateIBQuery(
@@ -308,6 +309,8 @@ TEST_F(HeatPageTest, ScreenshotsOfTheTablesAfterARead) {
     const QString file = folder.filePath(QStringLiteral("zrv2reader-page-%1.png").arg(QLatin1String(name)));
     ASSERT_TRUE(m_page->grab().save(file));
   }
+  control<QRadioButton>(*m_page, "rbChart")->click();
+  ASSERT_TRUE(m_page->grab().save(folder.filePath(QStringLiteral("zrv2reader-page-chart.png"))));
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #pragma once
 // One line of a reading chart as plain data: the chart widget draws it and owns nothing else.
 
-#include <QDate>
+#include <QDateTime>
 #include <QLocale>
 #include <QString>
 #include <cstdint>
@@ -10,9 +10,10 @@
 struct TChartPoint {
   double X = 0;
   double Y = 0;
-  QDate Date;   // the record the point belongs to; its label
+  QDateTime Stamp;   // the record the point belongs to; hourly points need its time to be told apart
 
-  QString Label(const QLocale &locale = QLocale()) const { return locale.toString(Date, QLocale::ShortFormat); }
+  // The record's date alone.
+  QString Label(const QLocale &locale = QLocale()) const { return locale.toString(Stamp.date(), QLocale::ShortFormat); }
 };
 
 struct TChartSeries {

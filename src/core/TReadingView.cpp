@@ -167,19 +167,18 @@ void TReadingView::addPoints(int rowNumber) {
   const bool hasPrevious = m_rows.size() > 1;
   const TZRV2KRealRec &p = hasPrevious ? m_rows[m_rows.size() - 2] : r;
   const double x = 100000 - rowNumber;
-  const QDate date = r.DandT.date();
   for (TChartSeries &series : m_series) {
     const TFieldInfo &item = ColumnItem(series.Column);
     if (!item.IsComputed()) {
       const int k = FieldIndexOfMask(item.fType);
       if (k == kTsumField || k >= FieldCount)
         continue;
-      series.Points.push_back({x, fieldValue(r, k) / displayDivisor(item), date});
+      series.Points.push_back({x, fieldValue(r, k) / displayDivisor(item), r.DandT});
       continue;
     }
     const int16_t type = item.FAutoType;
     if (type == 1) {
-      series.Points.push_back({x, computedValue(item, r, p), date});
+      series.Points.push_back({x, computedValue(item, r, p), r.DandT});
       continue;
     }
     // A difference belongs to the step from the previous record; it stands at that record's X.
@@ -188,7 +187,7 @@ void TReadingView::addPoints(int rowNumber) {
     const double value = computedValue(item, r, p);
     if ((isBalanceDecrease(type) && value >= 0) || (isBalanceIncrease(type) && value < 0))
       continue;
-    series.Points.push_back({x + 1, value, date});
+    series.Points.push_back({x + 1, value, r.DandT});
   }
 }
 

@@ -4,6 +4,7 @@
 #include "HeatSchemeNames.h"
 #include "LanguageText.h"
 #include "TMeterTreeModel.h"
+#include "TReadingChart.h"
 #include "TReadingTable.h"
 #include "TReadingTableModel.h"
 #include "TReadingView.h"
@@ -125,7 +126,7 @@ QWidget *TZRV2KWorkerForm::createDataArea() {
   m_readings = new TReadingTableModel(this);
   cTree = new TReadingTable(m_readings, area);
   cTree->setObjectName(QStringLiteral("cTree"));
-  auto *chTree = new QWidget(area);
+  chTree = new TReadingChart(area);
   chTree->setObjectName(QStringLiteral("chTree"));
   m_dataArea = new QStackedLayout;
   m_dataArea->addWidget(cTree);
@@ -162,7 +163,8 @@ void TZRV2KWorkerForm::connectControls() {
   connect(StartReport, &QPushButton::clicked, this, &TZRV2KWorkerForm::handleStartReport);
   connect(rbTable, &QRadioButton::toggled, this, [this](bool checked) { m_dataArea->setCurrentIndex(checked ? 0 : 1); });
   connect(tsDataChange, &QTabBar::currentChanged, this, &TZRV2KWorkerForm::handleTabChanged);
-  connect(cTree->horizontalHeader(), &QHeaderView::sectionClicked, this, &TZRV2KWorkerForm::handleHeaderClicked);
+  connect(cTree->horizontalHeader(), &QHeaderView::sectionClicked, this, &TZRV2KWorkerForm::editColumnVisibility);
+  connect(chTree, &TReadingChart::visibilityRequested, this, &TZRV2KWorkerForm::editColumnVisibility);
   connect(cTree, &TReadingTable::columnResizeFinished, this, &TZRV2KWorkerForm::handleColumnResizeFinished);
 }
 
@@ -195,6 +197,8 @@ void TZRV2KWorkerForm::RefreshView() {
     showWallClock(dtS, m_filter.From);
     showWallClock(dtPO, m_filter.To);
   }
+  // The chart is drawn from what the grid has just loaded, even when the grid fails half-way.
+  const auto drawChart = qScopeGuard([this] { chTree->ShowView(m_readings->View()); });
   m_readings->RefreshView(DataBase(), FData, m_job.ShownTable(), m_job.ShownColumns(), m_filter);
 }
 
@@ -230,7 +234,7 @@ void TZRV2KWorkerForm::handleTabChanged(int index) {
   RefreshView();
 }
 
-void TZRV2KWorkerForm::handleHeaderClicked() {
+void TZRV2KWorkerForm::editColumnVisibility() {
   TcbVisibles dialog(this);
   dialog.FTType = m_job.ShownTable();
   dialog.Execute(m_job.ShownColumns());

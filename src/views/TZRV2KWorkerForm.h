@@ -1,7 +1,7 @@
 #pragma once
 // The page of a heat calculator: owns the meter's read job, shows its status picture and what the
-// running read has stored so far, and the stored readings of one table type as a grid, over the
-// whole store or a period of whole days.
+// running read has stored so far, and the stored readings of one table type as a grid or as
+// charts, over the whole store or a period of whole days.
 
 #include "TAbstructCounterForm.h"
 #include "TDateFilter.h"
@@ -15,6 +15,7 @@ class QPushButton;
 class QRadioButton;
 class QStackedLayout;
 class QTabBar;
+class TReadingChart;
 class TReadingTable;
 class TReadingTableModel;
 
@@ -62,7 +63,7 @@ private:
   void handleReadFinished();
   void handleFilterToggled(bool checked);
   void handleTabChanged(int index);
-  void handleHeaderClicked();
+  void editColumnVisibility();
   void handleColumnResizeFinished(int column, int width);
   void handleStartReport();
   void showProgress();
@@ -88,4 +89,5 @@ private:
   QStackedLayout *m_dataArea;
   TReadingTableModel *m_readings;
   TReadingTable *cTree;
+  TReadingChart *chTree;
 };
