@@ -10,7 +10,7 @@
 
 TAbstructCounterForm::TAbstructCounterForm(const TCounterData &meter, TCounterDB &db, QWidget *parent)
     : QWidget(parent), FData(meter), FDataBase(db), read(new QLabel(this)), m_title(new QLabel(this)),
-      m_titleRow(new QHBoxLayout), m_controls(new QHBoxLayout), m_page(new QVBoxLayout(this)) {
+      m_lines(new QVBoxLayout), m_controls(new QHBoxLayout), m_page(new QVBoxLayout(this)) {
   read->setObjectName(QStringLiteral("read"));
   read->setFixedSize(StatusPictureWidth, StatusPictureHeight);
   ShowStatusPicture(QStringLiteral("OFF"));
@@ -19,19 +19,18 @@ TAbstructCounterForm::TAbstructCounterForm(const TCounterData &meter, TCounterDB
   bold.setBold(true);
   bold.setPointSizeF(bold.pointSizeF() * 1.15);
   m_title->setFont(bold);
-  m_titleRow->addWidget(m_title);
-  m_titleRow->addSpacing(16);
-  m_titleRow->addStretch(1);
-  m_controls->addStretch(1);
-  auto *header = new QVBoxLayout;
-  header->setContentsMargins(0, 0, 0, 0);
-  header->addLayout(m_titleRow);
-  header->addLayout(m_controls);
+  m_title->setWordWrap(true);
+  m_lines->addWidget(m_title);
+  m_lines->addStretch(1);
   auto *top = new QHBoxLayout;
   top->addWidget(read, 0, Qt::AlignTop);
   top->addSpacing(8);
-  top->addLayout(header, 1);
+  top->addLayout(m_lines, 1);
   m_page->addLayout(top);
+  // The controls get the page's whole width, so that the smallest window still holds them in
+  // one row in every language.
+  m_controls->addStretch(1);
+  m_page->addLayout(m_controls);
   m_page->addStretch(1);
 }
 
@@ -49,10 +48,7 @@ void TAbstructCounterForm::ShowStatusPicture(const QString &name) {
 
 void TAbstructCounterForm::SetTitle(const QString &title) { m_title->setText(title); }
 
-void TAbstructCounterForm::AddToTitleRow(QWidget *widget) {
-  // Before the stretch that keeps the row to the left.
-  m_titleRow->insertWidget(m_titleRow->count() - 1, widget, 1);
-}
+void TAbstructCounterForm::AddUnderTitle(QWidget *widget) { m_lines->insertWidget(m_lines->count() - 1, widget); }
 
 void TAbstructCounterForm::AddControl(QWidget *widget) {
   m_controls->insertWidget(m_controls->count() - 1, widget, 0, Qt::AlignTop);

@@ -46,10 +46,10 @@ signals:
 
 protected:
   void ShowStatusPicture(const QString &name);
-  // Right of the status picture: the page's title, what the page adds after it on the same line,
-  // and under that a row of the page's controls.
+  // Right of the status picture: the page's title and the lines the page adds under it; below the
+  // picture, a row of the page's controls.
   void SetTitle(const QString &title);
-  void AddToTitleRow(QWidget *widget);
+  void AddUnderTitle(QWidget *widget);
   void AddControl(QWidget *widget);
   // Below the header, filling the rest of the page.
   void SetBody(QWidget *widget);
@@ -60,7 +60,7 @@ private:
   TCounterDB &FDataBase;
   QLabel *read;
   QLabel *m_title;
-  QHBoxLayout *m_titleRow;
+  QVBoxLayout *m_lines;
   QHBoxLayout *m_controls;
   QVBoxLayout *m_page;
   QString m_pictureName;

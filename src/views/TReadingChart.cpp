@@ -86,6 +86,7 @@ TReadingChart::TReadingChart(QWidget *parent)
   legend->setBrush(Qt::white);
   legend->setBorderPen(QPen(Qt::gray));
   legend->setRowSpacing(0);
+  legend->setIconSize(20, 10);
 
   for (QCPAxis *axis : axisRect()->axes()) {
     axis->setBasePen(Qt::NoPen);
@@ -132,10 +133,25 @@ void TReadingChart::ShowView(const TReadingView &view) {
     const bool sorted = std::is_sorted(keys.cbegin(), keys.cend());
     graph->setData(keys, values, sorted);
   }
+  fitLegend();
   m_ticker->SetStamps(firstKey, std::move(stamps), view.TableType() != tblDays);
   if (firstKey <= lastKey)
     fitAxes();
   replot(rpQueuedReplot);
+}
+
+// A low chart lays the legend out in columns rather than letting its lines run into each other.
+void TReadingChart::fitLegend() {
+  const int line = std::max(QFontMetrics(legend->font()).height(), legend->iconSize().height()) + 2;
+  const int room = height() - QFontMetrics(m_title->font()).height() - legend->margins().top() -
+                   legend->margins().bottom() - 8;
+  legend->setWrap(std::max(1, room / line));
+  legend->setFillOrder(QCPLayoutGrid::foRowsFirst, true);
+}
+
+void TReadingChart::resizeEvent(QResizeEvent *event) {
+  fitLegend();
+  QCustomPlot::resizeEvent(event);
 }
 
 void TReadingChart::fitAxes() {

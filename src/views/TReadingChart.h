@@ -24,11 +24,13 @@ protected:
   void mousePressEvent(QMouseEvent *event) override;
   void mouseReleaseEvent(QMouseEvent *event) override;
   void wheelEvent(QWheelEvent *event) override;
+  void resizeEvent(QResizeEvent *event) override;
 
 private:
   class RecordTicker;
 
   void fitAxes();
+  void fitLegend();
 
   QCPTextElement *m_title;
   QSharedPointer<RecordTicker> m_ticker;

@@ -63,7 +63,7 @@ void TZRV2KWorkerForm::createControls() {
   m_progress = new QLabel(this);
   m_progress->setObjectName(QStringLiteral("progress"));
   m_progress->setWordWrap(true);
-  AddToTitleRow(m_progress);
+  AddUnderTitle(m_progress);
   AddControl(createFilterFrame());
   AddControl(createDisplayFrame());
   SetBody(createDataArea());
@@ -89,7 +89,7 @@ QGroupBox *TZRV2KWorkerForm::createFilterFrame() {
     // A narrow window squeezes the title beside the filter, never the dates.
     picker->setMinimumWidth(picker->sizeHint().width());
   }
-  StartReport = new QPushButton(QStringLiteral("Отчет"), GroupBox1);
+  StartReport = new QPushButton(GroupBox1);
   StartReport->setObjectName(QStringLiteral("StartReport"));
   StartReport->setEnabled(false);
   auto *row = new QHBoxLayout(GroupBox1);
@@ -146,6 +146,7 @@ void TZRV2KWorkerForm::SetCWLang() {
   RadioGroup1->setTitle(Lang("cwReflection", " Способ отображения "));
   rbTable->setText(Lang("cwByWay", "В виде таблицы"));
   rbChart->setText(Lang("cwByChart", "В виде графиков"));
+  StartReport->setText(Lang("cwReport", "Отчет"));
   for (int tab = 0; tab < 3; ++tab)
     tsDataChange->setTabText(tab, tableTitle(uint16_t(tab + 1)));
   showProgress();
