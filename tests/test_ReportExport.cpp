@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -167,6 +168,68 @@ TEST_F(ReportExportTest, EveryFormatFailsLoudlyWhereItCannotWrite) {
     EXPECT_THROW(ReportExporter::exportFile(m_report, QStringLiteral("/nonexistent/folder/") + QLatin1String(name)),
                  ReportError)
         << name;
+}
+
+// Totals of already rounded values land on halves, which the pages round to the even neighbour
+// and a spreadsheet program would round away from zero.
+class XlsxRoundingTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    Opt.fTruncall = 2;
+    UpdateNumberFormat();
+  }
+  void TearDown() override {
+    Opt.fTruncall = 0;
+    UpdateNumberFormat();
+    QLocale::setDefault(QLocale::c());
+  }
+
+  // The value of a sheet's cell, or NaN when it holds none.
+  static double cellValue(const QString &sheet, const QString &cell) {
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("<c r=\"%1\"[^>]*><v>([^<]*)</v>").arg(cell)).match(sheet);
+    return match.hasMatch() ? match.captured(1).toDouble() : std::nan("");
+  }
+
+  QTemporaryDir m_dir;
+};
+
+TEST_F(XlsxRoundingTest, CellsHoldTheValuesThePagesShow) {
+  const char *layout = R"(<report>
+<band type="data" dataset="rows" height="6"><text width="30">[rows.A]</text><text width="30">[rows.B]</text></band>
+<band type="summary" height="6"><text width="30">[SUM(rows.A)]</text><text width="30">[AVG(rows.B)]</text></band>
+</report>)";
+  ReportMemoryDataset rows(QStringLiteral("rows"), {QStringLiteral("A"), QStringLiteral("B")});
+  rows.append({{QStringLiteral("A"), -0.3125}, {QStringLiteral("B"), 0.0625}});
+  rows.append({{QStringLiteral("A"), -0.3125}, {QStringLiteral("B"), 0.1875}});
+  const PreparedReport report = ReportRenderer::prepare(ReportTemplate::fromXml(layout), {&rows});
+  const QString path = m_dir.filePath(QStringLiteral("totals.xlsx"));
+  ReportExporter::exportFile(report, path);
+  QProcess unzip;
+  unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), path, QStringLiteral("xl/worksheets/sheet1.xml")});
+  ASSERT_TRUE(unzip.waitForFinished(30000));
+  const QString sheet = QString::fromUtf8(unzip.readAllStandardOutput());
+
+  // Row by row as the pages lay them out: the two records, then the totals.
+  const struct {
+    const char *cell;
+    const char *shown;
+    double value;
+  } cases[] = {
+      {"A1", "-0,31", -0.31}, {"B1", "0,06", 0.06}, {"A2", "-0,31", -0.31}, {"B2", "0,19", 0.19},
+      {"A3", "-0,62", -0.62},   // the sum -0.625
+      {"B3", "0,12", 0.12},     // the average 0.125
+  };
+  QStringList shown;
+  for (const PreparedReport::Band &band : report.pages.front().bands)
+    for (const PreparedReport::Item &item : band.items)
+      shown << item.text;
+  ASSERT_EQ(shown.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(shown[qsizetype(i)], QString::fromUtf8(cases[i].shown)) << cases[i].cell;
+    EXPECT_EQ(cellValue(sheet, QLatin1String(cases[i].cell)), cases[i].value) << cases[i].cell;
+  }
 }
 
 } // namespace

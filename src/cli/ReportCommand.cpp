@@ -3,6 +3,7 @@
 #include "CliContext.h"
 #include "HeatSchemeNames.h"
 #include "Options.h"
+#include "ReportDatasetsText.h"
 #include "ReportExporter.h"
 #include "TCounterDB.h"
 #include "THeatCalculatorRead.h"
@@ -17,7 +18,10 @@
 namespace {
 
 const char *const kUsage =
-    "usage: zrv2cli report ID --from YYYY-MM-DD --to YYYY-MM-DD --out FILE.pdf|.html|.xlsx|.rtf|.jpg";
+    "usage: zrv2cli report ID --from YYYY-MM-DD --to YYYY-MM-DD --out FILE.pdf|.html|.xlsx|.rtf|.jpg\n"
+    "       zrv2cli report --datasets ID --from YYYY-MM-DD --to YYYY-MM-DD\n"
+    "         prints the header's fields in their declared order, one NAME<TAB>value line each,\n"
+    "         then the rows as tab-separated text under a line of their field names";
 
 int usage(const QString &why) {
   CliContext::fail(why + QLatin1Char('\n') + QLatin1String(kUsage));
@@ -33,7 +37,10 @@ bool knownFormat(const QString &path) {
 
 } // namespace
 
-int runReportCommand(CliContext &context, const QStringList &args) {
+int runReportCommand(CliContext &context, const QStringList &given) {
+  // --datasets is a switch; every other option takes a value.
+  QStringList args = given;
+  const bool datasets = args.removeAll(QStringLiteral("--datasets")) > 0;
   ViewArguments request;
   QString out;
   const QString problem = ParseViewArguments(args, request, [&out](const QString &option, const QString &value) -> std::optional<QString> {
@@ -46,14 +53,17 @@ int runReportCommand(CliContext &context, const QStringList &args) {
     return usage(problem);
   const QString &id = request.id;
   const std::optional<QDate> &from = request.from, &to = request.to;
-  if (id.isEmpty() || !from || !to || out.isEmpty())
-    return usage(QStringLiteral("the meter ID, --from, --to and --out are all needed"));
+  if (datasets && !out.isEmpty())
+    return usage(QStringLiteral("--datasets prints to standard output and takes no --out"));
+  if (id.isEmpty() || !from || !to || (out.isEmpty() && !datasets))
+    return usage(datasets ? QStringLiteral("the meter ID, --from and --to are all needed")
+                          : QStringLiteral("the meter ID, --from, --to and --out are all needed"));
   if (*from > *to)
     return usage(QStringLiteral("--from is after --to"));
-  if (!knownFormat(out))
+  if (!datasets && !knownFormat(out))
     return usage(QStringLiteral("the file's extension names no report format: %1").arg(out));
   // Without its template the statement would be an empty file that looks like success.
-  if (!QFileInfo::exists(TReports::TemplatePath())) {
+  if (!datasets && !QFileInfo::exists(TReports::TemplatePath())) {
     CliContext::fail(QStringLiteral("the report template %1 is missing; reinstall the program").arg(TReports::TemplatePath()));
     return ExitFailure;
   }
@@ -69,10 +79,16 @@ int runReportCommand(CliContext &context, const QStringList &args) {
   const auto [scheme1, scheme2] = HeatSchemeNames(page.Config());
 
   TReports reports(&tree);
+  const QDateTime first(*from, QTime(0, 0), Qt::UTC), last(*to, QTime(0, 0), Qt::UTC);
+  if (datasets) {
+    reports.PrepareDatasets(meter, db, scheme1, scheme2, first, last, QString());
+    QTextStream stream(stdout);
+    WriteReportDatasets(reports.shapka(), reports.kanal1(), stream);
+    return ExitOk;
+  }
   QString title;
   const std::optional<PreparedReport> report =
-      reports.PrepareHeatReport(meter, db, true, scheme1, scheme2, QDateTime(*from, QTime(0, 0), Qt::UTC),
-                                QDateTime(*to, QTime(0, 0), Qt::UTC), QString(), title);
+      reports.PrepareHeatReport(meter, db, true, scheme1, scheme2, first, last, QString(), title);
   const QStringList files = ReportExporter::exportFile(*report, out);
   QTextStream(stdout) << QStringLiteral("%1: %2 page(s) written to %3")
                              .arg(title)

@@ -50,6 +50,8 @@ const char *const kUsage =
     "                            print a meter's stored readings as its table shows them\n"
     "  report ID --from DATE --to DATE --out FILE\n"
     "                            write the heat-consumption statement (.pdf .html .xlsx .rtf .jpg)\n"
+    "  report --datasets ID --from DATE --to DATE\n"
+    "                            print the statement's header fields and rows as tab-separated text\n"
     "\n"
     "--database PATH names the database file (default: PLINT.HDB beside the program), or\n"
     "host:/path on a Firebird server. ZRV2_DB_USER and ZRV2_DB_PASSWORD set the login.\n";

@@ -104,7 +104,7 @@ void ReportExporter::exportXlsx(const PreparedReport &report, const QString &pat
       if (cell.span > 1)
         worksheet_merge_range(sheet, row, column, row, lxw_col_t(cell.column + cell.span - 1), "", format);
       if (number)
-        worksheet_write_number(sheet, row, column, item.value.toDouble(), format);
+        worksheet_write_number(sheet, row, column, ReportExpression::shownNumber(item.value), format);
       else if (!item.text.isEmpty())
         worksheet_write_string(sheet, row, column, item.text.toUtf8().constData(), format);
       else if (cell.span == 1)

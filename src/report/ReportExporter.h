@@ -23,6 +23,7 @@ public:
   static void exportHtml(const PreparedReport &report, const QString &path, const ReportProgress &progress = {});
   static void exportRtf(const PreparedReport &report, const QString &path, const ReportProgress &progress = {});
   // One sheet: the title, the page header once, one row per data record, the summary; numbers
-  // as numbers in the configured number format, texts as texts; page footers are left out.
+  // as numbers in the configured number format, rounded as the pages show them, texts as texts;
+  // page footers are left out.
   static void exportXlsx(const PreparedReport &report, const QString &path, const ReportProgress &progress = {});
 };

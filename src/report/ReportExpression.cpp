@@ -85,6 +85,11 @@ QString ReportExpression::valueText(const QVariant &value) {
   }
 }
 
+double ReportExpression::shownNumber(const QVariant &value) {
+  const bool fraction = value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float;
+  return fraction ? double(RoundHalfEven(value.toDouble(), Opt.fTruncall)) : value.toDouble();
+}
+
 bool ReportExpression::isNumber(const QVariant &value) {
   switch (value.typeId()) {
   case QMetaType::Double: case QMetaType::Float: case QMetaType::Int: case QMetaType::UInt:

@@ -33,6 +33,9 @@ public:
   // How a value reads on a page: numbers with the configured decimals and grouped thousands,
   // date-times as the locale's short date and long time.
   static QString valueText(const QVariant &value);
+  // The number a value's text shows: fractions rounded as valueText rounds them, so that a
+  // spreadsheet cell holds what the pages print.
+  static double shownNumber(const QVariant &value);
   static bool isNumber(const QVariant &value);
 
 private:

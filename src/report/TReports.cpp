@@ -113,6 +113,20 @@ std::optional<PreparedReport> TReports::PrepareHeatReport(PCounterData data, TCo
   }
   // The hourly switch holds for one preparation, however it ends.
   const auto clearHourly = qScopeGuard([this] { FHour = false; });
+  title = PrepareDatasets(data, db, scheme1, scheme2, first, last, t5Text);
+  const QString path = TemplatePath();
+  const ReportTemplate report = QFileInfo::exists(path) ? ReportTemplate::fromFile(path) : ReportTemplate();
+  title += QStringLiteral(" контур 1");
+
+  // A failure half-way through the rows must not leave their cursor blocking the database.
+  const auto close = qScopeGuard([this] { closeRows(); });
+  PreparedReport prepared = report.bands.isEmpty() ? PreparedReport() : ReportRenderer::prepare(report, {&m_shapka, &m_kanal1});
+  prepared.title = title;
+  return prepared;
+}
+
+QString TReports::PrepareDatasets(PCounterData data, TCounterDB &db, const QString &scheme1, const QString &scheme2,
+                                  const QDateTime &first, const QDateTime &last, const QString &t5Text) {
   sh1 = scheme1;
   sh2 = scheme2;
   t5Value = t5Text;
@@ -136,17 +150,8 @@ std::optional<PreparedReport> TReports::PrepareHeatReport(PCounterData data, TCo
 
   FDataBase = &db;
   FData = data;
-  title = QStringLiteral("Отчетная ведомость за потребленное тепло по прибору ") % GetCounterPathName(m_tree, data->ID);
   config = 1;
-  const QString path = TemplatePath();
-  const ReportTemplate report = QFileInfo::exists(path) ? ReportTemplate::fromFile(path) : ReportTemplate();
-  title += QStringLiteral(" контур 1");
-
-  // A failure half-way through the rows must not leave their cursor blocking the database.
-  const auto close = qScopeGuard([this] { closeRows(); });
-  PreparedReport prepared = report.bands.isEmpty() ? PreparedReport() : ReportRenderer::prepare(report, {&m_shapka, &m_kanal1});
-  prepared.title = title;
-  return prepared;
+  return QStringLiteral("Отчетная ведомость за потребленное тепло по прибору ") % GetCounterPathName(m_tree, data->ID);
 }
 
 void TReports::SetChannel(int slot, uint8_t unitCode) {

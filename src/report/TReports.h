@@ -42,6 +42,12 @@ public:
                                                   const QString &scheme2, const QDateTime &first, const QDateTime &last,
                                                   const QString &t5Text, QString &title);
 
+  // What PrepareHeatReport does before it renders: fits the period to the stored days and sets
+  // up what the two datasets answer, so they can be read without a template. Returns the
+  // document's title without its circuit. The database raises DatabaseError.
+  QString PrepareDatasets(PCounterData data, TCounterDB &db, const QString &scheme1, const QString &scheme2,
+                          const QDateTime &first, const QDateTime &last, const QString &t5Text);
+
   // The meter's name after its ancestors' names, each followed by ", "; empty when the tree
   // has no such node.
   static QString GetCounterPathName(const TMeterTreeModel *tree, int64_t id);
