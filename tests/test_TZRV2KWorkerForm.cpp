@@ -47,6 +47,16 @@ protected:
   QDateTimeEdit &picker(const char *name) { return *control<QDateTimeEdit>(*m_page, name); }
   QString cell(int row, int column) { return grid().model()->index(row, column).data().toString(); }
 
+  // Points the meter at the simulator on loopback and loads the reading options.
+  void readFrom(const test::SimProcess &sim, TCounterData &meter) {
+    m_temp.db().UpdateIBQuery(
+        QStringLiteral("UPDATE COUNTER SET ADDRESS=1, LINETYPE=3, IP4ADRES='127.0.0.1', IP4PORT=%1 WHERE ID=%2;")
+            .arg(sim.tcpPort())
+            .arg(meter.ID));
+    ASSERT_TRUE(LoadCounterRow(m_temp.db(), meter.ID, meter));
+    LoadOptions(m_temp.db());
+  }
+
   static QDateTime daysAgo(int days) { return QDateTime(QDate::currentDate().addDays(-days), QTime(0, 0), Qt::UTC); }
 
   test::TempDatabase m_temp;
@@ -192,12 +202,7 @@ TEST_F(HeatPageTest, TheShownViewFollowsStoredCurrentRecordsAndTheEndOfARead) {
 
 TEST_F(HeatPageTest, AReadOfASimulatedMeterShowsItsRecords) {
   test::SimProcess sim({"meter", "--tcp", "0", "--address", "1", "--number", "4711", "--days", "3", "--hours", "2"});
-  m_temp.db().UpdateIBQuery(
-      QStringLiteral("UPDATE COUNTER SET ADDRESS=1, LINETYPE=3, IP4ADRES='127.0.0.1', IP4PORT=%1 WHERE ID=%2;")
-          .arg(sim.tcpPort())
-          .arg(m_meter.meter.ID));
-  ASSERT_TRUE(LoadCounterRow(m_temp.db(), m_meter.meter.ID, m_meter.meter));
-  LoadOptions(m_temp.db());
+  ASSERT_NO_FATAL_FAILURE(readFrom(sim, m_meter.meter));
   open();
   EXPECT_EQ(grid().model()->rowCount(), 0);
   bool failed = true;
@@ -226,14 +231,8 @@ TEST_F(HeatPageTest, AReadOfASimulatedMeterShowsItsRecords) {
 TEST_F(HeatPageTest, AReadBlinksRefusesASecondOneAndEndsWhenItsPageCloses) {
   test::SimProcess sim({"meter", "--tcp", "0", "--address", "1", "--number", "4711", "--days", "400", "--baud", "2400"});
   test::StoredMeter other(m_temp.db());
-  for (TCounterData *meter : {&m_meter.meter, &other.meter}) {
-    m_temp.db().UpdateIBQuery(
-        QStringLiteral("UPDATE COUNTER SET ADDRESS=1, LINETYPE=3, IP4ADRES='127.0.0.1', IP4PORT=%1 WHERE ID=%2;")
-            .arg(sim.tcpPort())
-            .arg(meter->ID));
-    ASSERT_TRUE(LoadCounterRow(m_temp.db(), meter->ID, *meter));
-  }
-  LoadOptions(m_temp.db());
+  for (TCounterData *meter : {&m_meter.meter, &other.meter})
+    ASSERT_NO_FATAL_FAILURE(readFrom(sim, *meter));
   open();
   TZRV2KWorkerForm otherPage(other.meter, m_temp.db());
   otherPage.FirstBuildTree();
@@ -291,12 +290,7 @@ TEST_F(HeatPageTest, DeletingOldDataRefreshesTheView) {
 // chart, to look at.
 TEST_F(HeatPageTest, ScreenshotsOfTheTablesAfterARead) {
   test::SimProcess sim({"meter", "--tcp", "0", "--address", "1", "--number", "4711", "--days", "40", "--hours", "60"});
-  m_temp.db().UpdateIBQuery(
-      QStringLiteral("UPDATE COUNTER SET ADDRESS=1, LINETYPE=3, IP4ADRES='127.0.0.1', IP4PORT=%1 WHERE ID=%2;")
-          .arg(sim.tcpPort())
-          .arg(m_meter.meter.ID));
-  ASSERT_TRUE(LoadCounterRow(m_temp.db(), m_meter.meter.ID, m_meter.meter));
-  LoadOptions(m_temp.db());
+  ASSERT_NO_FATAL_FAILURE(readFrom(sim, m_meter.meter));
   open();
   m_page->ReadData();
   ASSERT_TRUE(test::waitUntil([&] { return !m_page->IsReading(); }, 30000));
