@@ -241,6 +241,17 @@ TEST_F(ReportPreviewTest, PrintsEveryPageOnThePrinterChosenInTheDialog) {
   m_preview->Print();
   const QString info = run(QStringLiteral("pdfinfo"), {path(QStringLiteral("printed.pdf"))});
   EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\b")))) << info.toStdString();
+  EXPECT_TRUE(info.contains(QStringLiteral("(A4)"))) << info.toStdString();
+
+  // Smaller paper from a page setup stays for the next print; the sheets shrink onto it whole.
+  printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A5), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10)));
+  printer.setOutputFileName(path(QStringLiteral("small.pdf")));
+  test::answerNextModal([](QWidget *box) { qobject_cast<QDialog *>(box)->accept(); });
+  m_preview->Print();
+  const QString small = run(QStringLiteral("pdfinfo"), {path(QStringLiteral("small.pdf"))});
+  EXPECT_TRUE(small.contains(QStringLiteral("(A5)"))) << small.toStdString();
+  const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path(QStringLiteral("small.pdf")), QStringLiteral("-")});
+  EXPECT_TRUE(text.contains(QStringLiteral("Стр. 2 из 2"))) << text.right(400).toStdString();   // the foot of the sheet
 }
 
 // Not a comparison: it proves the preview draws and leaves a picture to look at.
