@@ -20,7 +20,7 @@
 #include <QLineEdit>
 #include <QPrinter>
 #include <QProcess>
-#include <QPushButton>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSpinBox>
