@@ -3,7 +3,6 @@
 
 #include "CounterRows.h"
 #include "Options.h"
-#include "ReportBesideDatabase.h"
 #include "ReadingState.h"
 #include "SimProcess.h"
 #include "TAbstructCounterForm.h"
@@ -14,6 +13,7 @@
 #include "TMeterTreeView.h"
 #include "TOptionList.h"
 #include "TParameterListModel.h"
+#include "TReportPreview.h"
 #include "TZRV2KWorkerForm.h"
 #include "TZRV2Reader.h"
 #include "TcReader.h"
@@ -261,21 +261,30 @@ TEST_F(MainWindowTest, ReadAndStopAskForAMeterAndOtherwiseWorkOnItsPage) {
   EXPECT_EQ(log[0], QStringLiteral("Старт чтения прибора \"Узел 1\";"));
 }
 
-TEST_F(MainWindowTest, TheReportButtonWritesTheStatementBesideTheDatabase) {
+TEST_F(MainWindowTest, TheReportButtonOpensThePreviewOfTheStatement) {
   const int64_t heat = meter(QStringLiteral("Узел 1"), 0, 1, QStringLiteral("1"));
   TZRV2Reader &window = start();
   focus(heat);
   auto *page = qobject_cast<TZRV2KWorkerForm *>(window.OpenCounterTab());
   ASSERT_NE(page, nullptr);
   clearLog();
-  std::optional<THeatReportRequest> asked;
-  QObject::connect(page, &TZRV2KWorkerForm::reportRequested, [&](const THeatReportRequest &r) { asked = r; });
   page->findChild<QPushButton *>(QStringLiteral("StartReport"))->click();
-  ASSERT_TRUE(asked.has_value());
-  const QString file = ReportFileBesideDatabase(m_temp.settings().path, *asked);
-  EXPECT_EQ(QFileInfo(file).absolutePath(), QFileInfo(m_temp.settings().path).absolutePath());
-  EXPECT_GT(QFileInfo(file).size(), 0);
-  EXPECT_EQ(shownLog(), QStringList(QStringLiteral("Отчет записан в файл ") + file));
+  const QList<TReportPreview *> previews = window.findChildren<TReportPreview *>();
+  ASSERT_EQ(previews.size(), 1);
+  EXPECT_TRUE(previews[0]->isVisible());
+  EXPECT_TRUE(previews[0]->isWindow());
+  EXPECT_EQ(previews[0]->windowTitle(), QStringLiteral("Отчетная ведомость за потребленное тепло по прибору Узел 1 контур 1"));
+  // Without stored days: the statement's header and empty table on one page.
+  EXPECT_EQ(previews[0]->Report().pages.size(), 1);
+  EXPECT_TRUE(shownLog().isEmpty());
+
+  // The page's second request opens a second preview from the same report module; a request
+  // without a period opens nothing and the log says what to set.
+  page->findChild<QPushButton *>(QStringLiteral("StartReport"))->click();
+  EXPECT_EQ(window.findChildren<TReportPreview *>().size(), 2);
+  emit page->reportRequested({page->data(), false, QStringLiteral("-"), QStringLiteral("-"), {}, {}});
+  EXPECT_EQ(window.findChildren<TReportPreview *>().size(), 2);
+  EXPECT_EQ(shownLog(), QStringList(QStringLiteral("Установите период накопленных данных")));
 }
 
 TEST_F(MainWindowTest, ClosingAPageDuringItsReadStopsTheReadAndThenFreesThePage) {

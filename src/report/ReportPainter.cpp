@@ -4,6 +4,7 @@
 
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <algorithm>
 
 void ReportPainter::paintPage(QPainter &painter, const PreparedReport &report, qsizetype index, qreal dotsPerMm) {
   const auto toDevice = [dotsPerMm](const QRectF &mm) {
@@ -39,21 +40,42 @@ void ReportPainter::paintPage(QPainter &painter, const PreparedReport &report, q
   painter.restore();
 }
 
-void ReportPainter::print(const PreparedReport &report, QPagedPaintDevice &device, const ReportProgress &progress) {
-  device.setPageLayout(QPageLayout(report.pageSize, report.orientation, QMarginsF()));
+namespace {
+
+enum class Placement { Sheet, FittedIntoPrintableArea };
+
+void paintPages(const PreparedReport &report, QPagedPaintDevice &device, const ReportProgress &progress,
+                Placement placement) {
   QPainter painter;
   if (!painter.begin(&device))
     throw ReportError(QStringLiteral("cannot paint the report"));
   const int resolution = device.logicalDpiX();
-  const QPoint corner = device.pageLayout().paintRectPixels(resolution).topLeft();
-  painter.translate(-corner);
+  const QRect printable = device.pageLayout().paintRectPixels(resolution);
+  qreal dotsPerMm = resolution / 25.4;
+  if (placement == Placement::Sheet)
+    painter.translate(-printable.topLeft());
+  else if (!report.sheetSize.isEmpty())
+    dotsPerMm *= std::min({1.0, printable.width() / (report.sheetSize.width() * dotsPerMm),
+                           printable.height() / (report.sheetSize.height() * dotsPerMm)});
   const qsizetype count = report.pages.size();
   for (qsizetype index = 0; index < count; ++index) {
     if (index > 0)
       device.newPage();
-    paintPage(painter, report, index, resolution / 25.4);
+    ReportPainter::paintPage(painter, report, index, dotsPerMm);
     if (progress)
       progress(int(index + 1), int(count));
   }
   painter.end();
+}
+
+} // namespace
+
+void ReportPainter::print(const PreparedReport &report, QPagedPaintDevice &device, const ReportProgress &progress) {
+  device.setPageLayout(QPageLayout(report.pageSize, report.orientation, QMarginsF()));
+  // The sheet's corner is the page's, whatever border the device cannot print on.
+  paintPages(report, device, progress, Placement::Sheet);
+}
+
+void ReportPainter::printFitted(const PreparedReport &report, QPagedPaintDevice &device, const ReportProgress &progress) {
+  paintPages(report, device, progress, Placement::FittedIntoPrintableArea);
 }

@@ -18,4 +18,7 @@ public:
   // corner is found from the device's own margins, so a printer's unprintable border does not
   // shift the page. Throws ReportError when the device cannot be painted on.
   static void print(const PreparedReport &report, QPagedPaintDevice &device, const ReportProgress &progress = {});
+  // Paints every page into the device's page as it is laid out (a page setup chose paper and
+  // margins): each sheet from the printable area's corner, scaled down where it does not fit.
+  static void printFitted(const PreparedReport &report, QPagedPaintDevice &device, const ReportProgress &progress = {});
 };

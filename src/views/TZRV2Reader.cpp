@@ -7,6 +7,7 @@
 #include "LanguageText.h"
 #include "Options.h"
 #include "ReadingState.h"
+#include "ReportError.h"
 #include "SchemaVersion.h"
 #include "ShowHelp.h"
 #include "TAbstructCounterForm.h"
@@ -20,7 +21,8 @@
 #include "TOptionList.h"
 #include "TParameterListModel.h"
 #include "TReaderApplication.h"
-#include "ReportBesideDatabase.h"
+#include "TReportPreview.h"
+#include "TReports.h"
 #include "TZRV2KWorkerForm.h"
 #include "TcReader.h"
 #include "ToProgramme.h"
@@ -80,7 +82,7 @@ template <typename Action> void TZRV2Reader::guarded(Action action) {
 }
 
 TZRV2Reader::TZRV2Reader(const QString &databasePath, QWidget *parent)
-    : QMainWindow(parent), m_tree(new TMeterTreeModel(this)) {
+    : QMainWindow(parent), m_tree(new TMeterTreeModel(this)), FReports(std::make_unique<TReports>(m_tree)) {
   FormCreate(databasePath);
 }
 
@@ -373,7 +375,7 @@ TAbstructCounterForm *TZRV2Reader::OpenCounterTab() {
   TAbstructCounterForm *page = nullptr;
   if (d->ctype == ctHeatCalculator) {
     auto *heatPage = new TZRV2KWorkerForm(*d, db, m_pcInfo);
-    connect(heatPage, &TZRV2KWorkerForm::reportRequested, this, &TZRV2Reader::writeReport);
+    connect(heatPage, &TZRV2KWorkerForm::reportRequested, this, &TZRV2Reader::showReport);
     page = heatPage;
   }
   else if (d->ctype == ctCollector)
@@ -385,11 +387,17 @@ TAbstructCounterForm *TZRV2Reader::OpenCounterTab() {
   return page;
 }
 
-void TZRV2Reader::writeReport(const THeatReportRequest &request) {
+void TZRV2Reader::showReport(const THeatReportRequest &request) {
   guarded([&] {
-    const QString file = WriteReportBesideDatabase(request, requireDataBase(), FDataBaseName, m_tree);
-    if (!file.isEmpty())
-      LogAdd(Lang("cwReportWritten", "Отчет записан в файл ") + QDir::toNativeSeparators(file));
+    // Without its template the statement would be an empty preview that explains nothing.
+    if (!QFileInfo::exists(TReports::TemplatePath()))
+      throw ReportError(Lang("cwReportNoTemplate", "Нет шаблона отчета: ") + TReports::TemplatePath());
+    QString title;
+    std::optional<PreparedReport> report =
+        FReports->PrepareHeatReport(request.Meter, requireDataBase(), request.Period, request.Scheme1, request.Scheme2,
+                                    request.From, request.To, QString(), title);
+    if (report)
+      (new TReportPreview(std::move(*report), this))->show();
   });
 }
 

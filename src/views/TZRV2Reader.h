@@ -21,6 +21,7 @@ class TLogView;
 class TMeterTreeModel;
 class TMeterTreeView;
 class TOptionList;
+class TReports;
 struct THeatReportRequest;
 
 class TZRV2Reader : public QMainWindow {
@@ -87,7 +88,8 @@ private:
   int64_t focusedPlaceId() const;
   void mainTreeChange(const QModelIndex &current);
   void pcInfoChange();
-  void writeReport(const THeatReportRequest &request);
+  // Prepares the statement the page asks for and opens its preview.
+  void showReport(const THeatReportRequest &request);
   void closePage(TAbstructCounterForm *page);
   void stopReadsBeforeExit();
   void notAvailableYet(const char *key, const char *text);
@@ -96,6 +98,8 @@ private:
   QString FDataBaseName;
   std::unique_ptr<TCounterDB> FDataBase;
   TMeterTreeModel *m_tree;
+  // The report module of the run, over the window's meter tree.
+  std::unique_ptr<TReports> FReports;
   TMeterTreeView *m_mainTree = nullptr;
   TOptionList *m_optionTree = nullptr;
   TLogView *m_logMem = nullptr;

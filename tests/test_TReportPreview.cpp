@@ -1,0 +1,268 @@
+// The report preview over a statement prepared from a real database: its tool bar, the page
+// navigation, the text search, every export read back, printing, and a screenshot to look at.
+
+#include "CounterRows.h"
+#include "ReportPagesView.h"
+#include "StoredMeter.h"
+#include "TMeterTreeModel.h"
+#include "TReportPreview.h"
+#include "TReports.h"
+#include "TestSupport.h"
+#include "UrlCatcher.h"
+#include "WidgetSupport.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QImage>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QProcess>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTest>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+namespace {
+
+using test::stamp;
+
+class ReportPreviewTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    const int64_t place = InsertPlace(m_temp.db(), QStringLiteral("Котельная"), 0);
+    m_meter.emplace(m_temp.db(), place);
+    m_temp.db().UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET NAME='Ввод 1' WHERE ID=%1").arg(m_meter->meter.ID));
+    m_meter->meter.name = QStringLiteral("Ввод 1");
+    m_meter->store(tblCurrent, stamp(2026, 4, 10, 10), {{"E1", 99999}, {"V1", 1}});
+    // Forty days fill two pages; the energy grows by 4321 a day.
+    for (int day = 0; day < 40; ++day)
+      m_meter->store(tblDays, stamp(2026, 3, 1).addDays(day), {{"E1", 10000.0 + 4321 * day}, {"V1", 2.0 * day}});
+    m_tree.LoadCounterTree(m_temp.db(), TMeterTreeModel::lmAll);
+    QString title;
+    std::optional<PreparedReport> report =
+        m_reports.PrepareHeatReport(&m_meter->meter, m_temp.db(), true, QStringLiteral("U1"), QStringLiteral("-"),
+                                    stamp(2026, 3, 1), stamp(2026, 4, 9), QString(), title);
+    ASSERT_TRUE(report);
+    ASSERT_EQ(report->pages.size(), 2);
+    m_preview = new TReportPreview(std::move(*report));
+    m_guard = m_preview;
+  }
+  void TearDown() override {
+    delete m_guard.data();
+    QLocale::setDefault(QLocale::c());
+  }
+
+  QAction *action(const char *name) { return m_preview->findChild<QAction *>(QLatin1String(name)); }
+
+  // Answers the next save dialog with `file`, as the operator who accepts the offered folder
+  // would; `offered` receives the name the dialog offered.
+  void chooseFile(const QString &file, QString *offered = nullptr) {
+    test::answerNextModal([file, offered](QWidget *box) {
+      auto *dialog = qobject_cast<QFileDialog *>(box);
+      ASSERT_NE(dialog, nullptr);
+      if (offered)
+        *offered = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
+      dialog->selectFile(file);
+      static_cast<QDialog *>(dialog)->accept();
+    });
+  }
+
+  QString path(const QString &file) const { return QDir(m_temp.folder()).filePath(file); }
+
+  static QString run(const QString &program, const QStringList &arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    EXPECT_TRUE(process.waitForFinished(30000)) << program.toStdString();
+    EXPECT_EQ(process.exitCode(), 0) << program.toStdString();
+    return QString::fromUtf8(process.readAllStandardOutput()).replace(QChar(0xA0), QLatin1Char(' '));
+  }
+
+  static QString readText(const QString &file) {
+    QFile f(file);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
+    return QString::fromUtf8(f.readAll()).replace(QChar(0xA0), QLatin1Char(' '));
+  }
+
+  test::TempDatabase m_temp;
+  std::optional<test::StoredMeter> m_meter;
+  TMeterTreeModel m_tree;
+  TReports m_reports{&m_tree};
+  TReportPreview *m_preview = nullptr;
+  QPointer<TReportPreview> m_guard;   // the window frees itself when closed
+};
+
+TEST_F(ReportPreviewTest, OpensAtFullSizeWithItsToolsAndNavigatesThePages) {
+  m_preview->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(m_preview));
+  EXPECT_EQ(m_preview->windowTitle(),
+            QStringLiteral("Отчетная ведомость за потребленное тепло по прибору Котельная, Ввод 1 контур 1"));
+  EXPECT_TRUE(m_preview->isWindow());
+  EXPECT_FALSE(m_preview->isModal());
+  EXPECT_EQ(m_preview->Zoom(), 1.0);
+
+  QStringList tools;
+  for (QAction *each : m_preview->findChild<QToolBar *>(QStringLiteral("rpToolBar"))->actions())
+    if (!each->isSeparator())
+      tools << each->objectName();
+  EXPECT_EQ(tools, QStringList({"rpPrint", "rpExport", "rpZoom", "rpFind", "rpPageSetup", "rpTools", "rpFirst",
+                                "rpPrior", "rpPageNumber", "rpPageCount", "rpNext", "rpLast", "rpQuickExport"}));
+
+  auto *number = m_preview->findChild<QSpinBox *>();
+  EXPECT_EQ(m_preview->CurrentPage(), 0);
+  EXPECT_EQ(number->maximum(), 2);
+  EXPECT_FALSE(action("rpPrior")->isEnabled());
+  action("rpNext")->trigger();
+  EXPECT_EQ(m_preview->CurrentPage(), 1);
+  EXPECT_EQ(number->value(), 2);
+  EXPECT_FALSE(action("rpNext")->isEnabled());
+  EXPECT_FALSE(action("rpLast")->isEnabled());
+  action("rpFirst")->trigger();
+  EXPECT_EQ(m_preview->CurrentPage(), 0);
+  number->setValue(2);
+  EXPECT_EQ(m_preview->CurrentPage(), 1);
+  action("rpPrior")->trigger();
+  EXPECT_EQ(number->value(), 1);
+
+  // Scrolling by hand moves the page number along.
+  auto *pages = m_preview->findChild<ReportPagesView *>();
+  pages->verticalScrollBar()->setValue(pages->verticalScrollBar()->maximum());
+  EXPECT_EQ(number->value(), 2);
+
+  // A zoom keeps the page in view.
+  m_preview->SetZoom(2.0);
+  EXPECT_EQ(m_preview->CurrentPage(), 1);
+  EXPECT_EQ(m_preview->findChild<QToolBar *>(QStringLiteral("rpToolBar"))->widgetForAction(action("rpZoom"))
+                ->property("text").toString(),
+            QStringLiteral("200 %"));
+}
+
+TEST_F(ReportPreviewTest, FindGoesToThePageWithTheTextAndOnToTheNextPlace) {
+  m_preview->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(m_preview));
+  EXPECT_TRUE(m_preview->FindNext(QStringLiteral("итого")));   // the summary closes the last page
+  EXPECT_EQ(m_preview->CurrentPage(), 1);
+  EXPECT_FALSE(m_preview->FindNext(QStringLiteral("nirgends")));
+
+  // The column titles head both pages: each search goes on to the next place, then round.
+  m_preview->ShowPage(0);
+  QList<int> pages;
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(m_preview->FindNext(QStringLiteral("Дата")));
+    pages << m_preview->CurrentPage();
+  }
+  EXPECT_EQ(pages, QList<int>({0, 1, 0}));
+
+  // The find bar's field searches as the button does.
+  action("rpFind")->trigger();
+  auto *field = m_preview->findChild<QLineEdit *>(QStringLiteral("rpFindText"));
+  ASSERT_TRUE(field->isVisible());
+  field->setText(QStringLiteral("Итого"));
+  QTest::keyClick(field, Qt::Key_Return);
+  EXPECT_EQ(m_preview->CurrentPage(), 1);
+}
+
+TEST_F(ReportPreviewTest, EveryExportWritesAReadableFileAndOpensTheEditableOnes) {
+  UrlCatcher catcher;
+  QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+  // An existing file is overwritten without a question.
+  QFile stale(path(QStringLiteral("r.html")));
+  ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+  stale.write(QByteArray(100000, 'x'));
+  stale.close();
+
+  const QList<std::pair<const char *, QString>> exports = {
+      {"rpExport_pdf", QStringLiteral("r.pdf")},   {"rpExport_xlsx", QStringLiteral("r.xlsx")},
+      {"rpExport_rtf", QStringLiteral("r.rtf")},   {"rpExport_html", QStringLiteral("r.html")},
+      {"rpExport_jpg", QStringLiteral("r.jpg")},
+  };
+  for (const auto &[name, file] : exports) {
+    QString offered;
+    chooseFile(path(file), &offered);
+    action(name)->trigger();
+    EXPECT_EQ(offered, m_preview->windowTitle() + QStringLiteral(".") + QFileInfo(file).suffix()) << name;
+  }
+  QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+
+  const QString pdf = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path(QStringLiteral("r.pdf")), QStringLiteral("-")});
+  EXPECT_TRUE(pdf.contains(QStringLiteral("Котельная, Ввод 1"))) << pdf.left(600).toStdString();
+  EXPECT_TRUE(pdf.contains(QStringLiteral("Стр. 2 из 2")));
+
+  const QString sheet = run(QStringLiteral("unzip"), {QStringLiteral("-p"), path(QStringLiteral("r.xlsx")), QStringLiteral("xl/worksheets/sheet1.xml")});
+  EXPECT_TRUE(sheet.contains(QStringLiteral("<v>4321</v>"))) << sheet.left(600).toStdString();   // a day's energy, a number
+
+  const QString rtf = readText(path(QStringLiteral("r.rtf")));
+  EXPECT_TRUE(rtf.startsWith(QStringLiteral("{\\rtf1")));
+
+  const QString html = readText(path(QStringLiteral("r.html")));
+  EXPECT_EQ(html.count(QStringLiteral(">4 321</td>")), 39) << html.left(600).toStdString();   // one per step
+
+  EXPECT_FALSE(QImage(path(QStringLiteral("r.jpg"))).isNull());
+  EXPECT_FALSE(QImage(path(QStringLiteral("r_2.jpg"))).isNull());
+
+  QStringList opened;
+  for (const QUrl &url : catcher.urls)
+    opened << QFileInfo(url.toLocalFile()).fileName();
+  EXPECT_EQ(opened, QStringList({"r.xlsx", "r.rtf", "r.html"}));
+}
+
+TEST_F(ReportPreviewTest, QuickExportWritesPdfAndAFailedExportIsLogged) {
+  chooseFile(path(QStringLiteral("quick")));
+  action("rpQuickExport")->trigger();
+  QFile pdf(path(QStringLiteral("quick.pdf")));
+  ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(pdf.read(5) == "%PDF-");
+
+  test::LogCapture log;
+  EXPECT_FALSE(m_preview->Export(QStringLiteral("/nonexistent/folder/r.pdf")));
+  const QStringList lines = log.lines();
+  ASSERT_EQ(lines.size(), 1);
+  EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Не удалось записать отчет в файл /nonexistent/folder/r.pdf: ")))
+      << lines[0].toStdString();
+
+  // A cancelled dialog writes nothing.
+  test::answerNextModal([](QWidget *box) { qobject_cast<QDialog *>(box)->reject(); });
+  m_preview->ExportAs(TReportPreview::ExportFormat::Rtf);
+  EXPECT_TRUE(QDir(m_temp.folder()).entryList({QStringLiteral("*.rtf")}).isEmpty());
+}
+
+TEST_F(ReportPreviewTest, PrintsEveryPageOnThePrinterChosenInTheDialog) {
+  QPrinter &printer = m_preview->Printer();
+  EXPECT_EQ(printer.pageLayout().pageSize().id(), QPageSize::A4);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(path(QStringLiteral("printed.pdf")));
+  test::answerNextModal([](QWidget *box) { qobject_cast<QDialog *>(box)->accept(); });
+  m_preview->Print();
+  const QString info = run(QStringLiteral("pdfinfo"), {path(QStringLiteral("printed.pdf"))});
+  EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\b")))) << info.toStdString();
+  EXPECT_TRUE(info.contains(QStringLiteral("(A4)"))) << info.toStdString();
+
+  // Smaller paper from a page setup stays for the next print; the sheets shrink onto it whole.
+  printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A5), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10)));
+  printer.setOutputFileName(path(QStringLiteral("small.pdf")));
+  test::answerNextModal([](QWidget *box) { qobject_cast<QDialog *>(box)->accept(); });
+  m_preview->Print();
+  const QString small = run(QStringLiteral("pdfinfo"), {path(QStringLiteral("small.pdf"))});
+  EXPECT_TRUE(small.contains(QStringLiteral("(A5)"))) << small.toStdString();
+  const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path(QStringLiteral("small.pdf")), QStringLiteral("-")});
+  EXPECT_TRUE(text.contains(QStringLiteral("Стр. 2 из 2"))) << text.right(400).toStdString();   // the foot of the sheet
+}
+
+// Not a comparison: it proves the preview draws and leaves a picture to look at.
+TEST_F(ReportPreviewTest, Screenshot) {
+  m_preview->resize(1000, 760);
+  m_preview->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(m_preview));
+  m_preview->FindNext(QStringLiteral("Тепловычислитель"));
+  const QString file = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../zrv2reader-report-preview.png"));
+  ASSERT_TRUE(m_preview->grab().save(file));
+  EXPECT_GT(QFileInfo(file).size(), 10000);
+}
+
+} // namespace
