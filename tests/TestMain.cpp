@@ -1,6 +1,8 @@
 // main() of every test program: the application object its tests need (a QCoreApplication for
 // database drivers and queued calls, a QGuiApplication for painting, a QApplication for widgets).
 
+#include "DisplayLocale.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -26,6 +28,8 @@ int main(int argc, char **argv) {
   if (qEnvironmentVariableIsEmpty("FIREBIRD_LOCK"))
     qputenv("FIREBIRD_LOCK", QFile::encodeName(lockFolder.path()));
   TestApplication app(argc, argv);
+  // The tests expect dates and numbers in the locale the programs they start use.
+  ApplyDisplayLocale();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

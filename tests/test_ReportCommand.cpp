@@ -19,8 +19,12 @@ using test::stamp;
 
 class ReportCommandTest : public ::testing::Test {
 protected:
+  // zrv2cli report in an English locale, where the numbers read 4,321.
   int report(const QDate &from, const QDate &to, const QString &file, QString *err = nullptr) {
     QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("en_GB.UTF-8"));
+    process.setProcessEnvironment(environment);
     process.start(test::programPath(QStringLiteral("zrv2cli")),
                   {QStringLiteral("--database"), m_temp.settings().path, QStringLiteral("report"),
                    QString::number(m_meter.meter.ID), QStringLiteral("--from"), from.toString(Qt::ISODate),

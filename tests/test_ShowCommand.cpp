@@ -22,9 +22,17 @@ protected:
     m_temp.db().UpdateIBQuery(QStringLiteral("UPDATE FIELDINFO SET VISIBLE=0 WHERE NAME='V1'"));
   }
 
-  CliRun run(const QStringList &args) {
-    return test::runProgram(QStringLiteral("zrv2cli"),
-                            QStringList{QStringLiteral("--database"), m_temp.settings().path, QStringLiteral("show"), id()} + args);
+  // zrv2cli show in the system locale `locale` (LC_ALL), its group separators read as blanks.
+  CliRun run(const QStringList &args, const QString &locale = QStringLiteral("en_GB.UTF-8")) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), locale);
+    process.setProcessEnvironment(environment);
+    process.start(test::programPath(QStringLiteral("zrv2cli")),
+                  QStringList{QStringLiteral("--database"), m_temp.settings().path, QStringLiteral("show"), id()} + args);
+    process.waitForFinished(60000);
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()).replace(QChar(0xA0), QLatin1Char(' ')),
+            QString::fromUtf8(process.readAllStandardError())};
   }
 
   QString id() const { return QString::number(m_meter.meter.ID); }
@@ -43,15 +51,37 @@ TEST_F(ShowCommandTest, PrintsTheTableAsTheViewShowsIt) {
   EXPECT_TRUE(lines[0].simplified().startsWith(QStringLiteral("ДАТА E1, "))) << lines[0].toStdString();
   EXPECT_FALSE(lines[0].contains(QStringLiteral("V1 под.к1")));
   EXPECT_TRUE(lines[0].contains(QStringLiteral("dV1, m3")));
-  EXPECT_EQ(lines[1].simplified(), QStringLiteral("2 Mar 2026 1,005.00 0.00 0.00 0000000000000000"));
-  EXPECT_EQ(lines[2].simplified(), QStringLiteral("3 Mar 2026 2,020.00 1,015.00 2.00 0000000000000000"));
+  EXPECT_EQ(lines[1].simplified(), QStringLiteral("02/03/2026 1,005.00 0.00 0.00 0000000000000000"));
+  EXPECT_EQ(lines[2].simplified(), QStringLiteral("03/03/2026 2,020.00 1,015.00 2.00 0000000000000000"));
   EXPECT_EQ(lines[1].size(), lines[2].size());   // right-aligned columns
 
   r = run({QStringLiteral("--table"), QStringLiteral("daily"), QStringLiteral("--format"), QStringLiteral("csv")});
   ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
   lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
   ASSERT_EQ(lines.size(), 4);
-  EXPECT_EQ(lines[3], QStringLiteral("3 Mar 2026,\"2,020.00\",\"1,015.00\",2.00,0000000000000000"));
+  EXPECT_EQ(lines[3], QStringLiteral("03/03/2026,\"2,020.00\",\"1,015.00\",2.00,0000000000000000"));
+}
+
+// A service's bare C locale shows dates and numbers as the interface language (Russian here)
+// writes them, a real system locale as that locale does.
+TEST_F(ShowCommandTest, DatesAndNumbersFollowARealSystemLocaleElseTheInterfaceLanguage) {
+  const struct {
+    const char *locale, *line;
+  } cases[] = {
+      {"C", "03.03.2026 2 020,00 1 015,00 2,00 0000000000000000"},
+      {"C.UTF-8", "03.03.2026 2 020,00 1 015,00 2,00 0000000000000000"},
+      {"POSIX", "03.03.2026 2 020,00 1 015,00 2,00 0000000000000000"},
+      {"ru_RU.UTF-8", "03.03.2026 2 020,00 1 015,00 2,00 0000000000000000"},
+      {"en_GB.UTF-8", "03/03/2026 2,020.00 1,015.00 2.00 0000000000000000"},
+      {"de_DE.UTF-8", "03.03.26 2.020,00 1.015,00 2,00 0000000000000000"},
+  };
+  for (const auto &c : cases) {
+    const CliRun r = run({QStringLiteral("--table"), QStringLiteral("daily")}, QString::fromLatin1(c.locale));
+    ASSERT_EQ(r.exitCode, 0) << c.locale << ": " << r.err.toStdString();
+    const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4) << c.locale;
+    EXPECT_EQ(lines[3].simplified(), QString::fromUtf8(c.line)) << c.locale;
+  }
 }
 
 TEST_F(ShowCommandTest, RefusesWhatItCannotShow) {

@@ -1,6 +1,7 @@
 // zrv2cli: the heat-meter reader without windows, over the same core as the desktop program.
 
 #include "CliApplication.h"
+#include "DisplayLocale.h"
 #include "CliContext.h"
 #include "CollectCommand.h"
 #include "CollectorSetupCommand.h"
@@ -83,6 +84,7 @@ const std::map<QString, Command> &commands() {
 
 int main(int argc, char *argv[]) {
   const auto app = CreateCliApplication(argc, argv);
+  ApplyDisplayLocale();
   QStringList args = app->arguments().mid(1);
 
   QString databasePath;

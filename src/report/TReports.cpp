@@ -378,8 +378,14 @@ QVariant TReports::headerValue(const QString &name) const {
     return DisplayDateTime(dtSAccumReal);
   if (name == QLatin1String("POREAL"))
     return DisplayDateTime(dtPOAccumReal);
-  if (name == QLatin1String("SPOMONTH"))
-    return QLocale().toString(dtSAccumReal.date(), QStringLiteral("MMMM yyyy"));
+  if (name == QLatin1String("SPOMONTH")) {
+    // The month on its own, as a heading names it ("Ноябрь 2026", not the "ноября" of a date).
+    const QLocale locale;
+    QString month = locale.standaloneMonthName(dtSAccumReal.date().month());
+    if (!month.isEmpty())
+      month[0] = month[0].toUpper();
+    return QString(month + QLatin1Char(' ') + QString::number(dtSAccumReal.date().year()));
+  }
   if (name == QLatin1String("NAME"))
     return FData ? GetCounterPathName(m_tree, FData->ID) : QString();
   if (name == QLatin1String("TYPE"))

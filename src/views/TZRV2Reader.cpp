@@ -6,6 +6,7 @@
 #include "InterruptWatcher.h"
 #include "LanguageText.h"
 #include "Options.h"
+#include "DisplayLocale.h"
 #include "ReadingState.h"
 #include "ReportError.h"
 #include "SchemaVersion.h"
@@ -529,6 +530,7 @@ void TZRV2Reader::LanguageButtonClick() {
 
 void TZRV2Reader::SelectLanguage() {
   LanguageManager().SetLang(FDataBase.get(), pmLanguage, Opt.Lang);
+  ApplyDisplayLocale();
   ApplyLanguage();
 }
 
