@@ -1,4 +1,5 @@
 #include "SchemaVersion.h"
+#include "SubscriberRows.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +72,24 @@ TEST(CheckDataBaseVersion, AnInfoTableWithoutRowsIsAnEmptyVersion) {
   db.UpdateIBQuery(QStringLiteral("DELETE FROM INFO;"));
   CheckDataBaseVersion(db);
   EXPECT_FALSE(hasEType(db));
+}
+
+} // namespace
+
+namespace {
+
+// A database made before the subscriber texts existed gets their table, whatever its version.
+TEST(CheckDataBaseVersion, AddsTheSubscriberTableToAnOlderDatabase) {
+  test::TempDatabase temp;
+  TCounterDB &db = temp.db();
+  db.UpdateIBQuery(QStringLiteral("DROP TABLE SUBSCRIBER;"));
+  CheckDataBaseVersion(db);
+  EXPECT_EQ(version(db), QStringLiteral("002"));
+  TSubscriber subscriber;
+  subscriber.Name = QStringLiteral("ООО 'Тепло'");
+  SaveSubscriber(db, 7, subscriber);
+  EXPECT_EQ(LoadSubscriber(db, 7).Name, subscriber.Name);
+  EXPECT_TRUE(LoadSubscriber(db, 8).Name.isEmpty());
 }
 
 } // namespace

@@ -102,9 +102,22 @@ TEST_F(zrv2cliMeters, MeterSetWritesEveryKeyAndShowReadsItBack) {
   const CliRun show = run({"meter", "show", id});
   ASSERT_EQ(show.exitCode, 0) << show.err.toStdString();
   EXPECT_EQ(show.out, set.out) << "meter set prints the meter as stored";
-  for (const QString &line : QStringList{"kind     heat", "line     tcp", "modem    " % modem % " (GSM 'Север')", "parity   even",
-                              "dtr      enable", "rts      handshake", "tcpport  5025", "lastread never"})
-    EXPECT_TRUE(show.out.contains(line + '\n')) << line.toStdString() << "\n" << show.out.toStdString();
+  const auto line = [](const char *key, const QString &value) -> QString { return QString::fromLatin1(key).leftJustified(11) + value; };
+  for (const QString &expected : {line("kind", "heat"), line("line", "tcp"), line("modem", modem % " (GSM 'Север')"),
+                                  line("parity", "even"), line("dtr", "enable"), line("rts", "handshake"),
+                                  line("tcpport", "5025"), line("lastread", "never"), line("subscriber", "")})
+    EXPECT_TRUE(show.out.contains(expected + '\n')) << expected.toStdString() << "\n" << show.out.toStdString();
+
+  // The statement's subscriber texts are kept beside the meter.
+  const CliRun subscriber = run({"meter", "set", id, "subscriber=ООО \"Тепло's\"", "subaddress=ул. Садовая, 5",
+                                 "contract=№ 17/2026", "flowmax=120 Гкал", "channel2=ГВС"});
+  ASSERT_EQ(subscriber.exitCode, 0) << subscriber.err.toStdString();
+  for (const QString &expected : {line("subscriber", "ООО \"Тепло's\""), line("subaddress", "ул. Садовая, 5"),
+                                  line("contract", "№ 17/2026"), line("flowmin", ""), line("flowmax", "120 Гкал"),
+                                  line("channel2", "ГВС")})
+    EXPECT_TRUE(subscriber.out.contains(expected + '\n')) << expected.toStdString() << "\n" << subscriber.out.toStdString();
+  ASSERT_EQ(run({"meter", "set", id, "flowmin=5"}).exitCode, 0);
+  EXPECT_TRUE(run({"meter", "show", id}).out.contains(line("subscriber", "ООО \"Тепло's\"") + '\n'));
 
   // The line also takes the labels the parameter list shows.
   ASSERT_EQ(run({"meter", "set", id, "line=Модем", "modem=none"}).exitCode, 0);
@@ -137,6 +150,7 @@ TEST_F(zrv2cliMeters, MeterSetRefusesBadValuesAndWritesNothing) {
       {"dtr=handshake", "dtr handshake cannot be applied to port ttyS0: its serial port has no such mode; take off or on"},
       {"rts=toggle", "rts toggle cannot be applied to port ttyS0"},
       {"colour=red", "unknown key \"colour\""},
+      {"subphone=555555555555555555555555555555555555555555555555555", "subphone takes at most 50 characters, not 51"},
   };
   for (const auto &c : cases)
     expectRefused({"meter", "set", id, "phone=555", QString::fromUtf8(c.arg)}, c.says);

@@ -5,6 +5,7 @@
 #include "CounterRows.h"
 #include "ModemRows.h"
 #include "Options.h"
+#include "SubscriberRows.h"
 #include "TInterbaseDB.h"
 #include "TMeterParameters.h"
 
@@ -12,15 +13,22 @@
 #include <QStringBuilder>
 #include <QTextStream>
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <functional>
 
 namespace {
 
+// The keys of the subscriber texts, in the order of SubscriberFields.
+const std::array<const char *, 8> kSubscriberKeys = {"subscriber", "subaddress", "subphone", "contract",
+                                                     "flowmin",    "flowmax",    "channel1", "channel2"};
+
 const char kMeterUsage[] =
     "usage: zrv2cli meter add [--type heat|collector] [--parent ID] [--name N]\n"
     "       zrv2cli meter set ID KEY=VALUE...   (keys: number, address, line, port, parity, databits,\n"
-    "                                          stopbits, baud, dtr, rts, phone, modem, ip, tcpport)\n"
+    "                                          stopbits, baud, dtr, rts, phone, modem, ip, tcpport;\n"
+    "                                          for the statement: subscriber, subaddress, subphone,\n"
+    "                                          contract, flowmin, flowmax, channel1, channel2)\n"
     "       zrv2cli meter show ID";
 
 int usage(const QString &why) {
@@ -120,7 +128,10 @@ void showMeter(TCounterDB &db, const TCounterData &m) {
   };
   QTextStream out(stdout);
   for (const auto &[key, value] : fields)
-    out << QString::fromLatin1(key).leftJustified(9) << value << '\n';
+    out << QString::fromLatin1(key).leftJustified(11) << value << '\n';
+  const TSubscriber subscriber = LoadSubscriber(db, m.ID);
+  for (size_t i = 0; i < SubscriberFields.size(); ++i)
+    out << QString::fromLatin1(kSubscriberKeys[i]).leftJustified(11) << subscriber.*SubscriberFields[i].member << '\n';
 }
 
 int showCommand(CliContext &context, const QStringList &args) {
@@ -220,6 +231,21 @@ MeterChange checkChange(TCounterDB &db, const TCounterData &meter, const QString
     return setting(orDTR, TSerialSetting::DTR, "off, on or handshake");
   if (key == QLatin1String("rts"))
     return setting(orRTS, TSerialSetting::RTS, "off, on, handshake or toggle");
+  for (size_t i = 0; i < SubscriberFields.size(); ++i) {
+    if (key != QLatin1String(kSubscriberKeys[i]))
+      continue;
+    const TSubscriberField &field = SubscriberFields[i];
+    const QString text = value.trimmed();
+    if (text.size() > field.maxLength) {
+      refusal = QStringLiteral("%1 takes at most %2 characters, not %3").arg(key).arg(field.maxLength).arg(text.size());
+      return {};
+    }
+    return [&field, text](TCounterDB &database, TCounterData &meter) {
+      TSubscriber subscriber = LoadSubscriber(database, meter.ID);
+      subscriber.*field.member = text;
+      SaveSubscriber(database, meter.ID, subscriber);
+    };
+  }
   if (key == QLatin1String("modem")) {
     if (value == QLatin1String("none") || value == QLatin1String("0"))
       return [](TCounterDB &database, TCounterData &meter) { SetCounterLineID(database, meter, 0); };
@@ -234,7 +260,8 @@ MeterChange checkChange(TCounterDB &db, const TCounterData &meter, const QString
     return [modem = *id](TCounterDB &database, TCounterData &meter) { SetCounterLineID(database, meter, modem); };
   }
   refusal = QStringLiteral("unknown key \"%1\"; the keys are number, address, line, port, parity, databits, "
-                           "stopbits, baud, dtr, rts, phone, modem, ip and tcpport")
+                           "stopbits, baud, dtr, rts, phone, modem, ip, tcpport, subscriber, subaddress, "
+                           "subphone, contract, flowmin, flowmax, channel1 and channel2")
                 .arg(key);
   return {};
 }

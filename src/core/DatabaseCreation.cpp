@@ -1,5 +1,7 @@
 #include "DatabaseCreation.h"
 
+#include "SubscriberRows.h"
+
 #include "DatabaseError.h"
 #include "FirebirdEnvironment.h"
 #include "SqlText.h"
@@ -86,6 +88,8 @@ void buildDatabase(const DatabaseSettings &settings, const QString &script, cons
         throw DatabaseError(QStringLiteral("interrupted"));
       db.UpdateIBQuery(statement);
     }
+    // Tables younger than the script come from the steps that add them to older databases.
+    EnsureSubscriberTable(db);
   } catch (const DatabaseError &error) {
     // On Ctrl-C the engine shuts its connections down by itself, often before our own handler
     // hears of it; nothing else shuts down a file that only this call knows of.

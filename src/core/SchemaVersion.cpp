@@ -1,5 +1,6 @@
 #include "SchemaVersion.h"
 
+#include "SubscriberRows.h"
 #include "TCounterDB.h"
 #include "TLanguageManager.h"
 #include "TLogThread.h"
@@ -21,6 +22,7 @@ void CheckDataBaseVersion(TCounterDB &db) {
   TIBSQL *query = db.SelectIBQuery(QStringLiteral("SELECT INFO.VER FROM INFO;"));
   const QString version = query->Eof() ? QString() : query->FieldByName(QStringLiteral("VER")).AsTrimString();
   db.StopQuery();
+  EnsureSubscriberTable(db);
   if (version != QLatin1String("009"))
     return;
 

@@ -3,5 +3,6 @@
 
 class TCounterDB;
 
-// Upgrades a version "009" database to "002" (adds COUNTER.ETYPE); any other version is left alone.
+// Adds the tables a database made by an earlier program lacks (SUBSCRIBER), and upgrades a version
+// "009" database to "002" (adds COUNTER.ETYPE); the version of any other is left alone.
 void CheckDataBaseVersion(TCounterDB &db);

@@ -8,6 +8,7 @@
 #include "Options.h"
 #include "ReadingState.h"
 #include "ReportRenderer.h"
+#include "SubscriberRows.h"
 #include "ReportTemplate.h"
 #include "SqlText.h"
 #include "TCounterDB.h"
@@ -131,6 +132,7 @@ QString TReports::PrepareDatasets(PCounterData data, TCounterDB &db, const QStri
   sh2 = scheme2;
   t5Value = t5Text;
   T5 = (data->rdList >> 12) & 1;
+  fr2Data = LoadSubscriber(db, data->ID);
 
   dtSAccum = dtSAccumReal = QDateTime(first.date(), QTime(0, 0), Qt::UTC);
   dtPOAccum = dtPOAccumReal = QDateTime(last.date(), QTime(0, 0), Qt::UTC);

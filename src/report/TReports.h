@@ -8,6 +8,7 @@
 #include "PreparedReport.h"
 #include "ReportCallbackDataset.h"
 #include "TCounterData.h"
+#include "TSubscriber.h"
 
 #include <QDateTime>
 #include <QString>
@@ -25,10 +26,6 @@ public:
   // Channel slots of the value arrays.
   static constexpr int SlotCount = 26;
 
-  // Subscriber texts the template may print; nothing fills them yet.
-  struct TSubscriber {
-    QString Name, Adress, Phone, RashodDogovor, RashodMin, RashodMax, OneCanalName, TwoCanalName;
-  };
 
   // `tree` gives the meters' full names; it is the program's one meter tree and outlives this.
   explicit TReports(const TMeterTreeModel *tree = nullptr);
