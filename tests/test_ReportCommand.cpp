@@ -183,6 +183,11 @@ TEST_F(StatementPeriodsTest, HeaderAndRowsSayWhatTheArchiveHolds) {
     EXPECT_EQ(printed.header.value(QStringLiteral("BEFOREE1")), QString::fromUtf8(c.beforeE1));
     EXPECT_EQ(printed.header.value(QStringLiteral("AFTERE1")), QString::fromUtf8(c.afterE1));
     EXPECT_EQ(printed.header.value(QStringLiteral("REALRE1")), QStringLiteral("5000"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Сформировано \\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d, "
+                                                  "программа версии \\d+(\\.\\d+)+$"))
+                    .match(printed.header.value(QStringLiteral("MADE")))
+                    .hasMatch())
+        << printed.header.value(QStringLiteral("MADE")).toStdString();
     EXPECT_EQ(printed.rows.size(), c.rows);
     qsizetype missing = 0;
     for (const QStringList &row : printed.rows)
@@ -222,6 +227,7 @@ TEST_F(StatementPeriodsTest, APeriodWithoutArchiveDataWritesNoStatementUnlessFor
   const QString june = pdfText(QStringLiteral("june.pdf"));
   EXPECT_TRUE(june.contains(QRegularExpression(QStringLiteral("Архивные данные:\\s+нет архивных данных за период"))))
       << june.toStdString();
+  EXPECT_TRUE(june.contains(QStringLiteral("программа версии")));
 
   ASSERT_EQ(report(QDate(2026, 4, 1), QDate(2026, 4, 30), QStringLiteral("april.pdf"), &err, {}, true), 0)
       << err.toStdString();
@@ -247,11 +253,12 @@ TEST_F(ReportCommandTest, DatasetsPrintWhatTheTemplateReceives) {
   for (int day = 3; day <= 20; ++day)
     m_meter.store(tblDays, stamp(2026, 3, day), {{"E1", 10000 + 4321.125 * day}, {"V1", 2.0 * day}});
   const Datasets printed = datasets(QDate(2026, 3, 1), QDate(2026, 3, 31));
-  // Every declared header field, REALRTON too, and the statement's own after them.
-  ASSERT_EQ(printed.names.size(), 67);
+  // Every declared header field, REALRTON too, and the statement's own two after them.
+  ASSERT_EQ(printed.names.size(), 68);
   EXPECT_EQ(printed.names.first(4), (QStringList{QStringLiteral("S"), QStringLiteral("PO"), QStringLiteral("SREAL"),
                                                  QStringLiteral("POREAL")}));
-  EXPECT_EQ(printed.names.last(2), (QStringList{QStringLiteral("TWO_CANAL_NAME"), QStringLiteral("ARCHIVE")}));
+  EXPECT_EQ(printed.names.last(3),
+            (QStringList{QStringLiteral("TWO_CANAL_NAME"), QStringLiteral("ARCHIVE"), QStringLiteral("MADE")}));
   const std::pair<const char *, const char *> expected[] = {
       {"S", "03.03.2026"},      {"PO", "19.03.2026"},     {"BEFORES", "20.03.2026"},
       {"SREAL", "01.03.2026"},  {"POREAL", "31.03.2026"}, {"DAYS", "408"},

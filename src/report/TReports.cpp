@@ -155,6 +155,7 @@ QString TReports::PrepareDatasets(PCounterData data, TCounterDB &db, const QStri
   for (QDate day = dtSAccumReal.date(); day <= dtPOAccumReal.date(); day = day.addDays(1))
     if (!m_storedDays.contains(day))
       m_missingDays << day;
+  m_made = QDateTime::currentDateTime();
 
   FDataBase = &db;
   FData = data;
@@ -487,6 +488,10 @@ QVariant TReports::headerValue(const QString &name) const {
     return m_storedDays.size() < 2 ? 0 : int(24 * (dtSAccum.daysTo(dtPOAccum) + 1));
   if (name == QLatin1String("ARCHIVE"))
     return ArchiveText();
+  if (name == QLatin1String("MADE"))
+    return LanguageManager()
+        .Get(QStringLiteral("hmRepMade"), QStringLiteral("Сформировано %1, программа версии %2"))
+        .arg(DisplayDateTime(m_made), QStringLiteral(ZRV2_VERSION));
   if (name == QLatin1String("T5"))
     return T5;
   if (name == QLatin1String("T5VALUE"))

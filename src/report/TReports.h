@@ -127,6 +127,7 @@ private:
   // Days without a record that are shown as rows before the cursor's row (after the last
   // record, at the end); the first of them is the current row.
   QList<QDate> m_missingAhead;
+  QDateTime m_made;
   bool m_shapkaRead = false;
   ReportCallbackDataset m_shapka;
   ReportCallbackDataset m_kanal1;
