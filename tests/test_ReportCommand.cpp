@@ -19,16 +19,19 @@ using test::stamp;
 
 class ReportCommandTest : public ::testing::Test {
 protected:
-  // zrv2cli report in an English locale, where the numbers read 4,321.
-  int report(const QDate &from, const QDate &to, const QString &file, QString *err = nullptr) {
+  // zrv2cli report writing `file`, in a day.month.year locale when `russian`, else in an English
+  // one where the numbers read 4,321; its exit code.
+  int report(const QDate &from, const QDate &to, const QString &file, QString *err = nullptr,
+             const QStringList &extra = {}, bool russian = false) {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("en_GB.UTF-8"));
+    environment.insert(QStringLiteral("LC_ALL"), russian ? QStringLiteral("ru_RU.UTF-8") : QStringLiteral("en_GB.UTF-8"));
     process.setProcessEnvironment(environment);
     process.start(test::programPath(QStringLiteral("zrv2cli")),
-                  {QStringLiteral("--database"), m_temp.settings().path, QStringLiteral("report"),
-                   QString::number(m_meter.meter.ID), QStringLiteral("--from"), from.toString(Qt::ISODate),
-                   QStringLiteral("--to"), to.toString(Qt::ISODate), QStringLiteral("--out"), path(file)});
+                  QStringList{QStringLiteral("--database"), m_temp.settings().path, QStringLiteral("report"),
+                              QString::number(m_meter.meter.ID), QStringLiteral("--from"), from.toString(Qt::ISODate),
+                              QStringLiteral("--to"), to.toString(Qt::ISODate), QStringLiteral("--out"), path(file)} +
+                      extra);
     process.waitForFinished(60000);
     if (err)
       *err = QString::fromUtf8(process.readAllStandardError());
@@ -47,6 +50,39 @@ protected:
     process.waitForFinished(60000);
     out = QString::fromUtf8(process.readAllStandardOutput());
     return process.exitCode();
+  }
+
+  // What `zrv2cli report --datasets` prints for the period: the header's fields in their order
+  // and the rows' cells, each row as many cells as the row header names.
+  struct Datasets {
+    QStringList names;
+    QMap<QString, QString> header;
+    QList<QStringList> rows;
+  };
+  Datasets datasets(const QDate &from, const QDate &to) {
+    Datasets result;
+    QString out;
+    EXPECT_EQ(cli({QStringLiteral("--datasets"), QString::number(m_meter.meter.ID), QStringLiteral("--from"),
+                   from.toString(Qt::ISODate), QStringLiteral("--to"), to.toString(Qt::ISODate)},
+                  out),
+              0);
+    QStringList lines = out.split(QLatin1Char('\n'));
+    EXPECT_EQ(lines.takeLast(), QString());
+    const qsizetype rowHeader = lines.indexOf(QStringLiteral(
+        "DT\tONLYDT\tE1\tE2\tV1\tV2\tV1V2\tV3\tV4\tV3V4\tV5\tT1\tT2\tT1T2\tT3\tT4\tT5\tT3T4\t"
+        "PP1\tPP2\tPP3\tPP4\tPP5\tTRUN1\tTRUN2\tTON"));
+    EXPECT_GE(rowHeader, 0) << out.toStdString();
+    for (const QString &line : lines.first(std::max<qsizetype>(rowHeader, 0))) {
+      const QStringList field = line.split(QLatin1Char('\t'));
+      EXPECT_EQ(field.size(), 2) << line.toStdString();
+      result.names << field[0];
+      result.header.insert(field[0], field.value(1));
+    }
+    for (const QString &line : lines.mid(rowHeader + 1)) {
+      result.rows << line.split(QLatin1Char('\t'));
+      EXPECT_EQ(result.rows.last().size(), 26) << line.toStdString();
+    }
+    return result;
   }
 
   QString path(const QString &file) const { return QDir(m_temp.folder()).filePath(file); }
@@ -101,12 +137,108 @@ TEST_F(ReportCommandTest, WritesTheStatementInEveryFormat) {
   EXPECT_TRUE(QFile::exists(path(QStringLiteral("r_2.jpg"))));
 }
 
-TEST_F(ReportCommandTest, WithoutStoredDaysTheStatementStillRenders) {
-  m_meter.store(tblCurrent, stamp(2026, 4, 1, 10), {{"E1", 5}});
+// A meter read every day of March, in April with a day left out and none after the 20th, once in
+// May and never in June.
+class StatementPeriodsTest : public ReportCommandTest {
+protected:
+  void SetUp() override {
+    m_meter.store(tblCurrent, stamp(2026, 6, 10, 12), {{"E1", 5000}, {"V1", 900}});
+    const QDate march(2026, 3, 1);
+    for (QDate day = march; day <= QDate(2026, 4, 20); day = day.addDays(1))
+      if (day != QDate(2026, 4, 3))
+        m_meter.store(tblDays, day.startOfDay(Qt::UTC), {{"E1", 1000.0 + 10 * march.daysTo(day)}});
+    m_meter.store(tblDays, stamp(2026, 5, 15), {{"E1", 2000}});
+  }
+
+  QString pdfText(const QString &file) {
+    return run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path(file), QStringLiteral("-")});
+  }
+};
+
+TEST_F(StatementPeriodsTest, HeaderAndRowsSayWhatTheArchiveHolds) {
+  struct Case {
+    const char *name;
+    QDate from, to;
+    const char *archive, *befores, *days, *beforeE1, *afterE1;
+    int rows, missing;
+  };
+  const Case cases[] = {
+      {"full month", {2026, 3, 1}, {2026, 3, 31}, "с 01.03.2026 по 01.04.2026, 744 ч", "01.04.2026", "744", "1000",
+       "1310", 31, 0},
+      {"gaps", {2026, 4, 1}, {2026, 4, 30}, "с 01.04.2026 по 20.04.2026, 456 ч; нет данных за 11 сут.",
+       "20.04.2026", "456", "1310", "1500", 18 + 11, 11},
+      // The one reading is the period's start and end.
+      {"one reading", {2026, 5, 1}, {2026, 5, 31}, "одно показание за период, 15.05.2026; нет данных за 30 сут.",
+       "15.05.2026", "0", "2000", "2000", 30, 30},
+      // Nothing to read off: no readings and no rows rather than zeros.
+      {"none", {2026, 6, 1}, {2026, 6, 30}, "нет архивных данных за период", "01.07.2026", "0", "", "", 0, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const Datasets printed = datasets(c.from, c.to);
+    EXPECT_EQ(printed.header.value(QStringLiteral("ARCHIVE")), QString::fromUtf8(c.archive));
+    EXPECT_EQ(printed.header.value(QStringLiteral("BEFORES")), QString::fromUtf8(c.befores));
+    EXPECT_EQ(printed.header.value(QStringLiteral("DAYS")), QString::fromUtf8(c.days));
+    EXPECT_EQ(printed.header.value(QStringLiteral("BEFOREE1")), QString::fromUtf8(c.beforeE1));
+    EXPECT_EQ(printed.header.value(QStringLiteral("AFTERE1")), QString::fromUtf8(c.afterE1));
+    EXPECT_EQ(printed.header.value(QStringLiteral("REALRE1")), QStringLiteral("5000"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Сформировано \\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d, "
+                                                  "программа версии \\d+(\\.\\d+)+$"))
+                    .match(printed.header.value(QStringLiteral("MADE")))
+                    .hasMatch())
+        << printed.header.value(QStringLiteral("MADE")).toStdString();
+    EXPECT_EQ(printed.rows.size(), c.rows);
+    qsizetype missing = 0;
+    for (const QStringList &row : printed.rows)
+      if (row[2] == QStringLiteral("нет данных")) {
+        ++missing;
+        EXPECT_EQ(row[0], row[1]);
+        EXPECT_EQ(row.mid(3), QStringList(23, QString())) << row[0].toStdString();   // no zeros to add up
+      }
+    EXPECT_EQ(missing, c.missing);
+  }
+
+  // The missing day comes before the step that spans it, which is labelled with its two days.
+  const QList<QStringList> april = datasets(QDate(2026, 4, 1), QDate(2026, 4, 30)).rows;
+  ASSERT_EQ(april.size(), 29);
+  EXPECT_EQ(april[0].first(3), (QStringList{QStringLiteral("01-02.04.2026"), QStringLiteral("01.04.2026"),
+                                           QStringLiteral("10")}));
+  EXPECT_EQ(april[1].first(3), (QStringList{QStringLiteral("03.04.2026"), QStringLiteral("03.04.2026"),
+                                           QStringLiteral("нет данных")}));
+  EXPECT_EQ(april[2].first(3), (QStringList{QStringLiteral("02-04.04.2026"), QStringLiteral("02.04.2026"),
+                                           QStringLiteral("20")}));
+  EXPECT_EQ(april[3].first(3), (QStringList{QStringLiteral("04-05.04.2026"), QStringLiteral("04.04.2026"),
+                                           QStringLiteral("10")}));
+  EXPECT_EQ(april[19][0], QStringLiteral("21.04.2026"));
+  EXPECT_EQ(april[28][0], QStringLiteral("30.04.2026"));
+}
+
+TEST_F(StatementPeriodsTest, APeriodWithoutArchiveDataWritesNoStatementUnlessForced) {
   QString err;
-  ASSERT_EQ(report(QDate(2026, 3, 1), QDate(2026, 3, 31), QStringLiteral("empty.pdf"), &err), 0) << err.toStdString();
-  const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path(QStringLiteral("empty.pdf")), QStringLiteral("-")});
-  EXPECT_TRUE(text.contains(QStringLiteral("744"))) << text.left(600).toStdString();   // 31 days in hours
+  EXPECT_EQ(report(QDate(2026, 6, 1), QDate(2026, 6, 30), QStringLiteral("june.pdf"), &err, {}, true), 1);
+  EXPECT_TRUE(err.contains(QStringLiteral("нет архивных данных за период"))) << err.toStdString();
+  EXPECT_FALSE(QFile::exists(path(QStringLiteral("june.pdf"))));
+
+  ASSERT_EQ(report(QDate(2026, 6, 1), QDate(2026, 6, 30), QStringLiteral("june.pdf"), &err,
+                   {QStringLiteral("--force")}, true),
+            0)
+      << err.toStdString();
+  const QString june = pdfText(QStringLiteral("june.pdf"));
+  EXPECT_TRUE(june.contains(QRegularExpression(QStringLiteral("Архивные данные:\\s+нет архивных данных за период"))))
+      << june.toStdString();
+  EXPECT_TRUE(june.contains(QStringLiteral("программа версии")));
+
+  ASSERT_EQ(report(QDate(2026, 4, 1), QDate(2026, 4, 30), QStringLiteral("april.pdf"), &err, {}, true), 0)
+      << err.toStdString();
+  const QString april = pdfText(QStringLiteral("april.pdf"));
+  EXPECT_TRUE(april.contains(QStringLiteral("нет данных за 11 сут."))) << april.toStdString();
+  EXPECT_TRUE(april.contains(QRegularExpression(QStringLiteral("03\\.04\\.2026\\s+нет данных"))));
+  EXPECT_TRUE(april.contains(QRegularExpression(QStringLiteral("02-04\\.04\\.2026\\s+20,00"))));
+
+  ASSERT_EQ(report(QDate(2026, 5, 1), QDate(2026, 5, 31), QStringLiteral("may.pdf"), &err, {}, true), 0);
+  const QString may = pdfText(QStringLiteral("may.pdf"));
+  EXPECT_TRUE(may.contains(QStringLiteral("одно показание за период, 15.05.2026"))) << may.toStdString();
+  EXPECT_TRUE(may.contains(QRegularExpression(QStringLiteral("на конец: 15\\.05\\.2026\\s+2 000"))));
 }
 
 TEST_F(ReportCommandTest, DatasetsPrintWhatTheTemplateReceives) {
@@ -119,30 +251,13 @@ TEST_F(ReportCommandTest, DatasetsPrintWhatTheTemplateReceives) {
   // rounding takes to the even neighbour.
   for (int day = 3; day <= 20; ++day)
     m_meter.store(tblDays, stamp(2026, 3, day), {{"E1", 10000 + 4321.125 * day}, {"V1", 2.0 * day}});
-  const QString id = QString::number(m_meter.meter.ID);
-
-  QString out;
-  ASSERT_EQ(cli({QStringLiteral("--datasets"), id, QStringLiteral("--from"), QStringLiteral("2026-03-01"),
-                 QStringLiteral("--to"), QStringLiteral("2026-03-31")},
-                out),
-            0);
-  QStringList lines = out.split(QLatin1Char('\n'));
-  ASSERT_EQ(lines.takeLast(), QString());
-  const qsizetype rowHeader = lines.indexOf(QStringLiteral(
-      "DT\tONLYDT\tE1\tE2\tV1\tV2\tV1V2\tV3\tV4\tV3V4\tV5\tT1\tT2\tT1T2\tT3\tT4\tT5\tT3T4\t"
-      "PP1\tPP2\tPP3\tPP4\tPP5\tTRUN1\tTRUN2\tTON"));
-  ASSERT_EQ(rowHeader, 66) << out.toStdString();   // every declared header field, REALRTON too
-  QStringList names;
-  QMap<QString, QString> header;
-  for (const QString &line : lines.first(rowHeader)) {
-    const QStringList field = line.split(QLatin1Char('\t'));
-    ASSERT_EQ(field.size(), 2) << line.toStdString();
-    names << field[0];
-    header.insert(field[0], field[1]);
-  }
-  EXPECT_EQ(names.first(4), (QStringList{QStringLiteral("S"), QStringLiteral("PO"), QStringLiteral("SREAL"),
-                                         QStringLiteral("POREAL")}));
-  EXPECT_EQ(names.last(), QStringLiteral("TWO_CANAL_NAME"));
+  const Datasets printed = datasets(QDate(2026, 3, 1), QDate(2026, 3, 31));
+  // Every declared header field, REALRTON too, and the statement's own two after them.
+  ASSERT_EQ(printed.names.size(), 68);
+  EXPECT_EQ(printed.names.first(4), (QStringList{QStringLiteral("S"), QStringLiteral("PO"), QStringLiteral("SREAL"),
+                                                 QStringLiteral("POREAL")}));
+  EXPECT_EQ(printed.names.last(3),
+            (QStringList{QStringLiteral("TWO_CANAL_NAME"), QStringLiteral("ARCHIVE"), QStringLiteral("MADE")}));
   const std::pair<const char *, const char *> expected[] = {
       {"S", "03.03.2026"},      {"PO", "19.03.2026"},     {"BEFORES", "20.03.2026"},
       {"SREAL", "01.03.2026"},  {"POREAL", "31.03.2026"}, {"DAYS", "408"},
@@ -153,14 +268,14 @@ TEST_F(ReportCommandTest, DatasetsPrintWhatTheTemplateReceives) {
       {"ABONENT_NAME", ""},
   };
   for (const auto &[name, value] : expected)
-    EXPECT_EQ(header.value(QLatin1String(name)), QString::fromUtf8(value)) << name;
-  EXPECT_EQ(header.value(QStringLiteral("NAME")), m_meter.meter.name);
+    EXPECT_EQ(printed.header.value(QLatin1String(name)), QString::fromUtf8(value)) << name;
+  EXPECT_EQ(printed.header.value(QStringLiteral("NAME")), m_meter.meter.name);
 
-  const QStringList rows = lines.mid(rowHeader + 1);
-  ASSERT_EQ(rows.size(), 17);
+  // The days before the first and after the last stored day are rows that say they have no data.
+  const QList<QStringList> rows = printed.rows.mid(2, 17);
+  ASSERT_EQ(printed.rows.size(), 2 + 17 + 11);
   for (qsizetype i = 0; i < rows.size(); ++i) {
-    const QStringList cells = rows[i].split(QLatin1Char('\t'));
-    ASSERT_EQ(cells.size(), 26) << rows[i].toStdString();
+    const QStringList &cells = rows[i];
     const QDate day(2026, 3, int(3 + i));
     EXPECT_EQ(cells[0], day.toString(QStringLiteral("dd-")) + day.addDays(1).toString(QStringLiteral("dd.MM.yyyy")));
     EXPECT_EQ(cells[1], day.toString(QStringLiteral("dd.MM.yyyy")));

@@ -4,6 +4,7 @@
 #include "ReportPainter.h"
 #include "ReportRenderer.h"
 
+#include <QFontMetricsF>
 #include <QImage>
 #include <QLocale>
 #include <QPainter>
@@ -156,6 +157,29 @@ TEST_F(ReportRendererTest, StretchingBandGrowsALineAlikeAndMovesWhatIsBelow) {
   QByteArray plain(xml);
   plain.replace("stretch=\"true\"", "");
   EXPECT_EQ(ReportRenderer::prepare(ReportTemplate::fromXml(plain), {&head}).pages[0].bands[0].rect.height(), 12);
+}
+
+// Totals grow beyond what a day needs; a cell too narrow for one shrinks its font to keep it whole.
+TEST_F(ReportRendererTest, ALineTooLongForItsCellShrinksToFitIt) {
+  const char *xml = R"(<report size="8"><page size="A4" margins="10 10 10 10"/>
+<band type="data" dataset="rows" height="5"><text width="17" align="right" bold="true">[rows.E1]</text></band>
+<band type="summary" height="5"><text width="17" align="right" bold="true">[SUM(rows.E1)]</text></band>
+</report>)";
+  ReportMemoryDataset head(QStringLiteral("head"), {QStringLiteral("NAME")});
+  ReportMemoryDataset data(QStringLiteral("rows"), {QStringLiteral("DT"), QStringLiteral("E1")});
+  data.append({{QStringLiteral("E1"), 100.5}});
+  data.append({{QStringLiteral("E1"), 1234567.1}});
+  const PreparedReport report = ReportRenderer::prepare(ReportTemplate::fromXml(xml), {&head, &data});
+  const QList<PreparedReport::Band> &bands = report.pages[0].bands;
+  const PreparedReport::Item &day = bands.first().items[0], &total = bands.last().items[0];
+  ASSERT_EQ(total.text, QStringLiteral("1\u00A0234\u00A0667,60"));
+  EXPECT_EQ(day.style.fontSize, 8);   // "100,50" fits as it is
+  EXPECT_LT(total.style.fontSize, 8);
+  EXPECT_GT(total.style.fontSize, 5);
+  QImage device(1, 1, QImage::Format_RGB32);
+  device.setDotsPerMeterX(300 * 10000 / 254);
+  const qreal widthMm = QFontMetricsF(report.font(total.style), &device).horizontalAdvance(total.text) * 25.4 / 300;
+  EXPECT_LE(widthMm, PreparedReport::textRect(total.rect).width());
 }
 
 TEST_F(ReportRendererTest, RefusesFieldsTheDatasetsDoNotDeclare) {

@@ -88,9 +88,15 @@ TEST_F(TReportsTest, PeriodIsFittedToTheStoredDays) {
   EXPECT_EQ(header("REALRE1"), QVariant(777.0));
   EXPECT_EQ(header("LASTDATE"), QVariant(stamp(2012, 4, 2, 9, 30)));
 
+  EXPECT_EQ(header("ARCHIVE"), QStringLiteral("с 03.03.12 по 20.03.12, 408 ч; нет данных за 13 сут."));
+
+  // 1 and 2 March come before the first step, 21 to 31 March after the last.
   const QList<QVariantList> values = rows({"DT", "ONLYDT", "E1", "V1"});
-  ASSERT_EQ(values.size(), 17);
-  EXPECT_EQ(values[2], QVariantList({"05-06.03.12", "05.03.12", 1.0, 10.0}));
+  ASSERT_EQ(values.size(), 2 + 17 + 11);
+  EXPECT_EQ(values[0], QVariantList({"01.03.12", "01.03.12", "нет данных", QString()}));
+  EXPECT_EQ(values[4], QVariantList({"05-06.03.12", "05.03.12", 1.0, 10.0}));
+  EXPECT_EQ(values[18], QVariantList({"19-20.03.12", "19.03.12", 1.0, 10.0}));
+  EXPECT_EQ(values[29], QVariantList({"31.03.12", "31.03.12", "нет данных", QString()}));
 }
 
 TEST_F(TReportsTest, RowsCountOnAcrossRollOversAndLeaveMissingChannelsAtZero) {
@@ -108,30 +114,40 @@ TEST_F(TReportsTest, RowsCountOnAcrossRollOversAndLeaveMissingChannelsAtZero) {
   EXPECT_EQ(header("REALRE2"), QVariant(0.0));
 }
 
-TEST_F(TReportsTest, OneStoredDayGivesItsReadingsAndNoRows) {
+TEST_F(TReportsTest, OneStoredDayIsTheReadingAtBothEnds) {
   m_temp.db().UpdateIBQuery(QStringLiteral("INSERT INTO FIELDINFO (CID, FTYPE, NAME, NUM, WIDTH, VISIBLE, TABLETYPE, RAZR) "
                                            "VALUES (%1, 2, 'E1', 2, 70, 1, 1, 14)").arg(meter().ID));
   m_meter->store(tblDays, stamp(2012, 3, 10), {{"E1", 500}});
-  ASSERT_TRUE(prepare(QDate(2012, 3, 1), QDate(2012, 3, 31)));
+  meter().EType = etGj;
+  ASSERT_TRUE(prepare(QDate(2012, 3, 9), QDate(2012, 3, 10)));
+  EXPECT_EQ(header("EINFO"), QStringLiteral(", ГДж"));
   EXPECT_EQ(header("S"), header("PO"));
   EXPECT_EQ(header("S"), QStringLiteral("10.03.12"));
+  EXPECT_EQ(header("BEFORES"), QStringLiteral("10.03.12"));
   EXPECT_EQ(header("BEFOREE1"), QVariant(500.0));
-  EXPECT_EQ(header("AFTERE1"), QVariant(0.0));
-  EXPECT_EQ(header("DAYS"), QVariant(24));
-  EXPECT_TRUE(rows({"E1"}).isEmpty());
-  // Without a current reading there is no date to print.
+  EXPECT_EQ(header("AFTERE1"), QVariant(500.0));
+  EXPECT_EQ(header("DAYS"), QVariant(0));
+  EXPECT_EQ(header("ARCHIVE"), QStringLiteral("одно показание за период, 10.03.12; нет данных за 1 сут."));
+  EXPECT_EQ(rows({"DT", "E1"}), QList<QVariantList>({{"09.03.12", "нет данных"}}));
+  // Without a current reading there is nothing to print on its line.
   EXPECT_EQ(header("LASTDATE"), QVariant(QString()));
+  EXPECT_EQ(header("REALRE1"), QVariant(QString()));
 }
 
-TEST_F(TReportsTest, WithoutStoredDaysTheStatementKeepsTheChosenPeriodAndZeros) {
-  m_meter->store(tblCurrent, stamp(2012, 3, 9, 12), {{"E1", 1}});
+// A meter added and never read: nothing in the statement may pass for a reading or a unit.
+TEST_F(TReportsTest, WithoutStoredDaysTheStatementSaysSoAndPrintsNoReadings) {
+  meter().number = QStringLiteral("0");
   const std::optional<PreparedReport> report = prepare(QDate(2012, 3, 1), QDate(2012, 3, 31));
   ASSERT_TRUE(report);
   EXPECT_FALSE(report->pages.isEmpty());
+  EXPECT_EQ(m_reports.StoredReadings(), 0);
+  EXPECT_EQ(header("ARCHIVE"), QStringLiteral("нет архивных данных за период"));
   EXPECT_EQ(header("S"), QStringLiteral("01.03.12"));
   EXPECT_EQ(header("PO"), QStringLiteral("31.03.12"));
-  EXPECT_EQ(header("BEFOREE1"), QVariant(0.0));
-  EXPECT_EQ(header("DAYS"), QVariant(24 * 31));
+  EXPECT_EQ(header("DAYS"), QVariant(0));
+  for (const char *field : {"NUMBER", "EINFO", "VINFO1", "BEFOREE1", "AFTERV1", "REALRE1"})
+    EXPECT_EQ(header(field), QVariant(QString())) << field;
+  EXPECT_TRUE(rows({"E1"}).isEmpty());
 }
 
 TEST_F(TReportsTest, PeriodSwitchOffOnlyAsksForAPeriod) {

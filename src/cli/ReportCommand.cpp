@@ -18,7 +18,8 @@
 namespace {
 
 const char *const kUsage =
-    "usage: zrv2cli report ID --from YYYY-MM-DD --to YYYY-MM-DD --out FILE.pdf|.html|.xlsx|.rtf|.jpg\n"
+    "usage: zrv2cli report ID --from YYYY-MM-DD --to YYYY-MM-DD --out FILE.pdf|.html|.xlsx|.rtf|.jpg [--force]\n"
+    "         --force writes the statement even when the period holds no archive data\n"
     "       zrv2cli report --datasets ID --from YYYY-MM-DD --to YYYY-MM-DD\n"
     "         prints the header's fields in their declared order, one NAME<TAB>value line each,\n"
     "         then the rows as tab-separated text under a line of their field names";
@@ -38,9 +39,10 @@ bool knownFormat(const QString &path) {
 } // namespace
 
 int runReportCommand(CliContext &context, const QStringList &given) {
-  // --datasets is a switch; every other option takes a value.
+  // --datasets and --force are switches; every other option takes a value.
   QStringList args = given;
   const bool datasets = args.removeAll(QStringLiteral("--datasets")) > 0;
+  const bool force = args.removeAll(QStringLiteral("--force")) > 0;
   ViewArguments request;
   QString out;
   const QString problem = ParseViewArguments(args, request, [&out](const QString &option, const QString &value) -> std::optional<QString> {
@@ -89,6 +91,11 @@ int runReportCommand(CliContext &context, const QStringList &given) {
   QString title;
   const std::optional<PreparedReport> report =
       reports.PrepareHeatReport(meter, db, true, scheme1, scheme2, first, last, QString(), title);
+  // A statement without a single reading is no statement to bill from, unless asked for.
+  if (reports.StoredReadings() == 0 && !force) {
+    CliContext::fail(QStringLiteral("%1: %2; no file written (--force writes it anyway)").arg(title, reports.ArchiveText()));
+    return ExitFailure;
+  }
   const QStringList files = ReportExporter::exportFile(*report, out);
   QTextStream(stdout) << QStringLiteral("%1: %2 page(s) written to %3")
                              .arg(title)

@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
+#include <cmath>
 #include <numeric>
 
 namespace {
@@ -129,7 +130,23 @@ private:
     item.style = object.style;
     item.value = object.text.evaluate([&](const ReportExpression::Part &part) { return resolve(part, page); });
     item.text = ReportExpression::valueText(item.value);
+    shrinkToWidth(item);
     return item;
+  }
+
+  // A line too long for its cell (a large total, a long date) gets a smaller font rather than
+  // losing its ends to the cell's edges; wrapped text grows its band instead.
+  void shrinkToWidth(PreparedReport::Item &item) const {
+    const qreal room = PreparedReport::textRect(item.rect).width() * kMeasureDotsPerMm;
+    if (item.style.wrap || item.text.isEmpty() || room <= 0)
+      return;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+      const qreal width = QFontMetricsF(m_result.font(item.style), &m_measure).horizontalAdvance(item.text);
+      if (width <= room)
+        return;
+      // Glyph widths do not scale exactly with the size, so measure again at the new one.
+      item.style.fontSize = std::floor(item.style.fontSize * room / width * 10) / 10;
+    }
   }
 
   qreal textHeight(const PreparedReport::Item &item) const {

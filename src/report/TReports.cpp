@@ -136,19 +136,28 @@ QString TReports::PrepareDatasets(PCounterData data, TCounterDB &db, const QStri
 
   dtSAccum = dtSAccumReal = QDateTime(first.date(), QTime(0, 0), Qt::UTC);
   dtPOAccum = dtPOAccumReal = QDateTime(last.date(), QTime(0, 0), Qt::UTC);
-  const QString range = QStringLiteral("SELECT ZRV2DAYSDATA.DT FROM ZRV2DAYSDATA WHERE ZRV2DAYSDATA.CID=") %
-                        QString::number(data->ID) % QStringLiteral(" and ZRV2DAYSDATA.DT>=");
-  const QString upper = QStringLiteral(" and ZRV2DAYSDATA.DT<=") % SqlDateTime(dtPOAccum.addDays(1));
-  TIBSQL *q = db.SelectIBQuery(range % SqlDateTime(dtSAccum) % upper % QStringLiteral(" ORDER BY ZRV2DAYSDATA.DT ROWS 1"));
-  if (!q->Eof())
-    dtSAccum = q->Field(0).AsDateTime();
-  db.StopQuery();
-  q = db.SelectIBQuery(range % SqlDateTime(dtSAccum) % upper % QStringLiteral(" ORDER BY ZRV2DAYSDATA.DT descending ROWS 1"));
-  if (!q->Eof())
-    dtPOAccum = q->Field(0).AsDateTime().addDays(-1);
+  // The period's stored days fit it: it starts at the first and ends the day before the last,
+  // whose record is the reading at the end of the period.
+  m_storedDays.clear();
+  TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT ZRV2DAYSDATA.DT FROM ZRV2DAYSDATA WHERE ZRV2DAYSDATA.CID=") %
+                               QString::number(data->ID) % QStringLiteral(" and ZRV2DAYSDATA.DT>=") %
+                               SqlDateTime(dtSAccum) % QStringLiteral(" and ZRV2DAYSDATA.DT<=") %
+                               SqlDateTime(dtPOAccum.addDays(1)) % QStringLiteral(" ORDER BY ZRV2DAYSDATA.DT"));
+  for (; !q->Eof(); q->Next()) {
+    const QDateTime day = q->Field(0).AsDateTime();
+    if (m_storedDays.isEmpty())
+      dtSAccum = day;
+    dtPOAccum = day.addDays(-1);
+    m_storedDays << day.date();
+  }
   db.StopQuery();
   if (dtPOAccum < dtSAccum)
     dtPOAccum = dtSAccum;
+  m_missingDays.clear();
+  for (QDate day = dtSAccumReal.date(); day <= dtPOAccumReal.date(); day = day.addDays(1))
+    if (!m_storedDays.contains(day))
+      m_missingDays << day;
+  m_made = QDateTime::currentDateTime();
 
   FDataBase = &db;
   FData = data;
@@ -245,36 +254,75 @@ void TReports::kanal1First() {
                      "%1PP2, %1PP3, %1PP4, %1PP5, %1TON, %1TRUN AS TRUN1,  %1TRUN2 FROM %2 WHERE %1CID=%3 and "
                      "%1DT>=%4 and %1DT<=%5 ORDER BY %1DT")
           .arg(t, table, id, SqlDateTime(dtSAccum), SqlDateTime(dtPOAccum.addDays(1))));
+  m_missingAhead.clear();
   if (frResQ->Eof())
     return;
   scaleCounters(*frResQ, before);
+  // With a single record that record is the reading at both ends.
+  after = before;
+  const QDate firstDay = frResQ->FieldByName(QStringLiteral("DT")).AsDateTime().date();
   kanal1Next();
+  m_missingAhead = missingDaysBetween(dtSAccumReal.date().addDays(-1), firstDay) + m_missingAhead;
+}
+
+QList<QDate> TReports::missingDaysBetween(const QDate &from, const QDate &to) const {
+  // Hourly rows are not days, and a period without any record has nothing to set gaps between.
+  if (FHour || m_storedDays.isEmpty())
+    return {};
+  QList<QDate> days;
+  for (const QDate &day : m_missingDays)
+    if (day > from && (!to.isValid() || day < to))
+      days << day;
+  return days;
 }
 
 void TReports::kanal1Next() {
+  if (!m_missingAhead.isEmpty()) {
+    m_missingAhead.removeFirst();
+    return;
+  }
   if (!frResQ || frResQ->Eof())
     return;
   const QDateTime d = frResQ->FieldByName(QStringLiteral("DT")).AsDateTime();
-  ReportDate = d.toString(QStringLiteral("dd")) % QLatin1Char('-') % DisplayDateTime(d.addDays(1));
-  ReportRealDate = DisplayDateTime(d);
   for (const Channel &channel : kChannels)
     frRazrs[size_t(channel.slot)] = cur(channel.rowColumn);
   frResQ->Next();
+  // A step over days without records is labelled with the days it really spans.
+  const QDateTime next = frResQ->Eof() ? QDateTime() : frResQ->FieldByName(QStringLiteral("DT")).AsDateTime();
+  const QDateTime end = FHour || !next.isValid() ? d.addDays(1) : next;
+  ReportDate = d.toString(QStringLiteral("dd")) % QLatin1Char('-') % DisplayDateTime(end);
+  ReportRealDate = DisplayDateTime(d);
+  m_missingAhead = missingDaysBetween(d.date(), next.date());
 }
 
 void TReports::kanal1CheckEOF(bool &Eof) {
-  Eof = !frResQ || frResQ->Eof();
-  if (Eof)
+  const bool rowsDone = !frResQ || frResQ->Eof();
+  if (rowsDone)
     closeRows();
+  Eof = rowsDone && m_missingAhead.isEmpty();
 }
 
 void TReports::kanal1GetValue(const QString &VarName, QVariant &Value) {
-  if (!frResQ || frResQ->Eof())
+  const bool onMissingDay = !m_missingAhead.isEmpty();
+  if (!onMissingDay && (!frResQ || frResQ->Eof()))
     return;
-  const QVariant value = rowValue(VarName);
+  const QVariant value = onMissingDay ? missingDayValue(VarName) : rowValue(VarName);
   if (value.isValid())
     Value = value;
-  scaleCounters(*frResQ, after);
+  if (!onMissingDay)
+    scaleCounters(*frResQ, after);
+}
+
+QVariant TReports::missingDayValue(const QString &name) const {
+  if (name == QLatin1String("DT") || name == QLatin1String("ONLYDT"))
+    return DisplayDateTime(QDateTime(m_missingAhead.first(), QTime(0, 0), Qt::UTC));
+  // The first value column says why the row has no values; the rest stay empty, so that totals
+  // and averages count only what was measured.
+  if (name == QLatin1String("E1"))
+    return LanguageManager().Get(QStringLiteral("hmRepNoDayData"), QStringLiteral("нет данных"));
+  if (Kanal1Fields().contains(name))
+    return QString();
+  return {};
 }
 
 QVariant TReports::rowValue(const QString &name) const {
@@ -335,6 +383,31 @@ QVariant TReports::rowValue(const QString &name) const {
   return {};
 }
 
+QString TReports::unitText(int slot) const {
+  // A channel without a column description has no unit to name, nor has the energy of a meter
+  // whose energy unit no read has told yet.
+  const uint8_t energyUnit = FData ? FData->EType : uint8_t(etNone);
+  if (pors[size_t(slot)] == 0 || (slot == 0 && energyUnit == etNone))
+    return {};
+  return UnitSuffix(frRazr[size_t(slot)], energyUnit);
+}
+
+QString TReports::ArchiveText() const {
+  const TLanguageManager &language = LanguageManager();
+  if (m_storedDays.isEmpty())
+    return language.Get(QStringLiteral("hmRepNoArchive"), QStringLiteral("нет архивных данных за период"));
+  QString text = m_storedDays.size() == 1
+                     ? language.Get(QStringLiteral("hmRepOneReading"), QStringLiteral("одно показание за период, %1"))
+                           .arg(DisplayDateTime(dtSAccum))
+                     : language.Get(QStringLiteral("hmRepArchiveSpan"), QStringLiteral("с %1 по %2, %3 ч"))
+                           .arg(DisplayDateTime(dtSAccum), headerValue(QStringLiteral("BEFORES")).toString(),
+                                headerValue(QStringLiteral("DAYS")).toString());
+  if (!m_missingDays.isEmpty())
+    text += language.Get(QStringLiteral("hmRepMissingDays"), QStringLiteral("; нет данных за %1 сут."))
+                .arg(m_missingDays.size());
+  return text;
+}
+
 void TReports::shapkaGetValue(const QString &VarName, QVariant &Value) {
   const QVariant value = headerValue(VarName);
   if (value.isValid())
@@ -342,21 +415,24 @@ void TReports::shapkaGetValue(const QString &VarName, QVariant &Value) {
 }
 
 QVariant TReports::headerValue(const QString &name) const {
+  // Readings that were never stored print as nothing rather than as zeros.
+  const bool readingsStored = !m_storedDays.isEmpty();
+  const bool currentStored = realRDate != ZeroDateTime();
   for (const Counter &counter : kCounters) {
     const QLatin1String field(counter.field);
     const size_t slot = size_t(counter.slot);
     if (name == QLatin1String("BEFORE") + field)
-      return before[slot];
+      return readingsStored ? QVariant(before[slot]) : QVariant(QString());
     if (name == QLatin1String("AFTER") + field)
-      return after[slot];
+      return readingsStored ? QVariant(after[slot]) : QVariant(QString());
     if (name == QLatin1String("REALR") + field)
-      return realR[slot];
+      return currentStored ? QVariant(realR[slot]) : QVariant(QString());
   }
   static constexpr std::array<int, 5> kVolumeSlots = {2, 3, 4, 5, 24};
   for (size_t i = 0; i < kVolumeSlots.size(); ++i) {
     const uint8_t code = frRazr[size_t(kVolumeSlots[i])];
     if (name == QStringLiteral("VINFO%1").arg(i + 1))
-      return UnitSuffix(code, FData ? FData->EType : 0);
+      return unitText(kVolumeSlots[i]);
     if (name == QStringLiteral("VORM%1").arg(i + 1))
       return code >= 27;
   }
@@ -375,7 +451,7 @@ QVariant TReports::headerValue(const QString &name) const {
   if (name == QLatin1String("PO"))
     return DisplayDateTime(dtPOAccum);
   if (name == QLatin1String("BEFORES"))
-    return DisplayDateTime(dtPOAccum.addDays(1));
+    return DisplayDateTime(m_storedDays.isEmpty() ? dtPOAccum.addDays(1) : QDateTime(m_storedDays.last(), QTime(0, 0), Qt::UTC));
   if (name == QLatin1String("SREAL"))
     return DisplayDateTime(dtSAccumReal);
   if (name == QLatin1String("POREAL"))
@@ -392,8 +468,9 @@ QVariant TReports::headerValue(const QString &name) const {
     return FData ? GetCounterPathName(m_tree, FData->ID) : QString();
   if (name == QLatin1String("TYPE"))
     return FData && FData->ctype == ctHeatCalculator ? QVariant(QStringLiteral("ЗРВ-2К")) : QVariant();
+  // A meter that was never read has no serial number yet, only the placeholder 0.
   if (name == QLatin1String("NUMBER"))
-    return FData ? FData->number.text() : QString();
+    return FData && FData->number.text() != QLatin1String("0") ? FData->number.text() : QString();
   if (name == QLatin1String("CONFIG")) {
     if (config == 1)
       return QString(sh1 + QStringLiteral(" система 1"));
@@ -407,15 +484,22 @@ QVariant TReports::headerValue(const QString &name) const {
   if (name == QLatin1String("LASTDATE"))
     return realRDate == ZeroDateTime() ? QVariant(QString()) : QVariant(realRDate);
   if (name == QLatin1String("EINFO"))
-    return UnitSuffix(frRazr[0], FData ? FData->EType : 0);
+    return unitText(0);
   if (name == QLatin1String("TIMEINFO"))
     return TimeUnitLabel(Opt.TType);
   if (name == QLatin1String("PINFO")) {
     const uint8_t code = frRazr[10] ? frRazr[10] : frRazr[12];
     return code ? UnitSuffix(code, FData ? FData->EType : 0) : QStringLiteral(" ,кПа");
   }
+  // Hours between the first and the last reading: none without two of them.
   if (name == QLatin1String("DAYS"))
-    return int(24 * (dtSAccum.daysTo(dtPOAccum) + 1));
+    return m_storedDays.size() < 2 ? 0 : int(24 * (dtSAccum.daysTo(dtPOAccum) + 1));
+  if (name == QLatin1String("ARCHIVE"))
+    return ArchiveText();
+  if (name == QLatin1String("MADE"))
+    return LanguageManager()
+        .Get(QStringLiteral("hmRepMade"), QStringLiteral("Сформировано %1, программа версии %2"))
+        .arg(DisplayDateTime(m_made), QStringLiteral(ZRV2_VERSION));
   if (name == QLatin1String("T5"))
     return T5;
   if (name == QLatin1String("T5VALUE"))

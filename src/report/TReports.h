@@ -3,14 +3,17 @@
 // stored days, loads the template rep/zrv2k1.fr3 and lets the renderer pull the two datasets it
 // reads, "shapka" (the header: meter, period, readings at its start and end and the latest one)
 // and "kanal1" (one row per step from one daily record to the next). One object serves the whole
-// run; each preparation overwrites what the previous one left.
+// run; each preparation overwrites what the previous one left. Days of the period without a
+// stored daily record are rows of their own that say so, and the header says how many there are.
 
 #include "PreparedReport.h"
 #include "ReportCallbackDataset.h"
 #include "TCounterData.h"
 #include "TSubscriber.h"
 
+#include <QDate>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QVariant>
 #include <array>
@@ -50,6 +53,13 @@ public:
   static QString GetCounterPathName(const TMeterTreeModel *tree, int64_t id);
   // The statement's template: zrv2k1.fr3 in the report folder.
   static QString TemplatePath();
+
+  // How many daily records the prepared period holds, the end reading included; 0 means the
+  // statement has no archive data to show.
+  int StoredReadings() const { return int(m_storedDays.size()); }
+  // What the header says of the period's archive: its span and missing days, that it holds one
+  // reading, or that it holds none.
+  QString ArchiveText() const;
 
   bool HourData() const { return FHour; }
   // Rows from the hourly archive for the next preparation only.
@@ -95,7 +105,12 @@ private:
   double cur(const char *column) const;
   void closeRows();
   QVariant headerValue(const QString &name) const;
+  // The unit a header prints for a channel's slot.
+  QString unitText(int slot) const;
   QVariant rowValue(const QString &name) const;
+  QVariant missingDayValue(const QString &name) const;
+  // The period's days without a stored record, after `from` and before `to` (both excluded).
+  QList<QDate> missingDaysBetween(const QDate &from, const QDate &to) const;
 
   const TMeterTreeModel *m_tree;
   TIBSQL *frResQ = nullptr;
@@ -104,6 +119,12 @@ private:
   std::array<uint8_t, SlotCount> frRazr{};
   QString ReportDate, ReportRealDate;
   bool FHour = false;
+  QList<QDate> m_storedDays;    // dates of the period's daily records, in order
+  QList<QDate> m_missingDays;   // the period's days without a daily record
+  // Days without a record that are shown as rows before the cursor's row (after the last
+  // record, at the end); the first of them is the current row.
+  QList<QDate> m_missingAhead;
+  QDateTime m_made;
   bool m_shapkaRead = false;
   ReportCallbackDataset m_shapka;
   ReportCallbackDataset m_kanal1;
