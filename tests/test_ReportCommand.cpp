@@ -3,6 +3,7 @@
 
 #include "Options.h"
 #include "StoredMeter.h"
+#include "SubscriberRows.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -251,13 +252,19 @@ TEST_F(ReportCommandTest, DatasetsPrintWhatTheTemplateReceives) {
   // rounding takes to the even neighbour.
   for (int day = 3; day <= 20; ++day)
     m_meter.store(tblDays, stamp(2026, 3, day), {{"E1", 10000 + 4321.125 * day}, {"V1", 2.0 * day}});
+  TSubscriber subscriber;
+  subscriber.Name = QStringLiteral("ООО \"Тепло\"");
+  subscriber.Phone = QStringLiteral("555-01");
+  subscriber.RashodDogovor = QStringLiteral("№ 17");
+  SaveSubscriber(m_temp.db(), m_meter.meter.ID, subscriber);
   const Datasets printed = datasets(QDate(2026, 3, 1), QDate(2026, 3, 31));
-  // Every declared header field, REALRTON too, and the statement's own two after them.
-  ASSERT_EQ(printed.names.size(), 68);
+  // Every declared header field, REALRTON too, and the statement's own three after them.
+  ASSERT_EQ(printed.names.size(), 69);
   EXPECT_EQ(printed.names.first(4), (QStringList{QStringLiteral("S"), QStringLiteral("PO"), QStringLiteral("SREAL"),
                                                  QStringLiteral("POREAL")}));
-  EXPECT_EQ(printed.names.last(3),
-            (QStringList{QStringLiteral("TWO_CANAL_NAME"), QStringLiteral("ARCHIVE"), QStringLiteral("MADE")}));
+  EXPECT_EQ(printed.names.last(4),
+            (QStringList{QStringLiteral("TWO_CANAL_NAME"), QStringLiteral("ABONENT"), QStringLiteral("ARCHIVE"),
+                         QStringLiteral("MADE")}));
   const std::pair<const char *, const char *> expected[] = {
       {"S", "03.03.2026"},      {"PO", "19.03.2026"},     {"BEFORES", "20.03.2026"},
       {"SREAL", "01.03.2026"},  {"POREAL", "31.03.2026"}, {"DAYS", "408"},
@@ -265,7 +272,8 @@ TEST_F(ReportCommandTest, DatasetsPrintWhatTheTemplateReceives) {
       {"AFTERE1", "96422.5"},     // the last stored day, known only after the rows
       {"REALRE1", "999999"},    {"REALRV1", "1"},         {"LASTDATE", "2026-04-01T10:00:00Z"},
       {"TYPE", "ЗРВ-2К"},       {"CONFIG", "- система 1"}, {"T5", "false"},
-      {"ABONENT_NAME", ""},
+      {"ABONENT_NAME", "ООО \"Тепло\""}, {"ABONENT_PHONE", "555-01"}, {"ABONENT_ADRESS", ""},
+      {"ABONENT", "ООО \"Тепло\", тел. 555-01; договор № 17"},
   };
   for (const auto &[name, value] : expected)
     EXPECT_EQ(printed.header.value(QLatin1String(name)), QString::fromUtf8(value)) << name;

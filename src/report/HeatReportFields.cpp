@@ -7,9 +7,9 @@ QStringList split(const char *names) {
 } // namespace
 
 // REALRTON is declared too: the header answers it, and without it the latest reading could not
-// show the powered time that the start and end readings show. ARCHIVE (what the period's archive
-// holds, missing days included) and MADE (when and by which version the statement was made) are
-// the statement's own.
+// show the powered time that the start and end readings show. ABONENT (the subscriber texts as one
+// line), ARCHIVE (what the period's archive holds, missing days included) and MADE (when and by
+// which version the statement was made) are the statement's own.
 QStringList ShapkaFields() {
   return split("S PO SREAL POREAL SPOMONTH TYPE NUMBER CONFIG NAME MASK BEFORES "
                "BEFOREE1 BEFOREE2 BEFOREV1 BEFOREV2 BEFOREV3 BEFOREV4 BEFOREV5 BEFORETON "
@@ -18,7 +18,7 @@ QStringList ShapkaFields() {
                "REALRV5 REALRTON REALRTRUN1 REALRTRUN2 EINFO VINFO1 VINFO2 VINFO3 VINFO4 VINFO5 "
                "TIMEINFO VORM1 VORM2 VORM3 VORM4 VORM5 LASTDATE PINFO DAYS T5 T5VALUE "
                "ABONENT_NAME ABONENT_ADRESS ABONENT_PHONE RASHOD_DOGOVOR RASHOD_MIN RASHOD_MAX "
-               "ONE_CANAL_NAME TWO_CANAL_NAME ARCHIVE MADE");
+               "ONE_CANAL_NAME TWO_CANAL_NAME ABONENT ARCHIVE MADE");
 }
 
 QStringList Kanal1Fields() {

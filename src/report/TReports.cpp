@@ -8,9 +8,9 @@
 #include "Options.h"
 #include "ReadingState.h"
 #include "ReportRenderer.h"
-#include "SubscriberRows.h"
 #include "ReportTemplate.h"
 #include "SqlText.h"
+#include "SubscriberRows.h"
 #include "TCounterDB.h"
 #include "TLanguageManager.h"
 #include "TLogThread.h"
@@ -392,6 +392,32 @@ QString TReports::unitText(int slot) const {
   return UnitSuffix(frRazr[size_t(slot)], energyUnit);
 }
 
+QString TReports::SubscriberText() const {
+  const TLanguageManager &language = LanguageManager();
+  QStringList who;
+  for (const QString &part : {fr2Data.Name, fr2Data.Adress})
+    if (!part.isEmpty())
+      who << part;
+  if (!fr2Data.Phone.isEmpty())
+    who << language.Get(QStringLiteral("hmRepPhone"), QStringLiteral("тел. %1")).arg(fr2Data.Phone);
+  QStringList parts;
+  if (!who.isEmpty())
+    parts << who.join(QStringLiteral(", "));
+  if (!fr2Data.RashodDogovor.isEmpty())
+    parts << language.Get(QStringLiteral("hmRepContract"), QStringLiteral("договор %1")).arg(fr2Data.RashodDogovor);
+  if (!fr2Data.RashodMin.isEmpty() || !fr2Data.RashodMax.isEmpty())
+    parts << language.Get(QStringLiteral("hmRepContractFlow"), QStringLiteral("договорное потребление от %1 до %2"))
+                 .arg(fr2Data.RashodMin.isEmpty() ? QStringLiteral("-") : fr2Data.RashodMin,
+                      fr2Data.RashodMax.isEmpty() ? QStringLiteral("-") : fr2Data.RashodMax);
+  QStringList channels;
+  for (const QString &channel : {fr2Data.OneCanalName, fr2Data.TwoCanalName})
+    if (!channel.isEmpty())
+      channels << channel;
+  if (!channels.isEmpty())
+    parts << language.Get(QStringLiteral("hmRepChannels"), QStringLiteral("системы: %1")).arg(channels.join(QStringLiteral(", ")));
+  return parts.join(QStringLiteral("; "));
+}
+
 QString TReports::ArchiveText() const {
   const TLanguageManager &language = LanguageManager();
   if (m_storedDays.isEmpty())
@@ -436,15 +462,14 @@ QVariant TReports::headerValue(const QString &name) const {
     if (name == QStringLiteral("VORM%1").arg(i + 1))
       return code >= 27;
   }
-  const QStringList subscriber = {fr2Data.Name,          fr2Data.Adress,    fr2Data.Phone,
-                                  fr2Data.RashodDogovor, fr2Data.RashodMin, fr2Data.RashodMax,
-                                  fr2Data.OneCanalName,  fr2Data.TwoCanalName};
   const QStringList subscriberFields = {QStringLiteral("ABONENT_NAME"),   QStringLiteral("ABONENT_ADRESS"),
                                         QStringLiteral("ABONENT_PHONE"),  QStringLiteral("RASHOD_DOGOVOR"),
                                         QStringLiteral("RASHOD_MIN"),     QStringLiteral("RASHOD_MAX"),
                                         QStringLiteral("ONE_CANAL_NAME"), QStringLiteral("TWO_CANAL_NAME")};
   if (const qsizetype i = subscriberFields.indexOf(name); i >= 0)
-    return subscriber[i];
+    return fr2Data.*SubscriberFields[size_t(i)].member;
+  if (name == QLatin1String("ABONENT"))
+    return SubscriberText();
 
   if (name == QLatin1String("S"))
     return DisplayDateTime(dtSAccum);

@@ -60,6 +60,8 @@ public:
   // What the header says of the period's archive: its span and missing days, that it holds one
   // reading, or that it holds none.
   QString ArchiveText() const;
+  // The subscriber texts set for the meter as one line ("" when none are set).
+  QString SubscriberText() const;
 
   bool HourData() const { return FHour; }
   // Rows from the hourly archive for the next preparation only.
