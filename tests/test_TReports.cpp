@@ -173,8 +173,15 @@ TEST_F(TReportsTest, ValuesRoundHalfToEvenAndCountersWrapAtTheNextPowerOfTen) {
   }
   Opt.fTruncall = 0;
   EXPECT_EQ(m_reports.CounterIncrement(0, 30, 99950), 80);
-  EXPECT_EQ(m_reports.CounterIncrement(0, 40, 100), 940);
   EXPECT_EQ(m_reports.CounterIncrement(0, 150, 100), 50);
+  // A decrease far from the next power of ten is a replaced meter counting from zero.
+  EXPECT_EQ(m_reports.CounterIncrement(0, 40, 100), 40);
+  EXPECT_EQ(m_reports.CounterIncrement(0, 5, 424008), 5);
+  // Operating times roll over in the device's seconds, as the table takes them: 1000 s + 600 s.
+  m_reports.SetChannel(18, 36);
+  Opt.fTruncall = 2;
+  EXPECT_EQ(m_reports.CounterIncrement(18, 600, 9999000), 0.44);
+  Opt.fTruncall = 0;
   EXPECT_EQ(m_reports.ScaleValue(7, 12.0), 0);   // no such channel
   EXPECT_EQ(m_reports.ValueDifference(6, 7, 12.0, 5.0), 12);
 }

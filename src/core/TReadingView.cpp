@@ -199,7 +199,7 @@ double TReadingView::computedValue(const TFieldInfo &item, const TZRV2KRealRec &
   if (isBalanceDecrease(type) || isBalanceIncrease(type))
     return Balance(r) - Balance(p);
   const int k = kSourceField[size_t(type)];
-  return CounterDelta(d, fieldValue(p, k), fieldValue(r, k));
+  return CounterStep(fieldValue(p, k), fieldValue(r, k)) / d;
 }
 
 QString TReadingView::CellText(int row, int column) const {
@@ -237,13 +237,6 @@ void TReadingView::StoreColumnWidth(TCounterDB &db, int column, int width) {
 
 QString TReadingView::FormatValue(double value) {
   return FormatRoundedValue(value, Opt.fTruncall);
-}
-
-double TReadingView::CounterDelta(double divisor, double previous, double current) {
-  const double step = (current - previous) / divisor;
-  if (step >= 0)
-    return step;
-  return (current + (CounterWrapModulus(previous) - previous)) / divisor;
 }
 
 double TReadingView::Balance(const TZRV2KRealRec &record) const {

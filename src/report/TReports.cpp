@@ -175,12 +175,7 @@ double TReports::ValueDifference(int slotA, int slotB, double a, double b) const
 
 double TReports::CounterIncrement(int slot, double cur, double prev) const {
   const double divisor = pors[size_t(slot)];
-  const double c = divisor == 0 ? 0 : cur / divisor;
-  const double p = divisor == 0 ? 0 : prev / divisor;
-  double d = c - p;
-  if (d < 0)
-    d = (CounterWrapModulus(p) - p) + c;
-  return round(d);
+  return round(divisor == 0 ? 0 : CounterStep(prev, cur) / divisor);
 }
 
 void TReports::scaleCounters(const TIBSQL &row, Values &into) const {
