@@ -91,12 +91,14 @@ TEST_F(TReadingViewTest, PeriodCoversWholeDaysAndRowsComeInTheirTablesOrder) {
   EXPECT_EQ(view.Row(1).DandT, stamp(2026, 3, 29, 2, 30));
   EXPECT_EQ(view.CellText(1, 0), DisplayDateTime(stamp(2026, 3, 29, 2, 30)));
 
-  // Current values keep the order they were stored in, whatever their meter times.
+  // Current values are in time order too, an older one stored later (an imported dump) included:
+  // the newest stays last, where the page shows the current state.
   m_meter.store(tblCurrent, stamp(2026, 3, 10, 10, 0), {{"E1", 2}});
   m_meter.store(tblCurrent, stamp(2026, 3, 10, 9, 0), {{"E1", 1}});
   view = refresh(tblCurrent);
   ASSERT_EQ(view.RowCount(), 2);
-  EXPECT_EQ(view.Row(0).DandT, stamp(2026, 3, 10, 10, 0));
+  EXPECT_EQ(view.Row(0).DandT, stamp(2026, 3, 10, 9, 0));
+  EXPECT_EQ(view.Row(1).DandT, stamp(2026, 3, 10, 10, 0));
 }
 
 TEST_F(TReadingViewTest, CellsShowValuesDifferencesBalancesErrorBitsAndTimes) {

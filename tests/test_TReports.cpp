@@ -64,6 +64,8 @@ protected:
 
 TEST_F(TReportsTest, PeriodIsFittedToTheStoredDays) {
   m_meter->store(tblCurrent, stamp(2012, 4, 2, 9, 30), {{"E1", 777}, {"V1", 50}});
+  // An older reading stored later (an imported dump) is not the latest.
+  m_meter->store(tblCurrent, stamp(2012, 4, 1, 8, 0), {{"E1", 555}, {"V1", 40}});
   for (int day = 3; day <= 20; ++day)
     m_meter->store(tblDays, stamp(2012, 3, day), {{"E1", 100.0 + day}, {"V1", 10.0 * day}});
 

@@ -122,8 +122,11 @@ void TReadingView::RefreshView(TCounterDB &db, const TCounterData &meter, uint16
   }
   reserveRows(db, table, where);
 
-  TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT * FROM ") % table % where % QStringLiteral(" ORDER BY ") % table %
-                               (tableType == tblCurrent ? QStringLiteral(".NPP;") : QStringLiteral(".DT;")));
+  // Current values arrive out of time order (a collector dump imported after a newer direct read):
+  // they are shown by time, and rows of one time stamp in the order they came.
+  const QString order = table % QStringLiteral(".DT") %
+                        (tableType == tblCurrent ? QStringLiteral(", ") % table % QStringLiteral(".NPP;") : QStringLiteral(";"));
+  TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT * FROM ") % table % where % QStringLiteral(" ORDER BY ") % order);
   const auto close = qScopeGuard([&db] { db.StopQuery(); });
   const std::vector<LoadedField> fields = loadedFields(*q);
   for (; !q->Eof(); q->Next()) {

@@ -224,7 +224,7 @@ void TReports::kanal1First() {
                                       "ZRV2REALDATA.V2, ZRV2REALDATA.V3, ZRV2REALDATA.V4, ZRV2REALDATA.V5, ZRV2REALDATA.TON, "
                                       "ZRV2REALDATA.TRUN AS TRUN1, ZRV2REALDATA.TRUN1 AS TRUN2 FROM ZRV2REALDATA WHERE "
                                       "ZRV2REALDATA.CID=") %
-                       id % QStringLiteral(" ORDER BY ZRV2REALDATA.NPP descending ROWS 1;"));
+                       id % QStringLiteral(" ORDER BY ZRV2REALDATA.DT descending, ZRV2REALDATA.NPP descending ROWS 1;"));
   if (!q->Eof()) {
     realRDate = q->FieldByName(QStringLiteral("DT")).AsDateTime();
     scaleCounters(*q, realR);
