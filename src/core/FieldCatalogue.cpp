@@ -16,7 +16,7 @@ double UnitDivisor(uint8_t unitCode, bool storing)
     return 10;
   case 7: case 15: case 20: case 28: case 89: case 93: case 101: case 148:
     return 100;
-  case 6: case 14: case 19: case 27: case 46: case 147:
+  case 6: case 14: case 19: case 27: case 147:
     return 1000;
   case 5: case 13:
     return 10000;
