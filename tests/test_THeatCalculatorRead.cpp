@@ -119,6 +119,32 @@ TEST_F(ReadJobTest, AFreshMeterIsReadWholeAndTheNextReadAddsOnlyNewRecords) {
   EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM BIGDATA")), 1);
 }
 
+// The energy unit is the one the energy records' code names, the medium byte telling Gcal; powers
+// come in kW and are stored as they come.
+TEST_F(ReadJobTest, TheMeterTakesItsEnergyUnitAndPowersStayInKilowatts) {
+  const struct {
+    const char *energy;
+    TEnergyType unit;
+  } cases[] = {{"gj", etGj}, {"mwh", etMWh}, {"gcal", etGk}};
+  for (const auto &c : cases) {
+    meter.EType = etNone;
+    db.UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET ETYPE = 0 WHERE ID = %1").arg(meter.ID));
+    db.UpdateIBQuery(QStringLiteral("DELETE FROM ZRV2REALDATA"));
+    ZRV2ReadOpt.Reads = rkCurrent;
+    auto sim = simulate(QStringLiteral("2026-03-10T12:00"), {QStringLiteral("--energy"), QLatin1String(c.energy)});
+    ASSERT_TRUE(read()) << c.energy;
+    TCounterData stored;
+    LoadCounterRow(db, meter.ID, stored);
+    EXPECT_EQ(stored.EType, c.unit) << c.energy;
+    TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT P1 FROM ZRV2REALDATA WHERE CID = %1").arg(meter.ID));
+    const double power = q->Field(0).AsDouble();
+    db.StopQuery();
+    // The simulated circuit averages 500 kW over the day.
+    EXPECT_GT(power, 50) << c.energy;
+    EXPECT_LT(power, 5000) << c.energy;
+  }
+}
+
 // A row missing from either archive is read again by the next read, while the other archive
 // holds all its rows.
 TEST_F(ReadJobTest, AGapInEitherArchiveIsFilledByTheNextRead) {

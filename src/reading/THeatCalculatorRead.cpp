@@ -166,13 +166,7 @@ void THeatCalculatorRead::OnZrv2KAddRealData(TZRV2KRealRec &newData, uint64_t li
     FReadDate = newData.DandT;
   else if (FReadDate == newData.DandT)
     FSchetchik->SetStopLoop(true);
-  if (FData->EType == etNone) {
-    FData->EType = EnergyType == 4 ? etGj : EnergyType == 5 ? etGk : etNone;
-    BookkeepingUpdate([this] {
-      FDataBase.UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET COUNTER.ETYPE=") % n(FData->EType) %
-                              QStringLiteral(" WHERE COUNTER.ID=") % n(FData->ID) % QStringLiteral(";"));
-    });
-  }
+  AdoptEnergyUnit(FDataBase, *FData, list, razrb, EnergyType);
   bool inserted = false;
   if (!StoreRecord(FDataBase, *FData, newData, TableType, razrb, columns, list, &inserted))
     FSchetchik->SetStopLoop(true);
