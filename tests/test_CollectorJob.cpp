@@ -188,6 +188,34 @@ TEST_F(CollectorJobTest, TheSummaryNamesTheEarliestAndLatestDateDelivered) {
                                                     locale.toString(QDate(2026, 5, 10), QLocale::ShortFormat))});
 }
 
+// A heat calculator met first in a dump is named so that the operator can find it, takes the energy
+// unit its records name, and the end of its replay names it in the log.
+TEST_F(CollectorJobTest, AnImportedMeterIsNamedByItsNumberAndTakesItsEnergyUnit) {
+  const struct {
+    const char *energy;
+    TEnergyType unit;
+  } cases[] = {{"gj", etGj}, {"mwh", etMWh}, {"gcal", etGk}};
+  for (const auto &c : cases) {
+    test::TempDatabase base;
+    TCounterData owner = newCollector(base);
+    test::LogCapture log;
+    const Outcome outcome = import(makeDump({QStringLiteral("--days"), QStringLiteral("1"), QStringLiteral("--hours"),
+                                             QStringLiteral("0"), QStringLiteral("--energy"), QLatin1String(c.energy)}),
+                                   base, owner);
+    ASSERT_TRUE(outcome.finished) << c.energy;
+    LogThread->WaitUntilShown();
+    TCounterData meter;
+    meter.number = QStringLiteral("0010000001");
+    EXPECT_FALSE(FindCounterByNumber(meter, base.db())) << c.energy;
+    EXPECT_EQ(meter.name, QStringLiteral("ЗРВ-2К 0010000001")) << c.energy;
+    TCounterData stored;
+    LoadCounterRow(base.db(), meter.ID, stored);
+    EXPECT_EQ(stored.EType, c.unit) << c.energy;
+    EXPECT_TRUE(log.lines().contains(QStringLiteral("Окончено чтение даных по прибору \"ЗРВ-2К 0010000001\".")))
+        << log.lines().join('\n').toStdString();
+  }
+}
+
 TEST_F(CollectorJobTest, DamagedDumpsEndCleanlyWithWhatCouldBeStored) {
   const QByteArray dump = makeDump({QStringLiteral("--meters"), QStringLiteral("2"), QStringLiteral("--days"),
                                     QStringLiteral("2"), QStringLiteral("--hours"), QStringLiteral("2")});

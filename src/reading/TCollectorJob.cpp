@@ -203,7 +203,7 @@ TFieldInfoCollection &TCollectorJob::replayColumns(uint16_t tableType) {
 }
 
 void TCollectorJob::OnZrv2kAddRealData(TZRV2KRealRec &newData, uint64_t list, uint16_t TableType,
-                                       std::span<const uint8_t, FieldCount> razrb, uint8_t) {
+                                       std::span<const uint8_t, FieldCount> razrb, uint8_t EnergyType) {
   TCounterData &meter = *zrv2kRecord;
   const QString number = newData.Number.text();
   if (meter.number.text().isEmpty()) {
@@ -222,6 +222,7 @@ void TCollectorJob::OnZrv2kAddRealData(TZRV2KRealRec &newData, uint64_t list, ui
     FZrv2k->SetStopLoop(true);
     return;
   }
+  AdoptEnergyUnit(FDataBase, meter, list, razrb, EnergyType);
   NumbersList << number;
   if (!FEarliest.isValid() || newData.DandT < FEarliest)
     FEarliest = newData.DandT;
