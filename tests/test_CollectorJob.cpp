@@ -129,8 +129,11 @@ TEST_F(CollectorJobTest, EachHeatCalculatorOfADumpIsStoredOnceAndSummarised) {
   ASSERT_TRUE(first.finished);
   EXPECT_FALSE(first.failed);
   EXPECT_TRUE(first.treeChanged);
-  const QString day = QLocale().toString(QDate(2026, 5, 10), QLocale::ShortFormat);
-  const QStringList summaries = {QStringLiteral("0010000001 (%1 - %1)").arg(day), QStringLiteral("0010000002 (%1 - %1)").arg(day)};
+  // From the earliest daily record to the current values.
+  const QString earliest = QLocale().toString(QDate(2026, 5, 8), QLocale::ShortFormat);
+  const QString latest = QLocale().toString(QDate(2026, 5, 10), QLocale::ShortFormat);
+  const QStringList summaries = {QStringLiteral("0010000001 (%1 - %2)").arg(earliest, latest),
+                                 QStringLiteral("0010000002 (%1 - %2)").arg(earliest, latest)};
   EXPECT_EQ(first.summaries, summaries);
   EXPECT_EQ(column(db(), QStringLiteral("SELECT ALLINFO FROM CLINFO WHERE BID = 1 ORDER BY ALLINFO")), summaries);
   for (const QString &number : {QStringLiteral("0010000001"), QStringLiteral("0010000002")}) {
@@ -163,24 +166,54 @@ TEST_F(CollectorJobTest, EachHeatCalculatorOfADumpIsStoredOnceAndSummarised) {
   TCollectorJob job(db(), &collector);
   job.BuildDumpTree();
   TDumpTreeModel &tree = job.DumpTree();
+  // Newest first.
   ASSERT_EQ(tree.rowCount(), 2);
-  EXPECT_EQ(tree.data(tree.index(1, 0), TDumpTreeModel::BidRole).toLongLong(), 2);
-  const QModelIndex dumpNode = tree.index(0, 0);
+  EXPECT_EQ(tree.data(tree.index(0, 0), TDumpTreeModel::BidRole).toLongLong(), 2);
+  const QModelIndex dumpNode = tree.index(1, 0);
   EXPECT_TRUE(tree.data(dumpNode).toString().startsWith(QStringLiteral("Обработка данных прибора Сборщик 'Север' ")));
   EXPECT_EQ(tree.data(dumpNode, TDumpTreeModel::BidRole).toLongLong(), 1);
   ASSERT_EQ(tree.rowCount(dumpNode), 2);
   EXPECT_EQ(tree.data(tree.index(1, 0, dumpNode)).toString(), summaries[1]);
 }
 
-TEST_F(CollectorJobTest, TheSummaryNamesTheFirstAndLastDateDelivered) {
+// The archive comes newest first; the summary still reads from the earliest to the latest day.
+TEST_F(CollectorJobTest, TheSummaryNamesTheEarliestAndLatestDateDelivered) {
   ZRV2ReadOpt.Reads = rkDays;
   const Outcome outcome = import(makeDump({QStringLiteral("--days"), QStringLiteral("3"), QStringLiteral("--hours"),
                                            QStringLiteral("0")}),
                                  database, collector);
   const QLocale locale;
   EXPECT_EQ(outcome.summaries, QStringList{QStringLiteral("0010000001 (%1 - %2)")
-                                               .arg(locale.toString(QDate(2026, 5, 10), QLocale::ShortFormat),
-                                                    locale.toString(QDate(2026, 5, 8), QLocale::ShortFormat))});
+                                               .arg(locale.toString(QDate(2026, 5, 8), QLocale::ShortFormat),
+                                                    locale.toString(QDate(2026, 5, 10), QLocale::ShortFormat))});
+}
+
+// A heat calculator met first in a dump is named so that the operator can find it, takes the energy
+// unit its records name, and the end of its replay names it in the log.
+TEST_F(CollectorJobTest, AnImportedMeterIsNamedByItsNumberAndTakesItsEnergyUnit) {
+  const struct {
+    const char *energy;
+    TEnergyType unit;
+  } cases[] = {{"gj", etGj}, {"mwh", etMWh}, {"gcal", etGk}};
+  for (const auto &c : cases) {
+    test::TempDatabase base;
+    TCounterData owner = newCollector(base);
+    test::LogCapture log;
+    const Outcome outcome = import(makeDump({QStringLiteral("--days"), QStringLiteral("1"), QStringLiteral("--hours"),
+                                             QStringLiteral("0"), QStringLiteral("--energy"), QLatin1String(c.energy)}),
+                                   base, owner);
+    ASSERT_TRUE(outcome.finished) << c.energy;
+    LogThread->WaitUntilShown();
+    TCounterData meter;
+    meter.number = QStringLiteral("0010000001");
+    EXPECT_FALSE(FindCounterByNumber(meter, base.db())) << c.energy;
+    EXPECT_EQ(meter.name, QStringLiteral("ЗРВ-2К 0010000001")) << c.energy;
+    TCounterData stored;
+    LoadCounterRow(base.db(), meter.ID, stored);
+    EXPECT_EQ(stored.EType, c.unit) << c.energy;
+    EXPECT_TRUE(log.lines().contains(QStringLiteral("Окончено чтение даных по прибору \"ЗРВ-2К 0010000001\".")))
+        << log.lines().join('\n').toStdString();
+  }
 }
 
 TEST_F(CollectorJobTest, DamagedDumpsEndCleanlyWithWhatCouldBeStored) {

@@ -48,10 +48,38 @@ TEST(FieldCatalogue, UnitDivisorForStoring)
   const std::pair<int, double> cases[] = {
       {0, 10},   {8, 10},     {21, 10},   {29, 10},   {104, 10},  {149, 10},  {7, 100},
       {15, 100}, {20, 100},   {28, 100},  {89, 100},  {93, 100},  {101, 100}, {148, 100},
-      {6, 1000}, {14, 1000},  {19, 1000}, {27, 1000}, {46, 1000}, {147, 1000}, {5, 10000},
+      {6, 1000}, {14, 1000},  {19, 1000}, {27, 1000}, {46, 1}, {147, 1000}, {5, 10000},
       {13, 10000}, {2, 1},    {36, 1},    {255, 1}};
   for (const auto &[code, divisor] : cases)
     EXPECT_EQ(UnitDivisor(uint8_t(code), true), divisor) << code;
+}
+
+// The energy fields' code names the unit; the medium byte only where it does not, or to tell
+// Gcal from GJ under the extension table's GJ code.
+TEST(FieldCatalogue, EnergyUnitComesFromTheEnergyCodeBeforeTheMedium)
+{
+  const struct {
+    uint64_t mask;
+    uint8_t e1Code, e2Code, medium;
+    TEnergyType expected;
+  } cases[] = {
+      {0b011, 0x06, 0, 0x0C, etMWh},  // kWh on a medium that names nothing
+      {0b011, 0x07, 0, 0x04, etMWh},  // the code wins over a medium saying GJ
+      {0b011, 0x01, 0, 0x00, etMWh},  // extension table MWh
+      {0b011, 0x0E, 0, 0x05, etGj},   // MJ wins over a medium saying Gcal
+      {0b011, 0x09, 0, 0x00, etGj},   // extension table GJ
+      {0b011, 0x08, 0, 0x05, etGk},   // the calculator's Gcal under the extension's GJ code
+      {0b101, 0x06, 0x0E, 0x00, etGj}, // E1 absent: its stale code is not looked at
+      {0b011, 0x3B, 0, 0x04, etGj},   // a code that names nothing: the medium's rule
+      {0b001, 0x06, 0, 0x05, etGk},   // no energy field at all
+      {0b011, 0x3B, 0, 0x0C, etNone},
+  };
+  for (const auto &c : cases) {
+    std::array<uint8_t, FieldCount> codes{};
+    codes[1] = c.e1Code;
+    codes[2] = c.e2Code;
+    EXPECT_EQ(EnergyUnitOf(c.mask, codes, c.medium), c.expected) << int(c.e1Code) << " " << int(c.medium);
+  }
 }
 
 TEST(FieldCatalogue, UnitDivisorForDisplayFollowsTimeUnit)

@@ -90,6 +90,9 @@ protected:
 };
 
 TEST_F(ReadJobTest, AFreshMeterIsReadWholeAndTheNextReadAddsOnlyNewRecords) {
+  // Archive positions the device has not reported stay as they are.
+  db.UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET RDLIST = 4096 WHERE ID = %1").arg(meter.ID));
+  meter.rdList = 4096;
   {
     auto sim = simulate(QStringLiteral("2026-03-10T12:00"));
     ASSERT_TRUE(read());
@@ -97,15 +100,16 @@ TEST_F(ReadJobTest, AFreshMeterIsReadWholeAndTheNextReadAddsOnlyNewRecords) {
   EXPECT_EQ(stamps("ZRV2REALDATA"), QList<QDateTime>{at(10, 12)});
   EXPECT_EQ(stamps("ZRV2DAYSDATA"), (QList<QDateTime>{at(6), at(7), at(8), at(9), at(10)}));
   EXPECT_EQ(stamps("ZRV2HOURSDATA").size(), 6);
-  // The device's identity, energy unit, configuration and archive positions are stored once.
+  // The device's identity and energy unit are stored once. No request reads its configuration, so
+  // none is stored and the archive positions stay.
   TCounterData stored;
   LoadCounterRow(db, meter.ID, stored);
   EXPECT_EQ(stored.number.text(), QStringLiteral("0012345678"));
   EXPECT_EQ(stored.address, 5);
   EXPECT_EQ(stored.EType, etGj);
   EXPECT_TRUE(stored.LastRead.isValid());
-  EXPECT_EQ(stored.rdList, 0);
-  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM BIGDATA WHERE TYPE = 4 AND CHAR_LENGTH(BDATA) = 160")), 1);
+  EXPECT_EQ(stored.rdList, 4096);
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM BIGDATA")), 0);
   const int columns = count(QStringLiteral("SELECT COUNT(*) FROM FIELDINFO"));
   EXPECT_GT(columns, 3 * 10);
 
@@ -116,7 +120,36 @@ TEST_F(ReadJobTest, AFreshMeterIsReadWholeAndTheNextReadAddsOnlyNewRecords) {
   EXPECT_EQ(stamps("ZRV2DAYSDATA"), (QList<QDateTime>{at(6), at(7), at(8), at(9), at(10), at(11), at(12)}));
   EXPECT_EQ(stamps("ZRV2REALDATA").size(), 2);
   EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM FIELDINFO")), columns);
-  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM BIGDATA")), 1);
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM BIGDATA")), 0);
+  THeatCalculatorRead page(db, &meter);
+  page.FirstBuild();
+  EXPECT_FALSE(page.Config());
+}
+
+// The energy unit is the one the energy records' code names, the medium byte telling Gcal; powers
+// come in kW and are stored as they come.
+TEST_F(ReadJobTest, TheMeterTakesItsEnergyUnitAndPowersStayInKilowatts) {
+  const struct {
+    const char *energy;
+    TEnergyType unit;
+  } cases[] = {{"gj", etGj}, {"mwh", etMWh}, {"gcal", etGk}};
+  for (const auto &c : cases) {
+    meter.EType = etNone;
+    db.UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET ETYPE = 0 WHERE ID = %1").arg(meter.ID));
+    db.UpdateIBQuery(QStringLiteral("DELETE FROM ZRV2REALDATA"));
+    ZRV2ReadOpt.Reads = rkCurrent;
+    auto sim = simulate(QStringLiteral("2026-03-10T12:00"), {QStringLiteral("--energy"), QLatin1String(c.energy)});
+    ASSERT_TRUE(read()) << c.energy;
+    TCounterData stored;
+    LoadCounterRow(db, meter.ID, stored);
+    EXPECT_EQ(stored.EType, c.unit) << c.energy;
+    TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT P1 FROM ZRV2REALDATA WHERE CID = %1").arg(meter.ID));
+    const double power = q->Field(0).AsDouble();
+    db.StopQuery();
+    // The simulated circuit averages 500 kW over the day.
+    EXPECT_GT(power, 50) << c.energy;
+    EXPECT_LT(power, 5000) << c.energy;
+  }
 }
 
 // A row missing from either archive is read again by the next read, while the other archive

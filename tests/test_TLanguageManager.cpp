@@ -98,13 +98,23 @@ TEST_F(LanguageTest, MissingFolderGivesAnEmptyMenuAndDefaults) {
   EXPECT_EQ(manager.Get(QStringLiteral("hmRead"), QStringLiteral("Читать")), QStringLiteral("Читать"));
 }
 
-TEST_F(LanguageTest, ItemOnClickStripsAccelerators) {
+TEST_F(LanguageTest, ItemOnClickStripsAcceleratorsAndKeepsAnAmpersandOfTheName) {
+  writeFile(path("rd.lng"), "language=R&D\nhmRead=Fetch\n");
   TLanguageManager manager(dir.path());
   int selected = 0;
   manager.SetSelectLanguageHandler([&] { ++selected; });
   manager.ItemOnClick(QStringLiteral("&Eng&lish"));
   EXPECT_EQ(Opt.Lang, QStringLiteral("English"));
   EXPECT_EQ(selected, 1);
+
+  // The menu shows the name as it is, and choosing it loads that language.
+  RecordingMenu menu;
+  manager.SetLang(nullptr, &menu, QString());
+  ASSERT_EQ(menu.items, QStringList{QStringLiteral("R&&D")});
+  manager.ItemOnClick(menu.items[0]);
+  EXPECT_EQ(Opt.Lang, QStringLiteral("R&D"));
+  EXPECT_TRUE(manager.SetLang(nullptr, nullptr, Opt.Lang));
+  EXPECT_EQ(manager.Get(QStringLiteral("hmRead"), QString()), QStringLiteral("Fetch"));
 }
 
 // A reader thread looks texts up while the operator switches languages: every answer comes

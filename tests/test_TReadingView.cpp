@@ -2,6 +2,7 @@
 // table type give and in what order, the cell texts of stored and computed columns, and the
 // chart's series and points.
 
+#include "CounterWrap.h"
 #include "Options.h"
 #include "SqlText.h"
 #include "StoredMeter.h"
@@ -90,12 +91,14 @@ TEST_F(TReadingViewTest, PeriodCoversWholeDaysAndRowsComeInTheirTablesOrder) {
   EXPECT_EQ(view.Row(1).DandT, stamp(2026, 3, 29, 2, 30));
   EXPECT_EQ(view.CellText(1, 0), DisplayDateTime(stamp(2026, 3, 29, 2, 30)));
 
-  // Current values keep the order they were stored in, whatever their meter times.
+  // Current values are in time order too, an older one stored later (an imported dump) included:
+  // the newest stays last, where the page shows the current state.
   m_meter.store(tblCurrent, stamp(2026, 3, 10, 10, 0), {{"E1", 2}});
   m_meter.store(tblCurrent, stamp(2026, 3, 10, 9, 0), {{"E1", 1}});
   view = refresh(tblCurrent);
   ASSERT_EQ(view.RowCount(), 2);
-  EXPECT_EQ(view.Row(0).DandT, stamp(2026, 3, 10, 10, 0));
+  EXPECT_EQ(view.Row(0).DandT, stamp(2026, 3, 10, 9, 0));
+  EXPECT_EQ(view.Row(1).DandT, stamp(2026, 3, 10, 10, 0));
 }
 
 TEST_F(TReadingViewTest, CellsShowValuesDifferencesBalancesErrorBitsAndTimes) {
@@ -127,14 +130,15 @@ TEST_F(TReadingViewTest, CellsShowValuesDifferencesBalancesErrorBitsAndTimes) {
   EXPECT_EQ(view.CellText(0, column(view, "TRUN")), QStringLiteral("0,083"));
 }
 
-TEST_F(TReadingViewTest, CounterDeltaCountsOnAcrossARollOver) {
+// Only a counter that stood in the last tenth before the next power of ten has rolled over; any
+// other decrease is a counter started again from zero (a replaced meter).
+TEST_F(TReadingViewTest, CounterStepTellsARollOverFromARestart) {
   struct Case {
-    double divisor, previous, current, expected;
+    double previous, current, expected;
   };
-  for (const Case &c : {Case{1, 990, 1005, 15}, Case{1, 99980, 12, 32}, Case{1, 0.5, 0.2, 0.7}, Case{1, 100, 40, 940},
-                        Case{3600, 7200, 14400, 2}, Case{1, 5, 5, 0}})
-    EXPECT_NEAR(TReadingView::CounterDelta(c.divisor, c.previous, c.current), c.expected, 1e-9)
-        << c.previous << " -> " << c.current;
+  for (const Case &c : {Case{990, 1005, 15}, Case{99980, 12, 32}, Case{0.95, 0.2, 0.25}, Case{900, 40, 140},
+                        Case{5, 5, 0}, Case{424008, 5, 5}, Case{100, 40, 40}, Case{0.5, 0.2, 0.2}, Case{899, 3, 3}})
+    EXPECT_NEAR(CounterStep(c.previous, c.current), c.expected, 1e-9) << c.previous << " -> " << c.current;
 }
 
 TEST_F(TReadingViewTest, CurrentValuesLeaveTheSecondRunningTimeOut) {

@@ -64,6 +64,8 @@ protected:
 
 TEST_F(TReportsTest, PeriodIsFittedToTheStoredDays) {
   m_meter->store(tblCurrent, stamp(2012, 4, 2, 9, 30), {{"E1", 777}, {"V1", 50}});
+  // An older reading stored later (an imported dump) is not the latest.
+  m_meter->store(tblCurrent, stamp(2012, 4, 1, 8, 0), {{"E1", 555}, {"V1", 40}});
   for (int day = 3; day <= 20; ++day)
     m_meter->store(tblDays, stamp(2012, 3, day), {{"E1", 100.0 + day}, {"V1", 10.0 * day}});
 
@@ -189,8 +191,15 @@ TEST_F(TReportsTest, ValuesRoundHalfToEvenAndCountersWrapAtTheNextPowerOfTen) {
   }
   Opt.fTruncall = 0;
   EXPECT_EQ(m_reports.CounterIncrement(0, 30, 99950), 80);
-  EXPECT_EQ(m_reports.CounterIncrement(0, 40, 100), 940);
   EXPECT_EQ(m_reports.CounterIncrement(0, 150, 100), 50);
+  // A decrease far from the next power of ten is a replaced meter counting from zero.
+  EXPECT_EQ(m_reports.CounterIncrement(0, 40, 100), 40);
+  EXPECT_EQ(m_reports.CounterIncrement(0, 5, 424008), 5);
+  // Operating times roll over in the device's seconds, as the table takes them: 1000 s + 600 s.
+  m_reports.SetChannel(18, 36);
+  Opt.fTruncall = 2;
+  EXPECT_EQ(m_reports.CounterIncrement(18, 600, 9999000), 0.44);
+  Opt.fTruncall = 0;
   EXPECT_EQ(m_reports.ScaleValue(7, 12.0), 0);   // no such channel
   EXPECT_EQ(m_reports.ValueDifference(6, 7, 12.0, 5.0), 12);
 }

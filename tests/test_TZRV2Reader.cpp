@@ -36,6 +36,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QUrl>
+#include <algorithm>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <optional>
@@ -259,6 +260,35 @@ TEST_F(MainWindowTest, ReadAndStopAskForAMeterAndOtherwiseWorkOnItsPage) {
   const QStringList log = shownLog();
   ASSERT_FALSE(log.isEmpty());
   EXPECT_EQ(log[0], QStringLiteral("Старт чтения прибора \"Узел 1\";"));
+}
+
+// Stop with another meter focused stops nothing and names the meter being read.
+TEST_F(MainWindowTest, StopWithAnotherMeterFocusedNamesTheMeterBeingRead) {
+  test::SimProcess sim({"meter", "--tcp", "0", "--address", "1", "--number", "1", "--days", "400", "--baud", "2400"});
+  const int64_t heat = meter(QStringLiteral("Узел 1"), 0, 1, QStringLiteral("1"));
+  const int64_t other = meter(QStringLiteral("Узел 2"), 0, 2, QStringLiteral("2"));
+  db().UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET LINETYPE=3, IP4ADRES='127.0.0.1', IP4PORT=%1 WHERE ID=%2;")
+                         .arg(sim.tcpPort())
+                         .arg(heat));
+  TZRV2Reader &window = start();
+  focus(heat);
+  auto *page = qobject_cast<TZRV2KWorkerForm *>(window.OpenCounterTab());
+  ASSERT_NE(page, nullptr);
+  page->ReadData();
+  ASSERT_TRUE(page->IsReading());
+  focus(other);
+  action("StopRead")->trigger();
+  // The read goes on logging, so the line is looked for rather than expected last.
+  const QString says = QStringLiteral("Читается другой прибор: \"Узел 1\"; выберите его, чтобы остановить чтение.");
+  EXPECT_TRUE(test::waitUntil([&] {
+    const QStringList entries = m_window->logMem()->Entries();
+    return std::any_of(entries.begin(), entries.end(), [&](const QString &entry) { return entry.endsWith(says); });
+  }));
+  EXPECT_TRUE(page->IsReading());
+  focus(heat);
+  action("StopRead")->trigger();
+  EXPECT_TRUE(test::waitUntil([&] { return !page->IsReading(); }, 20000));
+  EXPECT_FALSE(ReadingActive);
 }
 
 TEST_F(MainWindowTest, TheReportButtonOpensThePreviewOfTheStatement) {

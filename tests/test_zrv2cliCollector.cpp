@@ -57,9 +57,11 @@ TEST_F(CollectorCliTest, CollectStoresAndReplaysAndDumpsListsIt) {
   EXPECT_EQ(listed.exitCode, 0);
   const QStringList lines = listed.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
   ASSERT_EQ(lines.size(), 6) << listed.out.toStdString();
-  EXPECT_TRUE(lines[0].startsWith(QStringLiteral("1\tОбработка данных прибора ")));
-  EXPECT_TRUE(lines[1].startsWith(QStringLiteral("\t0010000001 (")));
-  EXPECT_TRUE(lines[2].startsWith(QStringLiteral("\t0010000002 (")));
+  // Newest first.
+  EXPECT_TRUE(lines[0].startsWith(QStringLiteral("2\tОбработка данных прибора ")));
+  EXPECT_TRUE(lines[3].startsWith(QStringLiteral("1\tОбработка данных прибора ")));
+  EXPECT_TRUE(lines[4].startsWith(QStringLiteral("\t0010000001 (")));
+  EXPECT_TRUE(lines[5].startsWith(QStringLiteral("\t0010000002 (")));
 }
 
 TEST_F(CollectorCliTest, ImportDumpAndTheExitCodes) {

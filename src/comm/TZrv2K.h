@@ -23,7 +23,8 @@ public:
   using TAbstructCounter::TAbstructCounter;
 
   void SetAddDataCallBack(TOnAddData ProcAddData) { OnAddData = std::move(ProcAddData); }
-  const TZRV2KConfig &ConfigData() const { return FConfigData; }
+  // The device configuration, once a request of this run has read it.
+  const std::optional<TZRV2KConfig> &ConfigData() const { return FConfigData; }
   const QDateTime &LastDate() const { return FLastDate; }
   // Records dated at or before this wall-clock time are not delivered.
   void SetLastDate(const QDateTime &date);
@@ -56,7 +57,7 @@ private:
   void CopyData();
   void SkipImpossibleDate(uint32_t date);
 
-  TZRV2KConfig FConfigData;
+  std::optional<TZRV2KConfig> FConfigData;
   uint16_t FTableType = 0;
   std::array<uint8_t, FieldCount> FTypes{};
   QDateTime FLastDate;

@@ -14,12 +14,13 @@ namespace {
 QString n(int64_t value) { return QString::number(value); }
 } // namespace
 
-int64_t InsertNewCounter(TCounterDB &db, int16_t type, const QString &number, int64_t parentId) {
+int64_t InsertNewCounter(TCounterDB &db, int16_t type, const QString &number, int64_t parentId,
+                         const QString &name) {
   const int baudRate = type == ctCollector ? br115200 : ZRV2Opt.BoudRate;
   return InsertReturningId(
       db, QStringLiteral("INSERT INTO COUNTER (NAME, NODE, NUMBER, ADDRESS, TYPE, PARITY, DATABITS, "
                          "STOPBITS, BOUDRATE, DTR, RTS, COMPORT, LINETYPE, RDLIST) VALUES (") %
-              SqlQuote(NewCounterName) % QStringLiteral(", ") % n(parentId) % QStringLiteral(", ") % SqlQuote(number) %
+              SqlQuote(name.isEmpty() ? NewCounterName : name) % QStringLiteral(", ") % n(parentId) % QStringLiteral(", ") % SqlQuote(number) %
               QStringLiteral(", 1, ") % n(type) % QStringLiteral(", ") % n(ZRV2Opt.parity) % QStringLiteral(", ") %
               n(ZRV2Opt.DataBits) % QStringLiteral(", ") % n(ZRV2Opt.StopBits) % QStringLiteral(", ") % n(baudRate) %
               QStringLiteral(", ") % n(ZRV2Opt.DTR) % QStringLiteral(", ") % n(ZRV2Opt.RTS) % QStringLiteral(", ") %
@@ -41,14 +42,16 @@ bool FindCounterByNumber(TCounterData &data, TCounterDB &db) {
   db.StopQuery();
   const bool created = id == 0;
   if (created)
-    id = InsertNewCounter(db, ctHeatCalculator, data.number, 0);
+    id = InsertNewCounter(db, ctHeatCalculator, data.number, 0, NewCounterName % QLatin1Char(' ') % data.number.text());
   q = db.SelectIBQuery(
       QStringLiteral("SELECT a.ID, a.NODE, a.TYPE, a.NAME, a.NUMBER, a.ADDRESS, a.PARITY, a.DATABITS, a.STOPBITS, "
                      "a.BOUDRATE, a.DTR, a.RTS,a.COMPORT, a.RDLIST, a.LASTREAD, a.READINTERVAL, a.LINETYPE, a.LINEID, "
-                     "a.PHONE, a.IP4ADRES, a.IP4PORT FROM COUNTER a where a.ID=") %
+                     "a.PHONE, a.IP4ADRES, a.IP4PORT, a.NAME FROM COUNTER a where a.ID=") %
       n(id) % QStringLiteral(";"));
-  if (!q->Eof())
+  if (!q->Eof()) {
     ReadCounterData(data, *q);
+    data.name = q->FieldByName(QStringLiteral("NAME")).AsTrimString();
+  }
   db.StopQuery();
   return created;
 }

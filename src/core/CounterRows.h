@@ -13,14 +13,17 @@ class TCounterDB;
 extern QString NewCounterName;
 
 // Inserts a meter of `type` (5 heat calculator, 4 data collector) under `parentId` (0: top level)
-// with NewCounterName, address 1 and the port defaults of ZRV2Opt; returns its new ID.
-int64_t InsertNewCounter(TCounterDB &db, int16_t type, const QString &number, int64_t parentId);
+// with `name` (NewCounterName when empty), address 1 and the port defaults of ZRV2Opt; returns
+// its new ID.
+int64_t InsertNewCounter(TCounterDB &db, int16_t type, const QString &number, int64_t parentId,
+                         const QString &name = {});
 
 // Inserts a place; returns its new ID.
 int64_t InsertPlace(TCounterDB &db, const QString &name, int64_t parentId);
 
-// Fills `data` from the heat calculator whose serial number is data.number, creating it at the
-// top level when there is none. True when it was created.
+// Fills `data` (its name included) from the heat calculator whose serial number is data.number,
+// creating it at the top level when there is none, named NewCounterName and the serial number so
+// that the operator tells the new meters apart. True when it was created.
 bool FindCounterByNumber(TCounterData &data, TCounterDB &db);
 
 // The COUNTER row of one ID (NAME included), false when there is none.

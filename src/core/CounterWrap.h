@@ -1,6 +1,8 @@
 #pragma once
-// Counters that roll over: a meter's register restarts at zero after its highest value, so a
-// reading below the previous one means the counter passed the next power of ten.
+// Counters that roll over: a meter's register restarts at zero after its highest value. A reading
+// below the previous one is taken for a roll-over only when the previous value stood in the last
+// tenth before the next power of ten; any other decrease is a counter that started again from zero
+// (a replaced or reset meter).
 
 #include <cfloat>
 
@@ -11,4 +13,15 @@ inline double CounterWrapModulus(double previous) {
   while (modulus <= previous && modulus <= DBL_MAX / 10)
     modulus *= 10;
   return modulus;
+}
+
+// What the counter counted from `previous` to `current`, in the units the values are stored in.
+// Operating times are given in the device's seconds, so that every view sees the same step.
+inline double CounterStep(double previous, double current) {
+  if (current >= previous)
+    return current - previous;
+  const double modulus = CounterWrapModulus(previous);
+  if (previous >= modulus * 0.9)
+    return (modulus - previous) + current;
+  return current;
 }

@@ -16,13 +16,34 @@ double UnitDivisor(uint8_t unitCode, bool storing)
     return 10;
   case 7: case 15: case 20: case 28: case 89: case 93: case 101: case 148:
     return 100;
-  case 6: case 14: case 19: case 27: case 46: case 147:
+  case 6: case 14: case 19: case 27: case 147:
     return 1000;
   case 5: case 13:
     return 10000;
   default:
     return 1;
   }
+}
+
+TEnergyType EnergyUnitOf(uint64_t mask, std::span<const uint8_t, FieldCount> unitCodes, uint8_t medium)
+{
+  const TEnergyType byMedium = medium == 4 ? etGj : medium == 5 ? etGk : etNone;
+  for (int k = 1; k <= 3; ++k) {
+    if (!(mask & FieldCatalogue[size_t(k)].mask))
+      continue;
+    switch (unitCodes[size_t(k)]) {
+    case 0x00: case 0x01:              // MWh (extension table)
+    case 0x05: case 0x06: case 0x07:   // 0.1 kWh to 10 kWh
+      return etMWh;
+    case 0x08: case 0x09:              // GJ (extension table), or this calculator's Gcal
+      return byMedium == etGk ? etGk : etGj;
+    case 0x0D: case 0x0E: case 0x0F:   // 0.1 MJ to 10 MJ
+      return etGj;
+    default:
+      break;
+    }
+  }
+  return byMedium;
 }
 
 namespace {

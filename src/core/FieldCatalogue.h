@@ -2,11 +2,13 @@
 // The shared vocabulary of stored readings: table types, the 48 catalogue fields with their
 // field-set masks, and the unit codes with their divisors.
 
+#include "Enumerations.h"
 #include "TZRV2KRealRec.h"
 
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <variant>
 
@@ -103,3 +105,8 @@ constexpr int FieldIndexOfMask(uint64_t mask)
 // turns the device's count into the column's unit; for display, the operating-time scaling to the
 // configured time unit.
 double UnitDivisor(uint8_t unitCode, bool storing);
+
+// The energy unit of a delivered record. The unit code of an energy field names it where it can: Wh counts and the extension table's MWh are stored in MWh, J counts and the extension
+// table's GJ in GJ. Without an energy field the medium byte of the answer decides (4 GJ, 5 Gcal),
+// and that byte also tells Gcal apart, which the calculator sends under the extension's GJ code.
+TEnergyType EnergyUnitOf(uint64_t mask, std::span<const uint8_t, FieldCount> unitCodes, uint8_t medium);

@@ -71,6 +71,19 @@ QString FloatToSqlText(double value) {
   return QString::number(value, 'g', 15);
 }
 
+void AdoptEnergyUnit(TCounterDB &db, TCounterData &meter, uint64_t mask,
+                     std::span<const uint8_t, FieldCount> unitCodes, uint8_t medium) {
+  if (meter.EType != etNone)
+    return;
+  meter.EType = EnergyUnitOf(mask, unitCodes, medium);
+  if (meter.EType == etNone)
+    return;
+  BookkeepingUpdate([&] {
+    db.UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET COUNTER.ETYPE=") % n(meter.EType) %
+                     QStringLiteral(" WHERE COUNTER.ID=") % n(meter.ID) % QStringLiteral(";"));
+  });
+}
+
 bool BookkeepingUpdate(const std::function<void()> &update) {
   try {
     update();

@@ -38,6 +38,11 @@ bool StoreRecord(TCounterDB &db, TCounterData &meter, const TZRV2KRealRec &recor
 // the readings are stored whatever happens to such an update.
 bool BookkeepingUpdate(const std::function<void()> &update);
 
+// A meter whose energy unit is not yet known takes the one the record names (EnergyUnitOf) and
+// keeps it in its row; a record that names none leaves the meter as it is.
+void AdoptEnergyUnit(TCounterDB &db, TCounterData &meter, uint64_t mask,
+                     std::span<const uint8_t, FieldCount> unitCodes, uint8_t medium);
+
 bool RecordExists(TCounterDB &db, int64_t meterId, uint16_t tableType, const QDateTime &stamp);
 void UpdateLastRead(TCounterDB &db, int64_t meterId, const QDateTime &time);
 // Writes the meter's number and address and logs the identity found.

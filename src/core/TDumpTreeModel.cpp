@@ -13,9 +13,11 @@ TDumpTreeModel::TDumpTreeModel(QObject *parent) : QAbstractItemModel(parent) {}
 
 void TDumpTreeModel::BuildDumpTree(TCounterDB &db, int64_t collectorId) {
   std::vector<TDumpNode> dumps;
+  // Dumps are numbered as they are stored, so the newest comes first by number; their texts hold
+  // the collector's name and a locale date, which do not sort by time.
   TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT BIGDATA.CID, BIGDATA.BID, BIGDATA.ALLINFO FROM BIGDATA WHERE "
                                               "BIGDATA.TYPE=2 AND BIGDATA.CID=") %
-                               QString::number(collectorId) % QStringLiteral(" ORDER BY BIGDATA.ALLINFO;"));
+                               QString::number(collectorId) % QStringLiteral(" ORDER BY BIGDATA.BID DESC;"));
   for (; !q->Eof(); q->Next())
     dumps.push_back({q->FieldByName(QStringLiteral("CID")).AsInt64(), q->FieldByName(QStringLiteral("BID")).AsInt64(),
                      q->FieldByName(QStringLiteral("ALLINFO")).AsTrimString(), {}});

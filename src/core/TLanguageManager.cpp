@@ -63,6 +63,27 @@ QString TLanguageManager::Get(const QString &Index, const QString &DefValue) con
   return lookUp(*lines, Index, DefValue);
 }
 
+namespace {
+
+// Menu texts mark an accelerator with "&" and write a literal "&" as "&&", so a language name
+// travels through the menu escaped.
+QString menuCaption(const QString &name) {
+  return QString(name).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+QString nameOfCaption(const QString &caption) {
+  QString name;
+  for (qsizetype i = 0; i < caption.size(); ++i) {
+    if (caption[i] != QLatin1Char('&'))
+      name += caption[i];
+    else if (i + 1 < caption.size() && caption[i + 1] == QLatin1Char('&'))
+      name += caption[++i];
+  }
+  return name;
+}
+
+} // namespace
+
 bool TLanguageManager::SetLang(TCounterDB *dataBase, LanguageMenu *menu, const QString &LangName) {
   if (menu)
     menu->Clear();
@@ -78,13 +99,13 @@ bool TLanguageManager::SetLang(TCounterDB *dataBase, LanguageMenu *menu, const Q
       LogAdd(Get(QStringLiteral("lmSelLang"), QStringLiteral("Язык интерфейса")) + QLatin1Char(' ') + Opt.Lang);
     }
     if (menu)
-      menu->AddItem(FFileList[i], match);
+      menu->AddItem(menuCaption(FFileList[i]), match);
   }
   return matched;
 }
 
 void TLanguageManager::ItemOnClick(const QString &caption) {
-  Opt.Lang = QString(caption).remove(QLatin1Char('&'));
+  Opt.Lang = nameOfCaption(caption);
   if (m_selectLanguage)
     m_selectLanguage();
 }

@@ -10,7 +10,8 @@
 
 class TCounterDB;
 
-// The language menu of the main window, as the manager fills it.
+// The language menu of the main window, as the manager fills it. Captions are menu texts: "&"
+// marks an accelerator, "&&" stands for "&".
 class LanguageMenu {
 public:
   virtual ~LanguageMenu() = default;
@@ -30,8 +31,8 @@ public:
   // options). Returns false, keeping the texts as they are, when no file has that name.
   bool SetLang(TCounterDB *dataBase, LanguageMenu *menu, const QString &LangName);
 
-  // A menu item was chosen: stores its caption (without "&") as the language and runs the
-  // selection handler that the main window set.
+  // A menu item was chosen: stores the language its caption names (accelerator marks dropped,
+  // "&&" read as "&") and runs the selection handler that the main window set.
   void ItemOnClick(const QString &caption);
   void SetSelectLanguageHandler(std::function<void()> handler) { m_selectLanguage = std::move(handler); }
 

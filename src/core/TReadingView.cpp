@@ -122,8 +122,11 @@ void TReadingView::RefreshView(TCounterDB &db, const TCounterData &meter, uint16
   }
   reserveRows(db, table, where);
 
-  TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT * FROM ") % table % where % QStringLiteral(" ORDER BY ") % table %
-                               (tableType == tblCurrent ? QStringLiteral(".NPP;") : QStringLiteral(".DT;")));
+  // Current values arrive out of time order (a collector dump imported after a newer direct read):
+  // they are shown by time, and rows of one time stamp in the order they came.
+  const QString order = table % QStringLiteral(".DT") %
+                        (tableType == tblCurrent ? QStringLiteral(", ") % table % QStringLiteral(".NPP;") : QStringLiteral(";"));
+  TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT * FROM ") % table % where % QStringLiteral(" ORDER BY ") % order);
   const auto close = qScopeGuard([&db] { db.StopQuery(); });
   const std::vector<LoadedField> fields = loadedFields(*q);
   for (; !q->Eof(); q->Next()) {
@@ -199,7 +202,7 @@ double TReadingView::computedValue(const TFieldInfo &item, const TZRV2KRealRec &
   if (isBalanceDecrease(type) || isBalanceIncrease(type))
     return Balance(r) - Balance(p);
   const int k = kSourceField[size_t(type)];
-  return CounterDelta(d, fieldValue(p, k), fieldValue(r, k));
+  return CounterStep(fieldValue(p, k), fieldValue(r, k)) / d;
 }
 
 QString TReadingView::CellText(int row, int column) const {
@@ -237,13 +240,6 @@ void TReadingView::StoreColumnWidth(TCounterDB &db, int column, int width) {
 
 QString TReadingView::FormatValue(double value) {
   return FormatRoundedValue(value, Opt.fTruncall);
-}
-
-double TReadingView::CounterDelta(double divisor, double previous, double current) {
-  const double step = (current - previous) / divisor;
-  if (step >= 0)
-    return step;
-  return (current + (CounterWrapModulus(previous) - previous)) / divisor;
 }
 
 double TReadingView::Balance(const TZRV2KRealRec &record) const {

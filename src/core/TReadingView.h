@@ -62,9 +62,6 @@ public:
 
   // The value rounded to the configured decimals (ties to even), thousands grouped.
   static QString FormatValue(double value);
-  // current - previous over the divisor; a counter that rolled over counts on from the power of
-  // ten above the previous value.
-  static double CounterDelta(double divisor, double previous, double current);
   // V1 less V2, each in its column's shown unit.
   double Balance(const TZRV2KRealRec &record) const;
   // The 16 bits, the most significant first.

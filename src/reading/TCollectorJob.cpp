@@ -64,7 +64,7 @@ bool TCollectorJob::beginRead() {
   }
   FRecalcTree = false;
   NumbersList.clear();
-  DateList.clear();
+  FEarliest = FLatest = QDateTime();
   FNoData = true;
   FFailed = false;
   FCancelled = false;
@@ -203,7 +203,7 @@ TFieldInfoCollection &TCollectorJob::replayColumns(uint16_t tableType) {
 }
 
 void TCollectorJob::OnZrv2kAddRealData(TZRV2KRealRec &newData, uint64_t list, uint16_t TableType,
-                                       std::span<const uint8_t, FieldCount> razrb, uint8_t) {
+                                       std::span<const uint8_t, FieldCount> razrb, uint8_t EnergyType) {
   TCounterData &meter = *zrv2kRecord;
   const QString number = newData.Number.text();
   if (meter.number.text().isEmpty()) {
@@ -222,8 +222,12 @@ void TCollectorJob::OnZrv2kAddRealData(TZRV2KRealRec &newData, uint64_t list, ui
     FZrv2k->SetStopLoop(true);
     return;
   }
+  AdoptEnergyUnit(FDataBase, meter, list, razrb, EnergyType);
   NumbersList << number;
-  DateList << QLocale().toString(newData.DandT.date(), QLocale::ShortFormat);
+  if (!FEarliest.isValid() || newData.DandT < FEarliest)
+    FEarliest = newData.DandT;
+  if (!FLatest.isValid() || newData.DandT > FLatest)
+    FLatest = newData.DandT;
   TFieldInfoCollection &columns = replayColumns(TableType);
   LoadFieldInfo(nullptr, meter.ID, FDataBase, TableType, columns);
   bool inserted = false;
@@ -247,8 +251,9 @@ void TCollectorJob::TerminateZrv2kRead(TAbstructCounter *reader) {
     --FSkippedFrames;
   try {
     if (!NumbersList.isEmpty()) {
-      const QString summary = NumbersList.first() % QStringLiteral(" (") % DateList.first() % QStringLiteral(" - ") %
-                              DateList.last() % QLatin1Char(')');
+      const auto date = [](const QDateTime &stamp) { return QLocale().toString(stamp.date(), QLocale::ShortFormat); };
+      const QString summary = NumbersList.first() % QStringLiteral(" (") % date(FEarliest) % QStringLiteral(" - ") %
+                              date(FLatest) % QLatin1Char(')');
       InsertDumpSummary(FDataBase, FData->ID, Fcnt, summary);
       emit meterFinished(summary);
     }
@@ -258,7 +263,7 @@ void TCollectorJob::TerminateZrv2kRead(TAbstructCounter *reader) {
     FFailed = true;
   }
   NumbersList.clear();
-  DateList.clear();
+  FEarliest = FLatest = QDateTime();
   FZrv2k = nullptr;
   zrv2kRecord = nullptr;
   nextReplayOrFinish(*reader);

@@ -95,7 +95,8 @@ private:
   PCounterData FData;
   TZrv2K *FZrv2k = nullptr;
   QStringList NumbersList;
-  QStringList DateList;
+  // The earliest and latest time stamps of the run's records, in whatever order they came.
+  QDateTime FEarliest, FLatest;
   int64_t Fcnt = 0;
   int64_t FStartPos = 0;
   int64_t FRunStart = 0;     // where the replay run in progress started

@@ -81,9 +81,10 @@ void THeatCalculatorRead::LoadConfig() {
 }
 
 void THeatCalculatorRead::SaveConfig() {
-  if (rConfig)
+  // Only a configuration the device sent is kept: a made-up one would print as a real scheme.
+  if (rConfig || !FSchetchik || !FSchetchik->ConfigData())
     return;
-  rConfig = FSchetchik ? FSchetchik->ConfigData() : TZRV2KConfig();
+  rConfig = FSchetchik->ConfigData();
   FDataBase.UpdateIBQuery(QStringLiteral("INSERT INTO BIGDATA (CID, TYPE, BID, ALLINFO) VALUES (") % n(FData->ID) %
                           QStringLiteral(", 4, 1, ") % SqlQuote(QStringLiteral("Конфигурация прибора ") + FData->name) %
                           QStringLiteral(");"));
@@ -166,13 +167,7 @@ void THeatCalculatorRead::OnZrv2KAddRealData(TZRV2KRealRec &newData, uint64_t li
     FReadDate = newData.DandT;
   else if (FReadDate == newData.DandT)
     FSchetchik->SetStopLoop(true);
-  if (FData->EType == etNone) {
-    FData->EType = EnergyType == 4 ? etGj : EnergyType == 5 ? etGk : etNone;
-    BookkeepingUpdate([this] {
-      FDataBase.UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET COUNTER.ETYPE=") % n(FData->EType) %
-                              QStringLiteral(" WHERE COUNTER.ID=") % n(FData->ID) % QStringLiteral(";"));
-    });
-  }
+  AdoptEnergyUnit(FDataBase, *FData, list, razrb, EnergyType);
   bool inserted = false;
   if (!StoreRecord(FDataBase, *FData, newData, TableType, razrb, columns, list, &inserted))
     FSchetchik->SetStopLoop(true);
@@ -190,11 +185,13 @@ void THeatCalculatorRead::TerminateRead(TAbstructCounter *reader) {
   try {
     rememberArchivePasses(*zrv);
     SaveConfig();
-    const TZRV2KConfig &config = zrv->ConfigData();
-    const int64_t positions = int64_t(config.DSAR) | int64_t(config.TSAR) << 8 | int64_t(config.SSAR) << 16;
-    FDataBase.UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET COUNTER.RDLIST=") % n(positions) %
-                            QStringLiteral(" WHERE COUNTER.ID=") % n(FData->ID) % QStringLiteral(";"));
-    FData->rdList = positions;
+    // The archive positions come with the configuration; without it the stored ones stay.
+    if (const std::optional<TZRV2KConfig> &config = zrv->ConfigData()) {
+      const int64_t positions = int64_t(config->DSAR) | int64_t(config->TSAR) << 8 | int64_t(config->SSAR) << 16;
+      FDataBase.UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET COUNTER.RDLIST=") % n(positions) %
+                              QStringLiteral(" WHERE COUNTER.ID=") % n(FData->ID) % QStringLiteral(";"));
+      FData->rdList = positions;
+    }
   } catch (const std::exception &error) {
     // The end of a read runs from the event loop: its errors are reported, not thrown on.
     LogAdd(QString::fromUtf8(error.what()));

@@ -1,7 +1,7 @@
 #pragma once
 // The read of one heat calculator, as the meter's page (or zrv2cli) owns it: starts the reader
 // with the meter's line, stores every record it delivers, and at the end stores the device
-// configuration and archive positions. It reports its state and each stored record by signals.
+// configuration and archive positions when the device sent them. It reports its state and each stored record by signals.
 
 #include "ColumnModel.h"
 #include "ReadingState.h"

@@ -186,12 +186,7 @@ double TReports::ValueDifference(int slotA, int slotB, double a, double b) const
 
 double TReports::CounterIncrement(int slot, double cur, double prev) const {
   const double divisor = pors[size_t(slot)];
-  const double c = divisor == 0 ? 0 : cur / divisor;
-  const double p = divisor == 0 ? 0 : prev / divisor;
-  double d = c - p;
-  if (d < 0)
-    d = (CounterWrapModulus(p) - p) + c;
-  return round(d);
+  return round(divisor == 0 ? 0 : CounterStep(prev, cur) / divisor);
 }
 
 void TReports::scaleCounters(const TIBSQL &row, Values &into) const {
@@ -240,7 +235,7 @@ void TReports::kanal1First() {
                                       "ZRV2REALDATA.V2, ZRV2REALDATA.V3, ZRV2REALDATA.V4, ZRV2REALDATA.V5, ZRV2REALDATA.TON, "
                                       "ZRV2REALDATA.TRUN AS TRUN1, ZRV2REALDATA.TRUN1 AS TRUN2 FROM ZRV2REALDATA WHERE "
                                       "ZRV2REALDATA.CID=") %
-                       id % QStringLiteral(" ORDER BY ZRV2REALDATA.NPP descending ROWS 1;"));
+                       id % QStringLiteral(" ORDER BY ZRV2REALDATA.DT descending, ZRV2REALDATA.NPP descending ROWS 1;"));
   if (!q->Eof()) {
     realRDate = q->FieldByName(QStringLiteral("DT")).AsDateTime();
     scaleCounters(*q, realR);

@@ -82,7 +82,8 @@ public:
   double ScaleValue(int slot, double x) const;
   // a - b rounded, each taken as 0 when its slot's channel is missing.
   double ValueDifference(int slotA, int slotB, double a, double b) const;
-  // The growth of a counter from `prev` to `cur` in its shown unit, across a roll-over, rounded.
+  // The growth of a counter from `prev` to `cur` in its shown unit (CounterStep on the stored
+  // values, as the table takes it), rounded.
   double CounterIncrement(int slot, double cur, double prev) const;
   // Sets the divisor of a slot as a channel description with this unit code does.
   void SetChannel(int slot, uint8_t unitCode);

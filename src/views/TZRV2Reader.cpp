@@ -500,8 +500,17 @@ void TZRV2Reader::StopRead() {
       return;
     }
     TAbstructCounterForm *page = OpenCounterTab();
-    if (page && ReadingActive)
+    if (!page || !ReadingActive)
+      return;
+    if (page->IsReading()) {
       page->StopRead();
+      return;
+    }
+    // Another meter is being read: the focused one has nothing to stop, the operator learns which.
+    for (int i = 0; i < m_pcInfo->count(); ++i)
+      if (auto *reading = qobject_cast<TAbstructCounterForm *>(m_pcInfo->widget(i)); reading && reading->IsReading())
+        LogAdd(Lang("hmStopOther", "Читается другой прибор: \"%1\"; выберите его, чтобы остановить чтение.")
+                   .arg(reading->data()->name));
   });
 }
 
