@@ -434,7 +434,7 @@ TEST_F(CollectorJobTest, AnUnansweringCollectorStoresNothingAndFreesTheProgram) 
   EXPECT_TRUE(outcome.finished);
   EXPECT_TRUE(outcome.failed);
   EXPECT_EQ(count(db(), QStringLiteral("SELECT COUNT(*) FROM BIGDATA")), 0);
-  EXPECT_EQ(job.State().Picture(), QStringLiteral("OFF"));
+  EXPECT_EQ(job.State().Picture(), QStringLiteral("ONERROR"));
   LogThread->WaitUntilShown();
   EXPECT_EQ(log.lines().count(QStringLiteral("Идет чтение другого счетчика.")), 2);
 }

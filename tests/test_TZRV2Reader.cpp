@@ -339,6 +339,35 @@ TEST_F(MainWindowTest, ClosingAPageDuringItsReadStopsTheReadAndThenFreesThePage)
   EXPECT_GT(rows("ZRV2REALDATA", heat), 0);   // what the read stored stays
 }
 
+TEST_F(MainWindowTest, ACollectorReadThatAddsMetersReloadsTheTreeKeepingTheFocus) {
+  ZRV2ReadOpt.Reads = rkDays;
+  test::SimProcess sim({"collector", "--pty", "--meters", "2", "--days", "2", "--hours", "0"});
+  const int64_t heat = meter(QStringLiteral("Узел 1"), 0, 1, QStringLiteral("1"));
+  const int64_t collector = meter(QStringLiteral("Накопитель"), 0, 1, QStringLiteral("0"), ctCollector);
+  db().UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET COMPORT='%1' WHERE ID=%2;").arg(sim.address()).arg(collector));
+  TZRV2Reader &window = start();
+  focus(heat);
+  window.OpenCounterTab();
+  // The write run belongs to a collector's page.
+  EXPECT_FALSE(action("WriteCollector")->isEnabled());
+  focus(collector);
+  auto *page = qobject_cast<TcReader *>(window.OpenCounterTab());
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(action("WriteCollector")->isEnabled());
+  page->Job().SetTimeScale(0.05);
+  bool finished = false;
+  QObject::connect(page, &TAbstructCounterForm::readFinished, [&] { finished = true; });
+  action("ReadCounter")->trigger();
+  ASSERT_TRUE(test::waitUntil([&] { return finished; }, 30000));
+  EXPECT_EQ(window.GetCurCounterData()->ID, collector);
+  int heatCalculators = 0;
+  for (const QModelIndex &index : window.Tree()->match(window.Tree()->index(0, 0), Qt::DisplayRole, QStringLiteral("*"), -1,
+                                                        Qt::MatchWildcard | Qt::MatchRecursive))
+    heatCalculators += window.Tree()->Record(index)->ctype == ctHeatCalculator;
+  EXPECT_EQ(heatCalculators, 3);
+  ZRV2ReadOpt = TZRV2Opt();
+}
+
 TEST_F(MainWindowTest, AddCounterPutsTheNewMeterIntoTheFocusedMetersPlace) {
   const int64_t boilerHouse = place(QStringLiteral("Котельная"));
   const int64_t hall = place(QStringLiteral("Корпус 2"), boilerHouse);

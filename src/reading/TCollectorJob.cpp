@@ -95,7 +95,7 @@ bool TCollectorJob::ImportDump(const QByteArray &dump) {
   if (!beginRead())
     return false;
   emit readStarted();
-  try {
+  startStoring([&] {
     if (!DumpFrames::HoldsWholeFrame(dump)) {
       LogAdd(text("cwDumpWithoutFrames", QStringLiteral("В файле нет ни одного целого кадра данных: он не сохранён.")));
     } else if (const int64_t stored = FindStoredDump(FDataBase, FData->ID, dump)) {
@@ -103,23 +103,44 @@ bool TCollectorJob::ImportDump(const QByteArray &dump) {
       // stored copy, its summaries written anew.
       LogAdd(text("cwDumpAlreadyStored", QStringLiteral("Такой дамп уже сохранён, обрабатывается сохранённый дамп ")) %
              n(stored));
-      Fcnt = stored;
-      DeleteDumpSummaries(FDataBase, FData->ID, Fcnt);
-      emit dumpStored(Fcnt, dump.size());
-      StartReplay(0);
+      emit dumpStored(stored, dump.size());
+      replayStoredDump(stored);
     } else {
       OnClAddData(dump, false);
     }
+  });
+  return true;
+}
+
+bool TCollectorJob::ReplayDump(int64_t bid) {
+  if (!beginRead())
+    return false;
+  emit readStarted();
+  startStoring([&] {
+    LogAdd(text("crReplayDump", QStringLiteral("Повторная обработка сохранённого дампа ")) % n(bid));
+    replayStoredDump(bid);
+  });
+  return true;
+}
+
+void TCollectorJob::startStoring(const std::function<void()> &start) {
+  try {
+    start();
   } catch (const std::exception &error) {
     LogAdd(QString::fromUtf8(error.what()));
     FFailed = true;
   }
   if (FNoData) {
-    // Nothing stored or replayed: the import did not do its work.
+    // Nothing stored or replayed: the read did not do its work.
     FFailed = true;
     finishRead();
   }
-  return true;
+}
+
+void TCollectorJob::replayStoredDump(int64_t bid) {
+  Fcnt = bid;
+  DeleteDumpSummaries(FDataBase, FData->ID, Fcnt);
+  StartReplay(0);
 }
 
 const TAbstructCounter *TCollectorJob::RunningReader() const {
@@ -138,10 +159,11 @@ void TCollectorJob::StopRead() {
 }
 
 void TCollectorJob::CancelReplay() {
-  if (!FZrv2k)
+  if (!FZrv2k && !FSchetchik)
     return;
   FCancelled = true;
-  FZrv2k->StopRead();
+  if (FZrv2k)
+    FZrv2k->StopRead();
   LogAdd(text("cwStopRead", QStringLiteral("Чтение остановлено принудительно.")));
 }
 
@@ -156,7 +178,9 @@ void TCollectorJob::OnClAddData(const QByteArray &newData, bool brokenOff) {
     allInfo += QLatin1Char(' ') % text("cwDumpIncomplete", QStringLiteral("(неполный)"));
   InsertDump(FDataBase, FData->ID, Fcnt, allInfo, newData);
   emit dumpStored(Fcnt, newData.size());
-  StartReplay(0);
+  // Cancelled while the collector was still sending: the dump stays to be replayed later.
+  if (!FCancelled)
+    StartReplay(0);
 }
 
 void TCollectorJob::StartReplay(int64_t position) {
@@ -326,7 +350,7 @@ void TCollectorJob::finishRead() {
 void TCollectorJob::endActivity() {
   ReadingActive = false;
   m_readTimer.stop();
-  m_state.Stop(false);
+  m_state.Stop(FFailed);
 }
 
 bool TCollectorJob::WriteInfo(bool clearData, int depth) {

@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <array>
+#include <functional>
 
 class TCounterDB;
 class TVadiRerori;
@@ -33,11 +34,16 @@ public:
   // Bytes without a whole frame are refused (nothing stored, the read fails); bytes equal to a
   // stored dump of this collector are replayed from that copy. False when a read runs already.
   bool ImportDump(const QByteArray &dump);
+  // Replays a stored dump of this collector again (after a meter's settings were fixed): its
+  // summaries are written anew, records stored before are not stored twice. False when a read
+  // runs already.
+  bool ReplayDump(int64_t bid);
   // Ends the collector's block loop (what came is stored and replayed) and the archive pass of
   // the replay run in progress.
   void StopRead();
   // Starts no further replay run and ends the one in progress after its current request; what
-  // was stored stays, the dump stays in the database.
+  // was stored stays, the dump stays in the database. During the collector's transfer the dump
+  // that comes is stored but not replayed.
   void CancelReplay();
   // Sends the reading depth (`depth` records, 0: none) and the erase command when `clearData`.
   // False when a read runs already.
@@ -79,6 +85,9 @@ signals:
 
 private:
   bool beginRead();
+  // Runs the start of a read's store and replay; a start that replays nothing ends the read failed.
+  void startStoring(const std::function<void()> &start);
+  void replayStoredDump(int64_t bid);
   void OnClAddData(const QByteArray &newData, bool brokenOff);
   void StartReplay(int64_t position);
   void OnZrv2kAddRealData(TZRV2KRealRec &newData, uint64_t list, uint16_t TableType,

@@ -35,6 +35,9 @@ public:
   virtual void ReadData() = 0;
   virtual void StopRead() = 0;
   virtual bool IsReading() const = 0;
+  // The page is closing: the running read stops for good (no further stage starts); what was
+  // stored stays.
+  virtual void StopBeforeClose() { StopRead(); }
   // Deletes the meter's stored readings stamped before the day; that day's rows stay.
   virtual void DelData(const QDate &delDate);
   // Sets the page's texts in the language now chosen.

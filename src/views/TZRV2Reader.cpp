@@ -274,6 +274,10 @@ void TZRV2Reader::createToolBar() {
   QAction *stop = addAction("StopRead", QStringLiteral("stop"), &TZRV2Reader::StopRead);
   ToolBar2->addAction(stop);
   ToolBar2->widgetForAction(stop)->setObjectName(QStringLiteral("ToolButton10"));
+  // Only a collector's page has a write run.
+  WriteCollector = addAction("WriteCollector", QStringLiteral("collector"), &TZRV2Reader::WriteCollectorInfo);
+  WriteCollector->setEnabled(false);
+  ToolBar2->addAction(WriteCollector);
   ToolBar2->addSeparator();
   ToolBar2->addAction(addAction("ToolButton14", QStringLiteral("modem"), &TZRV2Reader::ModemList));
   ToolBar2->addAction(addAction("StartOptions", QStringLiteral("options"), &TZRV2Reader::StartOptions));
@@ -379,8 +383,11 @@ TAbstructCounterForm *TZRV2Reader::OpenCounterTab() {
     connect(heatPage, &TZRV2KWorkerForm::reportRequested, this, &TZRV2Reader::showReport);
     page = heatPage;
   }
-  else if (d->ctype == ctCollector)
-    page = new TcReader(*d, db, m_pcInfo);
+  else if (d->ctype == ctCollector) {
+    auto *collectorPage = new TcReader(*d, db, m_pcInfo);
+    connect(collectorPage, &TcReader::meterTreeChanged, this, &TZRV2Reader::reloadTreeKeepingFocus);
+    page = collectorPage;
+  }
   else
     return nullptr;
   m_pcInfo->setCurrentIndex(m_pcInfo->addTab(page, d->name.trimmed()));
@@ -403,6 +410,7 @@ void TZRV2Reader::showReport(const THeatReportRequest &request) {
 }
 
 void TZRV2Reader::pcInfoChange() {
+  WriteCollector->setEnabled(qobject_cast<TcReader *>(ActivePage()) != nullptr);
   if (TAbstructCounterForm *page = ActivePage())
     FocusNodeByID(*m_mainTree->selectionModel(), page->MeterID());
 }
@@ -418,7 +426,7 @@ void TZRV2Reader::closePage(TAbstructCounterForm *page) {
   // The reader still holds the page's record: the page goes once the read has stopped.
   page->hide();
   connect(page, &TAbstructCounterForm::readFinished, page, &QObject::deleteLater);
-  page->StopRead();
+  page->StopBeforeClose();
 }
 
 void TZRV2Reader::stopReadsBeforeExit() {
@@ -435,7 +443,7 @@ void TZRV2Reader::stopReadsBeforeExit() {
       if (std::none_of(pages.begin(), pages.end(), [](TAbstructCounterForm *p) { return p->IsReading(); }))
         loop.quit();
     });
-    page->StopRead();
+    page->StopBeforeClose();
   }
   QTimer::singleShot(ReadStopWaitMs, &loop, &QEventLoop::quit);
   loop.exec();
@@ -516,6 +524,18 @@ void TZRV2Reader::StopRead() {
 
 void TZRV2Reader::CloseTab() { closePage(ActivePage()); }
 
+void TZRV2Reader::WriteCollectorInfo() {
+  if (auto *page = qobject_cast<TcReader *>(ActivePage()))
+    guarded([page] { page->WriteInfo(); });
+}
+
+void TZRV2Reader::reloadTreeKeepingFocus() {
+  guarded([this] {
+    const PCounterData focused = GetCurCounterData();
+    reloadTree(focused ? focused->ID : 0);
+  });
+}
+
 void TZRV2Reader::StartOptions() {
   guarded([this] {
     requireDataBase();
@@ -557,6 +577,7 @@ void TZRV2Reader::ApplyLanguage() {
       {"EditCounter", "htEditCounter", "Редактировать список приборов"},
       {"ReadCounter", "htReadCounter", "Получить данные по текущему прибору"},
       {"StopRead", "htStopRead", "Остановить чтение прибора"},
+      {"WriteCollector", "htWriteCollector", "Записать настройки в накопитель"},
       {"AddCounter", "htAddCounter", "Добавить прибор"},
       {"StartOptions", "htStartOptions", "Настройки"},
       {"SaveLog", "htSaveLog", "Сохранить лог о сеансе работы"},

@@ -54,6 +54,8 @@ public:
   void ReadCounter();
   void StopRead();
   void CloseTab();
+  // The write run of the active collector page (reading depth, erase).
+  void WriteCollectorInfo();
   void StartOptions();
   void ModemList();
   void LanguageButtonClick();
@@ -85,6 +87,8 @@ private:
   TCounterDB &requireDataBase();
   // Loads the tree again, sorts it and focuses the node with `focusId` (none when 0).
   void reloadTree(int64_t focusId);
+  // A page added meters: the tree is loaded again with the focused node kept.
+  void reloadTreeKeepingFocus();
   int64_t focusedPlaceId() const;
   void mainTreeChange(const QModelIndex &current);
   void pcInfoChange();
@@ -110,6 +114,7 @@ private:
   QToolButton *m_languageButton = nullptr;
   QToolButton *m_helpButton = nullptr;
   QTimer *Timer = nullptr;
+  QAction *WriteCollector = nullptr;
 };
 
 // The program's main window while it exists; the application's error handler reports through it.
