@@ -92,7 +92,7 @@ protected:
 };
 
 const QStringList Summaries() {
-  return {QStringLiteral("0010000001 (%1 - %2)").arg(day(10), day(8)), QStringLiteral("0010000002 (%1 - %2)").arg(day(10), day(8))};
+  return {QStringLiteral("0010000001 (%1 - %2)").arg(day(8), day(10)), QStringLiteral("0010000002 (%1 - %2)").arg(day(8), day(10))};
 }
 
 TEST_F(CollectorPageTest, AReadStoresAndReplaysTheDumpAndListsItsHeatCalculators) {

@@ -13,7 +13,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QSortFilterProxyModel>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -80,12 +79,8 @@ QWidget *TcReader::createDumpTree() {
   Panel1->setAutoFillBackground(true);
   crTree = new QTreeView(Panel1);
   crTree->setObjectName(QStringLiteral("crTree"));
-  // The newest dump first: the one the operator has just read.
-  auto *newestFirst = new QSortFilterProxyModel(crTree);
-  newestFirst->setSourceModel(&m_job.DumpTree());
-  newestFirst->setSortRole(TDumpTreeModel::BidRole);
-  newestFirst->sort(0, Qt::DescendingOrder);
-  crTree->setModel(newestFirst);
+  // The model lists the newest dump first: the one the operator has just read.
+  crTree->setModel(&m_job.DumpTree());
   crTree->setFrameShape(QFrame::NoFrame);
   crTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
   crTree->setExpandsOnDoubleClick(true);
