@@ -6,6 +6,9 @@
 #include "TestSupport.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -62,6 +65,16 @@ TEST_F(CollectorCliTest, CollectStoresAndReplaysAndDumpsListsIt) {
   EXPECT_TRUE(lines[3].startsWith(QStringLiteral("1\tОбработка данных прибора ")));
   EXPECT_TRUE(lines[4].startsWith(QStringLiteral("\t0010000001 (")));
   EXPECT_TRUE(lines[5].startsWith(QStringLiteral("\t0010000002 (")));
+
+  const CliRun json = zrv2cli({QStringLiteral("dumps"), id(), QStringLiteral("--format"), QStringLiteral("json")});
+  ASSERT_EQ(json.exitCode, 0) << json.err.toStdString();
+  const QJsonArray dumps = QJsonDocument::fromJson(json.out.toUtf8()).array();
+  ASSERT_EQ(dumps.size(), 2) << json.out.toStdString();
+  EXPECT_EQ(dumps[0].toObject()[QStringLiteral("id")], QJsonValue(2));
+  EXPECT_EQ(QStringLiteral("2\t") + dumps[0].toObject()[QStringLiteral("text")].toString(), lines[0]);
+  const QJsonArray meters = dumps[1].toObject()[QStringLiteral("meters")].toArray();
+  ASSERT_EQ(meters.size(), 2);
+  EXPECT_EQ(QStringLiteral("\t") + meters[1].toString(), lines[5]);
 }
 
 TEST_F(CollectorCliTest, ImportDumpAndTheExitCodes) {

@@ -58,18 +58,21 @@ const std::vector<CommandEntry> &commands() {
        runCollectCommand},
       {"import-dump", "  import-dump ID FILE       store a collector dump taken earlier and replay it\n",
        runImportDumpCommand},
-      {"dumps", "  dumps ID                  list a collector's stored dumps with their heat calculators\n",
+      {"dumps", "  dumps ID [--format table|json]\n"
+       "                            list a collector's stored dumps with their heat calculators\n",
        runDumpsCommand},
       {"collector-setup", "  collector-setup ID [--depth N] [--erase]  set a collector's reading depth, erase its memory\n",
        runCollectorSetupCommand},
-      {"tree", "  tree                      print the hierarchy: ID, kind and text of every node\n", runTreeCommand},
+      {"tree", "  tree [--format table|json]\n"
+               "                            print the hierarchy: ID, kind and text of every node\n", runTreeCommand},
       {"place", "  place add NAME [--parent ID]  add a place and print its ID\n", runPlaceCommand},
-      {"meter", "  meter add|set|show ...    add a meter, change its line parameters, print its fields\n",
+      {"meter", "  meter add|set|show ...    add a meter, change its line parameters, print its fields\n"
+       "                            (meter show ID [--format table|json])\n",
        runMeterCommand},
       {"modem", "  modem add|set|list ...    add a modem, change its port, speed, dialling or name, list them\n",
        runModemCommand},
       {"show",
-       "  show ID [--table current|daily|hourly] [--from DATE] [--to DATE] [--format table|csv]\n"
+       "  show ID [--table current|daily|hourly] [--from DATE] [--to DATE] [--format table|csv|json]\n"
        "                            print a meter's stored readings as its table shows them\n",
        runShowCommand},
       {"report",
