@@ -124,6 +124,38 @@ TEST_F(CollectorCliTest, ImportDumpAndTheExitCodes) {
       << "one dump for the file imported twice, one for the damaged copy";
 }
 
+// The meters an import brings in sit together in a place named after the collector, and the
+// unattended read of every meter passes over them (they have no line) instead of failing.
+TEST_F(CollectorCliTest, ImportedMetersGetTheCollectorsPlaceAndReadAllSkipsThem) {
+  const QString dump = dir.filePath(QStringLiteral("dump.bin"));
+  ASSERT_EQ(QProcess::execute(test::programPath(QStringLiteral("zrv2sim")),
+                              {QStringLiteral("make-dump"), QStringLiteral("--meters"), QStringLiteral("2"), QStringLiteral("--days"),
+                               QStringLiteral("1"), QStringLiteral("--hours"), QStringLiteral("0"), QStringLiteral("--out"), dump}),
+            0);
+  const int64_t site = InsertPlace(database.db(), QStringLiteral("Site"), 0);
+  database.db().UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET NODE=%1, NAME='Boiler' WHERE ID=%2").arg(site).arg(collectorId));
+  const CliRun imported = zrv2cli({QStringLiteral("import-dump"), id(), dump});
+  ASSERT_EQ(imported.exitCode, 0) << imported.err.toStdString();
+
+  const QJsonArray nodes =
+      QJsonDocument::fromJson(zrv2cli({QStringLiteral("tree"), QStringLiteral("--format"), QStringLiteral("json")}).out.toUtf8()).array();
+  QJsonObject place;
+  QStringList inPlace;
+  for (const QJsonValue &node : nodes)
+    if (node[QStringLiteral("kind")] == QStringLiteral("place") && node[QStringLiteral("text")] == QStringLiteral("Boiler"))
+      place = node.toObject();
+  ASSERT_FALSE(place.isEmpty()) << nodes.size();
+  EXPECT_EQ(place[QStringLiteral("parent")].toInteger(), site);
+  for (const QJsonValue &node : nodes)
+    if (node[QStringLiteral("parent")] == place[QStringLiteral("id")])
+      inPlace << node[QStringLiteral("text")].toString();
+  EXPECT_EQ(inPlace.size(), 2) << inPlace.join(' ').toStdString();
+
+  const CliRun read = zrv2cli({QStringLiteral("read"), QStringLiteral("--all")});
+  EXPECT_EQ(read.exitCode, 0) << read.err.toStdString();
+  EXPECT_EQ(read.out.count(QStringLiteral("skipped, it has no line")), 2) << read.out.toStdString();
+}
+
 TEST_F(CollectorCliTest, CollectorSetupSendsTheSettings) {
   const QString log = dir.filePath(QStringLiteral("commands.log"));
   test::SimProcess sim({QStringLiteral("collector"), QStringLiteral("--pty"), QStringLiteral("--log"), log});
