@@ -206,7 +206,7 @@ TEST_F(CollectorJobTest, AnImportedMeterIsNamedByItsNumberAndTakesItsEnergyUnit)
     LogThread->WaitUntilShown();
     TCounterData meter;
     meter.number = QStringLiteral("0010000001");
-    EXPECT_FALSE(FindCounterByNumber(meter, base.db())) << c.energy;
+    EXPECT_FALSE(FindCounterByNumber(meter, base.db(), owner)) << c.energy;
     EXPECT_EQ(meter.name, QStringLiteral("ЗРВ-2К 0010000001")) << c.energy;
     TCounterData stored;
     LoadCounterRow(base.db(), meter.ID, stored);

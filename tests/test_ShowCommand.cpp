@@ -1,9 +1,12 @@
 // zrv2cli show as a program on a database filled as a read fills it: the table as the view shows
-// it, as aligned text and as CSV, and refused arguments.
+// it, as aligned text, as CSV and JSON, and refused arguments.
 
 #include "StoredMeter.h"
 #include "TestSupport.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -54,12 +57,41 @@ TEST_F(ShowCommandTest, PrintsTheTableAsTheViewShowsIt) {
   EXPECT_EQ(lines[1].simplified(), QStringLiteral("02/03/2026 1,005.00 0.00 0.00 0000000000000000"));
   EXPECT_EQ(lines[2].simplified(), QStringLiteral("03/03/2026 2,020.00 1,015.00 2.00 0000000000000000"));
   EXPECT_EQ(lines[1].size(), lines[2].size());   // right-aligned columns
+}
 
-  r = run({QStringLiteral("--table"), QStringLiteral("daily"), QStringLiteral("--format"), QStringLiteral("csv")});
-  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-  lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-  ASSERT_EQ(lines.size(), 4);
-  EXPECT_EQ(lines[3], QStringLiteral("03/03/2026,\"2,020.00\",\"1,015.00\",2.00,0000000000000000"));
+// What other programs read does not change with the locale: plain numbers rounded as the table
+// shows them, ISO 8601 times, and in JSON numbers as numbers with their units beside them.
+TEST_F(ShowCommandTest, CsvAndJsonCarryTheTableValuesInEveryLocale) {
+  const QStringList daily = {QStringLiteral("--table"), QStringLiteral("daily"), QStringLiteral("--format")};
+  for (const char *locale : {"de_DE.UTF-8", "C"}) {
+    CliRun r = run(daily + QStringList{QStringLiteral("csv")}, QString::fromLatin1(locale));
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4) << locale;
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("ДАТА,\"E1, "))) << lines[0].toStdString();
+    EXPECT_EQ(lines[1], QStringLiteral("2026-03-01T00:00:00,990.00,0.00,0.00,0000000000000101")) << locale;
+    EXPECT_EQ(lines[3], QStringLiteral("2026-03-03T00:00:00,2020.00,1015.00,2.00,0000000000000000")) << locale;
+
+    r = run(daily + QStringList{QStringLiteral("json")}, QString::fromLatin1(locale));
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    QJsonParseError error;
+    const QJsonObject document = QJsonDocument::fromJson(r.out.toUtf8(), &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    EXPECT_EQ(document[QStringLiteral("meter")].toInteger(), m_meter.meter.ID);
+    EXPECT_EQ(document[QStringLiteral("table")].toString(), QStringLiteral("daily"));
+    const QJsonArray columns = document[QStringLiteral("columns")].toArray();
+    ASSERT_EQ(columns.size(), 5);
+    EXPECT_EQ(columns[0].toObject()[QStringLiteral("name")].toString(), QStringLiteral("ДАТА"));
+    EXPECT_TRUE(columns[0].toObject()[QStringLiteral("unit")].isNull());
+    EXPECT_EQ(columns[1].toObject()[QStringLiteral("name")].toString(), QStringLiteral("E1"));
+    EXPECT_FALSE(columns[1].toObject()[QStringLiteral("unit")].toString().isEmpty());
+    EXPECT_EQ(columns[3].toObject()[QStringLiteral("unit")].toString(), QStringLiteral("m3"));
+    const QJsonArray rows = document[QStringLiteral("rows")].toArray();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[2].toArray(), (QJsonArray{QStringLiteral("2026-03-03T00:00:00"), 2020, 1015, 2,
+                                             QStringLiteral("0000000000000000")}))
+        << QJsonDocument(rows[2].toArray()).toJson().toStdString();
+  }
 }
 
 // A service's bare C locale shows dates and numbers as the interface language (Russian here)

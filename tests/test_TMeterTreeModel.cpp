@@ -79,20 +79,36 @@ TEST(TMeterTreeModel, SortsByBinaryNameAndShowsDevicesWithAddressAndNumber) {
   EXPECT_EQ(tree.index(0, 0).data().toString(), QStringLiteral("A"));
 }
 
-TEST(FindCounterByNumber, CreatesTheMeterExactlyOnce) {
+// A meter a collector's dump brings in is made once, without a line, in a place named after the
+// collector beside it; the next new meter of that collector joins the same place.
+TEST(FindCounterByNumber, CreatesTheMeterOnceInTheCollectorsPlaceWithoutALine) {
   test::TempDatabase temp;
   TCounterDB &db = temp.db();
+  const int64_t site = InsertPlace(db, QStringLiteral("Site"), 0);
+  TCounterData collector;
+  ASSERT_TRUE(LoadCounterRow(db, InsertNewCounter(db, ctCollector, QStringLiteral("0"), site, QStringLiteral("Boiler")), collector));
   TCounterData first;
   first.number = QStringLiteral("0012345678");
-  EXPECT_TRUE(FindCounterByNumber(first, db));
+  EXPECT_TRUE(FindCounterByNumber(first, db, collector));
   TCounterData second;
   second.number = QStringLiteral("0012345678");
-  EXPECT_FALSE(FindCounterByNumber(second, db));
+  EXPECT_FALSE(FindCounterByNumber(second, db, collector));
   EXPECT_EQ(first.ID, second.ID);
   EXPECT_EQ(second.ctype, ctHeatCalculator);
   EXPECT_EQ(second.address, 1);
+  EXPECT_FALSE(HasLine(second));
+  TCounterData other;
+  other.number = QStringLiteral("0012345679");
+  EXPECT_TRUE(FindCounterByNumber(other, db, collector));
+
+  TCounterData place;
+  ASSERT_TRUE(LoadCounterRow(db, second.node, place));
+  EXPECT_EQ(place.ctype, ctPlace);
+  EXPECT_EQ(place.name, QStringLiteral("Boiler"));
+  EXPECT_EQ(place.node, site);
+  EXPECT_EQ(other.node, second.node);
   TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT COUNT(*) AS N FROM COUNTER;"));
-  EXPECT_EQ(q->FieldByName(QStringLiteral("N")).AsInteger(), 1);
+  EXPECT_EQ(q->FieldByName(QStringLiteral("N")).AsInteger(), 5);   // site, collector, its place, two meters
   db.StopQuery();
 }
 
@@ -162,7 +178,7 @@ TEST(FindCounterByNumber, ComparesDigitsAsNumbers) {
   for (const auto &c : cases) {
     TCounterData data;
     data.number = QString::fromLatin1(c.number);
-    const bool created = FindCounterByNumber(data, db);
+    const bool created = FindCounterByNumber(data, db, TCounterData());
     EXPECT_EQ(created, c.id == 0) << c.number;
     if (c.id != 0) {
       EXPECT_EQ(data.ID, c.id) << c.number;

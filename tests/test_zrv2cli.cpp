@@ -89,6 +89,52 @@ TEST(zrv2cli, FailuresSayWhatFailedAndHowToFixIt) {
   }
 }
 
+TEST(zrv2cli, HelpAndVersionAnswerOnStdoutWithExitZero) {
+  const struct { QStringList args; const char *says; } cases[] = {
+      {{QStringLiteral("--help")}, "usage: zrv2cli [--database PATH] COMMAND"},
+      {{QStringLiteral("-h")}, "usage: zrv2cli [--database PATH] COMMAND"},
+      {{QStringLiteral("help")}, "usage: zrv2cli [--database PATH] COMMAND"},
+      {{QStringLiteral("help"), QStringLiteral("show")}, "usage: zrv2cli [--database PATH] show ID [--table"},
+      {{QStringLiteral("show"), QStringLiteral("--help")}, "usage: zrv2cli [--database PATH] show ID [--table"},
+      {{QStringLiteral("read"), QStringLiteral("--all"), QStringLiteral("-h")}, "usage: zrv2cli [--database PATH] read ID | --all"},
+  };
+  for (const auto &c : cases) {
+    const CliRun run = zrv2cli(c.args);
+    EXPECT_EQ(run.exitCode, 0) << c.args.join(' ').toStdString();
+    EXPECT_TRUE(run.out.startsWith(QLatin1String(c.says))) << run.out.toStdString();
+    EXPECT_EQ(run.err, QString()) << run.err.toStdString();
+  }
+  // A command's help is its own lines, not the whole overview.
+  EXPECT_FALSE(zrv2cli({QStringLiteral("show"), QStringLiteral("--help")}).out.contains(QLatin1String("collector-setup")));
+
+  const CliRun unknown = zrv2cli({QStringLiteral("help"), QStringLiteral("frobnicate")});
+  EXPECT_EQ(unknown.exitCode, 2);
+  EXPECT_TRUE(unknown.err.contains(QLatin1String("unknown command frobnicate"))) << unknown.err.toStdString();
+
+  for (const QString program : {QStringLiteral("zrv2cli"), QStringLiteral("zrv2sim"), QStringLiteral("zrv2reader")}) {
+    const CliRun version = test::runProgram(program, {QStringLiteral("--version")});
+    EXPECT_EQ(version.exitCode, 0) << program.toStdString();
+    EXPECT_EQ(version.out, program + QStringLiteral(" " ZRV2_VERSION "\n"));
+  }
+}
+
+// Qt's complaints about its surroundings (here a missing runtime folder while a statement is
+// painted) are not the operator's business: stderr carries only the work's own lines.
+TEST(zrv2cli, QtStartUpChatterStaysOffStderr) {
+  test::TempDatabase temp;
+  const int64_t id = InsertNewCounter(temp.db(), ctHeatCalculator, QStringLiteral("0"), 0);
+  const QByteArray runtimeDir = qgetenv("XDG_RUNTIME_DIR");
+  qunsetenv("XDG_RUNTIME_DIR");
+  const CliRun run = zrv2cli({QStringLiteral("--database"), temp.settings().path, QStringLiteral("report"), QString::number(id),
+                              QStringLiteral("--from"), QStringLiteral("2026-01-01"), QStringLiteral("--to"),
+                              QStringLiteral("2026-01-31"), QStringLiteral("--out"), temp.folder() + QStringLiteral("/s.pdf"),
+                              QStringLiteral("--force")});
+  if (!runtimeDir.isNull())
+    qputenv("XDG_RUNTIME_DIR", runtimeDir);
+  EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+  EXPECT_EQ(run.err, QString()) << run.err.toStdString();
+}
+
 TEST(zrv2cli, RefusesUnknownOptionsAndBadValuesWithoutSaving) {
   test::TempDatabase temp;
   const QStringList base = {QStringLiteral("--database"), temp.settings().path, QStringLiteral("options")};

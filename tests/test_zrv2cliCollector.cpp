@@ -6,6 +6,9 @@
 #include "TestSupport.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -62,6 +65,16 @@ TEST_F(CollectorCliTest, CollectStoresAndReplaysAndDumpsListsIt) {
   EXPECT_TRUE(lines[3].startsWith(QStringLiteral("1\tОбработка данных прибора ")));
   EXPECT_TRUE(lines[4].startsWith(QStringLiteral("\t0010000001 (")));
   EXPECT_TRUE(lines[5].startsWith(QStringLiteral("\t0010000002 (")));
+
+  const CliRun json = zrv2cli({QStringLiteral("dumps"), id(), QStringLiteral("--format"), QStringLiteral("json")});
+  ASSERT_EQ(json.exitCode, 0) << json.err.toStdString();
+  const QJsonArray dumps = QJsonDocument::fromJson(json.out.toUtf8()).array();
+  ASSERT_EQ(dumps.size(), 2) << json.out.toStdString();
+  EXPECT_EQ(dumps[0].toObject()[QStringLiteral("id")], QJsonValue(2));
+  EXPECT_EQ(QStringLiteral("2\t") + dumps[0].toObject()[QStringLiteral("text")].toString(), lines[0]);
+  const QJsonArray meters = dumps[1].toObject()[QStringLiteral("meters")].toArray();
+  ASSERT_EQ(meters.size(), 2);
+  EXPECT_EQ(QStringLiteral("\t") + meters[1].toString(), lines[5]);
 }
 
 TEST_F(CollectorCliTest, ImportDumpAndTheExitCodes) {
@@ -109,6 +122,38 @@ TEST_F(CollectorCliTest, ImportDumpAndTheExitCodes) {
   }
   EXPECT_EQ(zrv2cli({QStringLiteral("dumps"), id()}).out.count(QStringLiteral("Обработка данных прибора")), 2)
       << "one dump for the file imported twice, one for the damaged copy";
+}
+
+// The meters an import brings in sit together in a place named after the collector, and the
+// unattended read of every meter passes over them (they have no line) instead of failing.
+TEST_F(CollectorCliTest, ImportedMetersGetTheCollectorsPlaceAndReadAllSkipsThem) {
+  const QString dump = dir.filePath(QStringLiteral("dump.bin"));
+  ASSERT_EQ(QProcess::execute(test::programPath(QStringLiteral("zrv2sim")),
+                              {QStringLiteral("make-dump"), QStringLiteral("--meters"), QStringLiteral("2"), QStringLiteral("--days"),
+                               QStringLiteral("1"), QStringLiteral("--hours"), QStringLiteral("0"), QStringLiteral("--out"), dump}),
+            0);
+  const int64_t site = InsertPlace(database.db(), QStringLiteral("Site"), 0);
+  database.db().UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET NODE=%1, NAME='Boiler' WHERE ID=%2").arg(site).arg(collectorId));
+  const CliRun imported = zrv2cli({QStringLiteral("import-dump"), id(), dump});
+  ASSERT_EQ(imported.exitCode, 0) << imported.err.toStdString();
+
+  const QJsonArray nodes =
+      QJsonDocument::fromJson(zrv2cli({QStringLiteral("tree"), QStringLiteral("--format"), QStringLiteral("json")}).out.toUtf8()).array();
+  QJsonObject place;
+  QStringList inPlace;
+  for (const QJsonValue &node : nodes)
+    if (node[QStringLiteral("kind")] == QStringLiteral("place") && node[QStringLiteral("text")] == QStringLiteral("Boiler"))
+      place = node.toObject();
+  ASSERT_FALSE(place.isEmpty()) << nodes.size();
+  EXPECT_EQ(place[QStringLiteral("parent")].toInteger(), site);
+  for (const QJsonValue &node : nodes)
+    if (node[QStringLiteral("parent")] == place[QStringLiteral("id")])
+      inPlace << node[QStringLiteral("text")].toString();
+  EXPECT_EQ(inPlace.size(), 2) << inPlace.join(' ').toStdString();
+
+  const CliRun read = zrv2cli({QStringLiteral("read"), QStringLiteral("--all")});
+  EXPECT_EQ(read.exitCode, 0) << read.err.toStdString();
+  EXPECT_EQ(read.out.count(QStringLiteral("skipped, it has no line")), 2) << read.out.toStdString();
 }
 
 TEST_F(CollectorCliTest, CollectorSetupSendsTheSettings) {

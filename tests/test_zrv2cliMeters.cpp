@@ -5,6 +5,9 @@
 #include "ModemRows.h"
 #include "TestSupport.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <gtest/gtest.h>
 
 namespace {
@@ -67,6 +70,25 @@ TEST_F(zrv2cliMeters, TreeShowsPlacesAndMetersSortedByNameAtEveryLevel) {
   EXPECT_EQ(meter(plain).boudrate, br9600);
   EXPECT_EQ(meter(plain).comport.text(), QStringLiteral("ttyUSB0"));
 
+  // The same nodes in the same order for other programs, each with its parent.
+  const CliRun json = run({"tree", "--format", "json"});
+  ASSERT_EQ(json.exitCode, 0) << json.err.toStdString();
+  const QJsonArray nodes = QJsonDocument::fromJson(json.out.toUtf8()).array();
+  ASSERT_EQ(nodes.size(), 6) << json.out.toStdString();
+  const struct { QString id, parent; const char *kind, *text; } expected[] = {
+      {upperA, "0", "place", "A"},           {lowerA, upperA, "place", "a"},
+      {named, lowerA, "heat", "Zähler [1: 0]"}, {plain, lowerA, "heat", "ЗРВ-2К [1: 0]"},
+      {b, "0", "place", "b"},                {collector, "0", "collector", "ЗРВ-2К [1: 0]"},
+  };
+  for (qsizetype i = 0; i < nodes.size(); ++i) {
+    const QJsonObject node = nodes[i].toObject();
+    EXPECT_EQ(node["id"].toInteger(), expected[i].id.toLongLong()) << i;
+    EXPECT_EQ(node["parent"].toInteger(), expected[i].parent.toLongLong()) << i;
+    EXPECT_EQ(node["kind"].toString(), QLatin1String(expected[i].kind)) << i;
+    EXPECT_EQ(node["text"].toString(), QString::fromUtf8(expected[i].text)) << i;
+  }
+  expectRefused({"tree", "--format", "csv"}, "--format takes table or json");
+
   expectRefused({"place", "add", "x", "--parent", named}, "is a meter, not a place");
   expectRefused({"meter", "add", "--parent", "999"}, "--parent 999 names no row");
   expectRefused({"meter", "add", "--parent", "two"}, "--parent takes the ID of a place");
@@ -107,6 +129,23 @@ TEST_F(zrv2cliMeters, MeterSetWritesEveryKeyAndShowReadsItBack) {
                                   line("parity", "even"), line("dtr", "enable"), line("rts", "handshake"),
                                   line("tcpport", "5025"), line("lastread", "never"), line("subscriber", "")})
     EXPECT_TRUE(show.out.contains(expected + '\n')) << expected.toStdString() << "\n" << show.out.toStdString();
+
+  // For other programs: the same keys, numbers as numbers, a time never set as null.
+  const CliRun json = run({"meter", "show", id, "--format", "json"});
+  ASSERT_EQ(json.exitCode, 0) << json.err.toStdString();
+  const QJsonObject fields = QJsonDocument::fromJson(json.out.toUtf8()).object();
+  EXPECT_EQ(fields["id"].toInteger(), id.toLongLong());
+  EXPECT_EQ(fields["number"].toString(), QStringLiteral("12345678"));
+  EXPECT_EQ(fields["address"], QJsonValue(250));
+  EXPECT_EQ(fields["line"].toString(), QStringLiteral("tcp"));
+  EXPECT_EQ(fields["modem"].toInteger(), modem.toLongLong());
+  EXPECT_EQ(fields["modemname"].toString(), QStringLiteral("GSM 'Север'"));
+  EXPECT_EQ(fields["databits"], QJsonValue(7));
+  EXPECT_EQ(fields["stopbits"], QJsonValue(2));
+  EXPECT_EQ(fields["baud"], QJsonValue(19200));
+  EXPECT_EQ(fields["tcpport"], QJsonValue(5025));
+  EXPECT_TRUE(fields["lastread"].isNull());
+  EXPECT_TRUE(fields["subscriber"].isString());
 
   // The statement's subscriber texts are kept beside the meter.
   const CliRun subscriber = run({"meter", "set", id, "subscriber=ООО \"Тепло's\"", "subaddress=ул. Садовая, 5",

@@ -10,7 +10,7 @@
 namespace {
 
 const char *const kUsage =
-    "usage: zrv2reader [--database PATH]\n"
+    "usage: zrv2reader [--database PATH] | --help | --version\n"
     "\n"
     "--database PATH names the database file (default: PLINT.HDB beside the program), or\n"
     "host:/path on a Firebird server. ZRV2_DB_USER and ZRV2_DB_PASSWORD set the login.\n";
@@ -25,8 +25,11 @@ int main(int argc, char *argv[]) {
     const QString option = QString::fromLocal8Bit(argv[i]);
     if (option == QLatin1String("--database") && i + 1 < argc) {
       databasePath = QString::fromLocal8Bit(argv[++i]);
-    } else if (option == QLatin1String("--help")) {
+    } else if (option == QLatin1String("--help") || option == QLatin1String("-h")) {
       std::fputs(kUsage, stdout);
+      return 0;
+    } else if (option == QLatin1String("--version")) {
+      std::puts("zrv2reader " ZRV2_VERSION);
       return 0;
     } else {
       std::fprintf(stderr, "zrv2reader: unknown argument %s\n%s", argv[i], kUsage);

@@ -3,12 +3,14 @@
 #include "CliContext.h"
 #include "CliValues.h"
 #include "CounterRows.h"
+#include "MachineOutput.h"
 #include "ModemRows.h"
 #include "Options.h"
 #include "SubscriberRows.h"
 #include "TInterbaseDB.h"
 #include "TMeterParameters.h"
 
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QStringBuilder>
 #include <QTextStream>
@@ -29,7 +31,7 @@ const char kMeterUsage[] =
     "                                          stopbits, baud, dtr, rts, phone, modem, ip, tcpport;\n"
     "                                          for the statement: subscriber, subaddress, subphone,\n"
     "                                          contract, flowmin, flowmax, channel1, channel2)\n"
-    "       zrv2cli meter show ID";
+    "       zrv2cli meter show ID [--format table|json]";
 
 int usage(const QString &why) {
   CliContext::fail(why % QLatin1Char('\n') % QLatin1String(kMeterUsage));
@@ -134,14 +136,63 @@ void showMeter(TCounterDB &db, const TCounterData &m) {
     out << QString::fromLatin1(kSubscriberKeys[i]).leftJustified(11) << subscriber.*SubscriberFields[i].member << '\n';
 }
 
-int showCommand(CliContext &context, const QStringList &args) {
+// A serial setting's label as a number where it is one (data bits, stop bits, speed).
+QJsonValue settingValue(TSerialSetting kind, int ordinal) {
+  const QString word = SerialSettingWord(kind, ordinal);
+  bool number = false;
+  const double value = word.toDouble(&number);
+  return number ? QJsonValue(value) : QJsonValue(word);
+}
+
+// The fields of showMeter under the same keys; IDs and counts as numbers, the energy as its unit.
+void showMeterJson(TCounterDB &db, const TCounterData &m) {
+  QJsonObject meter{
+      {QStringLiteral("id"), qint64(m.ID)},
+      {QStringLiteral("parent"), qint64(m.node)},
+      {QStringLiteral("name"), m.name},
+      {QStringLiteral("kind"), CounterKindWord(m.ctype)},
+      {QStringLiteral("number"), QString(m.number)},
+      {QStringLiteral("address"), int(m.address)},
+      {QStringLiteral("line"), lineText(m.LineType)},
+      {QStringLiteral("modem"), qint64(m.LineID)},
+      {QStringLiteral("modemname"), ModemName(db, m.LineID)},
+      {QStringLiteral("phone"), QString(m.phone)},
+      {QStringLiteral("port"), QString(m.comport)},
+      {QStringLiteral("parity"), SerialSettingWord(TSerialSetting::Parity, m.parity)},
+      {QStringLiteral("databits"), settingValue(TSerialSetting::DataBits, m.databits)},
+      {QStringLiteral("stopbits"), settingValue(TSerialSetting::StopBits, m.stopbits)},
+      {QStringLiteral("baud"), settingValue(TSerialSetting::BaudRate, m.boudrate)},
+      {QStringLiteral("dtr"), SerialSettingWord(TSerialSetting::DTR, m.dtr)},
+      {QStringLiteral("rts"), SerialSettingWord(TSerialSetting::RTS, m.rts)},
+      {QStringLiteral("ip"), QString(m.TCPIP)},
+      {QStringLiteral("tcpport"), int(m.TCPIPPort)},
+      {QStringLiteral("lastread"), MachineTimeOrNull(m.LastRead, ZeroDateTime())},
+      {QStringLiteral("interval"), qint64(m.ReadInterval)},
+      {QStringLiteral("rdlist"), qint64(m.rdList)},
+      {QStringLiteral("energy"), EnergyUnitLabel(m.EType).trimmed()},
+  };
+  const TSubscriber subscriber = LoadSubscriber(db, m.ID);
+  for (size_t i = 0; i < SubscriberFields.size(); ++i)
+    meter.insert(QLatin1String(kSubscriberKeys[i]), subscriber.*SubscriberFields[i].member);
+  PrintJson(meter);
+}
+
+int showCommand(CliContext &context, const QStringList &arguments) {
+  QStringList args = arguments;
+  OutputFormat format = OutputFormat::Table;
+  const QString problem = TakeFormatOption(args, format);
+  if (!problem.isEmpty())
+    return usage(problem);
   if (args.size() != 1)
     return usage(QStringLiteral("meter show takes one meter ID"));
   TInterbaseDB &db = context.database();
   TCounterData meter;
   if (!loadMeter(db, args[0], meter))
     return ExitUsage;
-  showMeter(db, meter);
+  if (format == OutputFormat::Json)
+    showMeterJson(db, meter);
+  else
+    showMeter(db, meter);
   return ExitOk;
 }
 

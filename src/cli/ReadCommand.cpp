@@ -105,6 +105,14 @@ int runReadCommand(CliContext &context, const QStringList &args) {
   QTextStream out(stdout);
   bool someFailed = false;
   for (PCounterData meter : meters) {
+    // A meter that came in through a collector's dump has no port to read it on.
+    if (all && !HasLine(*meter)) {
+      out << QStringLiteral("meter %1 \"%2\": skipped, it has no line (give it one with zrv2cli meter set %1 line=...)")
+                 .arg(meter->ID)
+                 .arg(meter->name)
+          << Qt::endl;
+      continue;
+    }
     const ReadOutcome outcome = readMeter(db, *meter, interrupts);
     someFailed = someFailed || outcome.failed;
     out << QStringLiteral("meter %1 \"%2\": %3 current, %4 daily, %5 hourly records stored; %6")

@@ -1,13 +1,17 @@
 #include "ShowCommand.h"
 
 #include "CliContext.h"
+#include "ColumnModel.h"
 #include "FieldCatalogue.h"
+#include "MachineOutput.h"
 #include "Options.h"
 #include "TInterbaseDB.h"
 #include "TMeterTreeModel.h"
 #include "TReadingView.h"
 #include "ViewArguments.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTextStream>
 #include <map>
 
@@ -15,7 +19,7 @@ namespace {
 
 const char *const kUsage =
     "usage: zrv2cli show ID [--table current|daily|hourly] [--from YYYY-MM-DD] [--to YYYY-MM-DD] "
-    "[--format table|csv]";
+    "[--format table|csv|json]";
 
 int usage(const QString &why) {
   CliContext::fail(why + QLatin1Char('\n') + QLatin1String(kUsage));
@@ -31,28 +35,77 @@ QString csvField(const QString &text) {
   return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-void print(const QList<QStringList> &lines, bool csv) {
-  QTextStream out(stdout);
-  if (csv) {
-    for (const QStringList &line : lines) {
-      QStringList fields;
-      for (const QString &text : line)
-        fields << csvField(text);
-      out << fields.join(QLatin1Char(',')) << '\n';
-    }
-    return;
-  }
-  // Right-aligned as the grid shows them, each column as wide as its widest text.
+// The grid's text: right-aligned as the grid shows it, each column as wide as its widest text.
+void printTable(const QList<QStringList> &lines) {
   QList<qsizetype> widths(lines.first().size(), 0);
   for (const QStringList &line : lines)
     for (qsizetype c = 0; c < line.size(); ++c)
       widths[c] = qMax(widths[c], line[c].size());
+  QTextStream out(stdout);
   for (const QStringList &line : lines) {
     QStringList cells;
     for (qsizetype c = 0; c < line.size(); ++c)
       cells << line[c].rightJustified(widths[c]);
     out << cells.join(QStringLiteral("  ")) << '\n';
   }
+}
+
+// A cell for other programs: no locale, numbers rounded as shown.
+QJsonValue machineCell(const TReadingView::CellValue &value) {
+  if (const auto *time = std::get_if<QDateTime>(&value))
+    return MachineTime(*time);
+  if (const auto *bits = std::get_if<uint16_t>(&value))
+    return TReadingView::ErrorBits(*bits);
+  if (const auto *number = std::get_if<double>(&value))
+    return MachineNumber(*number);
+  return 0;
+}
+
+QString csvCell(const TReadingView::CellValue &value) {
+  if (const auto *number = std::get_if<double>(&value))
+    return MachineNumberText(*number);
+  if (const auto *time = std::get_if<QDateTime>(&value))
+    return MachineTime(*time);
+  if (const auto *bits = std::get_if<uint16_t>(&value))
+    return TReadingView::ErrorBits(*bits);
+  return QStringLiteral("0");
+}
+
+void printCsv(const TReadingView &view, const QList<int> &shown) {
+  QTextStream out(stdout);
+  QStringList titles;
+  for (int c : shown)
+    titles << csvField(view.ColumnAt(c).Title);
+  out << titles.join(QLatin1Char(',')) << '\n';
+  for (int row = 0; row < view.RowCount(); ++row) {
+    QStringList fields;
+    for (int c : shown)
+      fields << csvCell(view.CellValueAt(row, c));
+    out << fields.join(QLatin1Char(',')) << '\n';
+  }
+}
+
+// {"meter", "table", "columns": [{"name", "unit"}], "rows": [[value per column]]}
+void printJson(const TReadingView &view, const QList<int> &shown, const TCounterData &meter, const QString &table) {
+  QJsonArray columns;
+  for (int c : shown) {
+    const TFieldInfo &item = view.ColumnItem(c);
+    const QString unit = UnitSuffix(item.FRazr, meter.EType).mid(2).trimmed();
+    columns.append(QJsonObject{
+        {QStringLiteral("name"), ColumnTitle(item.FRazr, item.FName, view.TableType(), true, meter.EType, item.fType)},
+        {QStringLiteral("unit"), unit.isEmpty() ? QJsonValue() : QJsonValue(unit)}});
+  }
+  QJsonArray rows;
+  for (int row = 0; row < view.RowCount(); ++row) {
+    QJsonArray cells;
+    for (int c : shown)
+      cells.append(machineCell(view.CellValueAt(row, c)));
+    rows.append(cells);
+  }
+  PrintJson(QJsonObject{{QStringLiteral("meter"), qint64(meter.ID)},
+                        {QStringLiteral("table"), table},
+                        {QStringLiteral("columns"), columns},
+                        {QStringLiteral("rows"), rows}});
 }
 
 } // namespace
@@ -62,19 +115,22 @@ int runShowCommand(CliContext &context, const QStringList &args) {
       {QStringLiteral("current"), tblCurrent}, {QStringLiteral("daily"), tblDays}, {QStringLiteral("hourly"), tblHours}};
   ViewArguments request;
   uint16_t tableType = tblCurrent;
-  bool csv = false;
+  QString tableName = QStringLiteral("current");
+  OutputFormat format = OutputFormat::Table;
   const QString problem = ParseViewArguments(args, request, [&](const QString &option, const QString &value) -> std::optional<QString> {
     if (option == QLatin1String("--table")) {
       const auto table = tables.find(value);
       if (table == tables.end())
         return QStringLiteral("--table takes current, daily or hourly, not \"%1\"").arg(value);
       tableType = table->second;
+      tableName = value;
       return QString();
     }
     if (option == QLatin1String("--format")) {
-      if (value != QLatin1String("table") && value != QLatin1String("csv"))
-        return QStringLiteral("--format takes table or csv, not \"%1\"").arg(value);
-      csv = value == QLatin1String("csv");
+      const auto parsed = ParseOutputFormat(value, true);
+      if (!parsed)
+        return OutputFormatProblem(value, true);
+      format = *parsed;
       return QString();
     }
     return std::nullopt;
@@ -112,6 +168,14 @@ int runShowCommand(CliContext &context, const QStringList &args) {
   for (int c = 0; c < view.ColumnCount(); ++c)
     if (view.ColumnItem(c).FVisible != 0)
       shown << c;
+  if (format == OutputFormat::Csv) {
+    printCsv(view, shown);
+    return ExitOk;
+  }
+  if (format == OutputFormat::Json) {
+    printJson(view, shown, *meter, tableName);
+    return ExitOk;
+  }
   QList<QStringList> lines;
   QStringList &titles = lines.emplace_back();
   for (int c : shown)
@@ -121,6 +185,6 @@ int runShowCommand(CliContext &context, const QStringList &args) {
     for (int c : shown)
       line << view.CellText(row, c);
   }
-  print(lines, csv);
+  printTable(lines);
   return ExitOk;
 }

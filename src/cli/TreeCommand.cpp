@@ -2,27 +2,44 @@
 
 #include "CliContext.h"
 #include "CliValues.h"
+#include "MachineOutput.h"
 #include "TInterbaseDB.h"
 #include "TMeterTreeModel.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTextStream>
 
-int runTreeCommand(CliContext &context, const QStringList &args) {
-  if (!args.isEmpty()) {
-    CliContext::fail(QStringLiteral("tree takes no arguments"));
+int runTreeCommand(CliContext &context, const QStringList &arguments) {
+  QStringList args = arguments;
+  OutputFormat format = OutputFormat::Table;
+  const QString problem = TakeFormatOption(args, format);
+  if (!problem.isEmpty() || !args.isEmpty()) {
+    CliContext::fail(problem.isEmpty() ? QStringLiteral("tree takes no arguments but --format table|json") : problem);
     return ExitUsage;
   }
   TMeterTreeModel tree;
   tree.LoadCounterTree(context.database(), TMeterTreeModel::lmAll);
   tree.SortByName();
   QTextStream out(stdout);
+  // JSON: the nodes in the same order, each with its parent's ID (0 at the top level).
+  QJsonArray nodes;
   for (const QModelIndex &index : tree.NodesInTreeOrder()) {
     int depth = 0;
     for (QModelIndex up = index.parent(); up.isValid(); up = up.parent())
       ++depth;
     const TCounterData &record = *tree.Record(index);
-    out << QString(2 * depth, QLatin1Char(' ')) << record.ID << ' ' << CounterKindWord(record.ctype) << ' '
-        << CounterNodeText(record) << '\n';
+    const qint64 parent = index.parent().isValid() ? tree.Record(index.parent())->ID : 0;
+    if (format == OutputFormat::Json)
+      nodes.append(QJsonObject{{QStringLiteral("id"), qint64(record.ID)},
+                               {QStringLiteral("parent"), parent},
+                               {QStringLiteral("kind"), CounterKindWord(record.ctype)},
+                               {QStringLiteral("text"), CounterNodeText(record)}});
+    else
+      out << QString(2 * depth, QLatin1Char(' ')) << record.ID << ' ' << CounterKindWord(record.ctype) << ' '
+          << CounterNodeText(record) << '\n';
   }
+  if (format == OutputFormat::Json)
+    PrintJson(nodes);
   return ExitOk;
 }

@@ -19,101 +19,151 @@
 #include "ReportCommand.h"
 #include "ShowCommand.h"
 #include "TreeCommand.h"
+#include "QtMessageFilter.h"
 
 #include <QCoreApplication>
 #include <QStringList>
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <functional>
-#include <map>
+#include <vector>
 
 namespace {
 
-const char *const kUsage =
-    "usage: zrv2cli [--database PATH] COMMAND [ARGUMENTS]\n"
-    "\n"
-    "  init                      create an empty database (refuses an existing file)\n"
-    "  options [KEY=VALUE...]    print the options, or change and save them\n"
-    "  decode [--brief] HEX-OR-FILE...\n"
-    "                            parse and dump M-Bus telegrams given as hex text or files of it\n"
-    "  probe --tcp HOST:PORT | --serial DEVICE | --modem DEVICE --phone P --address A\n"
-    "                            read a heat calculator without a database and print its records\n"
-    "  read ID | --all           read heat calculators into the database (Ctrl-C stops cleanly)\n"
-    "  collect ID                read a data collector, store its dump and replay it (Ctrl-C stops)\n"
-    "  import-dump ID FILE       store a collector dump taken earlier and replay it\n"
-    "  dumps ID                  list a collector's stored dumps with their heat calculators\n"
-    "  collector-setup ID [--depth N] [--erase]  set a collector's reading depth, erase its memory\n"
-    "  tree                      print the hierarchy: ID, kind and text of every node\n"
-    "  place add NAME [--parent ID]  add a place and print its ID\n"
-    "  meter add|set|show ...    add a meter, change its line parameters, print its fields\n"
-    "  modem add|set|list ...    add a modem, change its port, speed, dialling or name, list them\n"
-    "  show ID [--table current|daily|hourly] [--from DATE] [--to DATE] [--format table|csv]\n"
-    "                            print a meter's stored readings as its table shows them\n"
-    "  report ID --from DATE --to DATE --out FILE\n"
-    "                            write the heat-consumption statement (.pdf .html .xlsx .rtf .jpg)\n"
-    "  report --datasets ID --from DATE --to DATE\n"
-    "                            print the statement's header fields and rows as tab-separated text\n"
-    "\n"
-    "--database PATH names the database file (default: PLINT.HDB beside the program), or\n"
-    "host:/path on a Firebird server. ZRV2_DB_USER and ZRV2_DB_PASSWORD set the login.\n";
-
 using Command = std::function<int(CliContext &, const QStringList &)>;
 
-const std::map<QString, Command> &commands() {
-  static const std::map<QString, Command> table = {
-      {QStringLiteral("init"), runInitCommand},
-      {QStringLiteral("options"), runOptionsCommand},
-      {QStringLiteral("probe"), runProbeCommand},
-      {QStringLiteral("read"), runReadCommand},
-      {QStringLiteral("collect"), runCollectCommand},
-      {QStringLiteral("import-dump"), runImportDumpCommand},
-      {QStringLiteral("dumps"), runDumpsCommand},
-      {QStringLiteral("collector-setup"), runCollectorSetupCommand},
-      {QStringLiteral("tree"), runTreeCommand},
-      {QStringLiteral("place"), runPlaceCommand},
-      {QStringLiteral("meter"), runMeterCommand},
-      {QStringLiteral("modem"), runModemCommand},
-      {QStringLiteral("show"), runShowCommand},
-      {QStringLiteral("report"), runReportCommand},
-      {QStringLiteral("decode"), [](CliContext &, const QStringList &args) { return runDecodeCommand(args); }},
+struct CommandEntry {
+  const char *name;
+  const char *usage;  // its lines of the overview, also what "COMMAND --help" prints
+  Command run;
+};
+
+// In the order the overview lists them.
+const std::vector<CommandEntry> &commands() {
+  static const std::vector<CommandEntry> table = {
+      {"init", "  init                      create an empty database (refuses an existing file)\n", runInitCommand},
+      {"options", "  options [KEY=VALUE...]    print the options, or change and save them\n", runOptionsCommand},
+      {"decode",
+       "  decode [--brief] HEX-OR-FILE...\n"
+       "                            parse and dump M-Bus telegrams given as hex text or files of it\n",
+       [](CliContext &, const QStringList &args) { return runDecodeCommand(args); }},
+      {"probe",
+       "  probe --tcp HOST:PORT | --serial DEVICE | --modem DEVICE --phone P --address A\n"
+       "                            read a heat calculator without a database and print its records\n",
+       runProbeCommand},
+      {"read", "  read ID | --all           read heat calculators into the database (Ctrl-C stops cleanly)\n",
+       runReadCommand},
+      {"collect", "  collect ID                read a data collector, store its dump and replay it (Ctrl-C stops)\n",
+       runCollectCommand},
+      {"import-dump", "  import-dump ID FILE       store a collector dump taken earlier and replay it\n",
+       runImportDumpCommand},
+      {"dumps", "  dumps ID [--format table|json]\n"
+       "                            list a collector's stored dumps with their heat calculators\n",
+       runDumpsCommand},
+      {"collector-setup", "  collector-setup ID [--depth N] [--erase]  set a collector's reading depth, erase its memory\n",
+       runCollectorSetupCommand},
+      {"tree", "  tree [--format table|json]\n"
+               "                            print the hierarchy: ID, kind and text of every node\n", runTreeCommand},
+      {"place", "  place add NAME [--parent ID]  add a place and print its ID\n", runPlaceCommand},
+      {"meter", "  meter add|set|show ...    add a meter, change its line parameters, print its fields\n"
+       "                            (meter show ID [--format table|json])\n",
+       runMeterCommand},
+      {"modem", "  modem add|set|list ...    add a modem, change its port, speed, dialling or name, list them\n",
+       runModemCommand},
+      {"show",
+       "  show ID [--table current|daily|hourly] [--from DATE] [--to DATE] [--format table|csv|json]\n"
+       "                            print a meter's stored readings as its table shows them\n",
+       runShowCommand},
+      {"report",
+       "  report ID --from DATE --to DATE --out FILE\n"
+       "                            write the heat-consumption statement (.pdf .html .xlsx .rtf .jpg)\n"
+       "  report --datasets ID --from DATE --to DATE\n"
+       "                            print the statement's header fields and rows as tab-separated text\n",
+       runReportCommand},
   };
   return table;
+}
+
+const char *const kUsageHead = "usage: zrv2cli [--database PATH] COMMAND [ARGUMENTS]\n\n";
+const char *const kUsageTail =
+    "\n"
+    "--database PATH names the database file (default: PLINT.HDB beside the program), or\n"
+    "host:/path on a Firebird server. ZRV2_DB_USER and ZRV2_DB_PASSWORD set the login.\n"
+    "zrv2cli COMMAND --help prints one command's usage; zrv2cli --version the version.\n";
+
+QByteArray usage() {
+  QByteArray text = kUsageHead;
+  for (const CommandEntry &entry : commands())
+    text += entry.usage;
+  return text + kUsageTail;
+}
+
+const CommandEntry *findCommand(const QString &name) {
+  for (const CommandEntry &entry : commands())
+    if (name == QLatin1String(entry.name))
+      return &entry;
+  return nullptr;
+}
+
+bool isHelpRequest(const QString &arg) {
+  return arg == QLatin1String("--help") || arg == QLatin1String("-h");
+}
+
+int printUsage(FILE *stream, int exitCode) {
+  std::fputs(usage().constData(), stream);
+  return exitCode;
+}
+
+int printCommandUsage(const CommandEntry &entry) {
+  std::printf("usage: zrv2cli [--database PATH] %s", entry.usage + 2);
+  return ExitOk;
 }
 
 } // namespace
 
 int main(int argc, char *argv[]) {
+  InstallQtMessageFilter();
   const auto app = CreateCliApplication(argc, argv);
   ApplyDisplayLocale();
   QStringList args = app->arguments().mid(1);
 
   QString databasePath;
-  while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
+  while (!args.isEmpty() && args.first().startsWith(QLatin1Char('-'))) {
     const QString option = args.takeFirst();
     if (option == QLatin1String("--database") && !args.isEmpty()) {
       databasePath = args.takeFirst();
-    } else if (option == QLatin1String("--help")) {
-      std::fputs(kUsage, stdout);
+    } else if (isHelpRequest(option)) {
+      return printUsage(stdout, ExitOk);
+    } else if (option == QLatin1String("--version")) {
+      std::puts("zrv2cli " ZRV2_VERSION);
       return ExitOk;
     } else {
-      std::fprintf(stderr, "zrv2cli: unknown option %s\n%s", option.toLocal8Bit().constData(), kUsage);
-      return ExitUsage;
+      std::fprintf(stderr, "zrv2cli: unknown option %s\n", option.toLocal8Bit().constData());
+      return printUsage(stderr, ExitUsage);
     }
   }
-  if (args.isEmpty()) {
-    std::fputs(kUsage, stderr);
-    return ExitUsage;
+  if (args.isEmpty())
+    return printUsage(stderr, ExitUsage);
+  QString name = args.takeFirst();
+  // "help" alone is the overview, "help COMMAND" that command's usage.
+  const bool helpWord = name == QLatin1String("help");
+  if (helpWord) {
+    if (args.isEmpty())
+      return printUsage(stdout, ExitOk);
+    name = args.takeFirst();
   }
-  const QString name = args.takeFirst();
-  const auto command = commands().find(name);
-  if (command == commands().end()) {
-    std::fprintf(stderr, "zrv2cli: unknown command %s\n%s", name.toLocal8Bit().constData(), kUsage);
-    return ExitUsage;
+  const CommandEntry *command = findCommand(name);
+  if (!command) {
+    std::fprintf(stderr, "zrv2cli: unknown command %s\n", name.toLocal8Bit().constData());
+    return printUsage(stderr, ExitUsage);
   }
+  if (helpWord || std::any_of(args.cbegin(), args.cend(), isHelpRequest))
+    return printCommandUsage(*command);
 
   CliContext context(databasePath);
   try {
-    return command->second(context, args);
+    return command->run(context, args);
   } catch (const DatabaseError &error) {
     CliContext::fail(error.message());
     return ExitDatabase;

@@ -32,7 +32,17 @@ int64_t InsertPlace(TCounterDB &db, const QString &name, int64_t parentId) {
                                    SqlQuote(name) % QStringLiteral(", ") % n(parentId) % QStringLiteral(", '0', 0, 0)"));
 }
 
-bool FindCounterByNumber(TCounterData &data, TCounterDB &db) {
+int64_t CollectorPlace(TCounterDB &db, const TCounterData &collector) {
+  int64_t id = 0;
+  TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT a.ID FROM COUNTER a WHERE a.TYPE=") % n(ctPlace) % QStringLiteral(" AND a.NODE=") % n(collector.node) %
+                               QStringLiteral(" AND a.NAME=") % SqlQuote(collector.name) % QStringLiteral(" ORDER BY a.ID;"));
+  if (!q->Eof())
+    id = q->FieldByName(QStringLiteral("ID")).AsInt64();
+  db.StopQuery();
+  return id != 0 ? id : InsertPlace(db, collector.name, collector.node);
+}
+
+bool FindCounterByNumber(TCounterData &data, TCounterDB &db, const TCounterData &collector) {
   // Matched here rather than in SQL: "10000001" typed by the operator is the meter "0010000001".
   int64_t id = 0;
   TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT a.ID, a.NUMBER FROM COUNTER a WHERE a.TYPE=5 ORDER BY a.ID;"));
@@ -41,8 +51,12 @@ bool FindCounterByNumber(TCounterData &data, TCounterDB &db) {
       id = q->FieldByName(QStringLiteral("ID")).AsInt64();
   db.StopQuery();
   const bool created = id == 0;
-  if (created)
-    id = InsertNewCounter(db, ctHeatCalculator, data.number, 0, NewCounterName % QLatin1Char(' ') % data.number.text());
+  if (created) {
+    id = InsertNewCounter(db, ctHeatCalculator, data.number, CollectorPlace(db, collector),
+                          NewCounterName % QLatin1Char(' ') % data.number.text());
+    // No line: the port defaults would send an unattended read to a port the meter is not on.
+    db.UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET LINETYPE=0, COMPORT='' WHERE ID=") % n(id) % QStringLiteral(";"));
+  }
   q = db.SelectIBQuery(
       QStringLiteral("SELECT a.ID, a.NODE, a.TYPE, a.NAME, a.NUMBER, a.ADDRESS, a.PARITY, a.DATABITS, a.STOPBITS, "
                      "a.BOUDRATE, a.DTR, a.RTS,a.COMPORT, a.RDLIST, a.LASTREAD, a.READINTERVAL, a.LINETYPE, a.LINEID, "

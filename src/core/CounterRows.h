@@ -22,9 +22,14 @@ int64_t InsertNewCounter(TCounterDB &db, int16_t type, const QString &number, in
 int64_t InsertPlace(TCounterDB &db, const QString &name, int64_t parentId);
 
 // Fills `data` (its name included) from the heat calculator whose serial number is data.number,
-// creating it at the top level when there is none, named NewCounterName and the serial number so
-// that the operator tells the new meters apart. True when it was created.
-bool FindCounterByNumber(TCounterData &data, TCounterDB &db);
+// creating it when there is none, named NewCounterName and the serial number so that the operator
+// tells the new meters apart. A new one is read through `collector` only: it gets no line of its
+// own and lands in the collector's place (CollectorPlace). True when it was created.
+bool FindCounterByNumber(TCounterData &data, TCounterDB &db, const TCounterData &collector);
+
+// The place beside `collector` (under the same parent) named after it, where the heat calculators
+// that its dumps bring in are put; made on first use. Returns its ID.
+int64_t CollectorPlace(TCounterDB &db, const TCounterData &collector);
 
 // The COUNTER row of one ID (NAME included), false when there is none.
 bool LoadCounterRow(TCounterDB &db, int64_t id, TCounterData &data);

@@ -65,3 +65,8 @@ void ReadCounterData(TCounterData &data, const TIBSQL &row) {
 void CopyCounterData(TCounterData &destination, const TCounterData &source) {
   destination = source;
 }
+
+bool HasLine(const TCounterData &meter) {
+  const bool knownKind = meter.LineType == ltRS232 || meter.LineType == ltModem || meter.LineType == ltTCPIP;
+  return knownKind || !meter.comport.text().isEmpty();
+}

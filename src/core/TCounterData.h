@@ -42,3 +42,8 @@ using PCounterData = TCounterData *;
 void ReadCounterData(TCounterData &data, const TIBSQL &row);
 
 void CopyCounterData(TCounterData &destination, const TCounterData &source);
+
+// False for a meter that was never given a line: no line kind and no port, as the heat
+// calculators a collector's dump brings in are made. A row of an unknown line kind with a port is
+// read as serial and so has one.
+bool HasLine(const TCounterData &meter);

@@ -205,31 +205,42 @@ double TReadingView::computedValue(const TFieldInfo &item, const TZRV2KRealRec &
   return CounterStep(fieldValue(p, k), fieldValue(r, k)) / d;
 }
 
-QString TReadingView::CellText(int row, int column) const {
+TReadingView::CellValue TReadingView::CellValueAt(int row, int column) const {
   const TFieldInfo &item = ColumnItem(column);
   const TZRV2KRealRec &r = m_rows[size_t(row)];
   const TZRV2KRealRec &p = m_rows[size_t(row > 0 ? row - 1 : row)];
   if (item.IsComputed()) {
     const int16_t type = item.FAutoType;
     if (type < 1 || type > kComputedColumnCount)
-      return QStringLiteral("0");
+      return std::monostate();
     const double value = computedValue(item, r, p);
     if (isBalanceDecrease(type))
-      return FormatValue(value < 0 ? value : 0);
+      return value < 0 ? value : 0.0;
     if (isBalanceIncrease(type))
-      return FormatValue(value >= 0 ? value : 0);
-    return FormatValue(value);
+      return value >= 0 ? value : 0.0;
+    return value;
   }
   const int k = FieldIndexOfMask(item.fType);
   if (k == kDateField)
-    return DisplayDateTime(r.DandT);
+    return r.DandT;
   // A field mask beyond the catalogue (a damaged column row) has nothing to show.
   if (k == kTsumField || k >= FieldCount)
-    return QStringLiteral("0");
+    return std::monostate();
   const TFieldEntry &entry = FieldCatalogue[size_t(k)];
   if (entry.form == TValueForm::UInt16)
-    return ErrorBits(uint16_t(fieldValue(r, k)));
-  return FormatValue(fieldValue(r, k) / displayDivisor(item));
+    return CellValue(std::in_place_type<uint16_t>, uint16_t(fieldValue(r, k)));
+  return fieldValue(r, k) / displayDivisor(item);
+}
+
+QString TReadingView::CellText(int row, int column) const {
+  const CellValue value = CellValueAt(row, column);
+  if (const auto *time = std::get_if<QDateTime>(&value))
+    return DisplayDateTime(*time);
+  if (const auto *bits = std::get_if<uint16_t>(&value))
+    return ErrorBits(*bits);
+  if (const auto *number = std::get_if<double>(&value))
+    return FormatValue(*number);
+  return QStringLiteral("0");
 }
 
 void TReadingView::StoreColumnWidth(TCounterDB &db, int column, int width) {

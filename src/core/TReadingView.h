@@ -11,8 +11,10 @@
 #include "ColumnModel.h"
 #include "TZRV2KRealRec.h"
 
+#include <QDateTime>
 #include <QString>
 #include <cstdint>
+#include <variant>
 #include <vector>
 
 class TCounterDB;
@@ -55,6 +57,11 @@ public:
   // The background of a row: OddRowColor for odd rows, 0 (the widget's default) for the others.
   static uint32_t RowColor(int row) { return row % 2 ? OddRowColor : 0; }
 
+  // A cell as its column holds it: a number in the column's shown unit (not yet rounded), the
+  // record's time, the 16 error bits, or nothing for a damaged column (shown as a bare 0).
+  using CellValue = std::variant<double, QDateTime, uint16_t, std::monostate>;
+  CellValue CellValueAt(int row, int column) const;
+  // The cell as the grid shows it, in the display locale.
   QString CellText(int row, int column) const;
 
   const QString &ChartTitle() const { return m_chartTitle; }

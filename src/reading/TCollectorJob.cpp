@@ -232,7 +232,7 @@ void TCollectorJob::OnZrv2kAddRealData(TZRV2KRealRec &newData, uint64_t list, ui
   const QString number = newData.Number.text();
   if (meter.number.text().isEmpty()) {
     meter.number = number;
-    const bool created = FindCounterByNumber(meter, FDataBase);
+    const bool created = FindCounterByNumber(meter, FDataBase, *FData);
     FRecalcTree = FRecalcTree || created;
     LogAdd(text("cwReadNewVadiRerori", QStringLiteral("Старт обработки прибора [")) % number % QLatin1Char(']'));
     emit meterStarted(number, created);

@@ -25,7 +25,8 @@ constexpr int ExitFailure = 1;
 constexpr int ExitUsage = 2;
 
 const char *const Usage =
-    "usage: zrv2sim meter [--tcp PORT | --pty] --address A --number N [--energy gj|gcal|mwh]\n"
+    "usage: zrv2sim --help | --version\n"
+    "       zrv2sim meter [--tcp PORT | --pty] --address A --number N [--energy gj|gcal|mwh]\n"
     "                     [--days D] [--hours H] [--baud B] [--channels LIST] [--silent]\n"
     "                     [--drop-after K] [--log FILE] [--start DATETIME] [--impossible-date DATETIME]\n"
     "       zrv2sim modem --pty [meter options] [--busy | --no-carrier | --no-dialtone | --dead]\n"
@@ -269,8 +270,12 @@ int main(int argc, char *argv[]) {
   QStringList args;
   for (int k = 0; k < argc; ++k)
     args << QString::fromLocal8Bit(argv[k]);
-  if (args.contains(QLatin1String("--help"))) {
+  if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
     std::fputs(Usage, stdout);
+    return 0;
+  }
+  if (args.contains(QLatin1String("--version"))) {
+    std::puts("zrv2sim " ZRV2_VERSION);
     return 0;
   }
   try {
