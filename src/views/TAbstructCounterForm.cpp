@@ -3,6 +3,7 @@
 #include "MeterArchive.h"
 #include "Pictures.h"
 #include "ReadingState.h"
+#include "TReadingView.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -44,6 +45,24 @@ void TAbstructCounterForm::DelData(const QDate &delDate) { ::DelData(FDataBase, 
 void TAbstructCounterForm::ShowStatusPicture(const QString &name) {
   read->setPixmap(StatusPicture(name));
   m_pictureName = name;
+}
+
+void TAbstructCounterForm::UsePageLook() {
+  QPalette background = palette();
+  background.setColor(QPalette::Window, QColor::fromRgba(TReadingView::PageColor));
+  setPalette(background);
+  setAutoFillBackground(true);
+  QFont small = font();
+  small.setPointSize(PagePointSize);
+  setFont(small);
+}
+
+QLabel *TAbstructCounterForm::AddProgressLine() {
+  auto *progress = new QLabel(this);
+  progress->setObjectName(QStringLiteral("progress"));
+  progress->setWordWrap(true);
+  AddUnderTitle(progress);
+  return progress;
 }
 
 void TAbstructCounterForm::SetTitle(const QString &title) { m_title->setText(title); }

@@ -20,6 +20,9 @@ class TCounterDB;
 class TAbstructCounterForm : public QWidget {
   Q_OBJECT
 public:
+  // The size of the pages' texts, for which the stored column widths were chosen.
+  static constexpr int PagePointSize = 8;
+
   TAbstructCounterForm(const TCounterData &meter, TCounterDB &db, QWidget *parent = nullptr);
 
   int64_t MeterID() const { return FData.ID; }
@@ -49,6 +52,10 @@ signals:
 
 protected:
   void ShowStatusPicture(const QString &name);
+  // The meter pages' own look: their background colour and small texts.
+  void UsePageLook();
+  // A word-wrapped line under the title for what the page is doing, named "progress".
+  QLabel *AddProgressLine();
   // Right of the status picture: the page's title and the lines the page adds under it; below the
   // picture, a row of the page's controls.
   void SetTitle(const QString &title);

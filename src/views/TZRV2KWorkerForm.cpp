@@ -7,7 +7,6 @@
 #include "TReadingChart.h"
 #include "TReadingTable.h"
 #include "TReadingTableModel.h"
-#include "TReadingView.h"
 #include "TcbVisibles.h"
 
 #include <QCheckBox>
@@ -51,19 +50,8 @@ TZRV2KWorkerForm::TZRV2KWorkerForm(const TCounterData &meter, TCounterDB &db, QW
 }
 
 void TZRV2KWorkerForm::createControls() {
-  QPalette background = palette();
-  background.setColor(QPalette::Window, QColor::fromRgba(TReadingView::PageColor));
-  setPalette(background);
-  setAutoFillBackground(true);
-  // The stored column widths were chosen for texts of this size.
-  QFont small = font();
-  small.setPointSize(PagePointSize);
-  setFont(small);
-
-  m_progress = new QLabel(this);
-  m_progress->setObjectName(QStringLiteral("progress"));
-  m_progress->setWordWrap(true);
-  AddUnderTitle(m_progress);
+  UsePageLook();
+  m_progress = AddProgressLine();
   AddControl(createFilterFrame());
   AddControl(createDisplayFrame());
   SetBody(createDataArea());

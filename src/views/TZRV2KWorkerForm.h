@@ -31,8 +31,6 @@ struct THeatReportRequest {
 class TZRV2KWorkerForm : public TAbstructCounterForm {
   Q_OBJECT
 public:
-  static constexpr int PagePointSize = 8;
-
   TZRV2KWorkerForm(const TCounterData &meter, TCounterDB &db, QWidget *parent = nullptr);
 
   // Loads the column lists and the configuration, turns the filter on and shows the current values.

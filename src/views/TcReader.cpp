@@ -2,7 +2,6 @@
 
 #include "LanguageText.h"
 #include "TMeterTreeModel.h"
-#include "TReadingView.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -32,18 +31,8 @@ TcReader::TcReader(const TCounterData &meter, TCounterDB &db, QWidget *parent)
 }
 
 void TcReader::createControls() {
-  QPalette background = palette();
-  background.setColor(QPalette::Window, QColor::fromRgba(TReadingView::PageColor));
-  setPalette(background);
-  setAutoFillBackground(true);
-  QFont small = font();
-  small.setPointSize(PagePointSize);
-  setFont(small);
-
-  m_progress = new QLabel(this);
-  m_progress->setObjectName(QStringLiteral("progress"));
-  m_progress->setWordWrap(true);
-  AddUnderTitle(m_progress);
+  UsePageLook();
+  m_progress = AddProgressLine();
   createSettings();
   SetBody(createDumpTree());
 }

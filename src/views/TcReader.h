@@ -17,8 +17,6 @@ class QTreeView;
 class TcReader : public TAbstructCounterForm {
   Q_OBJECT
 public:
-  static constexpr int PagePointSize = 8;
-
   TcReader(const TCounterData &meter, TCounterDB &db, QWidget *parent = nullptr);
 
   void FirstBuildTree() override;
