@@ -211,7 +211,7 @@ TEST_F(CollectorJobTest, AnImportedMeterIsNamedByItsNumberAndTakesItsEnergyUnit)
     TCounterData stored;
     LoadCounterRow(base.db(), meter.ID, stored);
     EXPECT_EQ(stored.EType, c.unit) << c.energy;
-    EXPECT_TRUE(log.lines().contains(QStringLiteral("Окончено чтение даных по прибору \"ЗРВ-2К 0010000001\".")))
+    EXPECT_TRUE(log.lines().contains(QStringLiteral("Окончено чтение данных по прибору \"ЗРВ-2К 0010000001\".")))
         << log.lines().join('\n').toStdString();
   }
 }

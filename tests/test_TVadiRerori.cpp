@@ -101,7 +101,7 @@ TEST_F(VadiReroriTest, ReadsTheDumpInBlocksAndAcknowledgesEach) {
     // Progress after every 20th block.
     EXPECT_EQ(result.log.filter(QStringLiteral("Прочитано байт: 10240")).size(), c.size > 10240 ? 1 : 0) << c.size;
     EXPECT_FALSE(result.log.contains(QStringLiteral("Чтение завершилось ошибкой."))) << c.size;
-    EXPECT_TRUE(result.log.contains(QStringLiteral("Окончено чтение даных по прибору \"Сборщик\"."))) << c.size;
+    EXPECT_TRUE(result.log.contains(QStringLiteral("Окончено чтение данных по прибору \"Сборщик\"."))) << c.size;
   }
 }
 

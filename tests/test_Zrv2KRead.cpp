@@ -164,7 +164,7 @@ TEST_F(ReadTest, ALineCutMidArchiveFailsTheRun) {
   EXPECT_EQ(run.count(tblDays), 2);
   EXPECT_EQ(run.count(tblHours), 0);
   EXPECT_TRUE(log.lines().contains(QStringLiteral("Прибор перестал отвечать, архив прочитан не полностью.")));
-  EXPECT_FALSE(log.lines().contains(QStringLiteral("Чтение почасовых данных данных.")));
+  EXPECT_FALSE(log.lines().contains(QStringLiteral("Чтение почасовых данных.")));
 }
 
 // A record whose stamp names no real time is left out and named in the log; the archive goes on,

@@ -81,7 +81,7 @@ void TVadiRerori::Execute() {
       OnClAddData(FAllData, brokenOff);
   });
   FAllData.clear();
-  LogAdd(text("zrvStopRead", "Окончено чтение даных по прибору ") % QLatin1Char('"') % FCData->name %
+  LogAdd(text("zrvStopRead", "Окончено чтение данных по прибору ") % QLatin1Char('"') % FCData->name %
          QStringLiteral("\"."));
 }
 

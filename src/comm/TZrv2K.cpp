@@ -173,7 +173,7 @@ void TZrv2K::Execute() {
     ReadHours();
   if (modem)
     HangUpModem();
-  LogAdd(text("zrvStopRead", "Окончено чтение даных по прибору ") + QLatin1Char('"') + FCData->name +
+  LogAdd(text("zrvStopRead", "Окончено чтение данных по прибору ") + QLatin1Char('"') + FCData->name +
          QStringLiteral("\"."));
 }
 
@@ -224,7 +224,7 @@ int TZrv2K::ReadArchive(uint16_t tableType) {
   TArchivePass &pass = days ? m_daysPass : m_hoursPass;
   pass = TArchivePass::Cut;
   m_firstImpossibleDate.reset();
-  LogAdd(days ? text("zrvStartDay", "Чтение дневных данных.") : text("zrvStartHour", "Чтение почасовых данных данных."));
+  LogAdd(days ? text("zrvStartDay", "Чтение дневных данных.") : text("zrvStartHour", "Чтение почасовых данных."));
   Sleep(20);
   SendApplicationReset(days ? 0x13 : 0x14);
   do {
@@ -240,7 +240,7 @@ int TZrv2K::ReadArchive(uint16_t tableType) {
   if (FStopLoop)
     pass = TArchivePass::Complete;
   LogAdd(days ? text("zrvStopDay", "Чтение дневных данных окончено.")
-              : text("zrvStopHour", "Чтение почасовых данных данных окончено."));
+              : text("zrvStopHour", "Чтение почасовых данных окончено."));
   return 1;
 }
 
