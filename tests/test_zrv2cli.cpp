@@ -173,7 +173,8 @@ TEST(zrv2cli, AReadCutMidArchiveFailsAndTheNextOneCatchesUp) {
   // Link reset, reset, current, reset and three daily records; then the line goes dead.
   const CliRun cut = readFrom({"--drop-after", "7"});
   EXPECT_EQ(cut.exitCode, 1) << cut.err.toStdString();
-  EXPECT_TRUE(cut.out.contains(QLatin1String("1 current, 3 daily, 0 hourly records stored; the read failed")))
+  EXPECT_TRUE(cut.out.contains(QStringLiteral("1 current, 3 daily, 0 hourly records stored; the read failed: "
+                                              "Прибор перестал отвечать, архив прочитан не полностью.")))
       << cut.out.toStdString();
   // The new simulator's clock starts at the same minute: its current record is stored already.
   const CliRun healthy = readFrom({});

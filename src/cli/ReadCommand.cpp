@@ -27,6 +27,7 @@ QString tableWord(uint16_t tableType) {
 
 struct ReadOutcome {
   bool failed = false;
+  QString reason;
   bool interrupted = false;
   std::map<uint16_t, int> stored;
 };
@@ -53,6 +54,7 @@ ReadOutcome readMeter(TInterbaseDB &db, TCounterData &meter, InterruptWatcher &i
   });
   QObject::connect(&job, &THeatCalculatorRead::readFinished, &loop, [&](bool failed) {
     outcome.failed = failed;
+    outcome.reason = job.FailureReason();
     loop.quit();
   });
   const QMetaObject::Connection stop = QObject::connect(&interrupts, &InterruptWatcher::interrupted, &loop, [&] {
@@ -121,7 +123,7 @@ int runReadCommand(CliContext &context, const QStringList &args) {
                .arg(outcome.stored.count(tblCurrent) ? outcome.stored.at(tblCurrent) : 0)
                .arg(outcome.stored.count(tblDays) ? outcome.stored.at(tblDays) : 0)
                .arg(outcome.stored.count(tblHours) ? outcome.stored.at(tblHours) : 0)
-               .arg(outcome.failed ? QStringLiteral("the read failed")
+               .arg(outcome.failed      ? FailedReadText(outcome.reason)
                     : outcome.interrupted ? QStringLiteral("stopped")
                                           : QStringLiteral("ok"))
         << Qt::endl;

@@ -8,6 +8,7 @@
 #include "TTCPIPNet.h"
 
 #include <QMetaObject>
+#include <QRegularExpression>
 #include <cstring>
 #include <exception>
 
@@ -72,13 +73,19 @@ void TAbstructCounter::run() {
   try {
     Execute();
   } catch (const std::exception &error) {
-    FError = true;
     LogAdd(QString::fromUtf8(error.what()));
+    Fail(QString::fromUtf8(error.what()));
   } catch (...) {
     FError = true;
   }
   if (FMBusNet)
     FMBusNet->Disconnect();
+}
+
+void TAbstructCounter::Fail(const QString &reason) {
+  if (m_failureReason.isEmpty())
+    m_failureReason = reason;
+  FError = true;
 }
 
 void TAbstructCounter::Sleep(int milliseconds) {
@@ -180,6 +187,7 @@ int TAbstructCounter::SendApplicationReset(uint8_t subcode) {
 
 int TAbstructCounter::WaitModemAnswer(uint16_t seconds) {
   lendata = 0;
+  m_lastModemAnswer.clear();
   if (!FMBusNet)
     return -2;
   const int limit = seconds * 1000;
@@ -200,6 +208,8 @@ int TAbstructCounter::WaitModemAnswer(uint16_t seconds) {
     return -2;
   const QString answer = QString::fromLatin1(reinterpret_cast<const char *>(data), lendata);
   LogAdd(answer);
+  const QStringList lines = answer.split(QRegularExpression(QStringLiteral("[\\r\\n]+")), Qt::SkipEmptyParts);
+  m_lastModemAnswer = lines.isEmpty() ? QString() : lines.last().trimmed();
   const QString upper = answer.toUpper();
   for (const char *word : kModemErrorWords)
     if (upper.contains(QLatin1String(word)))

@@ -100,9 +100,10 @@ int TRS232Net::Connect() {
 }
 
 int TRS232Net::OpenPort() {
+  ForgetConnectFailure();
   QSerialPort &port = Port();
   if (!port.open(QIODevice::ReadWrite)) {
-    LogAdd(openFailureText(port));
+    ReportConnectFailure(openFailureText(port));
     return -1;
   }
   applyLineControl();

@@ -52,13 +52,15 @@ void TTCPIPNet::Disconnect() {
 }
 
 int TTCPIPNet::Connect() {
+  ForgetConnectFailure();
   if (!FCData)
     return -1;
   FClientSocket = std::make_unique<QTcpSocket>();
   const QString address = FCData->TCPIP.text().trimmed();
   FClientSocket->connectToHost(address, FCData->TCPIPPort);
   if (!FClientSocket->waitForConnected(ConnectTimeoutMs)) {
-    LogAdd(TcpConnectFailureText(FClientSocket->error(), address, FCData->TCPIPPort, FClientSocket->errorString()));
+    ReportConnectFailure(
+        TcpConnectFailureText(FClientSocket->error(), address, FCData->TCPIPPort, FClientSocket->errorString()));
     FClientSocket->abort();
     return -1;
   }
