@@ -182,6 +182,46 @@ TEST(zrv2cli, AReadCutMidArchiveFailsAndTheNextOneCatchesUp) {
   EXPECT_TRUE(healthy.out.contains(QLatin1String("0 current, 2 daily, 2 hourly records stored; ok"))) << healthy.out.toStdString();
 }
 
+// Meters on distinct lines are read at once, and a line carries one read at a time (the
+// simulator serves one connection at a time, so a second read over it would starve and fail).
+// `--place` keeps to its branch; the rows and the summaries' order are those of reading one
+// meter after another.
+TEST(zrv2cli, ParallelReadsKeepOneReadPerLineAndStoreWhatSequentialReadsStore) {
+  const QStringList simArgs = {"meter", "--tcp", "0", "--address", "5", "--number", "12345678", "--days", "3",
+                               "--hours", "2", "--start", "2026-03-10T12:00"};
+  test::SimProcess shared(simArgs);
+  test::SimProcess alone(simArgs);
+  const auto readBranch = [&](const QString &jobs) {
+    std::vector<int64_t> meters;
+    test::TempDatabase temp;
+    const QStringList base = {QStringLiteral("--database"), temp.settings().path};
+    const int64_t place = InsertPlace(temp.db(), QStringLiteral("Котельная"), 0);
+    const int64_t outside = InsertNewCounter(temp.db(), ctHeatCalculator, QStringLiteral("0"), 0);
+    for (quint16 port : {shared.tcpPort(), shared.tcpPort(), alone.tcpPort()}) {
+      meters.push_back(InsertNewCounter(temp.db(), ctHeatCalculator, QStringLiteral("0"), place));
+      const CliRun set = zrv2cli(base + QStringList{"meter", "set", QString::number(meters.back()), "line=tcp",
+                                                    "ip=127.0.0.1", "tcpport=" + QString::number(port), "address=5"});
+      EXPECT_EQ(set.exitCode, 0) << set.err.toStdString();
+    }
+    const CliRun read = zrv2cli(base + QStringList{"read", "--place", QString::number(place), "--jobs", jobs});
+    EXPECT_EQ(read.exitCode, 0) << read.out.toStdString() << read.err.toStdString();
+    EXPECT_FALSE(read.out.contains(QStringLiteral("meter %1 ").arg(outside)));
+    QStringList rows;
+    for (const char *table : {"ZRV2REALDATA", "ZRV2DAYSDATA", "ZRV2HOURSDATA"})
+      rows << test::readingRows(temp.db(), QLatin1String(table));
+    rows.sort();
+    return std::pair{read.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts), rows};
+  };
+  const auto [sequential, sequentialRows] = readBranch(QStringLiteral("1"));
+  const auto [parallel, parallelRows] = readBranch(QStringLiteral("3"));
+  EXPECT_EQ(parallel, sequential);
+  EXPECT_EQ(parallelRows, sequentialRows);
+  EXPECT_EQ(sequentialRows.size(), 3 * (1 + 3 + 2));
+  ASSERT_EQ(sequential.size(), 3);
+  for (const QString &line : sequential)
+    EXPECT_TRUE(line.endsWith(QLatin1String("; ok"))) << line.toStdString();
+}
+
 TEST(zrv2cli, DecodeShowsEveryFrameOfAFileWithItsValues) {
   QTemporaryDir dir;
   const QString trace = dir.filePath(QStringLiteral("trace.hex"));

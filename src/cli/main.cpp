@@ -52,7 +52,10 @@ const std::vector<CommandEntry> &commands() {
        "  probe --tcp HOST:PORT | --serial DEVICE | --modem DEVICE --phone P --address A\n"
        "                            read a heat calculator without a database and print its records\n",
        runProbeCommand},
-      {"read", "  read ID | --all           read heat calculators into the database (Ctrl-C stops cleanly)\n",
+      {"read",
+       "  read ID | --all | --place ID [--jobs N]\n"
+       "                            read heat calculators into the database (Ctrl-C stops cleanly);\n"
+       "                            --jobs N reads up to N meters on distinct lines at once\n",
        runReadCommand},
       {"collect", "  collect ID                read a data collector, store its dump and replay it (Ctrl-C stops)\n",
        runCollectCommand},
