@@ -25,6 +25,7 @@
 #include "TReportPreview.h"
 #include "TReports.h"
 #include "TZRV2KWorkerForm.h"
+#include "TcModem.h"
 #include "TcReader.h"
 #include "ToProgramme.h"
 #include "Pictures.h"
@@ -546,7 +547,9 @@ void TZRV2Reader::StartOptions() {
 void TZRV2Reader::ModemList() {
   guarded([this] {
     requireDataBase();
-    notAvailableYet("hmModemsNotYet", "Список модемов пока недоступен в окне; модемы правит команда zrv2cli modem.");
+    TcModem dialog(this);
+    dialog.SetDataBase(FDataBase.get());
+    dialog.Execute();
   });
 }
 
