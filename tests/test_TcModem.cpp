@@ -195,11 +195,21 @@ TEST_F(TcModemTest, TheUserSetReachesTheSimulatedModemAndTheRepliesShow) {
   EXPECT_EQ(memo->toPlainText().count(QStringLiteral("\nOK\n")), 10);
   EXPECT_TRUE(memo->toPlainText().startsWith(QStringLiteral("..\nAT\nAT\nOK\n..\nATZ\n")))
       << memo->toPlainText().toStdString();
+
+  // Enter in the command field sends the typed command and leaves the dialog open.
+  auto *command = control<QLineEdit>("ATCOM");
+  QTest::keyClicks(command, QStringLiteral("ATI3"));
+  QTest::keyClick(command, Qt::Key_Return);
+  ASSERT_TRUE(test::waitUntil([&] { return memo->toPlainText().endsWith(QStringLiteral("..\nATI3\nATI3\nOK\n")); }))
+      << memo->toPlainText().toStdString();
+  EXPECT_TRUE(m_dialog.isVisible());
+
   QFile file(log);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QStringList commands = QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
   EXPECT_EQ(commands.value(5), QStringLiteral("ATS0=3"));
   EXPECT_EQ(commands.value(9), QStringLiteral("AT+IPR=115200"));
+  EXPECT_EQ(commands.mid(10), QStringList{QStringLiteral("ATI3")});
 
   const QImage picture = m_dialog.grab().toImage();
   ASSERT_TRUE(picture.save(QCoreApplication::applicationDirPath() + QStringLiteral("/../zrv2reader-dialog-modems.png")));

@@ -48,6 +48,9 @@ void TcModem::createControls() {
   right->addWidget(createTerminalPanel(), 1);
   Button2 = new QPushButton(this);
   Button2->setObjectName(QStringLiteral("Button2"));
+  // Enter in the command field sends the command; it neither sends a command set nor closes.
+  for (QPushButton *button : {Button3, Button4, Button5, Button1, Button2})
+    button->setAutoDefault(false);
   auto *bottom = new QHBoxLayout;
   bottom->addStretch();
   bottom->addWidget(Button2);
@@ -168,6 +171,7 @@ void TcModem::connectControls() {
     m_talk.SendCommands(TModemTalk::UserCommands(speaker->isChecked(), answer->text(), cbBaud->currentText()));
   });
   connect(Button1, &QPushButton::clicked, this, [this] { m_talk.SendCommand(ATCOM->text()); });
+  connect(ATCOM, &QLineEdit::returnPressed, Button1, &QPushButton::click);
   connect(Button2, &QPushButton::clicked, this, &QDialog::accept);
   connect(&m_talk, &TModemTalk::lineShown, this, &TcModem::showLine);
   connect(&m_talk, &TModemTalk::textReceived, this, &TcModem::showReceived);
