@@ -117,10 +117,10 @@ TEST_F(ModemTalkTest, WithoutAModemOrWithAPortThatWillNotOpenNothingIsSent) {
   ASSERT_EQ(failures.size(), 1);
   EXPECT_TRUE(failures[0].contains(QStringLiteral("Модем не выбран"))) << failures[0].toStdString();
 
-  talk.SetModem(modemOn(QStringLiteral("/dev/zrv2-none")));
+  talk.SetModem(modemOn(QStringLiteral("zrv2-none")));
   talk.SendCommand(QStringLiteral("AT"));
   ASSERT_EQ(failures.size(), 2);
-  EXPECT_FALSE(failures[1].isEmpty());
+  EXPECT_TRUE(failures[1].startsWith(QStringLiteral("Порт zrv2-none: "))) << failures[1].toStdString();
   EXPECT_FALSE(talk.IsPortOpen());
   EXPECT_TRUE(shown.isEmpty()) << shown.toStdString();
 }

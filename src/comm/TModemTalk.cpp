@@ -160,7 +160,9 @@ void TModemTalk::handlePortError() {
   if (FCOMPort->error() == QSerialPort::NoError)
     return;
   const QSerialPort::SerialPortError error = FCOMPort->error();
-  emit failed(FCOMPort->errorString());
+  emit failed(LanguageManager()
+                  .Get(QStringLiteral("cmPortError"), QStringLiteral("Порт %1: %2"))
+                  .arg(FCOMPort->portName(), FCOMPort->errorString()));
   FCOMPort->clearError();
   // The device went away (an adapter pulled out): the port is of no more use.
   if (error == QSerialPort::ResourceError)
