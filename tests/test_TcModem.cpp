@@ -4,15 +4,18 @@
 #include "CounterRows.h"
 #include "ModemRows.h"
 #include "Options.h"
+#include "ShowHelp.h"
 #include "SimProcess.h"
 #include "TcModem.h"
 #include "TestSupport.h"
+#include "UrlCatcher.h"
 #include "WidgetSupport.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -131,6 +134,19 @@ TEST_F(TcModemTest, AnAddedModemTakesTheSavedPortOptionsAndOpensItsNameForEditin
   auto *nameEditor = list()->findChild<QLineEdit *>();
   ASSERT_TRUE(nameEditor) << "the name is not open for editing";
   EXPECT_EQ(nameEditor->text(), QStringLiteral("Модем mc35i"));
+}
+
+TEST_F(TcModemTest, F1OpensTheHelpFile) {
+  UrlCatcher catcher;
+  QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+  open();
+  m_dialog.show();
+  m_dialog.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&m_dialog));
+  QTest::keyClick(control<QLineEdit>("ATCOM"), Qt::Key_F1);
+  QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+  ASSERT_EQ(catcher.urls.size(), 1);
+  EXPECT_EQ(catcher.urls[0].toLocalFile(), HelpFilePath());
 }
 
 TEST_F(TcModemTest, TheDeleteConfirmationNamesTheMetersThatLoseTheModem) {

@@ -141,7 +141,6 @@ QWidget *TcModem::createTerminalPanel() {
   Memo1->setMinimumHeight(MemoMinimumHeight);
   ATCOM = new QLineEdit(panel);
   ATCOM->setObjectName(QStringLiteral("ATCOM"));
-  ATCOM->setMaxLength(TModemTalk::MaxCommandLength);
   Button1 = new QPushButton(panel);
   Button1->setObjectName(QStringLiteral("Button1"));
 
