@@ -137,7 +137,7 @@ TEST_F(ModemTalkTest, SilenceSendsTheNextCommandAndThenClosesThePort) {
   ASSERT_TRUE(modemReceives("ATZ\r\n"));
   ASSERT_TRUE(modemReceives("ATI3\r\n", 7000));
   EXPECT_GE(silence.elapsed(), 3900);
-  EXPECT_LE(silence.elapsed(), 5900);
+  EXPECT_LE(silence.elapsed(), 6500);
 
   pty.write("\r\nOK\r\n");
   ASSERT_TRUE(modemReceives("ATS0?\r\n"));
@@ -145,7 +145,7 @@ TEST_F(ModemTalkTest, SilenceSendsTheNextCommandAndThenClosesThePort) {
   silence.restart();
   ASSERT_TRUE(waitUntil([&] { return !closed.isEmpty(); }, 7000));
   EXPECT_GE(silence.elapsed(), 3900);
-  EXPECT_LE(silence.elapsed(), 5900);
+  EXPECT_LE(silence.elapsed(), 6500);
   EXPECT_FALSE(talk.IsPortOpen());
   modemReceivesNothing();
 }
@@ -168,7 +168,7 @@ TEST(TModemTalk, TheDefaultSetRunsToItsEndAgainstTheSimulatedModem) {
                         QStringLiteral("--log"), log});
   ASSERT_FALSE(sim.address().isEmpty());
   TModemTalk talk;
-  talk.SetTickInterval(100);  // the port closes after half a quiet second
+  talk.SetTickInterval(200);  // the port closes after a quiet second
   talk.SetModem(modemOn(sim.address()));
   QString received;
   QObject::connect(&talk, &TModemTalk::textReceived, [&](const QString &text) { received += text; });

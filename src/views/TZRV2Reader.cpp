@@ -556,7 +556,7 @@ void TZRV2Reader::ModemList() {
   });
 }
 
-// The dialog changed the rows only: the records in the tree follow, so that no meter keeps a
+// The modem manager writes the rows only: the records in the tree follow, so that no meter keeps a
 // deleted modem, and the parameter list shows the modems' names as they are now.
 void TZRV2Reader::forgetDeletedModems(TCounterDB &db) {
   std::set<int64_t> modems;
