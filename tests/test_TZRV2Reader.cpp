@@ -2,6 +2,7 @@
 // requests, adding meters, languages, help, the event log display, and a screenshot to look at.
 
 #include "CounterRows.h"
+#include "ModemRows.h"
 #include "Options.h"
 #include "ReadingState.h"
 #include "SimProcess.h"
@@ -16,6 +17,7 @@
 #include "TReportPreview.h"
 #include "TZRV2KWorkerForm.h"
 #include "TZRV2Reader.h"
+#include "TcModem.h"
 #include "TcReader.h"
 #include "TestSupport.h"
 #include "UrlCatcher.h"
@@ -28,6 +30,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QListView>
 #include <QMenu>
 #include <QPointer>
 #include <QProcess>
@@ -392,6 +395,37 @@ TEST_F(MainWindowTest, AddCounterPutsTheNewMeterIntoTheFocusedMetersPlace) {
   action("AddCounter")->trigger();
   EXPECT_EQ(window.Tree()->rowCount(), 2);
   EXPECT_EQ(window.GetCurCounterData(), nullptr);
+}
+
+// The modem manager opens on the window's database; a modem deleted there is no meter's any more,
+// in the tree's records and in the parameter list.
+TEST_F(MainWindowTest, TheModemListOpensOnTheDatabaseAndAMeterForgetsADeletedModem) {
+  const int64_t modem = InsertModem(db(), QStringLiteral("GSM 1"));
+  const int64_t onModem = meter(QStringLiteral("Узел 1"), 0, 1, QStringLiteral("1"));
+  db().UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET LINETYPE=2, LINEID=%1 WHERE ID=%2;").arg(modem).arg(onModem));
+  TZRV2Reader &window = start();
+  focus(onModem);
+  const auto parameterValues = [&window] {
+    QStringList values;
+    const QAbstractItemModel *parameters = window.optionTree()->Parameters();
+    for (int row = 0; row < parameters->rowCount(); ++row)
+      values << parameters->index(row, 1).data().toString();
+    return values;
+  };
+  ASSERT_TRUE(parameterValues().contains(QStringLiteral("GSM 1")));
+
+  int listed = -1;
+  test::answerNextModal([&](QWidget *box) {
+    auto *dialog = qobject_cast<TcModem *>(box);
+    ASSERT_TRUE(dialog);
+    listed = dialog->findChild<QListView *>(QStringLiteral("mTree"))->model()->rowCount();
+    DeleteModem(db(), modem);  // as the dialog's delete does; its own test covers the button
+    dialog->findChild<QPushButton *>(QStringLiteral("Button2"))->click();
+  });
+  action("ToolButton14")->trigger();
+  EXPECT_EQ(listed, 1);
+  EXPECT_EQ(window.GetCurCounterData()->LineID, 0);
+  EXPECT_TRUE(parameterValues().contains(QStringLiteral("Отсутствует"))) << parameterValues().join(' ').toStdString();
 }
 
 TEST_F(MainWindowTest, ChoosingALanguageChangesTheWindowTextsAndIsRemembered) {

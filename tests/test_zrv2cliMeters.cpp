@@ -229,4 +229,27 @@ TEST_F(zrv2cliMeters, ModemsAreAddedChangedAndListed) {
   EXPECT_TRUE(modems[0].config.pulse) << "a refused modem set writes nothing";
 }
 
+TEST_F(zrv2cliMeters, ModemDeleteShowsItsMetersAndDeletesOnlyWithYes) {
+  const QString modem = newId({"modem", "add", "--name", "GSM 1"});
+  const QString meter = newId({"meter", "add", "--name", "Котельная"});
+  ASSERT_EQ(run({"meter", "set", meter, "line=modem", "modem=" + modem}).exitCode, 0);
+
+  const CliRun asked = run({"modem", "delete", modem});
+  EXPECT_EQ(asked.exitCode, 2);
+  EXPECT_TRUE(asked.out.startsWith(modem + "  port=")) << asked.out.toStdString();
+  EXPECT_TRUE(asked.out.contains("used by meter " + meter + "  Котельная\n")) << asked.out.toStdString();
+  EXPECT_TRUE(asked.err.contains("nothing was deleted; add --yes")) << asked.err.toStdString();
+  EXPECT_EQ(LoadModems(m_temp.db()).size(), 1u);
+  EXPECT_EQ(this->meter(meter).LineID, modem.toLongLong());
+
+  const CliRun deleted = run({"modem", "delete", modem, "--yes"});
+  ASSERT_EQ(deleted.exitCode, 0) << deleted.err.toStdString();
+  EXPECT_EQ(deleted.out, "meter " + meter + " (Котельная) now has no modem\n");
+  EXPECT_TRUE(LoadModems(m_temp.db()).empty());
+  EXPECT_EQ(this->meter(meter).LineID, 0);
+
+  expectRefused({"modem", "delete", modem, "--yes"}, "there is no modem with ID");
+  expectRefused({"modem", "delete", "--yes"}, "modem delete takes a modem ID");
+}
+
 } // namespace

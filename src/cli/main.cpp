@@ -72,7 +72,9 @@ const std::vector<CommandEntry> &commands() {
       {"meter", "  meter add|set|show ...    add a meter, change its line parameters, print its fields\n"
        "                            (meter show ID [--format table|json])\n",
        runMeterCommand},
-      {"modem", "  modem add|set|list ...    add a modem, change its port, speed, dialling or name, list them\n",
+      {"modem", "  modem add|set|list|delete ...\n"
+                "                            add a modem, change its port, speed, dialling or name, list them,\n"
+                "                            delete one (modem delete ID --yes)\n",
        runModemCommand},
       {"show",
        "  show ID [--table current|daily|hourly] [--from DATE] [--to DATE] [--format table|csv|json]\n"

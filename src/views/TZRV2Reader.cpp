@@ -5,6 +5,7 @@
 #include "DatabaseSettings.h"
 #include "InterruptWatcher.h"
 #include "LanguageText.h"
+#include "ModemRows.h"
 #include "Options.h"
 #include "DisplayLocale.h"
 #include "ReadingState.h"
@@ -25,6 +26,7 @@
 #include "TReportPreview.h"
 #include "TReports.h"
 #include "TZRV2KWorkerForm.h"
+#include "TcModem.h"
 #include "TcReader.h"
 #include "ToProgramme.h"
 #include "Pictures.h"
@@ -46,6 +48,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <set>
 #include <stdexcept>
 
 TZRV2Reader *ZRV2Reader = nullptr;
@@ -545,9 +548,24 @@ void TZRV2Reader::StartOptions() {
 
 void TZRV2Reader::ModemList() {
   guarded([this] {
-    requireDataBase();
-    notAvailableYet("hmModemsNotYet", "Список модемов пока недоступен в окне; модемы правит команда zrv2cli modem.");
+    TCounterDB &db = requireDataBase();
+    TcModem dialog(this);
+    dialog.SetDataBase(&db);
+    dialog.Execute();
+    forgetDeletedModems(db);
   });
+}
+
+// The modem manager writes the rows only: the records in the tree follow, so that no meter keeps a
+// deleted modem, and the parameter list shows the modems' names as they are now.
+void TZRV2Reader::forgetDeletedModems(TCounterDB &db) {
+  std::set<int64_t> modems;
+  for (const TModemRow &modem : LoadModems(db))
+    modems.insert(modem.ID);
+  for (const QModelIndex &node : m_tree->NodesInTreeOrder())
+    if (const PCounterData d = m_tree->Record(node); d && d->LineID != 0 && !modems.contains(d->LineID))
+      d->LineID = 0;
+  mainTreeChange(m_mainTree->currentIndex());
 }
 
 void TZRV2Reader::LanguageButtonClick() {

@@ -91,6 +91,7 @@ private:
   void reloadTreeKeepingFocus();
   int64_t focusedPlaceId() const;
   void mainTreeChange(const QModelIndex &current);
+  void forgetDeletedModems(TCounterDB &db);
   void pcInfoChange();
   // Prepares the statement the page asks for and opens its preview.
   void showReport(const THeatReportRequest &request);
