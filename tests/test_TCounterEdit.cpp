@@ -23,21 +23,6 @@
 
 namespace {
 
-// Hands the next message box, once it is shown, to `answer`; the box's text is kept.
-void answerNextBox(QMessageBox::StandardButton button, QString *text = nullptr) {
-  auto *poll = new QTimer;
-  QObject::connect(poll, &QTimer::timeout, poll, [poll, button, text] {
-    if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-      poll->stop();
-      poll->deleteLater();
-      if (text)
-        *text = box->text();
-      box->button(button)->click();
-    }
-  });
-  poll->start(5);
-}
-
 class TCounterEditTest : public ::testing::Test {
 protected:
   TCounterDB &db() { return m_temp.db(); }
@@ -143,29 +128,29 @@ TEST_F(TCounterEditTest, DeletingABranchAsksFirstAndRefusesWhileAMeterInItIsBusy
   dialog.SetBusyMeters({meter});
 
   QString said;
-  answerNextBox(QMessageBox::Ok, &said);
+  test::answerNextMessageBox(QMessageBox::Ok, &said);
   trigger(dialog, "DelCounter");   // nothing focused
   EXPECT_EQ(said, QStringLiteral("Ничего не выбрано"));
 
   focus(places(dialog), site);
-  answerNextBox(QMessageBox::Ok, &said);
+  test::answerNextMessageBox(QMessageBox::Ok, &said);
   trigger(dialog, "DelCounter");
   EXPECT_TRUE(said.contains(QStringLiteral("\"site\"")) && said.contains(QStringLiteral("\"ЗРВ-2К\""))) << said.toStdString();
   EXPECT_EQ(rowCount(), 3);
   focus(places(dialog), sub);
   focus(meters(dialog), meter);
-  answerNextBox(QMessageBox::Ok, &said);
+  test::answerNextMessageBox(QMessageBox::Ok, &said);
   trigger(dialog, "DelRealCounter");
   EXPECT_TRUE(said.contains(QStringLiteral("открыт на вкладке"))) << said.toStdString();
   EXPECT_EQ(rowCount(), 3);
 
   dialog.SetBusyMeters({});
   focus(places(dialog), site);
-  answerNextBox(QMessageBox::Cancel, &said);
+  test::answerNextMessageBox(QMessageBox::Cancel, &said);
   trigger(dialog, "DelCounter");
   EXPECT_EQ(said, QStringLiteral("Удалить ветку \"site\"?"));
   EXPECT_EQ(rowCount(), 3);
-  answerNextBox(QMessageBox::Ok);
+  test::answerNextMessageBox(QMessageBox::Ok);
   trigger(dialog, "DelCounter");
   EXPECT_EQ(rowCount(), 0);
   EXPECT_EQ(CountStoredRecords(db(), {meter}), 0);
@@ -179,11 +164,11 @@ TEST_F(TCounterEditTest, DeletingAMeterAsksFirst) {
   TCounterEdit dialog(db());
   focus(meters(dialog), gone);
   QString said;
-  answerNextBox(QMessageBox::Cancel, &said);
+  test::answerNextMessageBox(QMessageBox::Cancel, &said);
   trigger(dialog, "DelRealCounter");
   EXPECT_EQ(said, QStringLiteral("Удалить прибор \"ЗРВ-2К\"?"));
   EXPECT_EQ(rowCount(), 2);
-  answerNextBox(QMessageBox::Ok);
+  test::answerNextMessageBox(QMessageBox::Ok);
   trigger(dialog, "DelRealCounter");
   EXPECT_EQ(meterTexts(dialog), QStringList{QString::number(kept)});
 }
