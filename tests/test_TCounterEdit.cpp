@@ -8,11 +8,14 @@
 #include "StoredMeter.h"
 #include "TCounterEdit.h"
 #include "TMeterTreeModel.h"
+#include "ShowHelp.h"
 #include "TestSupport.h"
+#include "UrlCatcher.h"
 #include "WidgetSupport.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDir>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -196,8 +199,8 @@ TEST_F(TCounterEditTest, ExecuteReturnsTheFocusedMeterOrPlaceAndWhetherAnythingC
     TCounterEdit dialog(db());
     int64_t selected = c.place;
     const bool changed = execute(dialog, selected, c.meter, [&] {
-      if (c.meter != 0)
-        EXPECT_TRUE(meters(dialog)->hasFocus() || !QApplication::focusWidget());
+      // The panel of the given meter comes first.
+      EXPECT_EQ(dialog.focusWidget(), c.meter != 0 ? meters(dialog) : places(dialog));
       if (c.during)
         c.during(dialog);
     });
@@ -268,6 +271,19 @@ TEST_F(TCounterEditTest, TypeBoxNamesAndTypesNewMeters) {
   EXPECT_EQ(heat.boudrate, br9600);
   EXPECT_EQ(heat.name, QStringLiteral("Котел"));
   EXPECT_EQ(NewCounterName, QStringLiteral("Котел"));   // outlives the dialog
+}
+
+TEST_F(TCounterEditTest, F1OpensTheHelpFile) {
+  UrlCatcher catcher;
+  QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+  TCounterEdit dialog(db());
+  dialog.show();
+  dialog.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  QTest::keyClick(meters(dialog), Qt::Key_F1);
+  QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+  ASSERT_EQ(catcher.urls.size(), 1);
+  EXPECT_EQ(catcher.urls[0].toLocalFile(), HelpFilePath());
 }
 
 // A picture of the editor over a small hierarchy, to look at.
