@@ -254,17 +254,13 @@ void TCounterEdit::schetTreeChange() {
   FCountFocused = idOf(schetTree->currentIndex());
 }
 
-void TCounterEdit::AddCounterClick() {
-  addPlace();
-}
-
 void TCounterEdit::AddRootCounterClick() {
   FRootAdd = true;
-  addPlace();
+  AddCounterClick();
   FRootAdd = false;
 }
 
-void TCounterEdit::addPlace() {
+void TCounterEdit::AddCounterClick() {
   // Both add actions stop below the deepest level, so that places never nest deeper than it.
   if (PlaceLevel(FDataBase, FNameFocused) + 1 > MaxPlaceLevel)
     return;

@@ -43,9 +43,9 @@ private:
 
   void directTreeChange();
   void schetTreeChange();
+  // Adds a place under the focused one (at the top level with FRootAdd or without focus).
   void AddCounterClick();
   void AddRootCounterClick();
-  void addPlace();
   void DelCounterClick();
   void AddRealCounterClick();
   void DelRealCounterClick();
