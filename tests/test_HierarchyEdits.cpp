@@ -1,6 +1,7 @@
 #include "HierarchyEdits.h"
 
 #include "CounterRows.h"
+#include "DatabaseError.h"
 #include "StoredMeter.h"
 #include "SubscriberRows.h"
 #include "TestSupport.h"
@@ -76,6 +77,21 @@ TEST(HierarchyEdits, DeletingABranchRemovesEveryRowOfItsPlacesAndMetersAndNothin
   EXPECT_EQ(rows(db, QStringLiteral("COUNTER"), QStringLiteral("1=1")), 2);
   EXPECT_EQ(rows(db, QStringLiteral("COUNTER"), QStringLiteral("ID=%1").arg(otherPlace)), 1);
   EXPECT_TRUE(BranchRows(db, other).empty());   // a meter is no branch
+}
+
+TEST(HierarchyEdits, AFailedDeleteLeavesTheWholeBranch) {
+  test::TempDatabase temp;
+  TCounterDB &db = temp.db();
+  const int64_t site = InsertPlace(db, QStringLiteral("site"), 0);
+  const int64_t meter = meterWithData(db, InsertPlace(db, QStringLiteral("sub"), site));
+  const int64_t stored = rowsOf(db, meter);
+  // Its last statement fails once every other row of the branch is deleted.
+  db.UpdateIBQuery(QStringLiteral("CREATE EXCEPTION KEPT 'kept';"));
+  db.UpdateIBQuery(QStringLiteral("CREATE TRIGGER COUNTER_BD FOR COUNTER BEFORE DELETE AS "
+                                  "BEGIN IF (OLD.ID = %1) THEN EXCEPTION KEPT; END").arg(site));
+  EXPECT_THROW(DeleteBranch(db, site), DatabaseError);
+  EXPECT_EQ(rowsOf(db, meter), stored);
+  EXPECT_EQ(BranchRows(db, site).size(), 3u);
 }
 
 TEST(HierarchyEdits, DeletingOneMeterLeavesItsPlaceAndNeighbours) {
