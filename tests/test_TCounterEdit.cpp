@@ -228,6 +228,12 @@ TEST_F(TCounterEditTest, RememberedMeterMovesToTheFocusedPlaceAndStaysRemembered
   focus(places(dialog), c);
   trigger(dialog, "SaveNumber");
   EXPECT_EQ(row(meter).node, c);
+
+  // A deleted meter is forgotten.
+  focus(meters(dialog), meter);
+  test::answerNextMessageBox(QMessageBox::Ok);
+  trigger(dialog, "DelRealCounter");
+  EXPECT_FALSE(paste->isEnabled());
 }
 
 TEST_F(TCounterEditTest, NamesAreEditedInPlaceAndOnlyANewNameCounts) {

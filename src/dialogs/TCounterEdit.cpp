@@ -290,6 +290,8 @@ void TCounterEdit::DelCounterClick() {
   if (!confirm(Lang("ncDeletingVetka", "Удаление ветки"), Lang("ncDelVetka", "Удалить ветку \"") % name % QStringLiteral("\"?")))
     return;
   DeleteBranch(FDataBase, FNameFocused);
+  for (const TBranchRow &row : rows)
+    forgetRemembered(row.id);
   FRetValue = true;
   reloadPlaces(0);
   FMeters->Clear();
@@ -320,6 +322,7 @@ void TCounterEdit::DelRealCounterClick() {
                Lang("ncDelPribor", "Удалить прибор \"") % meter->name % QStringLiteral("\"?")))
     return;
   DeleteCounter(FDataBase, meter->ID);
+  forgetRemembered(meter->ID);
   FRetValue = true;
   reloadDevices();
 }
@@ -342,6 +345,14 @@ void TCounterEdit::SaveNumberClick() {
   MoveCounter(FDataBase, FLoadNumber, FNameFocused);
   FRetValue = true;
   reloadDevices();
+}
+
+// A deleted meter cannot be pasted anywhere.
+void TCounterEdit::forgetRemembered(int64_t deletedId) {
+  if (deletedId != FLoadNumber)
+    return;
+  FLoadNumber = 0;
+  SaveNumber->setEnabled(false);
 }
 
 void TCounterEdit::ctNamesChange(const QString &text) {

@@ -51,6 +51,7 @@ private:
   void DelRealCounterClick();
   void LoadNumberClick();
   void SaveNumberClick();
+  void forgetRemembered(int64_t deletedId);
   void ctNamesChange(const QString &text);
   void renameNode(TMeterTreeModel &tree, const QModelIndex &index, const QString &name);
 
