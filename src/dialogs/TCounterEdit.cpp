@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStringBuilder>
@@ -255,9 +256,8 @@ void TCounterEdit::schetTreeChange() {
 }
 
 void TCounterEdit::AddRootCounterClick() {
-  FRootAdd = true;
+  const QScopedValueRollback<bool> rootAdd(FRootAdd, true);
   AddCounterClick();
-  FRootAdd = false;
 }
 
 void TCounterEdit::AddCounterClick() {
