@@ -78,6 +78,22 @@ TEST(TInterbaseDB, FailedStatementsRaiseTheServerMessageAndTheNextOneWorks) {
   db.StopQuery();
 }
 
+TEST(TInterbaseDB, AllOrNothingUndoesTheEarlierStatementsWhenOneFails) {
+  test::TempDatabase temp;
+  TCounterDB &db = temp.db();
+  const auto places = [&db] {
+    TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT COUNT(*) AS N FROM COUNTER;"));
+    const int n = q->FieldByName(QStringLiteral("N")).AsInteger();
+    db.StopQuery();
+    return n;
+  };
+  const QString insert = QStringLiteral("INSERT INTO COUNTER (NAME, NODE, TYPE) VALUES ('a', 0, 0);");
+  EXPECT_THROW(db.UpdateAllOrNothing({insert, insert, QStringLiteral("DELETE FROM NO_SUCH_TABLE;")}), DatabaseError);
+  EXPECT_EQ(places(), 0);
+  db.UpdateAllOrNothing({insert, insert});
+  EXPECT_EQ(places(), 2);
+}
+
 TEST(TInterbaseDB, TextsWithQuotesAndCyrillicSurviveTheRoundTrip) {
   test::TempDatabase temp;
   TCounterDB &db = temp.db();

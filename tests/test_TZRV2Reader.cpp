@@ -7,6 +7,7 @@
 #include "ReadingState.h"
 #include "SimProcess.h"
 #include "TAbstructCounterForm.h"
+#include "TCounterEdit.h"
 #include "TLanguageManager.h"
 #include "TLogThread.h"
 #include "TLogView.h"
@@ -38,6 +39,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeView>
 #include <QUrl>
 #include <algorithm>
 #include <csignal>
@@ -426,6 +428,39 @@ TEST_F(MainWindowTest, TheModemListOpensOnTheDatabaseAndAMeterForgetsADeletedMod
   EXPECT_EQ(listed, 1);
   EXPECT_EQ(window.GetCurCounterData()->LineID, 0);
   EXPECT_TRUE(parameterValues().contains(QStringLiteral("Отсутствует"))) << parameterValues().join(' ').toStdString();
+}
+
+TEST_F(MainWindowTest, TheHierarchyEditorStartsAtTheFocusedMeterSparesOpenPagesAndItsChangesReloadTheTree) {
+  const int64_t boilerHouse = place(QStringLiteral("Котельная"));
+  const int64_t open = meter(QStringLiteral("Узел 1"), boilerHouse, 1, QStringLiteral("1"));
+  const int64_t other = meter(QStringLiteral("Узел 2"), boilerHouse, 2, QStringLiteral("2"));
+  TZRV2Reader &window = start();
+  focus(open);
+  ASSERT_NE(window.OpenCounterTab(), nullptr);
+
+  QString refusal;
+  int64_t focusedInEditor = 0;
+  test::answerNextModal([&](QWidget *modal) {
+    auto *editor = qobject_cast<TCounterEdit *>(modal);
+    ASSERT_NE(editor, nullptr);
+    auto *meters = editor->findChild<QTreeView *>(QStringLiteral("schetTree"));
+    focusedInEditor = meters->currentIndex().data(TMeterTreeModel::IdRole).toLongLong();
+    auto *remove = editor->findChild<QAction *>(QStringLiteral("DelRealCounter"));
+    test::answerNextMessageBox(QMessageBox::Ok, &refusal);
+    remove->trigger();
+    FocusNodeByID(*meters->selectionModel(), other);
+    test::answerNextMessageBox(QMessageBox::Ok);
+    remove->trigger();
+    editor->findChild<QPushButton *>(QStringLiteral("Button2"))->click();
+  });
+  action("EditCounter")->trigger();
+
+  EXPECT_EQ(focusedInEditor, open);
+  EXPECT_TRUE(refusal.contains(QStringLiteral("\"Узел 1\""))) << refusal.toStdString();
+  EXPECT_TRUE(window.Tree()->FindNodeByID(open).isValid());
+  EXPECT_FALSE(window.Tree()->FindNodeByID(other).isValid());
+  ASSERT_NE(window.GetCurCounterData(), nullptr);
+  EXPECT_EQ(window.GetCurCounterData()->ID, boilerHouse);
 }
 
 TEST_F(MainWindowTest, ChoosingALanguageChangesTheWindowTextsAndIsRemembered) {

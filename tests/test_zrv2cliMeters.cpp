@@ -2,7 +2,9 @@
 // print, what they write, and that a refused value writes nothing.
 
 #include "CounterRows.h"
+#include "HierarchyEdits.h"
 #include "ModemRows.h"
+#include "StoredMeter.h"
 #include "TestSupport.h"
 
 #include <QJsonArray>
@@ -201,6 +203,52 @@ TEST_F(zrv2cliMeters, MeterSetRefusesBadValuesAndWritesNothing) {
   expectRefused({"meter", "show", "999"}, "there is no meter with ID 999");
   expectRefused({"meter", "set", place, "address=1"}, "is a place, not a meter");
   expectRefused({"meter", "set", id}, "at least one KEY=VALUE");
+}
+
+TEST_F(zrv2cliMeters, PlacesAndMetersAreRenamedMovedAndDeletedOnlyWithYes) {
+  const QString site = newId({"place", "add", "site"});
+  const QString sub = newId({"place", "add", "sub", "--parent", site});
+  test::StoredMeter stored(m_temp.db(), sub.toLongLong());
+  stored.store(tblDays, test::stamp(2026, 3, 1), {{"E1", 1.0}});
+  const QString id = QString::number(stored.meter.ID);
+
+  EXPECT_EQ(run({"meter", "rename", id, "Котёл 'A'"}).out, "renamed\n");
+  EXPECT_EQ(meter(id).name, QStringLiteral("Котёл 'A'"));
+  EXPECT_TRUE(run({"meter", "rename", id, "Котёл 'A'"}).out.startsWith("unchanged"));
+  EXPECT_EQ(run({"place", "rename", sub, "north"}).out, "renamed\n");
+  expectRefused({"place", "rename", id, "x"}, "is a meter, not a place");
+
+  ASSERT_EQ(run({"meter", "move", id, "--place", site}).exitCode, 0);
+  EXPECT_EQ(meter(id).node, site.toLongLong());
+  expectRefused({"meter", "move", id, "--place", "999"}, "--place 999 names no row");
+  ASSERT_EQ(run({"meter", "move", id, "--place", sub}).exitCode, 0);
+
+  // Without --yes the branch is listed with its stored records and stays.
+  const CliRun dry = run({"place", "delete", site});
+  EXPECT_EQ(dry.exitCode, 2);
+  EXPECT_EQ(dry.out, "heat " + id + " Котёл 'A'\nplace " + sub + " north\nplace " + site + " site\n");
+  const int64_t records = CountStoredRecords(m_temp.db(), {stored.meter.ID});
+  EXPECT_GE(records, 2);   // the daily row and its columns
+  EXPECT_TRUE(dry.err.contains(QStringLiteral("2 place(s), 1 meter(s) and %1 stored row(s); add --yes").arg(records)))
+      << dry.err.toStdString();
+  EXPECT_EQ(meter(id).ID, stored.meter.ID);
+  const CliRun dryMeter = run({"meter", "delete", id});
+  EXPECT_EQ(dryMeter.exitCode, 2);
+  EXPECT_EQ(meter(id).ID, stored.meter.ID);
+
+  const QString other = newId({"meter", "add"});
+  ASSERT_EQ(run({"place", "delete", site, "--yes"}).exitCode, 0);
+  EXPECT_EQ(run({"tree"}).out, other + " heat ЗРВ-2К [1: 0]\n");
+  ASSERT_EQ(run({"meter", "delete", other, "--yes"}).exitCode, 0);
+  EXPECT_EQ(run({"tree"}).out, "");
+}
+
+TEST_F(zrv2cliMeters, NoPlaceGoesBelowTheFifthLevel) {
+  QString parent;
+  for (int level = 1; level <= 5; ++level)
+    parent = newId(parent.isEmpty() ? QStringList{"place", "add", "p"} : QStringList{"place", "add", "p", "--parent", parent});
+  expectRefused({"place", "add", "deeper", "--parent", parent}, "is on level 5, the deepest");
+  newId({"meter", "add", "--parent", parent});
 }
 
 TEST_F(zrv2cliMeters, ModemsAreAddedChangedAndListed) {

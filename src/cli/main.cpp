@@ -68,9 +68,14 @@ const std::vector<CommandEntry> &commands() {
        runCollectorSetupCommand},
       {"tree", "  tree [--format table|json]\n"
                "                            print the hierarchy: ID, kind and text of every node\n", runTreeCommand},
-      {"place", "  place add NAME [--parent ID]  add a place and print its ID\n", runPlaceCommand},
+      {"place", "  place add NAME [--parent ID]  add a place and print its ID\n"
+       "  place rename ID NAME | delete ID [--yes]\n"
+       "                            rename a place, delete it with its branch (without --yes: list it)\n",
+       runPlaceCommand},
       {"meter", "  meter add|set|show ...    add a meter, change its line parameters, print its fields\n"
-       "                            (meter show ID [--format table|json])\n",
+       "                            (meter show ID [--format table|json])\n"
+       "  meter rename ID NAME | move ID --place PLACE_ID | delete ID [--yes]\n"
+       "                            rename a meter, put it under a place (0: none), delete it\n",
        runMeterCommand},
       {"modem", "  modem add|set|list|delete ...\n"
                 "                            add a modem, change its port, speed, dialling or name, list them,\n"

@@ -129,6 +129,31 @@ void TInterbaseDB::UpdateListQuery(const QStringList &query) {
   execute(query.join(QLatin1Char('\n')), nullptr);
 }
 
+void TInterbaseDB::UpdateAllOrNothing(const QStringList &statements) {
+  if (m_cursor)
+    throw DatabaseError(QStringLiteral("Transaction is active"));
+  for (int attempt = 1;; ++attempt) {
+    startTransaction();
+    QSqlError failure;
+    {
+      QSqlQuery statement(connection());
+      for (const QString &query : statements)
+        if (!statement.exec(query)) {
+          failure = statement.lastError();
+          break;
+        }
+    }
+    if (!failure.isValid()) {
+      commitTransaction();
+      return;
+    }
+    connection().rollback();
+    // Nothing of the failed attempt stays, so running the whole list again is the same change.
+    if (!isUpdateConflict(failure) || attempt == kConflictAttempts)
+      throw DatabaseError(errorText(failure));
+  }
+}
+
 TIBSQL *TInterbaseDB::SelectIBQuery(const QString &query) {
   if (m_cursor)
     throw DatabaseError(QStringLiteral("Transaction is active"));

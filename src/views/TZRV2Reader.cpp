@@ -13,6 +13,7 @@
 #include "SchemaVersion.h"
 #include "ShowHelp.h"
 #include "TAbstructCounterForm.h"
+#include "TCounterEdit.h"
 #include "TInterbaseDB.h"
 #include "TLanguageMenu.h"
 #include "TLogDisplay.h"
@@ -472,10 +473,24 @@ void TZRV2Reader::notAvailableYet(const char *key, const char *text) { LogAdd(La
 
 void TZRV2Reader::EditCounter() {
   guarded([this] {
-    requireDataBase();
-    notAvailableYet("hmEditNotYet", "Редактор списка приборов пока недоступен; места и приборы добавляют "
-                                    "команды zrv2cli place add и zrv2cli meter add.");
+    TCounterDB &db = requireDataBase();
+    const PCounterData focused = GetCurCounterData();
+    int64_t selectedId = focusedPlaceId();
+    const int64_t meterId = focused && focused->ctype != ctPlace ? focused->ID : 0;
+    TCounterEdit editor(db, this);
+    editor.SetBusyMeters(busyMeterIds());
+    if (editor.Execute(selectedId, meterId))
+      reloadTree(selectedId);
+    m_mainTree->setFocus();
   });
+}
+
+QSet<int64_t> TZRV2Reader::busyMeterIds() const {
+  // A closed page whose read is still stopping stays a child until it ends, so it counts too.
+  QSet<int64_t> ids;
+  for (const TAbstructCounterForm *page : findChildren<TAbstructCounterForm *>())
+    ids.insert(page->MeterID());
+  return ids;
 }
 
 void TZRV2Reader::AddCounter() {

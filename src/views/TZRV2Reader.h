@@ -6,6 +6,7 @@
 #include "TCounterData.h"
 
 #include <QMainWindow>
+#include <QSet>
 #include <exception>
 #include <memory>
 
@@ -98,6 +99,9 @@ private:
   void closePage(TAbstructCounterForm *page);
   void stopReadsBeforeExit();
   void notAvailableYet(const char *key, const char *text);
+  // The meters whose page is open (or whose read is still stopping): the hierarchy editor must
+  // not delete them.
+  QSet<int64_t> busyMeterIds() const;
   template <typename Action> void guarded(Action action);
 
   QString FDataBaseName;
