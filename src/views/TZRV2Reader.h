@@ -20,6 +20,7 @@ class TLanguageMenu;
 class TLogView;
 class TMeterTreeModel;
 class TMeterTreeView;
+class TOption;
 class TOptionList;
 class TReports;
 struct THeatReportRequest;
@@ -97,6 +98,8 @@ private:
   void closePage(TAbstructCounterForm *page);
   void stopReadsBeforeExit();
   void notAvailableYet(const char *key, const char *text);
+  // The options dialog of the run, made on first use.
+  TOption &options();
   template <typename Action> void guarded(Action action);
 
   QString FDataBaseName;
@@ -115,6 +118,7 @@ private:
   QToolButton *m_helpButton = nullptr;
   QTimer *Timer = nullptr;
   QAction *WriteCollector = nullptr;
+  TOption *FOption = nullptr;
 };
 
 // The program's main window while it exists; the application's error handler reports through it.
