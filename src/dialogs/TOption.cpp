@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QScopeGuard>
 #include <QShortcut>
 #include <QSpinBox>
@@ -23,12 +24,17 @@
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <optional>
 
 namespace {
 
-constexpr int PageTreeWidth = 190;
+constexpr int MinPageTreeWidth = 150;
+constexpr int TreeTextMargin = 12;
+constexpr QSize InitialSize(640, 400);
 constexpr int MaxRounding = 2;
 constexpr int ColorColumnWidth = 90;
+constexpr int LimitTextMargin = 12;
 
 // Shows `ordinal` of a serial setting; a stored value the list does not offer (a custom speed,
 // DTR handshake) is shown as its label all the same.
@@ -83,7 +89,6 @@ void TOption::createControls() {
   pageTree = new QTreeWidget(this);
   pageTree->setObjectName(QStringLiteral("pageTree"));
   pageTree->setHeaderHidden(true);
-  pageTree->setFixedWidth(PageTreeWidth);
   pageTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
   pageTree->addTopLevelItem(pageItem(new QTreeWidgetItem({Lang("opUnits", "Единицы измерения")}), UnitsPage));
   QTreeWidgetItem *reading = pageItem(new QTreeWidgetItem({Lang("opParametrs", "Параметры ЗРВ-2")}), ReadingPage);
@@ -91,6 +96,9 @@ void TOption::createControls() {
   reading->addChild(pageItem(new QTreeWidgetItem({Lang("opLineColors", "Цвета линий графиков")}), ColorsPage));
   pageTree->addTopLevelItem(reading);
   pageTree->expandAll();
+  // Wide enough for the longest page name in the language in use.
+  pageTree->resizeColumnToContents(0);
+  pageTree->setFixedWidth(std::max(MinPageTreeWidth, pageTree->columnWidth(0) + 2 * pageTree->frameWidth() + TreeTextMargin));
 
   pages = new QStackedWidget(this);
   pages->setObjectName(QStringLiteral("pages"));
@@ -116,6 +124,7 @@ void TOption::createControls() {
   auto *layout = new QVBoxLayout(this);
   layout->addLayout(sides, 1);
   layout->addLayout(buttons);
+  resize(InitialSize);
 }
 
 QWidget *TOption::createUnitsPage() {
@@ -160,6 +169,10 @@ QWidget *TOption::createReadingPage() {
   daylimit->setObjectName(QStringLiteral("daylimit"));
   hourlimit = new QLineEdit(limits);
   hourlimit->setObjectName(QStringLiteral("hourlimit"));
+  // Room for any count of records a limit may sensibly hold.
+  const int limitWidth = daylimit->fontMetrics().horizontalAdvance(QStringLiteral("00000000")) + LimitTextMargin;
+  daylimit->setMinimumWidth(limitWidth);
+  hourlimit->setMinimumWidth(limitWidth);
   limitError = new QLabel(limits);
   limitError->setObjectName(QStringLiteral("limitError"));
   limitError->setWordWrap(true);
@@ -219,10 +232,7 @@ QWidget *TOption::createColorsPage() {
   colorTree->setAllColumnsShowFocus(true);
   colorTree->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::DoubleClicked |
                              QAbstractItemView::EditKeyPressed);
-  colorTree->header()->setStretchLastSection(false);
-  colorTree->header()->setSectionResizeMode(TLineStyleModel::ParameterColumn, QHeaderView::Stretch);
   colorTree->header()->resizeSection(TLineStyleModel::ColorColumn, ColorColumnWidth);
-  colorTree->header()->setSectionResizeMode(TLineStyleModel::WidthColumn, QHeaderView::ResizeToContents);
   auto *layout = new QVBoxLayout(page);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(colorTree);
@@ -266,7 +276,18 @@ void TOption::Load() {
   loadPortLists();
 
   m_lineStyles->Load(*FDataBase);
+  fitColorList();
   btApply->setEnabled(false);
+}
+
+void TOption::fitColorList() {
+  // Every parameter name and the whole width picture stay readable however small the dialog gets.
+  colorTree->resizeColumnToContents(TLineStyleModel::ParameterColumn);
+  colorTree->resizeColumnToContents(TLineStyleModel::WidthColumn);
+  const QHeaderView *header = colorTree->header();
+  colorTree->setMinimumWidth(header->sectionSize(TLineStyleModel::ParameterColumn) + ColorColumnWidth +
+                             header->sectionSize(TLineStyleModel::WidthColumn) +
+                             colorTree->verticalScrollBar()->sizeHint().width() + 2 * colorTree->frameWidth());
 }
 
 void TOption::loadPortLists() {

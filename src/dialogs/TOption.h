@@ -48,6 +48,7 @@ private:
   QWidget *createColorsPage();
   void connectControls();
   void loadPortLists();
+  void fitColorList();
   // A port list named `name` with its label; a choice's text sets the working copy's `kind`.
   QComboBox *addPortList(QFormLayout *form, const char *name, const char *key, const char *text, TSerialSetting kind);
 

@@ -53,6 +53,13 @@ QAbstractItemView *viewOf(QWidget *editor) {
 
 TOptionEditor::TOptionEditor(QObject *parent) : QStyledItemDelegate(parent) {}
 
+QSize TOptionEditor::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const {
+  const QSize size = QStyledItemDelegate::sizeHint(option, index);
+  if (index.data(KindRole).toInt() != orLineColor || index.data(WidthRole).isNull())
+    return size;
+  return QSize(std::max(size.width(), LineWidthPictureLeft + LineWidthPictureWidth + LineWidthNumberLeft), size.height());
+}
+
 void TOptionEditor::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const {
   if (index.data(KindRole).toInt() != orLineColor || index.data(WidthRole).isNull()) {
     QStyledItemDelegate::paint(painter, option, index);
