@@ -5,7 +5,9 @@
 #include "LineStyles.h"
 #include "Options.h"
 #include "TOption.h"
+#include "ShowHelp.h"
 #include "TestSupport.h"
+#include "UrlCatcher.h"
 #include "WidgetSupport.h"
 
 #include <QAbstractItemView>
@@ -13,6 +15,7 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +25,7 @@
 #include <QTest>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 namespace {
@@ -233,6 +237,19 @@ TEST_F(OptionDialogTest, TheLineListShowsStoredFieldsThenComputedColumnsAndWrite
   EXPECT_EQ(list->palette().color(QPalette::Highlight), QColor(0x12, 0x34, 0x56));
   // Neither counts as a change of the options.
   EXPECT_FALSE(apply()->isEnabled());
+}
+
+TEST_F(OptionDialogTest, F1OpensTheHelpFile) {
+  UrlCatcher catcher;
+  QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+  m_dialog.Load();
+  m_dialog.show();
+  m_dialog.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&m_dialog));
+  QTest::keyClick(control<QSpinBox>("UpDown1"), Qt::Key_F1);
+  QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+  ASSERT_EQ(catcher.urls.size(), 1);
+  EXPECT_EQ(catcher.urls[0].toLocalFile(), HelpFilePath());
 }
 
 TEST_F(OptionDialogTest, ScreenshotsOfThePages) {
