@@ -6,6 +6,7 @@
 #include "Options.h"
 #include "ReadingState.h"
 #include "SimProcess.h"
+#include "StoredMeter.h"
 #include "TAbstructCounterForm.h"
 #include "TCounterEdit.h"
 #include "TLanguageManager.h"
@@ -25,6 +26,9 @@
 #include "WidgetSupport.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QTabBar>
+#include <QTableView>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -489,6 +493,39 @@ TEST_F(MainWindowTest, ChoosingALanguageChangesTheWindowTextsAndIsRemembered) {
   window.findChild<QToolButton *>(QStringLiteral("ToolButton1"))->click();
   EXPECT_EQ(action("ReadCounter")->toolTip(), QStringLiteral("Получить данные по текущему прибору"));
   EXPECT_EQ(Opt.Lang, QStringLiteral("Русский"));
+}
+
+TEST_F(MainWindowTest, AppliedOptionsRetitleTheOpenHeatPagesAtOnce) {
+  test::StoredMeter meter(db());
+  meter.setUnit("TRUN", 36);
+  meter.store(tblDays, QDateTime::currentDateTime().addDays(-1), {{"TRUN", 7200}});
+  TZRV2Reader &window = start();
+  focus(meter.meter.ID);
+  TAbstructCounterForm *page = window.OpenCounterTab();
+  ASSERT_NE(page, nullptr);
+  page->findChild<QTabBar *>(QStringLiteral("tsDataChange"))->setCurrentIndex(1);
+  QAbstractItemModel *grid = page->findChild<QTableView *>(QStringLiteral("cTree"))->model();
+  EXPECT_EQ(grid->headerData(1, Qt::Horizontal).toString(), QStringLiteral("H Вр.общ., Час"));
+
+  test::answerNextModal([](QWidget *dialog) {
+    dialog->findChild<QComboBox *>(QStringLiteral("cbTime"))->setCurrentIndex(ttDay);
+    dialog->findChild<QPushButton *>(QStringLiteral("btApply"))->click();
+    dialog->findChild<QPushButton *>(QStringLiteral("btClose"))->click();
+  });
+  action("StartOptions")->trigger();
+  EXPECT_EQ(grid->headerData(1, Qt::Horizontal).toString(), QStringLiteral("H Вр.общ., День"));
+  EXPECT_EQ(Opt.TType, ttDay);
+
+  // The dialog is the same one each time, and closing without Apply changes nothing.
+  test::answerNextModal([](QWidget *dialog) {
+    EXPECT_EQ(dialog->findChild<QComboBox *>(QStringLiteral("cbTime"))->currentIndex(), int(ttDay));
+    dialog->findChild<QComboBox *>(QStringLiteral("cbTime"))->setCurrentIndex(ttHour);
+    dialog->findChild<QPushButton *>(QStringLiteral("btClose"))->click();
+  });
+  action("StartOptions")->trigger();
+  EXPECT_EQ(grid->headerData(1, Qt::Horizontal).toString(), QStringLiteral("H Вр.общ., День"));
+  EXPECT_EQ(window.findChildren<QDialog *>(QStringLiteral("TOption")).size(), 1);
+  Opt.TType = ttHour;
 }
 
 TEST_F(MainWindowTest, F1AnywhereInTheWindowOpensTheHelpFile) {

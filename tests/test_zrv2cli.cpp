@@ -6,9 +6,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QThread>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <csignal>
 #include <gtest/gtest.h>
 
@@ -46,6 +50,44 @@ TEST(zrv2cli, InitThenOptionsThenChangeThem) {
   for (const char *line : {"reads       = daily+hourly", "rounding    = 0", "baud-rate   = 19200", "time-unit   = days",
                            "dtr         = enable", "rts         = handshake", "port        = ttyUSB10"})
     EXPECT_TRUE(reread.out.contains(QLatin1String(line))) << line << "\n" << reread.out.toStdString();
+}
+
+TEST(zrv2cli, ColorsListAndChangeTheChartLineStyles) {
+  test::TempDatabase temp;
+  const QStringList base = {QStringLiteral("--database"), temp.settings().path, QStringLiteral("colors")};
+  const CliRun set = zrv2cli(base + QStringList{"set", "16", "0", "--color", "#123456", "--width", "5"});
+  ASSERT_EQ(set.exitCode, 0) << set.err.toStdString();
+  const CliRun computed = zrv2cli(base + QStringList{"set", "2", "1", "--width", "1"});
+  ASSERT_EQ(computed.exitCode, 0) << computed.err.toStdString();
+
+  const CliRun table = zrv2cli(base);
+  ASSERT_EQ(table.exitCode, 0) << table.err.toStdString();
+  EXPECT_TRUE(table.out.contains(QStringLiteral("             16 0 #123456 5 V1 под.к1\n"))) << table.out.toStdString();
+  EXPECT_TRUE(table.out.contains(QStringLiteral("              2 1 #99266A 1 dE1\n"))) << table.out.toStdString();
+
+  const CliRun json = zrv2cli(base + QStringList{"--format", "json"});
+  ASSERT_EQ(json.exitCode, 0) << json.err.toStdString();
+  const QJsonArray rows = QJsonDocument::fromJson(json.out.toUtf8()).array();
+  ASSERT_FALSE(rows.isEmpty());
+  const auto v1 = std::find_if(rows.begin(), rows.end(), [](const QJsonValue &row) {
+    return row[QStringLiteral("fid")].toInteger() == 16 && row[QStringLiteral("ftype")].toInt() == 0;
+  });
+  ASSERT_NE(v1, rows.end());
+  EXPECT_EQ((*v1)[QStringLiteral("color")].toString(), QStringLiteral("#123456"));
+  EXPECT_EQ((*v1)[QStringLiteral("width")].toInt(), 5);
+  EXPECT_EQ((*v1)[QStringLiteral("parameter")].toString(), QStringLiteral("V1 под.к1"));
+
+  // Refused without writing: a width the lists do not have, a colour that is no #RRGGBB, a line
+  // without a row, nothing to change.
+  for (const QStringList &args : {QStringList{"set", "16", "0", "--width", "6"}, QStringList{"set", "16", "0", "--color", "blue"},
+                                  QStringList{"set", "16", "0", "--width", "2", "--color", "#12345"},
+                                  QStringList{"set", "3", "0", "--width", "2"}, QStringList{"set", "16", "2", "--width", "2"},
+                                  QStringList{"set", "16", "0"}}) {
+    const CliRun refused = zrv2cli(base + args);
+    EXPECT_EQ(refused.exitCode, 2) << args.join(' ').toStdString();
+    EXPECT_EQ(refused.err.count(QLatin1Char('\n')), 1) << refused.err.toStdString();
+  }
+  EXPECT_TRUE(zrv2cli(base).out.contains(QStringLiteral("             16 0 #123456 5 V1 под.к1\n")));
 }
 
 // Ctrl-C while the new file is being built: the program says so and leaves nothing that would

@@ -4,6 +4,7 @@
 #include "DisplayLocale.h"
 #include "CliContext.h"
 #include "CollectCommand.h"
+#include "ColorsCommand.h"
 #include "CollectorSetupCommand.h"
 #include "DatabaseError.h"
 #include "DecodeCommand.h"
@@ -44,6 +45,9 @@ const std::vector<CommandEntry> &commands() {
   static const std::vector<CommandEntry> table = {
       {"init", "  init                      create an empty database (refuses an existing file)\n", runInitCommand},
       {"options", "  options [KEY=VALUE...]    print the options, or change and save them\n", runOptionsCommand},
+      {"colors", "  colors [--format table|json] | colors set FID FTYPE [--color #RRGGBB] [--width 1..5]\n"
+                 "                            list the chart line colours and widths (1-5), or change one\n",
+       runColorsCommand},
       {"decode",
        "  decode [--brief] HEX-OR-FILE...\n"
        "                            parse and dump M-Bus telegrams given as hex text or files of it\n",

@@ -26,6 +26,7 @@
 #include "TReaderApplication.h"
 #include "TReportPreview.h"
 #include "TReports.h"
+#include "TOption.h"
 #include "TZRV2KWorkerForm.h"
 #include "TcModem.h"
 #include "TcReader.h"
@@ -117,6 +118,8 @@ void TZRV2Reader::FormCreate(const QString &databasePath) {
     reloadTree(0);
     LoadOptions(*FDataBase);
     SelectLanguage();
+    // Made once the language is in place: it also gives the unit labels their texts.
+    options();
   });
 }
 
@@ -554,10 +557,21 @@ void TZRV2Reader::reloadTreeKeepingFocus() {
   });
 }
 
+TOption &TZRV2Reader::options() {
+  if (!FOption)
+    FOption = new TOption(this);
+  return *FOption;
+}
+
 void TZRV2Reader::StartOptions() {
   guarded([this] {
-    requireDataBase();
-    notAvailableYet("hmOptionsNotYet", "Окно настроек пока недоступно; настройки меняет команда zrv2cli options.");
+    TOption &dialog = options();
+    dialog.SetDataBase(&requireDataBase());
+    dialog.Execute();
+    // Units and line styles may have changed: open heat calculator pages show them at once.
+    for (int i = 0; i < m_pcInfo->count(); ++i)
+      if (auto *page = qobject_cast<TZRV2KWorkerForm *>(m_pcInfo->widget(i)))
+        page->RenameColumns();
   });
 }
 

@@ -21,6 +21,7 @@ class TLanguageMenu;
 class TLogView;
 class TMeterTreeModel;
 class TMeterTreeView;
+class TOption;
 class TOptionList;
 class TReports;
 struct THeatReportRequest;
@@ -102,6 +103,8 @@ private:
   // The meters whose page is open (or whose read is still stopping): the hierarchy editor must
   // not delete them.
   QSet<int64_t> busyMeterIds() const;
+  // The options dialog of the run, made on first use.
+  TOption &options();
   template <typename Action> void guarded(Action action);
 
   QString FDataBaseName;
@@ -120,6 +123,7 @@ private:
   QToolButton *m_helpButton = nullptr;
   QTimer *Timer = nullptr;
   QAction *WriteCollector = nullptr;
+  TOption *FOption = nullptr;
 };
 
 // The program's main window while it exists; the application's error handler reports through it.
