@@ -4,8 +4,8 @@
 #include "InterruptWatcher.h"
 #include "Options.h"
 #include "RecordText.h"
-#include "TLogThread.h"
 #include "TZrv2K.h"
+#include "TraceOption.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -24,7 +24,6 @@ struct ProbeSettings {
   TModemConfig modem;
   uint8_t reads = rkCurrent | rkDays | rkHours;
   QDateTime since;
-  QString traceFile;
 };
 
 std::optional<int> baudOrdinal(const QString &text) {
@@ -109,8 +108,6 @@ QString parse(const QStringList &args, ProbeSettings &s) {
       s.since = QDateTime::fromString(take(), Qt::ISODate);
       if (!s.since.isValid())
         return QStringLiteral("--since takes a date and time such as 2026-03-01T00:00:00");
-    } else if (option == QLatin1String("--trace")) {
-      s.traceFile = take();
     } else {
       return QStringLiteral("unknown argument %1").arg(option);
     }
@@ -126,16 +123,15 @@ QString parse(const QStringList &args, ProbeSettings &s) {
 
 } // namespace
 
-int runProbeCommand(CliContext &, const QStringList &args) {
+int runProbeCommand(CliContext &, const QStringList &arguments) {
+  QStringList args = arguments;
   ProbeSettings settings;
-  const QString problem = parse(args, settings);
+  QString problem = TakeTraceOption(args);
+  if (problem.isEmpty())
+    problem = parse(args, settings);
   if (!problem.isEmpty()) {
     CliContext::fail(problem + QStringLiteral("\nusage: zrv2cli ") + QLatin1String(kProbeUsage));
     return ExitUsage;
-  }
-  if (!settings.traceFile.isEmpty() && !LogThread->SetTraceFile(settings.traceFile)) {
-    CliContext::fail(QStringLiteral("cannot write the trace file %1").arg(settings.traceFile));
-    return ExitFailure;
   }
   ZRV2ReadOpt.Reads = settings.reads;
 

@@ -7,6 +7,7 @@
 #include "THeatCalculatorRead.h"
 #include "TInterbaseDB.h"
 #include "TMeterTreeModel.h"
+#include "TraceOption.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -75,12 +76,15 @@ ReadOutcome readMeter(TInterbaseDB &db, TCounterData &meter, InterruptWatcher &i
 
 } // namespace
 
-int runReadCommand(CliContext &context, const QStringList &args) {
+int runReadCommand(CliContext &context, const QStringList &arguments) {
+  QStringList args = arguments;
+  const QString traceProblem = TakeTraceOption(args);
   const bool all = args == QStringList{QStringLiteral("--all")};
   bool idOk = false;
   const qlonglong id = args.size() == 1 && !all ? args.first().toLongLong(&idOk) : 0;
-  if (!all && !idOk) {
-    CliContext::fail(QStringLiteral("usage: zrv2cli read ID | --all"));
+  if (!traceProblem.isEmpty() || (!all && !idOk)) {
+    CliContext::fail(traceProblem + (traceProblem.isEmpty() ? QString() : QStringLiteral("\n")) +
+                     QStringLiteral("usage: zrv2cli read ID | --all [--trace FILE]"));
     return ExitUsage;
   }
   TInterbaseDB &db = context.database();

@@ -45,14 +45,16 @@ const std::vector<CommandEntry> &commands() {
       {"init", "  init                      create an empty database (refuses an existing file)\n", runInitCommand},
       {"options", "  options [KEY=VALUE...]    print the options, or change and save them\n", runOptionsCommand},
       {"decode",
-       "  decode [--brief] HEX-OR-FILE...\n"
-       "                            parse and dump M-Bus telegrams given as hex text or files of it\n",
+       "  decode [--brief] [--format table|json] HEX-OR-FILE... | --dump FILE...\n"
+       "                            parse and dump M-Bus telegrams given as hex text, files of it or\n"
+       "                            frame traces; --dump decodes a collector dump file\n",
        [](CliContext &, const QStringList &args) { return runDecodeCommand(args); }},
       {"probe",
        "  probe --tcp HOST:PORT | --serial DEVICE | --modem DEVICE --phone P --address A\n"
        "                            read a heat calculator without a database and print its records\n",
        runProbeCommand},
-      {"read", "  read ID | --all           read heat calculators into the database (Ctrl-C stops cleanly)\n",
+      {"read", "  read ID | --all [--trace FILE]\n"
+               "                            read heat calculators into the database (Ctrl-C stops cleanly)\n",
        runReadCommand},
       {"collect", "  collect ID                read a data collector, store its dump and replay it (Ctrl-C stops)\n",
        runCollectCommand},
