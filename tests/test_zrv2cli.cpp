@@ -299,6 +299,26 @@ TEST(zrv2cli, AProbesTraceNamesTheAnswerThatNeverCame) {
       << decoded.out.toStdString();
 }
 
+TEST(zrv2cli, AProbeInJsonGivesEveryRecordWithNumbersAndUnits) {
+  test::SimProcess sim({"meter", "--pty", "--address", "3", "--number", "4711", "--days", "2", "--hours", "1",
+                        "--start", "2026-03-10T12:00"});
+  const CliRun probe = zrv2cli({"probe", "--serial", sim.address(), "--parity", "none", "--address", "3", "--format", "json"});
+  ASSERT_EQ(probe.exitCode, 0) << probe.err.toStdString();
+  const QJsonObject json = jsonOf(probe);
+  EXPECT_EQ(json.value("current").toInt(), 1);
+  EXPECT_EQ(json.value("daily").toInt(), 2);
+  EXPECT_EQ(json.value("hourly").toInt(), 1);
+  EXPECT_EQ(json.value("failed"), QJsonValue(false));
+  const QJsonArray records = json.value("records").toArray();
+  ASSERT_EQ(records.size(), 4);
+  const QJsonObject daily = records.at(1).toObject();
+  EXPECT_EQ(daily.value("table").toString(), QStringLiteral("daily"));
+  EXPECT_EQ(daily.value("time").toString(), QStringLiteral("2026-03-10T00:00:00"));
+  const QJsonObject t1 = daily.value("values").toObject().value("T1").toObject();
+  EXPECT_TRUE(t1.value("value").isDouble());
+  EXPECT_EQ(t1.value("unit").toString(), QStringLiteral("C"));
+}
+
 // Frame bytes with the length and checksum a meter at address 5 would put around `records`.
 QString answerFrame(const QByteArray &records) {
   const QByteArray body = QByteArray::fromHex("080572785634122440010755000000") + records;

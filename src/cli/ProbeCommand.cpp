@@ -2,12 +2,15 @@
 
 #include "CliContext.h"
 #include "InterruptWatcher.h"
+#include "MachineOutput.h"
 #include "Options.h"
 #include "RecordText.h"
 #include "TZrv2K.h"
 #include "TraceOption.h"
 
 #include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTextStream>
 #include <map>
 #include <optional>
@@ -17,7 +20,8 @@ namespace {
 const char *const kProbeUsage =
     "probe --tcp HOST:PORT | --serial DEVICE [--baud B] [--parity none|odd|even] |\n"
     "      --modem DEVICE --phone NUMBER [--baud B] [--pulse]\n"
-    "      --address A [--reads current+daily+hourly] [--since DATETIME] [--trace FILE]";
+    "      --address A [--reads current+daily+hourly] [--since DATETIME] [--trace FILE]\n"
+    "      [--format table|json]";
 
 struct ProbeSettings {
   TCounterData meter;
@@ -126,7 +130,10 @@ QString parse(const QStringList &args, ProbeSettings &s) {
 int runProbeCommand(CliContext &, const QStringList &arguments) {
   QStringList args = arguments;
   ProbeSettings settings;
-  QString problem = TakeTraceOption(args);
+  OutputFormat format = OutputFormat::Table;
+  QString problem = TakeFormatOption(args, format);
+  if (problem.isEmpty())
+    problem = TakeTraceOption(args);
   if (problem.isEmpty())
     problem = parse(args, settings);
   if (!problem.isEmpty()) {
@@ -143,8 +150,9 @@ int runProbeCommand(CliContext &, const QStringList &arguments) {
   QTextStream out(stdout);
   std::map<uint16_t, int> counts;
   std::map<uint16_t, QDateTime> firstOfPass;
+  QJsonArray records;
   reader->SetAddDataCallBack([&](TZRV2KRealRec &record, uint64_t fields, uint16_t tableType,
-                                 std::span<const uint8_t, FieldCount> units, uint8_t) {
+                                 std::span<const uint8_t, FieldCount> units, uint8_t medium) {
     // A meter repeats the first record of a pass when its archive is exhausted.
     auto first = firstOfPass.find(tableType);
     if (first != firstOfPass.end() && first->second == record.DandT) {
@@ -153,12 +161,24 @@ int runProbeCommand(CliContext &, const QStringList &arguments) {
     }
     firstOfPass.emplace(tableType, record.DandT);
     ++counts[tableType];
-    out << RecordLine(record, fields, tableType, units) << Qt::endl;
+    if (format == OutputFormat::Json)
+      records.append(RecordJson(record, fields, tableType, units, medium));
+    else
+      out << RecordLine(record, fields, tableType, units) << Qt::endl;
   });
 
   int exitCode = ExitOk;
   reader->SetOnTerminate([&](TAbstructCounter *finished) {
     exitCode = finished->Error() ? ExitFailure : ExitOk;
+    if (format == OutputFormat::Json) {
+      PrintJson(QJsonObject{{QStringLiteral("records"), records},
+                            {QStringLiteral("current"), counts[tblCurrent]},
+                            {QStringLiteral("daily"), counts[tblDays]},
+                            {QStringLiteral("hourly"), counts[tblHours]},
+                            {QStringLiteral("failed"), finished->Error()}});
+      QCoreApplication::quit();
+      return;
+    }
     out << QStringLiteral("probe: %1 current, %2 daily, %3 hourly records; %4")
                .arg(counts[tblCurrent])
                .arg(counts[tblDays])

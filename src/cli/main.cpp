@@ -51,6 +51,7 @@ const std::vector<CommandEntry> &commands() {
        [](CliContext &, const QStringList &args) { return runDecodeCommand(args); }},
       {"probe",
        "  probe --tcp HOST:PORT | --serial DEVICE | --modem DEVICE --phone P --address A\n"
+       "        [--trace FILE] [--format table|json]\n"
        "                            read a heat calculator without a database and print its records\n",
        runProbeCommand},
       {"read", "  read ID | --all [--trace FILE]\n"
