@@ -395,4 +395,46 @@ TEST(zrv2cli, DecodeDumpListsEachMetersArchives) {
   EXPECT_TRUE(text.out.contains(QLatin1String("-- meter 10000002\ndaily frame at byte "))) << text.out.toStdString();
 }
 
+// Three meters on one line: a scan of addresses 0 to 3 (2 stays silent) finds exactly those, with their serial
+// numbers; --add puts each into the database once, on the scanned line, and a second scan says they
+// are there already.
+TEST(zrv2cli, AScanFindsTheMetersOfABusAndAddsThemOnce) {
+  test::TempDatabase temp;
+  const QStringList base = {QStringLiteral("--database"), temp.settings().path};
+  const int64_t place = InsertPlace(temp.db(), QStringLiteral("Bus"), 0);
+  test::SimProcess sim({"meter", "--pty", "--bus", "0,1,3", "--number", "20000000", "--days", "1", "--hours", "1"});
+  const QStringList line{"--serial", sim.address(), "--parity", "none"};
+
+  const CliRun scan = zrv2cli(base + QStringList{"scan"} + line +
+                              QStringList{"--from", "0", "--to", "3", "--format", "json", "--add", "--parent", QString::number(place)});
+  ASSERT_EQ(scan.exitCode, 0) << scan.err.toStdString();
+  QStringList found;
+  qint64 lastId = 0;
+  for (const QJsonValue &meter : jsonOf(scan).value("meters").toArray()) {
+    const QJsonObject m = meter.toObject();
+    lastId = m.value("id").toInteger();
+    found << QStringLiteral("%1 %2 %3 %4").arg(m.value("address").toInt()).arg(m.value("number").toString(),
+                                                                              m.value("manufacturer").toString(),
+                                                                              m.value("medium").toString());
+    EXPECT_EQ(m.value("added"), QJsonValue(true));
+  }
+  EXPECT_EQ(found, QStringList({"0 20000000 ZRV Heat", "1 20000001 ZRV Heat", "3 20000002 ZRV Heat"}));
+
+  const CliRun again = zrv2cli(base + QStringList{"scan"} + line + QStringList{"--from", "3", "--to", "3", "--add", "--parent", QString::number(place)});
+  ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
+  EXPECT_TRUE(again.out.contains(QLatin1String("number 20000002"))) << again.out.toStdString();
+  EXPECT_TRUE(again.out.contains(QStringLiteral("exists already as meter %1").arg(lastId))) << again.out.toStdString();
+
+  const CliRun tree = zrv2cli(base + QStringList{"tree"});
+  EXPECT_EQ(tree.out.count(QLatin1String(" heat ")), 3) << tree.out.toStdString();
+  // The added meter reads on the scanned line as it is.
+  const CliRun shown = zrv2cli(base + QStringList{"meter", "show", QString::number(lastId), "--format", "json"});
+  const QJsonObject meter = jsonOf(shown);
+  EXPECT_EQ(meter.value("number").toString(), QStringLiteral("20000002"));
+  EXPECT_EQ(meter.value("address").toInt(), 3);
+  const CliRun read = zrv2cli(base + QStringList{"read", QString::number(lastId)});
+  EXPECT_EQ(read.exitCode, 0) << read.err.toStdString();
+  EXPECT_TRUE(read.out.contains(QLatin1String("1 current, 1 daily, 1 hourly records stored; ok"))) << read.out.toStdString();
+}
+
 } // namespace

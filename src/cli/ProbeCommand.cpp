@@ -2,6 +2,7 @@
 
 #include "CliContext.h"
 #include "InterruptWatcher.h"
+#include "LineOptions.h"
 #include "MachineOutput.h"
 #include "Options.h"
 #include "RecordText.h"
@@ -30,21 +31,11 @@ struct ProbeSettings {
   QDateTime since;
 };
 
-std::optional<int> baudOrdinal(const QString &text) {
-  for (int i = 1; i < SerialSettingCount(TSerialSetting::BaudRate); ++i)
-    if (SerialSettingLabel(TSerialSetting::BaudRate, i) == text)
-      return i;
-  return std::nullopt;
-}
-
 // Parses the arguments; an empty text on success, else what is wrong.
 QString parse(const QStringList &args, ProbeSettings &s) {
   TCounterData &m = s.meter;
   m.name = QStringLiteral("probe");
-  m.parity = prEven;   // M-Bus lines run 8E1
-  m.databits = dbEight;
-  m.boudrate = br9600;
-  s.modem.boudrate = br9600;
+  SetMBusLineDefaults(m, s.modem);
   bool addressGiven = false;
   QString line;
   for (int i = 0; i < args.size(); ++i) {
@@ -58,40 +49,14 @@ QString parse(const QStringList &args, ProbeSettings &s) {
     }
     if (!hasValue)
       return QStringLiteral("%1 needs a value").arg(option);
-    if (option == QLatin1String("--tcp")) {
-      const QString target = take();
-      const qsizetype colon = target.lastIndexOf(QLatin1Char(':'));
-      bool ok = false;
-      const int port = target.mid(colon + 1).toInt(&ok);
-      if (colon <= 0 || !ok || port <= 0 || port > 65535)
-        return QStringLiteral("--tcp takes HOST:PORT");
-      m.LineType = ltTCPIP;
-      m.TCPIP = target.left(colon);
-      m.TCPIPPort = uint16_t(port);
-      line = option;
-    } else if (option == QLatin1String("--serial") || option == QLatin1String("--modem")) {
-      const QString device = take();
-      if (device.length() > m.comport.capacity())
-        return QStringLiteral("the port name %1 is longer than %2 characters").arg(device).arg(m.comport.capacity());
-      m.LineType = option == QLatin1String("--serial") ? ltRS232 : ltModem;
-      m.comport = device;
-      s.modem.comport = device;
-      line = option;
+    if (const auto problem = ApplyLineOption(option, value, m, s.modem)) {
+      if (!problem->isEmpty())
+        return *problem;
+      ++i;
+      if (option == QLatin1String("--tcp") || option == QLatin1String("--serial") || option == QLatin1String("--modem"))
+        line = option;
     } else if (option == QLatin1String("--phone")) {
       m.phone = take();
-    } else if (option == QLatin1String("--baud")) {
-      const auto ordinal = baudOrdinal(take());
-      if (!ordinal)
-        return QStringLiteral("--baud takes a standard speed such as 2400 or 9600");
-      m.boudrate = static_cast<TBaudRate>(*ordinal);
-      s.modem.boudrate = m.boudrate;
-    } else if (option == QLatin1String("--parity")) {
-      static const std::map<QString, TParityBits> parities = {
-          {QStringLiteral("none"), prNone}, {QStringLiteral("odd"), prOdd}, {QStringLiteral("even"), prEven}};
-      const auto found = parities.find(take());
-      if (found == parities.end())
-        return QStringLiteral("--parity takes none, odd or even");
-      m.parity = found->second;
     } else if (option == QLatin1String("--address")) {
       bool ok = false;
       const int address = take().toInt(&ok);

@@ -17,6 +17,7 @@
 #include "ProbeCommand.h"
 #include "ReadCommand.h"
 #include "ReportCommand.h"
+#include "ScanCommand.h"
 #include "ShowCommand.h"
 #include "TreeCommand.h"
 #include "QtMessageFilter.h"
@@ -54,6 +55,11 @@ const std::vector<CommandEntry> &commands() {
        "        [--trace FILE] [--format table|json]\n"
        "                            read a heat calculator without a database and print its records\n",
        runProbeCommand},
+      {"scan",
+       "  scan --tcp HOST:PORT | --serial DEVICE [--from A] [--to A] [--format table|json] [--add --parent ID]\n"
+       "                            list the meters answering on a line by primary address; --add puts\n"
+       "                            the new ones under place ID\n",
+       runScanCommand},
       {"read", "  read ID | --all [--trace FILE]\n"
                "                            read heat calculators into the database (Ctrl-C stops cleanly)\n",
        runReadCommand},
