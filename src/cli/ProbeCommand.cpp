@@ -97,14 +97,17 @@ int runProbeCommand(CliContext &, const QStringList &arguments) {
   ProbeSettings settings;
   OutputFormat format = OutputFormat::Table;
   QString problem = TakeFormatOption(args, format);
+  QString traceFile;
   if (problem.isEmpty())
-    problem = TakeTraceOption(args);
+    problem = TakeTraceOption(args, traceFile);
   if (problem.isEmpty())
     problem = parse(args, settings);
   if (!problem.isEmpty()) {
     CliContext::fail(problem + QStringLiteral("\nusage: zrv2cli ") + QLatin1String(kProbeUsage));
     return ExitUsage;
   }
+  if (!StartTrace(traceFile))
+    return ExitFailure;
   ZRV2ReadOpt.Reads = settings.reads;
 
   auto *reader = new TZrv2K(TAbstructCounter::LineKindFor(settings.meter.LineType));

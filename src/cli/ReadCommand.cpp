@@ -78,7 +78,8 @@ ReadOutcome readMeter(TInterbaseDB &db, TCounterData &meter, InterruptWatcher &i
 
 int runReadCommand(CliContext &context, const QStringList &arguments) {
   QStringList args = arguments;
-  const QString traceProblem = TakeTraceOption(args);
+  QString traceFile;
+  const QString traceProblem = TakeTraceOption(args, traceFile);
   const bool all = args == QStringList{QStringLiteral("--all")};
   bool idOk = false;
   const qlonglong id = args.size() == 1 && !all ? args.first().toLongLong(&idOk) : 0;
@@ -87,6 +88,8 @@ int runReadCommand(CliContext &context, const QStringList &arguments) {
                      QStringLiteral("usage: zrv2cli read ID | --all [--trace FILE]"));
     return ExitUsage;
   }
+  if (!StartTrace(traceFile))
+    return ExitFailure;
   TInterbaseDB &db = context.database();
   LoadOptions(db);
   TMeterTreeModel tree;

@@ -119,14 +119,17 @@ int runScanCommand(CliContext &context, const QStringList &arguments) {
   OutputFormat format = OutputFormat::Table;
   ScanSettings settings;
   QString problem = TakeFormatOption(args, format);
+  QString traceFile;
   if (problem.isEmpty())
-    problem = TakeTraceOption(args);
+    problem = TakeTraceOption(args, traceFile);
   if (problem.isEmpty())
     problem = parse(args, settings);
   if (!problem.isEmpty()) {
     CliContext::fail(problem + QLatin1Char('\n') + QLatin1String(kUsage));
     return ExitUsage;
   }
+  if (!StartTrace(traceFile))
+    return ExitFailure;
   std::optional<TMeterTreeModel> tree;
   if (settings.add) {
     TCounterData parent;

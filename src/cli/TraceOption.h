@@ -3,6 +3,10 @@
 
 #include <QStringList>
 
-// Takes "--trace FILE" out of `args` and starts the diagnostic trace into FILE (appending). Returns
-// what is wrong (no file name, a file that cannot be written), or an empty text.
-QString TakeTraceOption(QStringList &args);
+// Takes "--trace FILE" out of `args` into `file`. Returns what is wrong (no file name), or an
+// empty text.
+QString TakeTraceOption(QStringList &args, QString &file);
+
+// Starts the diagnostic trace into `file` (appending) when one is named. False, after saying so
+// on stderr, when the file cannot be written.
+bool StartTrace(const QString &file);
