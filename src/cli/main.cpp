@@ -56,7 +56,8 @@ const std::vector<CommandEntry> &commands() {
        "                            read a heat calculator without a database and print its records\n",
        runProbeCommand},
       {"scan",
-       "  scan --tcp HOST:PORT | --serial DEVICE [--from A] [--to A] [--format table|json] [--add --parent ID]\n"
+       "  scan --tcp HOST:PORT | --serial DEVICE [--from A] [--to A] [--format table|json]\n"
+       "       [--add --parent ID] [--trace FILE]\n"
        "                            list the meters answering on a line by primary address; --add puts\n"
        "                            the new ones under place ID\n",
        runScanCommand},
