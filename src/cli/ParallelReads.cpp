@@ -41,7 +41,8 @@ void forwardLog(ReadSlot &slot) {
 
 } // namespace
 
-int RunParallelReads(TCounterDB &db, const QString &databasePath, const std::vector<PCounterData> &meters, int jobs) {
+int RunParallelReads(TCounterDB &db, const QString &databasePath, const std::vector<PCounterData> &meters, int jobs,
+                     const QStringList &readOptions) {
   std::map<int64_t, QString> modemPorts;
   for (const TModemRow &modem : LoadModems(db))
     modemPorts[modem.ID] = modem.config.comport.text();
@@ -96,7 +97,8 @@ int RunParallelReads(TCounterDB &db, const QString &databasePath, const std::vec
     });
     ++running;
     process.start(QCoreApplication::applicationFilePath(),
-                  {QStringLiteral("--database"), databasePath, QStringLiteral("read"), QString::number(slot.meter->ID)});
+                  QStringList{QStringLiteral("--database"), databasePath, QStringLiteral("read"), QString::number(slot.meter->ID)} +
+                      readOptions);
   };
   startMore = [&] {
     if (!interrupted) {

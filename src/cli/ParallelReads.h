@@ -11,6 +11,8 @@
 
 class TCounterDB;
 
-// Runs the reads with at most `jobs` at a time against the database at `databasePath`; returns
+// Runs the reads with at most `jobs` at a time against the database at `databasePath`, each
+// process given `readOptions` as well (a trace file, which they append to line by line); returns
 // the exit code (0 all ok, 1 a read failed or was stopped, 2 a read could not use the database).
-int RunParallelReads(TCounterDB &db, const QString &databasePath, const std::vector<PCounterData> &meters, int jobs);
+int RunParallelReads(TCounterDB &db, const QString &databasePath, const std::vector<PCounterData> &meters, int jobs,
+                     const QStringList &readOptions);

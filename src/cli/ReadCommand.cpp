@@ -9,6 +9,7 @@
 #include "THeatCalculatorRead.h"
 #include "TInterbaseDB.h"
 #include "TMeterTreeModel.h"
+#include "TraceOption.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -78,7 +79,7 @@ ReadOutcome readMeter(TInterbaseDB &db, TCounterData &meter, InterruptWatcher &i
   return outcome;
 }
 
-const char *const kReadUsage = "usage: zrv2cli read ID | --all | --place ID [--jobs N]";
+const char *const kReadUsage = "usage: zrv2cli read ID | --all | --place ID [--jobs N] [--trace FILE]";
 
 // Which meters to read and how many at once.
 struct ReadRequest {
@@ -124,12 +125,18 @@ bool inBranch(const TMeterTreeModel &tree, QModelIndex index, int64_t placeId) {
 
 } // namespace
 
-int runReadCommand(CliContext &context, const QStringList &args) {
+int runReadCommand(CliContext &context, const QStringList &arguments) {
+  QStringList args = arguments;
+  QString traceFile;
+  const QString traceProblem = TakeTraceOption(args, traceFile);
   const std::optional<ReadRequest> request = parseReadRequest(args);
-  if (!request) {
-    CliContext::fail(QLatin1String(kReadUsage));
+  if (!traceProblem.isEmpty() || !request) {
+    CliContext::fail(traceProblem + (traceProblem.isEmpty() ? QString() : QStringLiteral("\n")) +
+                     QLatin1String(kReadUsage));
     return ExitUsage;
   }
+  if (!StartTrace(traceFile))
+    return ExitFailure;
   TInterbaseDB &db = context.database();
   LoadOptions(db);
   TMeterTreeModel tree;
@@ -177,7 +184,8 @@ int runReadCommand(CliContext &context, const QStringList &args) {
     readable.push_back(meter);
   }
   if (request->jobs > 1 && readable.size() > 1)
-    return RunParallelReads(db, context.settings().path, readable, request->jobs);
+    return RunParallelReads(db, context.settings().path, readable, request->jobs,
+                            traceFile.isEmpty() ? QStringList() : QStringList{QStringLiteral("--trace"), traceFile});
 
   InterruptWatcher interrupts;
   bool someFailed = false;

@@ -18,6 +18,7 @@
 #include "ProbeCommand.h"
 #include "ReadCommand.h"
 #include "ReportCommand.h"
+#include "ScanCommand.h"
 #include "ShowCommand.h"
 #include "TreeCommand.h"
 #include "QtMessageFilter.h"
@@ -49,15 +50,23 @@ const std::vector<CommandEntry> &commands() {
                  "                            list the chart line colours and widths (1-5), or change one\n",
        runColorsCommand},
       {"decode",
-       "  decode [--brief] HEX-OR-FILE...\n"
-       "                            parse and dump M-Bus telegrams given as hex text or files of it\n",
+       "  decode [--brief] [--format table|json] HEX-OR-FILE... | --dump FILE...\n"
+       "                            parse and dump M-Bus telegrams given as hex text, files of it or\n"
+       "                            frame traces; --dump decodes a collector dump file\n",
        [](CliContext &, const QStringList &args) { return runDecodeCommand(args); }},
       {"probe",
        "  probe --tcp HOST:PORT | --serial DEVICE | --modem DEVICE --phone P --address A\n"
+       "        [--trace FILE] [--format table|json]\n"
        "                            read a heat calculator without a database and print its records\n",
        runProbeCommand},
+      {"scan",
+       "  scan --tcp HOST:PORT | --serial DEVICE [--from A] [--to A] [--format table|json]\n"
+       "       [--add --parent ID] [--trace FILE]\n"
+       "                            list the meters answering on a line by primary address; --add puts\n"
+       "                            the new ones under place ID\n",
+       runScanCommand},
       {"read",
-       "  read ID | --all | --place ID [--jobs N]\n"
+       "  read ID | --all | --place ID [--jobs N] [--trace FILE]\n"
        "                            read heat calculators into the database (Ctrl-C stops cleanly);\n"
        "                            --jobs N reads up to N meters on distinct lines at once\n",
        runReadCommand},

@@ -7,6 +7,7 @@
 #include "TSimpleRS232Net.h"
 #include "TTCPIPNet.h"
 
+#include <QElapsedTimer>
 #include <QMetaObject>
 #include <QRegularExpression>
 #include <cstring>
@@ -124,8 +125,10 @@ void TAbstructCounter::SendFrame() {
   if (!MBus || !FMBusNet)
     return;
   const int32_t n = MBus->FramePack({data, sizeof data}, 261);
-  if (n > 0)
-    FMBusNet->WriteData({data, sizeof data}, n % 256);
+  if (n <= 0)
+    return;
+  FMBusNet->WriteData({data, sizeof data}, n % 256);
+  TraceBytes({data, size_t(n % 256)}, QString(), 2);
 }
 
 int TAbstructCounter::ReceiveFrame() {
@@ -135,6 +138,8 @@ int TAbstructCounter::ReceiveFrame() {
     return -1;
   int elapsed = 0;
   int count = 0;
+  QElapsedTimer waited;
+  waited.start();
   const int step = FCData && FCData->LineType == ltTCPIP ? TcpPollStepMs : PollStepMs;
   uint8_t buffer[ExchangeBufferSize];
   if (FSimple)
@@ -162,11 +167,21 @@ int TAbstructCounter::ReceiveFrame() {
     if (m_frameComplete || elapsed >= ReceiveLimitMs)
       break;
   }
-  if (LogThread)
-    LogThread->AddAdministratorBArray({data, size_t(lendata)}, QStringLiteral("convert "), 1, lendata);
+  traceAnswer(int(waited.elapsed()));
   if (elapsed >= ReceiveLimitMs)
     return -1;
   return lendata >= 15 ? data[14] : 0;
+}
+
+// The answer as the trace keeps it: its bytes, and a line of its own when none or only part of a
+// frame came.
+void TAbstructCounter::traceAnswer(int elapsedMs) const {
+  if (lendata > 0)
+    TraceBytes({data, size_t(lendata)}, QString(), 1);
+  if (m_frameComplete)
+    return;
+  TraceText(lendata > 0 ? QStringLiteral("< (no whole frame after %1 ms)").arg(elapsedMs)
+                        : QStringLiteral("< (no answer after %1 ms)").arg(elapsedMs));
 }
 
 int TAbstructCounter::SendApplicationReset(uint8_t subcode) {

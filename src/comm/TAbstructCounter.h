@@ -110,6 +110,7 @@ protected:
 
 private:
   void endOfRun();
+  void traceAnswer(int elapsedMs) const;
   std::unique_ptr<TCounterData> m_ownedCData;
   bool m_frameComplete = false;
   TEndOfRunHandler m_onTerminate;

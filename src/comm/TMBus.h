@@ -87,6 +87,9 @@ public:
   static QString DataFixedUnit(uint8_t medium_unit_byte);
   static QString DataFixedFunction(uint8_t status);
   static QString VifUnitLookup(uint8_t vif);
+  // The codes of the two VIF extension tables, named by the VIFE after 0xFD or 0xFB.
+  static QString VifeFdLookup(uint8_t vife);
+  static QString VifeFbLookup(uint8_t vife);
   static QString UnitPrefix(int32_t exponent);
 
   // Readable dumps, appended line by line to OutRes.

@@ -80,9 +80,7 @@ int TTCPIPNet::ReadData(std::span<uint8_t> buffer) {
   const int dropped = FInBuf.Append({reinterpret_cast<const uint8_t *>(piece), size_t(got)});
   if (dropped > 0)
     TraceText(QStringLiteral("receive buffer full: %1 bytes dropped").arg(dropped));
-  const int count = FInBuf.CopyTo(buffer);
-  TraceBytes(buffer.first(size_t(qMin(count, int(buffer.size())))), QString(), 1);
-  return count;
+  return FInBuf.CopyTo(buffer);
 }
 
 int TTCPIPNet::WriteData(std::span<const uint8_t> buffer, int count) {
@@ -94,6 +92,5 @@ int TTCPIPNet::WriteData(std::span<const uint8_t> buffer, int count) {
   const qint64 written = FClientSocket->write(reinterpret_cast<const char *>(buffer.data()), count);
   FClientSocket->waitForBytesWritten(StreamTimeoutMs);
   FInBuf.Clear();
-  TraceBytes(buffer.first(size_t(count)), QString(), 2);
   return int(written);
 }
