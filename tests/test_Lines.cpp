@@ -263,7 +263,10 @@ TEST(TSimpleRS232Net, AMissingPortIsLoggedAndFails) {
   TSimpleRS232Net line;
   line.SetParam(&collector);
   EXPECT_EQ(line.Connect(), -1);
-  EXPECT_EQ(log.lines(), QStringList{QStringLiteral("Ошибка открытия COM порта.")});
+  // The log line and the read's summary name the port and why it did not open.
+  const QString expected = QStringLiteral("Ошибка открытия COM порта. /dev/ttyNOPE9: No such file or directory");
+  EXPECT_EQ(log.lines(), QStringList{expected});
+  EXPECT_EQ(line.ConnectFailure(), expected);
   uint8_t buffer[4];
   EXPECT_EQ(line.ReadSimple(buffer, 4), 0);
   EXPECT_EQ(line.WriteData(buffer, 4), 0);

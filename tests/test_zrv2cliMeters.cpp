@@ -164,6 +164,14 @@ TEST_F(zrv2cliMeters, MeterSetWritesEveryKeyAndShowReadsItBack) {
   ASSERT_EQ(run({"meter", "set", id, "line=Модем", "modem=none"}).exitCode, 0);
   EXPECT_EQ(meter(id).LineType, ltModem);
   EXPECT_EQ(meter(id).LineID, 0);
+
+  // The archive bytes and the interval are told in words.
+  EXPECT_TRUE(show.out.contains(line("rdlist", "0x000000 (no configuration read yet: the statement shows no T5)\n")))
+      << show.out.toStdString();
+  EXPECT_TRUE(show.out.contains(line("interval", "0 (kept with the meter; reads do not use it)\n")));
+  m_temp.db().UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET RDLIST=%1 WHERE ID=%2;").arg(0x031207).arg(id));
+  EXPECT_TRUE(run({"meter", "show", id}).out.contains(
+      line("rdlist", "0x031207 (archive bytes of the last configuration read: DSAR 0x07, TSAR 0x12, SSAR 0x03; T5 present)\n")));
 }
 
 TEST_F(zrv2cliMeters, MeterSetRefusesBadValuesAndWritesNothing) {

@@ -22,6 +22,17 @@
 
 namespace {
 
+// RDLIST in words: the three archive bytes of the configuration the last read brought.
+QString archiveContentsText(int64_t rdList) {
+  const auto byte = [rdList](int shift) { return QStringLiteral("0x%1").arg((quint64(rdList) >> shift) & 0xFF, 2, 16, QLatin1Char('0')); };
+  const QString value = QStringLiteral("0x%1").arg(quint64(rdList), 6, 16, QLatin1Char('0'));
+  if (rdList == 0)
+    return value % QStringLiteral(" (no configuration read yet: the statement shows no T5)");
+  return value % QStringLiteral(" (archive bytes of the last configuration read: DSAR ") % byte(0) % QStringLiteral(", TSAR ") %
+         byte(8) % QStringLiteral(", SSAR ") % byte(16) % QStringLiteral("; T5 ") %
+         (rdList & (1 << 12) ? QStringLiteral("present") : QStringLiteral("absent")) % QLatin1Char(')');
+}
+
 // The keys of the subscriber texts, in the order of SubscriberFields.
 const std::array<const char *, 8> kSubscriberKeys = {"subscriber", "subaddress", "subphone", "contract",
                                                      "flowmin",    "flowmax",    "channel1", "channel2"};
@@ -128,8 +139,8 @@ void showMeter(TCounterDB &db, const TCounterData &m) {
       {"ip", m.TCPIP},
       {"tcpport", QString::number(m.TCPIPPort)},
       {"lastread", m.LastRead == never ? QStringLiteral("never") : m.LastRead.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))},
-      {"interval", QString::number(m.ReadInterval)},
-      {"rdlist", QStringLiteral("0x%1").arg(quint64(m.rdList), 6, 16, QLatin1Char('0'))},
+      {"interval", QString::number(m.ReadInterval) % QStringLiteral(" (kept with the meter; reads do not use it)")},
+      {"rdlist", archiveContentsText(m.rdList)},
       {"energy", QString::number(m.EType) % QStringLiteral(" (") % EnergyUnitLabel(m.EType).trimmed() % QLatin1Char(')')},
   };
   QTextStream out(stdout);

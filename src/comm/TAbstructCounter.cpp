@@ -84,9 +84,13 @@ void TAbstructCounter::run() {
 }
 
 void TAbstructCounter::Fail(const QString &reason) {
+  NoteFailureReason(reason);
+  FError = true;
+}
+
+void TAbstructCounter::NoteFailureReason(const QString &reason) {
   if (m_failureReason.isEmpty())
     m_failureReason = reason;
-  FError = true;
 }
 
 void TAbstructCounter::Sleep(int milliseconds) {

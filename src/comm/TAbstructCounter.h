@@ -92,6 +92,8 @@ protected:
   bool TerminateRequested() const { return isInterruptionRequested(); }
   // Marks the run failed; the first reason given is the one the summary names.
   void Fail(const QString &reason);
+  // Keeps the reason for a failure the reader marks its own way (the first one given counts).
+  void NoteFailureReason(const QString &reason);
   // The last line of the modem's last answer ("BUSY", "NO CARRIER"), empty when it gave none.
   const QString &LastModemAnswer() const { return m_lastModemAnswer; }
 

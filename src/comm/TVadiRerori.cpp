@@ -91,7 +91,7 @@ void TVadiRerori::Execute() {
 void TVadiRerori::failWith(const QString &reason) {
   const QString &cause = FMBusNet->ConnectFailure();
   FFailed = true;
-  Fail(cause.isEmpty() ? reason : cause);
+  NoteFailureReason(cause.isEmpty() ? reason : cause);
 }
 
 bool TVadiRerori::ReadDump() {

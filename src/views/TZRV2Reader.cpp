@@ -472,8 +472,6 @@ void TZRV2Reader::ReloadActive() {
   });
 }
 
-void TZRV2Reader::notAvailableYet(const char *key, const char *text) { LogAdd(Lang(key, text)); }
-
 void TZRV2Reader::EditCounter() {
   guarded([this] {
     TCounterDB &db = requireDataBase();

@@ -99,7 +99,6 @@ private:
   void showReport(const THeatReportRequest &request);
   void closePage(TAbstructCounterForm *page);
   void stopReadsBeforeExit();
-  void notAvailableYet(const char *key, const char *text);
   // The meters whose page is open (or whose read is still stopping): the hierarchy editor must
   // not delete them.
   QSet<int64_t> busyMeterIds() const;
