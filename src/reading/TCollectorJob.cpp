@@ -55,6 +55,19 @@ TCollectorJob::~TCollectorJob() {
   }
   if (running)
     ReadingActive = false;
+  // What the replay stored so far stays.
+  try {
+    commitBatch();
+  } catch (const std::exception &error) {
+    LogAdd(QString::fromUtf8(error.what()));
+  }
+}
+
+void TCollectorJob::commitBatch() {
+  if (!FDataBase.InBatch())
+    return;
+  FBatchRecords = 0;
+  FDataBase.CommitBatch();
 }
 
 bool TCollectorJob::beginRead() {
@@ -213,6 +226,7 @@ void TCollectorJob::StartReplay(int64_t position) {
     columns.Clear();
   zrv2kRecord = reader->CData();
   FRunStart = position;
+  FDataBase.BeginBatch();
   FZrv2k = reader;
   reader->ReadAllData();
   FNoData = false;
@@ -259,6 +273,10 @@ void TCollectorJob::OnZrv2kAddRealData(TZRV2KRealRec &newData, uint64_t list, ui
     FZrv2k->SetStopLoop(true);
   // The first record of a table type has just written the columns; later ones find them.
   LoadFieldInfo(nullptr, meter.ID, FDataBase, TableType, columns);
+  if (++FBatchRecords == RecordsPerBatch) {
+    commitBatch();
+    FDataBase.BeginBatch();
+  }
   if (LogThread)
     LogThread->AddZRV2KInfo(&newData);
   if (inserted)
@@ -283,6 +301,12 @@ void TCollectorJob::TerminateZrv2kRead(TAbstructCounter *reader) {
     }
   } catch (const std::exception &error) {
     // Runs from the event loop: reported, not thrown on.
+    LogAdd(QString::fromUtf8(error.what()));
+    FFailed = true;
+  }
+  try {
+    commitBatch();
+  } catch (const std::exception &error) {
     LogAdd(QString::fromUtf8(error.what()));
     FFailed = true;
   }
