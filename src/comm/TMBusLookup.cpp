@@ -89,6 +89,18 @@ QString TMBus::UnitPrefix(int32_t exponent)
 
 QString TMBus::VifUnitLookup(uint8_t vif)
 {
+  // Composed once for every VIF: a lookup shares the text instead of formatting it again.
+  static const std::array<QString, 256> units = [] {
+    std::array<QString, 256> texts;
+    for (size_t code = 0; code < texts.size(); ++code)
+      texts[code] = ComposeVifUnit(uint8_t(code));
+    return texts;
+  }();
+  return units[vif];
+}
+
+QString TMBus::ComposeVifUnit(uint8_t vif)
+{
   const int n = vif & 7;
   const bool bit2 = vif & 4;
   switch ((vif >> 3) & 0x0F) {
