@@ -179,11 +179,10 @@ bool StoreRecord(TCounterDB &db, TCounterData &meter, const TZRV2KRealRec &recor
     stamped = stamped || k == 0;
     names += QLatin1Char(',') + column;
     if (columns.IsEmpty())
-      db.UpdateIBQuery(QStringLiteral("INSERT INTO FIELDINFO (CID, FTYPE, NAME, NUM, WIDTH, VISIBLE, TABLETYPE, RAZR) VALUES (") %
-                       n(meter.ID) % QStringLiteral(", ") % n(int64_t(entry.mask)) % QStringLiteral(", ") %
-                       SqlQuote(column) % QStringLiteral(", ") % n(k + 1) % QStringLiteral(", ") %
-                       n(TFieldInfo::StoredFieldWidth) % QStringLiteral(", 1, ") % n(tableType) %
-                       QStringLiteral(", ") % n(unitCodes[size_t(k)]) % QStringLiteral(");"));
+      db.UpdatePrepared(QStringLiteral("INSERT INTO FIELDINFO (CID, FTYPE, NAME, NUM, WIDTH, VISIBLE, TABLETYPE, RAZR) "
+                                       "VALUES (?, ?, ?, ?, ?, 1, ?, ?);"),
+                        {qlonglong(meter.ID), qlonglong(entry.mask), column, k + 1, TFieldInfo::StoredFieldWidth,
+                         int(tableType), int(unitCodes[size_t(k)])});
   }
   if (!stamped)
     return false;
