@@ -62,6 +62,24 @@ ProgramRun runProgram(const QString &name, const QStringList &args, int timeoutM
           QString::fromUtf8(process.readAllStandardError())};
 }
 
+// Every reading row of the table, named by its meter's serial number instead of its key.
+QStringList readingRows(TCounterDB &db, const QString &table) {
+  QStringList rows;
+  TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT c.NUMBER, t.* FROM ") + table +
+                               QStringLiteral(" t JOIN COUNTER c ON c.ID = t.CID ORDER BY c.NUMBER, t.DT"));
+  const int skip = q->FieldIndex(QStringLiteral("CID"));
+  const int npp = q->FieldIndex(QStringLiteral("NPP"));
+  for (; !q->Eof(); q->Next()) {
+    QStringList values;
+    for (int k = 0; k < q->FieldCount(); ++k)
+      if (k != skip && k != npp)
+        values << q->Field(k).AsString();
+    rows << values.join(QLatin1Char('|'));
+  }
+  db.StopQuery();
+  return rows;
+}
+
 QString sourceDir() { return QStringLiteral(ZRV2_SOURCE_DIR); }
 QString sharedDir() { return QStringLiteral(ZRV2_SHARED_DIR); }
 QString programPath(const QString &name) { return QCoreApplication::applicationDirPath() + QLatin1Char('/') + name; }

@@ -60,6 +60,9 @@ struct ProgramRun {
 };
 ProgramRun runProgram(const QString &name, const QStringList &args, int timeoutMs = 60000);
 
+// Every reading row of the table, named by its meter's serial number instead of its key.
+QStringList readingRows(TCounterDB &db, const QString &table);
+
 QString sourceDir();
 QString sharedDir();
 QString programPath(const QString &name);   // a program built beside the tests

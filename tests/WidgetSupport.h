@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -33,6 +35,22 @@ inline void answerNextModal(std::function<void(QWidget *)> answer) {
       poll->stop();
       poll->deleteLater();
       answer(box);
+    }
+  });
+  poll->start(5);
+}
+
+// Presses `button` of the next message box once it is shown (also over another modal window) and
+// keeps its text in `text`.
+inline void answerNextMessageBox(QMessageBox::StandardButton button, QString *text = nullptr) {
+  auto *poll = new QTimer;
+  QObject::connect(poll, &QTimer::timeout, poll, [poll, button, text] {
+    if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+      poll->stop();
+      poll->deleteLater();
+      if (text)
+        *text = box->text();
+      box->button(button)->click();
     }
   });
   poll->start(5);

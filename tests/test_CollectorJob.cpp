@@ -46,24 +46,6 @@ int count(TCounterDB &db, const QString &select) {
   return column(db, select).first().toInt();
 }
 
-// Every reading row of the table, named by its meter's serial number instead of its key.
-QStringList readingRows(TCounterDB &db, const QString &table) {
-  QStringList rows;
-  TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT c.NUMBER, t.* FROM ") + table +
-                               QStringLiteral(" t JOIN COUNTER c ON c.ID = t.CID ORDER BY c.NUMBER, t.DT"));
-  const int skip = q->FieldIndex(QStringLiteral("CID"));
-  const int npp = q->FieldIndex(QStringLiteral("NPP"));
-  for (; !q->Eof(); q->Next()) {
-    QStringList values;
-    for (int k = 0; k < q->FieldCount(); ++k)
-      if (k != skip && k != npp)
-        values << q->Field(k).AsString();
-    rows << values.join(QLatin1Char('|'));
-  }
-  db.StopQuery();
-  return rows;
-}
-
 struct Outcome {
   bool finished = false;
   bool failed = false;
@@ -370,9 +352,9 @@ TEST_F(CollectorJobTest, ACollectedDumpStoresTheRowsOfADirectRead) {
   EXPECT_EQ(dumps, 1);
   EXPECT_EQ(outcome.summaries.size(), 2);
   for (const QString &table : {QStringLiteral("ZRV2DAYSDATA"), QStringLiteral("ZRV2HOURSDATA")}) {
-    const QStringList expected = readingRows(direct.db(), table);
+    const QStringList expected = test::readingRows(direct.db(), table);
     EXPECT_EQ(expected.size(), table == QLatin1String("ZRV2DAYSDATA") ? 6 : 10);
-    EXPECT_EQ(readingRows(db(), table), expected) << table.toStdString();
+    EXPECT_EQ(test::readingRows(db(), table), expected) << table.toStdString();
   }
   const QString columns = QStringLiteral("SELECT f.TABLETYPE || ' ' || f.NUM || ' ' || f.RAZR FROM FIELDINFO f JOIN COUNTER c "
                                          "ON c.ID = f.CID ORDER BY c.NUMBER, f.TABLETYPE, f.NUM");
@@ -387,9 +369,9 @@ TEST_F(CollectorJobTest, PacedAndUnpacedReplaysStoreTheSameRows) {
   TCounterData pacedCollector = newCollector(paced);
   EXPECT_FALSE(import(dump, paced, pacedCollector, true).failed);
   for (const QString &table : {QStringLiteral("ZRV2REALDATA"), QStringLiteral("ZRV2DAYSDATA"), QStringLiteral("ZRV2HOURSDATA")}) {
-    const QStringList unpacedRows = readingRows(db(), table);
+    const QStringList unpacedRows = test::readingRows(db(), table);
     EXPECT_FALSE(unpacedRows.isEmpty());
-    EXPECT_EQ(readingRows(paced.db(), table), unpacedRows) << table.toStdString();
+    EXPECT_EQ(test::readingRows(paced.db(), table), unpacedRows) << table.toStdString();
   }
 }
 

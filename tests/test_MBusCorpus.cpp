@@ -4,6 +4,7 @@
 
 #include "MBusHexText.h"
 #include "TMBus.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@
 
 namespace {
 
-const QString FramesDir = QStringLiteral(ZRV2_SHARED_DIR "/mbus-frames");
+const QString FramesDir = test::sharedDir() + QStringLiteral("/mbus-frames");
 
 using Bytes = std::vector<uint8_t>;
 

@@ -314,4 +314,35 @@ TEST_F(MeterParametersTest, ModemsTakeThePortDefaultsAndEveryChange) {
   EXPECT_FALSE(LoadModems(db())[0].config.pulse);
 }
 
+TEST_F(MeterParametersTest, ADeletedModemLeavesNoMeterPointingAtIt) {
+  const int64_t deleted = InsertModem(db(), QStringLiteral("GSM 1"));
+  const int64_t kept = InsertModem(db(), QStringLiteral("GSM 2"));
+  TCounterData onModem = newMeter();
+  TCounterData switchedToSerial;
+  LoadCounterRow(db(), InsertNewCounter(db(), ctHeatCalculator, QStringLiteral("0"), 0, QStringLiteral(" Котельная ")),
+                 switchedToSerial);
+  TCounterData onOther = newMeter();
+  StoreParameter(db(), onModem, orLineType, QStringLiteral("Модем"));
+  TMeterParameters parameters(db());
+  for (auto [meter, modem] : {std::pair{&onModem, deleted}, {&switchedToSerial, deleted}, {&onOther, kept}}) {
+    parameters.SetRecord(meter);
+    parameters.SetLineID(modem);
+  }
+
+  const std::vector<TModemUser> users = MetersUsingModem(db(), deleted);
+  ASSERT_EQ(users.size(), 2u);
+  EXPECT_EQ(users[0].ID, onModem.ID);
+  EXPECT_EQ(users[1].ID, switchedToSerial.ID);
+  EXPECT_EQ(users[1].name, QStringLiteral("Котельная"));
+
+  DeleteModem(db(), deleted);
+  const std::vector<TModemRow> modems = LoadModems(db());
+  ASSERT_EQ(modems.size(), 1u);
+  EXPECT_EQ(modems[0].ID, kept);
+  EXPECT_TRUE(MetersUsingModem(db(), deleted).empty());
+  EXPECT_EQ(column(onModem.ID, "LINEID"), QStringLiteral("0"));
+  EXPECT_EQ(column(switchedToSerial.ID, "LINEID"), QStringLiteral("0"));
+  EXPECT_EQ(column(onOther.ID, "LINEID"), QString::number(kept));
+}
+
 } // namespace

@@ -78,6 +78,22 @@ TEST(TInterbaseDB, FailedStatementsRaiseTheServerMessageAndTheNextOneWorks) {
   db.StopQuery();
 }
 
+TEST(TInterbaseDB, AllOrNothingUndoesTheEarlierStatementsWhenOneFails) {
+  test::TempDatabase temp;
+  TCounterDB &db = temp.db();
+  const auto places = [&db] {
+    TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT COUNT(*) AS N FROM COUNTER;"));
+    const int n = q->FieldByName(QStringLiteral("N")).AsInteger();
+    db.StopQuery();
+    return n;
+  };
+  const QString insert = QStringLiteral("INSERT INTO COUNTER (NAME, NODE, TYPE) VALUES ('a', 0, 0);");
+  EXPECT_THROW(db.UpdateAllOrNothing({insert, insert, QStringLiteral("DELETE FROM NO_SUCH_TABLE;")}), DatabaseError);
+  EXPECT_EQ(places(), 0);
+  db.UpdateAllOrNothing({insert, insert});
+  EXPECT_EQ(places(), 2);
+}
+
 TEST(TInterbaseDB, TextsWithQuotesAndCyrillicSurviveTheRoundTrip) {
   test::TempDatabase temp;
   TCounterDB &db = temp.db();
@@ -130,8 +146,8 @@ TEST(TInterbaseDB, TimeStampsComeBackWithoutZoneShifts) {
 }
 
 // A batch is one transaction: another connection sees nothing of it before CommitBatch, a
-// statement that fails inside it leaves the others, and its prepared statements run again and
-// again, in this batch and the next.
+// statement (or an all-or-nothing list) that fails inside it leaves the others, and its prepared
+// statements run again and again, in this batch and the next.
 TEST(TInterbaseDB, ABatchCommitsItsStatementsTogether) {
   test::TempDatabase temp;
   TInterbaseDB &db = temp.db();
@@ -156,6 +172,9 @@ TEST(TInterbaseDB, ABatchCommitsItsStatementsTogether) {
       db.StopQuery();
     }
     EXPECT_THROW(db.UpdateIBQuery(QStringLiteral("INSERT INTO NOSUCHTABLE VALUES (1);")), DatabaseError);
+    EXPECT_THROW(db.UpdateAllOrNothing({QStringLiteral("INSERT INTO CLINFO (CID, BID, ALLINFO) VALUES (%1, 8, 'undone');").arg(batch),
+                                        QStringLiteral("DELETE FROM NOSUCHTABLE;")}),
+                 DatabaseError);
     db.UpdateIBQuery(QStringLiteral("INSERT INTO CLINFO (CID, BID, ALLINFO) VALUES (%1, 9, 'plain');").arg(batch));
     EXPECT_EQ(count(db), 4 * batch);
     EXPECT_EQ(count(other), 4 * (batch - 1));

@@ -373,7 +373,8 @@ TEST(TMBusDecode, Lookups)
       {0x2E, "Power kW"}, {0x3E, "Volume flow m3/h"}, {0x59, "Flow temperature 10^-2deg C"},
       {0x5D, "Return temperature 10^-2deg C"}, {0x61, "Temperature Difference 10^-2deg C"},
       {0x65, "External Temperature 10^-2deg C"}, {0x6C, "Time Point (date)"},
-      {0x6D, "Time Point (time & date)"}, {0x1B, "Unknown (VIF=27)"}, {0xFD, "Unknown (VIF=253)"}};
+      {0x6D, "Time Point (time & date)"}, {0x1B, "Mass kg"}, {0x74, "Actuality duration (seconds)"},
+      {0x6A, "Pressure 10^-1bar"}, {0xFD, "Unknown (VIF=253)"}};
   for (const auto &[vif, text] : units)
     EXPECT_EQ(TMBus::VifUnitLookup(vif), QString::fromLatin1(text)) << int(vif);
 

@@ -123,6 +123,7 @@ public:
   }
   void UpdateIBQueryParam(const QString &query, QIODevice &param) override { m_own.UpdateIBQueryParam(query, param); }
   void UpdateListQuery(const QStringList &query) override { m_own.UpdateListQuery(query); }
+  void UpdateAllOrNothing(const QStringList &statements) override { m_own.UpdateAllOrNothing(statements); }
   TIBSQL *SelectIBQuery(const QString &query) override {
     m_lastSelect = query;
     return m_own.SelectIBQuery(query);

@@ -1,6 +1,7 @@
 // The heat calculator page on a real database: its grid per table type, the date filter, the
 // column visibility dialog behind the header, stored column widths, and the refresh after a read.
 
+#include "LineStyles.h"
 #include "Options.h"
 #include "SimProcess.h"
 #include "SqlText.h"
@@ -22,6 +23,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <qcustomplot.h>
 #include <memory>
 
 namespace {
@@ -258,7 +260,7 @@ TEST_F(HeatPageTest, AReadBlinksRefusesASecondOneAndEndsWhenItsPageCloses) {
   EXPECT_FALSE(otherPage.Job().State().Blinking());
 }
 
-TEST_F(HeatPageTest, TitlesAndTextsFollowTheTimeUnitWithoutANewFetch) {
+TEST_F(HeatPageTest, TitlesTextsAndChartFollowTheOptionsWithoutANewFetch) {
   m_meter.setUnit("TRUN", 36);
   m_meter.store(tblDays, daysAgo(1), {{"TRUN", 7200}});
   Opt.TType = ttHour;
@@ -266,14 +268,25 @@ TEST_F(HeatPageTest, TitlesAndTextsFollowTheTimeUnitWithoutANewFetch) {
   showTab(1);
   const QString inHours = grid().model()->headerData(1, Qt::Horizontal).toString();
   EXPECT_EQ(cell(0, 1), TReadingView::FormatValue(2));
+  auto *chart = control<QCustomPlot>(*m_page, "chTree");
+  ASSERT_GE(chart->graphCount(), 1);
+  const QString legendInHours = chart->graph(0)->name();
+  EXPECT_EQ(chart->graph(0)->data()->at(0)->value, 2);
   int resets = 0;
   QObject::connect(grid().model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
 
   Opt.TType = ttDay;
+  SetLineColor(m_temp.db(), int64_t(1) << 32, lsStoredField, 0x563412);
+  SetLineWidth(m_temp.db(), int64_t(1) << 32, lsStoredField, 3);
   m_page->RenameColumns();
   EXPECT_NE(grid().model()->headerData(1, Qt::Horizontal).toString(), inHours);
   EXPECT_EQ(cell(0, 1), TReadingView::FormatValue(7200.0 / 86400));
   EXPECT_EQ(resets, 0);
+  ASSERT_GE(chart->graphCount(), 1);
+  EXPECT_NE(chart->graph(0)->name(), legendInHours);
+  EXPECT_DOUBLE_EQ(chart->graph(0)->data()->at(0)->value, 7200.0 / 86400);
+  EXPECT_EQ(chart->graph(0)->pen().color(), QColor(0x12, 0x34, 0x56));
+  EXPECT_EQ(chart->graph(0)->pen().width(), 3);
   Opt.TType = ttHour;
 }
 

@@ -2,10 +2,13 @@
 // requests, adding meters, languages, help, the event log display, and a screenshot to look at.
 
 #include "CounterRows.h"
+#include "ModemRows.h"
 #include "Options.h"
 #include "ReadingState.h"
 #include "SimProcess.h"
+#include "StoredMeter.h"
 #include "TAbstructCounterForm.h"
+#include "TCounterEdit.h"
 #include "TLanguageManager.h"
 #include "TLogThread.h"
 #include "TLogView.h"
@@ -16,18 +19,23 @@
 #include "TReportPreview.h"
 #include "TZRV2KWorkerForm.h"
 #include "TZRV2Reader.h"
+#include "TcModem.h"
 #include "TcReader.h"
 #include "TestSupport.h"
 #include "UrlCatcher.h"
 #include "WidgetSupport.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QTabBar>
+#include <QTableView>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QListView>
 #include <QMenu>
 #include <QPointer>
 #include <QProcess>
@@ -35,6 +43,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeView>
 #include <QUrl>
 #include <algorithm>
 #include <csignal>
@@ -394,6 +403,70 @@ TEST_F(MainWindowTest, AddCounterPutsTheNewMeterIntoTheFocusedMetersPlace) {
   EXPECT_EQ(window.GetCurCounterData(), nullptr);
 }
 
+// The modem manager opens on the window's database; a modem deleted there is no meter's any more,
+// in the tree's records and in the parameter list.
+TEST_F(MainWindowTest, TheModemListOpensOnTheDatabaseAndAMeterForgetsADeletedModem) {
+  const int64_t modem = InsertModem(db(), QStringLiteral("GSM 1"));
+  const int64_t onModem = meter(QStringLiteral("Узел 1"), 0, 1, QStringLiteral("1"));
+  db().UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET LINETYPE=2, LINEID=%1 WHERE ID=%2;").arg(modem).arg(onModem));
+  TZRV2Reader &window = start();
+  focus(onModem);
+  const auto parameterValues = [&window] {
+    QStringList values;
+    const QAbstractItemModel *parameters = window.optionTree()->Parameters();
+    for (int row = 0; row < parameters->rowCount(); ++row)
+      values << parameters->index(row, 1).data().toString();
+    return values;
+  };
+  ASSERT_TRUE(parameterValues().contains(QStringLiteral("GSM 1")));
+
+  int listed = -1;
+  test::answerNextModal([&](QWidget *box) {
+    auto *dialog = qobject_cast<TcModem *>(box);
+    ASSERT_TRUE(dialog);
+    listed = dialog->findChild<QListView *>(QStringLiteral("mTree"))->model()->rowCount();
+    DeleteModem(db(), modem);  // as the dialog's delete does; its own test covers the button
+    dialog->findChild<QPushButton *>(QStringLiteral("Button2"))->click();
+  });
+  action("ToolButton14")->trigger();
+  EXPECT_EQ(listed, 1);
+  EXPECT_EQ(window.GetCurCounterData()->LineID, 0);
+  EXPECT_TRUE(parameterValues().contains(QStringLiteral("Отсутствует"))) << parameterValues().join(' ').toStdString();
+}
+
+TEST_F(MainWindowTest, TheHierarchyEditorStartsAtTheFocusedMeterSparesOpenPagesAndItsChangesReloadTheTree) {
+  const int64_t boilerHouse = place(QStringLiteral("Котельная"));
+  const int64_t open = meter(QStringLiteral("Узел 1"), boilerHouse, 1, QStringLiteral("1"));
+  const int64_t other = meter(QStringLiteral("Узел 2"), boilerHouse, 2, QStringLiteral("2"));
+  TZRV2Reader &window = start();
+  focus(open);
+  ASSERT_NE(window.OpenCounterTab(), nullptr);
+
+  QString refusal;
+  int64_t focusedInEditor = 0;
+  test::answerNextModal([&](QWidget *modal) {
+    auto *editor = qobject_cast<TCounterEdit *>(modal);
+    ASSERT_NE(editor, nullptr);
+    auto *meters = editor->findChild<QTreeView *>(QStringLiteral("schetTree"));
+    focusedInEditor = meters->currentIndex().data(TMeterTreeModel::IdRole).toLongLong();
+    auto *remove = editor->findChild<QAction *>(QStringLiteral("DelRealCounter"));
+    test::answerNextMessageBox(QMessageBox::Ok, &refusal);
+    remove->trigger();
+    FocusNodeByID(*meters->selectionModel(), other);
+    test::answerNextMessageBox(QMessageBox::Ok);
+    remove->trigger();
+    editor->findChild<QPushButton *>(QStringLiteral("Button2"))->click();
+  });
+  action("EditCounter")->trigger();
+
+  EXPECT_EQ(focusedInEditor, open);
+  EXPECT_TRUE(refusal.contains(QStringLiteral("\"Узел 1\""))) << refusal.toStdString();
+  EXPECT_TRUE(window.Tree()->FindNodeByID(open).isValid());
+  EXPECT_FALSE(window.Tree()->FindNodeByID(other).isValid());
+  ASSERT_NE(window.GetCurCounterData(), nullptr);
+  EXPECT_EQ(window.GetCurCounterData()->ID, boilerHouse);
+}
+
 TEST_F(MainWindowTest, ChoosingALanguageChangesTheWindowTextsAndIsRemembered) {
   TZRV2Reader &window = start();
   auto *menu = window.findChild<QMenu *>(QStringLiteral("pmLanguage"));
@@ -420,6 +493,39 @@ TEST_F(MainWindowTest, ChoosingALanguageChangesTheWindowTextsAndIsRemembered) {
   window.findChild<QToolButton *>(QStringLiteral("ToolButton1"))->click();
   EXPECT_EQ(action("ReadCounter")->toolTip(), QStringLiteral("Получить данные по текущему прибору"));
   EXPECT_EQ(Opt.Lang, QStringLiteral("Русский"));
+}
+
+TEST_F(MainWindowTest, AppliedOptionsRetitleTheOpenHeatPagesAtOnce) {
+  test::StoredMeter meter(db());
+  meter.setUnit("TRUN", 36);
+  meter.store(tblDays, QDateTime::currentDateTime().addDays(-1), {{"TRUN", 7200}});
+  TZRV2Reader &window = start();
+  focus(meter.meter.ID);
+  TAbstructCounterForm *page = window.OpenCounterTab();
+  ASSERT_NE(page, nullptr);
+  page->findChild<QTabBar *>(QStringLiteral("tsDataChange"))->setCurrentIndex(1);
+  QAbstractItemModel *grid = page->findChild<QTableView *>(QStringLiteral("cTree"))->model();
+  EXPECT_EQ(grid->headerData(1, Qt::Horizontal).toString(), QStringLiteral("H Вр.общ., Час"));
+
+  test::answerNextModal([](QWidget *dialog) {
+    dialog->findChild<QComboBox *>(QStringLiteral("cbTime"))->setCurrentIndex(ttDay);
+    dialog->findChild<QPushButton *>(QStringLiteral("btApply"))->click();
+    dialog->findChild<QPushButton *>(QStringLiteral("btClose"))->click();
+  });
+  action("StartOptions")->trigger();
+  EXPECT_EQ(grid->headerData(1, Qt::Horizontal).toString(), QStringLiteral("H Вр.общ., День"));
+  EXPECT_EQ(Opt.TType, ttDay);
+
+  // The dialog is the same one each time, and closing without Apply changes nothing.
+  test::answerNextModal([](QWidget *dialog) {
+    EXPECT_EQ(dialog->findChild<QComboBox *>(QStringLiteral("cbTime"))->currentIndex(), int(ttDay));
+    dialog->findChild<QComboBox *>(QStringLiteral("cbTime"))->setCurrentIndex(ttHour);
+    dialog->findChild<QPushButton *>(QStringLiteral("btClose"))->click();
+  });
+  action("StartOptions")->trigger();
+  EXPECT_EQ(grid->headerData(1, Qt::Horizontal).toString(), QStringLiteral("H Вр.общ., День"));
+  EXPECT_EQ(window.findChildren<QDialog *>(QStringLiteral("TOption")).size(), 1);
+  Opt.TType = ttHour;
 }
 
 TEST_F(MainWindowTest, F1AnywhereInTheWindowOpensTheHelpFile) {

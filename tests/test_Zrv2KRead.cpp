@@ -22,6 +22,7 @@ struct Delivered {
 struct ReadRun {
   std::vector<Delivered> records;
   bool error = false;
+  QString reason;
   int count(uint16_t table) const {
     return int(std::count_if(records.begin(), records.end(), [table](const Delivered &d) { return d.table == table; }));
   }
@@ -48,6 +49,7 @@ ReadRun runReader(TCounterData &meter, const TModemConfig &modem = {}, const QDa
   QEventLoop loop;
   reader->SetOnTerminate([&](TAbstructCounter *finished) {
     run.error = finished->Error();
+    run.reason = finished->FailureReason();
     loop.quit();
   });
   QTimer::singleShot(60000, &loop, &QEventLoop::quit);
@@ -149,6 +151,7 @@ TEST_F(ReadTest, ASilentMeterFailsWithoutArchives) {
   EXPECT_TRUE(run.error);
   EXPECT_TRUE(run.records.empty());
   EXPECT_TRUE(log.lines().contains(QStringLiteral("Ошибка чтения текущих данных.")));
+  EXPECT_EQ(run.reason, QStringLiteral("нет ответа от прибора по адресу 5"));
   EXPECT_EQ(requestLog(logFile), QStringList(5, QStringLiteral("10 40 05 45 16")));
 }
 
@@ -164,6 +167,7 @@ TEST_F(ReadTest, ALineCutMidArchiveFailsTheRun) {
   EXPECT_EQ(run.count(tblDays), 2);
   EXPECT_EQ(run.count(tblHours), 0);
   EXPECT_TRUE(log.lines().contains(QStringLiteral("Прибор перестал отвечать, архив прочитан не полностью.")));
+  EXPECT_EQ(run.reason, QStringLiteral("Прибор перестал отвечать, архив прочитан не полностью."));
   EXPECT_FALSE(log.lines().contains(QStringLiteral("Чтение почасовых данных.")));
 }
 
@@ -196,6 +200,8 @@ TEST_F(ReadTest, AnUnopenedPortEndsTheRunWithAnError) {
   const ReadRun run = runReader(meter);
   EXPECT_TRUE(run.error);
   EXPECT_TRUE(run.records.empty());
+  // The summary names the port that did not open.
+  EXPECT_TRUE(run.reason.contains(QLatin1String("ttyNOPE7"))) << run.reason.toStdString();
 }
 
 class ModemTest : public ReadTest {
@@ -235,11 +241,11 @@ TEST_F(ModemTest, DialsReadsAndHangsUp) {
 // A modem that cannot connect fails the run without reading; after a dial the line is hung up,
 // so that a late connection does not stay online.
 TEST_F(ModemTest, AFailedDialOrDeadModemFailsTheRunWithoutReading) {
-  const struct { const char *option; const char *logged; bool dialled; } cases[] = {
-      {"--busy", "Нет связи", true},
-      {"--no-carrier", "Нет связи", true},
-      {"--no-dialtone", "Нет связи", true},
-      {"--dead", "Ошибка подключения к модему.", false},
+  const struct { const char *option; const char *logged; bool dialled; const char *reason; } cases[] = {
+      {"--busy", "Нет связи", true, "модем ответил BUSY"},
+      {"--no-carrier", "Нет связи", true, "модем ответил NO CARRIER"},
+      {"--no-dialtone", "Нет связи", true, "модем ответил NO DIALTONE"},
+      {"--dead", "Ошибка подключения к модему.", false, "модем не отвечает на команды"},
   };
   for (const auto &c : cases) {
     test::SimProcess sim(meterArgs({QStringLiteral("--pty"), QLatin1String(c.option)})
@@ -250,6 +256,7 @@ TEST_F(ModemTest, AFailedDialOrDeadModemFailsTheRunWithoutReading) {
     EXPECT_TRUE(run.error) << c.option;
     EXPECT_TRUE(run.records.empty()) << c.option;
     EXPECT_TRUE(log.lines().contains(QString::fromUtf8(c.logged))) << c.option;
+    EXPECT_EQ(run.reason, QString::fromUtf8(c.reason)) << c.option;
     EXPECT_FALSE(log.lines().contains(QStringLiteral("Чтение текущих данных."))) << c.option;
     const QStringList requests = requestLog(logFile);
     const qsizetype dial = requests.indexOf(QStringLiteral("ATDT5551234"));

@@ -6,9 +6,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <csignal>
 #include <gtest/gtest.h>
 
@@ -17,6 +22,18 @@ namespace {
 using CliRun = test::ProgramRun;
 
 CliRun zrv2cli(const QStringList &args) { return test::runProgram(QStringLiteral("zrv2cli"), args); }
+
+QJsonObject jsonOf(const CliRun &run) {
+  QJsonParseError error;
+  const QJsonDocument document = QJsonDocument::fromJson(run.out.toUtf8(), &error);
+  EXPECT_EQ(error.error, QJsonParseError::NoError) << run.out.toStdString();
+  return document.object();
+}
+
+QString readAll(const QString &path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
 
 TEST(zrv2cli, InitThenOptionsThenChangeThem) {
   QTemporaryDir dir;
@@ -46,6 +63,44 @@ TEST(zrv2cli, InitThenOptionsThenChangeThem) {
   for (const char *line : {"reads       = daily+hourly", "rounding    = 0", "baud-rate   = 19200", "time-unit   = days",
                            "dtr         = enable", "rts         = handshake", "port        = ttyUSB10"})
     EXPECT_TRUE(reread.out.contains(QLatin1String(line))) << line << "\n" << reread.out.toStdString();
+}
+
+TEST(zrv2cli, ColorsListAndChangeTheChartLineStyles) {
+  test::TempDatabase temp;
+  const QStringList base = {QStringLiteral("--database"), temp.settings().path, QStringLiteral("colors")};
+  const CliRun set = zrv2cli(base + QStringList{"set", "16", "0", "--color", "#123456", "--width", "5"});
+  ASSERT_EQ(set.exitCode, 0) << set.err.toStdString();
+  const CliRun computed = zrv2cli(base + QStringList{"set", "2", "1", "--width", "1"});
+  ASSERT_EQ(computed.exitCode, 0) << computed.err.toStdString();
+
+  const CliRun table = zrv2cli(base);
+  ASSERT_EQ(table.exitCode, 0) << table.err.toStdString();
+  EXPECT_TRUE(table.out.contains(QStringLiteral("             16 0 #123456 5 V1 под.к1\n"))) << table.out.toStdString();
+  EXPECT_TRUE(table.out.contains(QStringLiteral("              2 1 #99266A 1 dE1\n"))) << table.out.toStdString();
+
+  const CliRun json = zrv2cli(base + QStringList{"--format", "json"});
+  ASSERT_EQ(json.exitCode, 0) << json.err.toStdString();
+  const QJsonArray rows = QJsonDocument::fromJson(json.out.toUtf8()).array();
+  ASSERT_FALSE(rows.isEmpty());
+  const auto v1 = std::find_if(rows.begin(), rows.end(), [](const QJsonValue &row) {
+    return row[QStringLiteral("fid")].toInteger() == 16 && row[QStringLiteral("ftype")].toInt() == 0;
+  });
+  ASSERT_NE(v1, rows.end());
+  EXPECT_EQ((*v1)[QStringLiteral("color")].toString(), QStringLiteral("#123456"));
+  EXPECT_EQ((*v1)[QStringLiteral("width")].toInt(), 5);
+  EXPECT_EQ((*v1)[QStringLiteral("parameter")].toString(), QStringLiteral("V1 под.к1"));
+
+  // Refused without writing: a width the lists do not have, a colour that is no #RRGGBB, a line
+  // without a row, nothing to change.
+  for (const QStringList &args : {QStringList{"set", "16", "0", "--width", "6"}, QStringList{"set", "16", "0", "--color", "blue"},
+                                  QStringList{"set", "16", "0", "--width", "2", "--color", "#12345"},
+                                  QStringList{"set", "3", "0", "--width", "2"}, QStringList{"set", "16", "2", "--width", "2"},
+                                  QStringList{"set", "16", "0"}}) {
+    const CliRun refused = zrv2cli(base + args);
+    EXPECT_EQ(refused.exitCode, 2) << args.join(' ').toStdString();
+    EXPECT_EQ(refused.err.count(QLatin1Char('\n')), 1) << refused.err.toStdString();
+  }
+  EXPECT_TRUE(zrv2cli(base).out.contains(QStringLiteral("             16 0 #123456 5 V1 под.к1\n")));
 }
 
 // Ctrl-C while the new file is being built: the program says so and leaves nothing that would
@@ -111,7 +166,7 @@ TEST(zrv2cli, HelpAndVersionAnswerOnStdoutWithExitZero) {
   EXPECT_EQ(unknown.exitCode, 2);
   EXPECT_TRUE(unknown.err.contains(QLatin1String("unknown command frobnicate"))) << unknown.err.toStdString();
 
-  for (const QString program : {QStringLiteral("zrv2cli"), QStringLiteral("zrv2sim"), QStringLiteral("zrv2reader")}) {
+  for (const QString &program : {QStringLiteral("zrv2cli"), QStringLiteral("zrv2sim"), QStringLiteral("zrv2reader")}) {
     const CliRun version = test::runProgram(program, {QStringLiteral("--version")});
     EXPECT_EQ(version.exitCode, 0) << program.toStdString();
     EXPECT_EQ(version.out, program + QStringLiteral(" " ZRV2_VERSION "\n"));
@@ -173,12 +228,53 @@ TEST(zrv2cli, AReadCutMidArchiveFailsAndTheNextOneCatchesUp) {
   // Link reset, reset, current, reset and three daily records; then the line goes dead.
   const CliRun cut = readFrom({"--drop-after", "7"});
   EXPECT_EQ(cut.exitCode, 1) << cut.err.toStdString();
-  EXPECT_TRUE(cut.out.contains(QLatin1String("1 current, 3 daily, 0 hourly records stored; the read failed")))
+  EXPECT_TRUE(cut.out.contains(QStringLiteral("1 current, 3 daily, 0 hourly records stored; the read failed: "
+                                              "Прибор перестал отвечать, архив прочитан не полностью.")))
       << cut.out.toStdString();
   // The new simulator's clock starts at the same minute: its current record is stored already.
   const CliRun healthy = readFrom({});
   EXPECT_EQ(healthy.exitCode, 0) << healthy.err.toStdString();
   EXPECT_TRUE(healthy.out.contains(QLatin1String("0 current, 2 daily, 2 hourly records stored; ok"))) << healthy.out.toStdString();
+}
+
+// Meters on distinct lines are read at once, and a line carries one read at a time (the
+// simulator serves one connection at a time, so a second read over it would starve and fail).
+// `--place` keeps to its branch; the rows and the summaries' order are those of reading one
+// meter after another.
+TEST(zrv2cli, ParallelReadsKeepOneReadPerLineAndStoreWhatSequentialReadsStore) {
+  const QStringList simArgs = {"meter", "--tcp", "0", "--address", "5", "--number", "12345678", "--days", "3",
+                               "--hours", "2", "--start", "2026-03-10T12:00"};
+  test::SimProcess shared(simArgs);
+  test::SimProcess alone(simArgs);
+  const auto readBranch = [&](const QString &jobs) {
+    std::vector<int64_t> meters;
+    test::TempDatabase temp;
+    const QStringList base = {QStringLiteral("--database"), temp.settings().path};
+    const int64_t place = InsertPlace(temp.db(), QStringLiteral("Котельная"), 0);
+    const int64_t outside = InsertNewCounter(temp.db(), ctHeatCalculator, QStringLiteral("0"), 0);
+    for (quint16 port : {shared.tcpPort(), shared.tcpPort(), alone.tcpPort()}) {
+      meters.push_back(InsertNewCounter(temp.db(), ctHeatCalculator, QStringLiteral("0"), place));
+      const CliRun set = zrv2cli(base + QStringList{"meter", "set", QString::number(meters.back()), "line=tcp",
+                                                    "ip=127.0.0.1", "tcpport=" + QString::number(port), "address=5"});
+      EXPECT_EQ(set.exitCode, 0) << set.err.toStdString();
+    }
+    const CliRun read = zrv2cli(base + QStringList{"read", "--place", QString::number(place), "--jobs", jobs});
+    EXPECT_EQ(read.exitCode, 0) << read.out.toStdString() << read.err.toStdString();
+    EXPECT_FALSE(read.out.contains(QStringLiteral("meter %1 ").arg(outside)));
+    QStringList rows;
+    for (const char *table : {"ZRV2REALDATA", "ZRV2DAYSDATA", "ZRV2HOURSDATA"})
+      rows << test::readingRows(temp.db(), QLatin1String(table));
+    rows.sort();
+    return std::pair{read.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts), rows};
+  };
+  const auto [sequential, sequentialRows] = readBranch(QStringLiteral("1"));
+  const auto [parallel, parallelRows] = readBranch(QStringLiteral("3"));
+  EXPECT_EQ(parallel, sequential);
+  EXPECT_EQ(parallelRows, sequentialRows);
+  EXPECT_EQ(sequentialRows.size(), 3 * (1 + 3 + 2));
+  ASSERT_EQ(sequential.size(), 3);
+  for (const QString &line : sequential)
+    EXPECT_TRUE(line.endsWith(QLatin1String("; ok"))) << line.toStdString();
 }
 
 TEST(zrv2cli, DecodeShowsEveryFrameOfAFileWithItsValues) {
@@ -205,6 +301,220 @@ TEST(zrv2cli, DecodeShowsEveryFrameOfAFileWithItsValues) {
   EXPECT_TRUE(cut.out.contains(QLatin1String("-- frame 2 at byte 5\nParse   = -2 (wrong length or stop byte)\n")))
       << cut.out.toStdString();
   EXPECT_FALSE(cut.out.contains(QLatin1String("frame 3"))) << cut.out.toStdString();
+}
+
+// A read with --trace keeps every frame, acknowledgements included, one stamped line each; decode
+// turns the trace back into the very values the database stored.
+TEST(zrv2cli, AReadsTraceDecodesBackToWhatShowPrints) {
+  test::TempDatabase temp;
+  const int64_t id = InsertNewCounter(temp.db(), ctHeatCalculator, QStringLiteral("0"), 0);
+  const QStringList base = {QStringLiteral("--database"), temp.settings().path};
+  const QString trace = temp.folder() + QStringLiteral("/read.trace");
+  {
+    test::SimProcess sim({"meter", "--tcp", "0", "--address", "5", "--number", "12345678", "--days", "3", "--hours", "2",
+                          "--start", "2026-03-10T12:00"});
+    ASSERT_EQ(zrv2cli(base + QStringList{"meter", "set", QString::number(id), "line=tcp", "ip=127.0.0.1",
+                                         "tcpport=" + QString::number(sim.tcpPort()), "address=5"})
+                  .exitCode,
+              0);
+    const CliRun read = zrv2cli(base + QStringList{"read", QString::number(id), "--trace", trace});
+    ASSERT_EQ(read.exitCode, 0) << read.err.toStdString();
+  }
+  const QString text = readAll(trace);
+  for (const char *frame : {"> 10 40 05 45 16\n", "< E5\n", "> 68 04 04 68 53 05 50 13 BB 16\n", "> 10 5B 05 60 16\n",
+                            "< 68 66 66 68 08 05 72 78 56 34 12"})
+    EXPECT_TRUE(text.contains(QLatin1String(frame))) << frame << "\n" << text.toStdString();
+  const QRegularExpression stamped(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3} "));
+  for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+    EXPECT_TRUE(stamped.match(line).hasMatch()) << line.toStdString();
+
+  const CliRun shown = zrv2cli(base + QStringList{"show", QString::number(id), "--table", "daily", "--format", "json"});
+  ASSERT_EQ(shown.exitCode, 0) << shown.err.toStdString();
+  const QJsonObject table = jsonOf(shown);
+  QStringList columns;
+  for (const QJsonValue &column : table.value("columns").toArray())
+    columns << column.toObject().value("name").toString();
+
+  const CliRun decoded = zrv2cli({"decode", "--format", "json", trace});
+  ASSERT_EQ(decoded.exitCode, 0) << decoded.err.toStdString();
+  std::map<QString, QJsonObject> dailyReadings;
+  for (const QJsonValue &entry : jsonOf(decoded).value("inputs").toArray().first().toObject().value("frames").toArray()) {
+    const QJsonObject reading = entry.toObject().value("reading").toObject();
+    if (reading.value("table") == QLatin1String("daily"))
+      dailyReadings[reading.value("time").toString()] = reading.value("values").toObject();
+  }
+  const QJsonArray rows = table.value("rows").toArray();
+  ASSERT_EQ(rows.size(), 3);
+  for (const QJsonValue &row : rows) {
+    const QJsonArray cells = row.toArray();
+    const QString time = cells.first().toString();
+    ASSERT_TRUE(dailyReadings.count(time)) << time.toStdString();
+    for (const char *name : {"E1", "E2", "P1", "Q1", "T1", "T4"}) {
+      const double decodedValue = dailyReadings[time].value(name).toObject().value("value").toDouble();
+      EXPECT_NEAR(cells.at(columns.indexOf(QLatin1String(name))).toDouble(), decodedValue, 0.005) << name << " " << time.toStdString();
+    }
+  }
+
+  // The text form says the same in lines: the reading of each answer under its records.
+  const CliRun plain = zrv2cli({"decode", trace});
+  EXPECT_TRUE(plain.out.contains(QLatin1String("    reading: daily 2026-03-10T00:00:00 E1="))) << plain.out.toStdString();
+  EXPECT_TRUE(plain.out.contains(QLatin1String("> 10 5B 05 60 16  (short frame, C = 0x5B REQ_UD2, A = 5)")));
+}
+
+// An answer that never comes is a line of its own; probe writes its trace as read does.
+TEST(zrv2cli, AProbesTraceNamesTheAnswerThatNeverCame) {
+  QTemporaryDir dir;
+  const QString trace = dir.filePath(QStringLiteral("probe.trace"));
+  test::SimProcess sim({"meter", "--pty", "--address", "7", "--number", "1", "--days", "2", "--hours", "1",
+                        "--drop-after", "4"});
+  const CliRun probe = zrv2cli({"probe", "--serial", sim.address(), "--parity", "none", "--address", "7",
+                                "--trace", trace});
+  EXPECT_EQ(probe.exitCode, 1) << probe.err.toStdString();
+  const QString text = readAll(trace);
+  EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("< 68 .* 16\n.*< E5\n.*> 10 5B 07 62 16\n\\S+ < \\(no answer after \\d+ ms\\)\n"),
+                                               QRegularExpression::DotMatchesEverythingOption)))
+      << text.toStdString();
+  const CliRun decoded = zrv2cli({"decode", trace});
+  EXPECT_TRUE(decoded.out.contains(QRegularExpression(QStringLiteral(" < \\(no answer after \\d+ ms\\)\n"))))
+      << decoded.out.toStdString();
+}
+
+TEST(zrv2cli, AProbeInJsonGivesEveryRecordWithNumbersAndUnits) {
+  test::SimProcess sim({"meter", "--pty", "--address", "3", "--number", "4711", "--days", "2", "--hours", "1",
+                        "--start", "2026-03-10T12:00"});
+  const CliRun probe = zrv2cli({"probe", "--serial", sim.address(), "--parity", "none", "--address", "3", "--format", "json"});
+  ASSERT_EQ(probe.exitCode, 0) << probe.err.toStdString();
+  const QJsonObject json = jsonOf(probe);
+  EXPECT_EQ(json.value("current").toInt(), 1);
+  EXPECT_EQ(json.value("daily").toInt(), 2);
+  EXPECT_EQ(json.value("hourly").toInt(), 1);
+  EXPECT_EQ(json.value("failed"), QJsonValue(false));
+  const QJsonArray records = json.value("records").toArray();
+  ASSERT_EQ(records.size(), 4);
+  const QJsonObject daily = records.at(1).toObject();
+  EXPECT_EQ(daily.value("table").toString(), QStringLiteral("daily"));
+  EXPECT_EQ(daily.value("time").toString(), QStringLiteral("2026-03-10T00:00:00"));
+  const QJsonObject t1 = daily.value("values").toObject().value("T1").toObject();
+  EXPECT_TRUE(t1.value("value").isDouble());
+  EXPECT_EQ(t1.value("unit").toString(), QStringLiteral("C"));
+}
+
+// Frame bytes with the length and checksum a meter at address 5 would put around `records`.
+QString answerFrame(const QByteArray &records) {
+  const QByteArray body = QByteArray::fromHex("080572785634122440010755000000") + records;
+  uint8_t sum = 0;
+  for (char c : body)
+    sum = uint8_t(sum + uint8_t(c));
+  const QByteArray frame = QByteArray(1, char(0x68)) + char(body.size()) + char(body.size()) + char(0x68) + body + char(sum) + char(0x16);
+  return QString::fromLatin1(frame.toHex(' '));
+}
+
+// Where each record belongs (storage number, tariff, subunit from the DIF and its DIFEs), what it
+// measures (primary VIFs and the extension tables) and time points as dates, with and without VIFE.
+TEST(zrv2cli, DecodeNamesEachRecordsPlaceUnitAndDate) {
+  const struct {
+    const char *record;
+    double storage, tariff, subunit;
+    const char *unit;
+    QJsonValue value;
+  } cases[] = {
+      {"04 6D 1E 0C AF 26", 0, 0, 0, "Time Point (time & date)", "2021-06-15T12:30"},
+      {"04 ED 3F 1E 0C AF 26", 0, 0, 0, "Time Point (time & date)", "2021-06-15T12:30"},
+      {"42 6C AF 26", 1, 0, 0, "Time Point (date)", "2021-06-15"},
+      {"C4 12 06 10 27 00 00", 5, 1, 0, "Energy kWh", 10000},
+      {"84 C0 21 13 64 00 00 00", 32, 8, 1, "Volume mm3", 100},
+      {"02 74 3C 00", 0, 0, 0, "Actuality duration (seconds)", 60},
+      {"04 FD 17 01 00 00 00", 0, 0, 0, "Error flags", 1},
+      {"04 FB 09 02 00 00 00", 0, 0, 0, "Energy GJ", 2},
+      {"04 1B 05 00 00 00", 0, 0, 0, "Mass kg", 5},
+  };
+  QStringList args{"decode", "--format", "json"};
+  for (const auto &c : cases)
+    args << answerFrame(QByteArray::fromHex(QByteArray(c.record).replace(' ', "")));
+  const CliRun run = zrv2cli(args);
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString() << run.out.toStdString();
+  const QJsonArray inputs = jsonOf(run).value("inputs").toArray();
+  ASSERT_EQ(inputs.size(), qsizetype(std::size(cases)));
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    SCOPED_TRACE(cases[k].record);
+    const QJsonObject frame = inputs.at(qsizetype(k)).toObject().value("frames").toArray().first().toObject();
+    EXPECT_EQ(frame.value("header").toObject().value("id"), QJsonValue("12345678"));
+    const QJsonObject record = frame.value("records").toArray().first().toObject();
+    EXPECT_EQ(record.value("storage").toDouble(), cases[k].storage);
+    EXPECT_EQ(record.value("tariff").toDouble(), cases[k].tariff);
+    EXPECT_EQ(record.value("subunit").toDouble(), cases[k].subunit);
+    EXPECT_EQ(record.value("unit").toString(), QLatin1String(cases[k].unit));
+    EXPECT_EQ(record.value("value"), cases[k].value);
+  }
+}
+
+// A collector's dump as stored: each heat calculator's daily then hourly frames, decoded per meter.
+TEST(zrv2cli, DecodeDumpListsEachMetersArchives) {
+  QTemporaryDir dir;
+  const QString dump = dir.filePath(QStringLiteral("collector.dump"));
+  const CliRun made = test::runProgram(QStringLiteral("zrv2sim"),
+                                       {"make-dump", "--meters", "2", "--days", "2", "--hours", "1", "--start",
+                                        "2026-03-10T12:00", "--out", dump});
+  ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+  const CliRun run = zrv2cli({"decode", "--dump", "--format", "json", dump});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  const QJsonObject input = jsonOf(run).value("inputs").toArray().first().toObject();
+  EXPECT_EQ(input.value("damaged").toArray().size(), 0);
+  const QJsonArray meters = input.value("meters").toArray();
+  ASSERT_EQ(meters.size(), 2);
+  for (int m = 0; m < 2; ++m) {
+    const QJsonObject meter = meters.at(m).toObject();
+    EXPECT_EQ(meter.value("id").toString(), QStringLiteral("1000000%1").arg(m + 1));
+    QStringList archives;
+    for (const QJsonValue &frame : meter.value("frames").toArray())
+      archives << frame.toObject().value("archive").toString() + QLatin1Char(' ') +
+                      frame.toObject().value("reading").toObject().value("time").toString();
+    EXPECT_EQ(archives, QStringList({"daily 2026-03-10T00:00:00", "daily 2026-03-09T00:00:00", "hourly 2026-03-10T12:00:00"}));
+  }
+  const CliRun text = zrv2cli({"decode", "--dump", "--brief", dump});
+  EXPECT_TRUE(text.out.contains(QLatin1String("-- meter 10000002\ndaily frame at byte "))) << text.out.toStdString();
+}
+
+// Three meters on one line: a scan of addresses 0 to 3 (2 stays silent) finds exactly those, with their serial
+// numbers; --add puts each into the database once, on the scanned line, and a second scan says they
+// are there already.
+TEST(zrv2cli, AScanFindsTheMetersOfABusAndAddsThemOnce) {
+  test::TempDatabase temp;
+  const QStringList base = {QStringLiteral("--database"), temp.settings().path};
+  const int64_t place = InsertPlace(temp.db(), QStringLiteral("Bus"), 0);
+  test::SimProcess sim({"meter", "--pty", "--bus", "0,1,3", "--number", "20000000", "--days", "1", "--hours", "1"});
+  const QStringList line{"--serial", sim.address(), "--parity", "none"};
+
+  const CliRun scan = zrv2cli(base + QStringList{"scan"} + line +
+                              QStringList{"--from", "0", "--to", "3", "--format", "json", "--add", "--parent", QString::number(place)});
+  ASSERT_EQ(scan.exitCode, 0) << scan.err.toStdString();
+  QStringList found;
+  qint64 lastId = 0;
+  for (const QJsonValue &meter : jsonOf(scan).value("meters").toArray()) {
+    const QJsonObject m = meter.toObject();
+    lastId = m.value("id").toInteger();
+    found << QStringLiteral("%1 %2 %3 %4").arg(m.value("address").toInt()).arg(m.value("number").toString(),
+                                                                              m.value("manufacturer").toString(),
+                                                                              m.value("medium").toString());
+    EXPECT_EQ(m.value("added"), QJsonValue(true));
+  }
+  EXPECT_EQ(found, QStringList({"0 20000000 ZRV Heat", "1 20000001 ZRV Heat", "3 20000002 ZRV Heat"}));
+
+  const CliRun again = zrv2cli(base + QStringList{"scan"} + line + QStringList{"--from", "3", "--to", "3", "--add", "--parent", QString::number(place)});
+  ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
+  EXPECT_TRUE(again.out.contains(QLatin1String("number 20000002"))) << again.out.toStdString();
+  EXPECT_TRUE(again.out.contains(QStringLiteral("exists already as meter %1").arg(lastId))) << again.out.toStdString();
+
+  const CliRun tree = zrv2cli(base + QStringList{"tree"});
+  EXPECT_EQ(tree.out.count(QLatin1String(" heat ")), 3) << tree.out.toStdString();
+  // The added meter reads on the scanned line as it is.
+  const CliRun shown = zrv2cli(base + QStringList{"meter", "show", QString::number(lastId), "--format", "json"});
+  const QJsonObject meter = jsonOf(shown);
+  EXPECT_EQ(meter.value("number").toString(), QStringLiteral("20000002"));
+  EXPECT_EQ(meter.value("address").toInt(), 3);
+  const CliRun read = zrv2cli(base + QStringList{"read", QString::number(lastId)});
+  EXPECT_EQ(read.exitCode, 0) << read.err.toStdString();
+  EXPECT_TRUE(read.out.contains(QLatin1String("1 current, 1 daily, 1 hourly records stored; ok"))) << read.out.toStdString();
 }
 
 } // namespace

@@ -149,9 +149,10 @@ TEST_F(CollectorCliTest, ImportDumpAndTheExitCodes) {
       {{QStringLiteral("import-dump"), id(), dump}, 0, "dump 1 stored"},
       {{QStringLiteral("import-dump"), id(), garbage}, 1, "no dump stored"},
       {{QStringLiteral("import-dump"), id(), damaged}, 1, "1 damaged frames of the dump skipped"},
+      {{QStringLiteral("import-dump"), id(), damaged}, 1, "the read failed: Пропущено повреждённых кадров дампа: 1"},
       {{QStringLiteral("import-dump"), id(), dir.filePath(QStringLiteral("none.bin"))}, 2, "cannot read"},
       {{QStringLiteral("import-dump"), QString::number(heat), dump}, 2, "no data collector has the ID"},
-      {{QStringLiteral("collect"), id()}, 1, "the read failed"},
+      {{QStringLiteral("collect"), id()}, 1, "the read failed: сборщик не ответил на команду чтения"},
       {{QStringLiteral("collector-setup"), id(), QStringLiteral("--erase")}, 1, "did not answer"},
       {{QStringLiteral("collector-setup"), id(), QStringLiteral("--depth"), QStringLiteral("0")}, 2, "usage"},
       {{QStringLiteral("collector-setup"), id()}, 2, "usage"},
@@ -160,7 +161,7 @@ TEST_F(CollectorCliTest, ImportDumpAndTheExitCodes) {
   for (const auto &c : cases) {
     const CliRun run = zrv2cli(c.args);
     EXPECT_EQ(run.exitCode, c.exitCode) << c.args.join(QLatin1Char(' ')).toStdString() << "\n" << run.err.toStdString();
-    EXPECT_TRUE(QString(run.out + run.err).contains(QLatin1String(c.says)))
+    EXPECT_TRUE(QString(run.out + run.err).contains(QString::fromUtf8(c.says)))
         << c.args.join(QLatin1Char(' ')).toStdString() << "\n" << run.out.toStdString() << run.err.toStdString();
   }
   EXPECT_EQ(zrv2cli({QStringLiteral("dumps"), id()}).out.count(QStringLiteral("Обработка данных прибора")), 2)

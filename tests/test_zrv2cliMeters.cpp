@@ -2,7 +2,9 @@
 // print, what they write, and that a refused value writes nothing.
 
 #include "CounterRows.h"
+#include "HierarchyEdits.h"
 #include "ModemRows.h"
+#include "StoredMeter.h"
 #include "TestSupport.h"
 
 #include <QJsonArray>
@@ -203,6 +205,52 @@ TEST_F(zrv2cliMeters, MeterSetRefusesBadValuesAndWritesNothing) {
   expectRefused({"meter", "set", id}, "at least one KEY=VALUE");
 }
 
+TEST_F(zrv2cliMeters, PlacesAndMetersAreRenamedMovedAndDeletedOnlyWithYes) {
+  const QString site = newId({"place", "add", "site"});
+  const QString sub = newId({"place", "add", "sub", "--parent", site});
+  test::StoredMeter stored(m_temp.db(), sub.toLongLong());
+  stored.store(tblDays, test::stamp(2026, 3, 1), {{"E1", 1.0}});
+  const QString id = QString::number(stored.meter.ID);
+
+  EXPECT_EQ(run({"meter", "rename", id, "Котёл 'A'"}).out, "renamed\n");
+  EXPECT_EQ(meter(id).name, QStringLiteral("Котёл 'A'"));
+  EXPECT_TRUE(run({"meter", "rename", id, "Котёл 'A'"}).out.startsWith("unchanged"));
+  EXPECT_EQ(run({"place", "rename", sub, "north"}).out, "renamed\n");
+  expectRefused({"place", "rename", id, "x"}, "is a meter, not a place");
+
+  ASSERT_EQ(run({"meter", "move", id, "--place", site}).exitCode, 0);
+  EXPECT_EQ(meter(id).node, site.toLongLong());
+  expectRefused({"meter", "move", id, "--place", "999"}, "--place 999 names no row");
+  ASSERT_EQ(run({"meter", "move", id, "--place", sub}).exitCode, 0);
+
+  // Without --yes the branch is listed with its stored records and stays.
+  const CliRun dry = run({"place", "delete", site});
+  EXPECT_EQ(dry.exitCode, 2);
+  EXPECT_EQ(dry.out, "heat " + id + " Котёл 'A'\nplace " + sub + " north\nplace " + site + " site\n");
+  const int64_t records = CountStoredRecords(m_temp.db(), {stored.meter.ID});
+  EXPECT_GE(records, 2);   // the daily row and its columns
+  EXPECT_TRUE(dry.err.contains(QStringLiteral("2 place(s), 1 meter(s) and %1 stored row(s); add --yes").arg(records)))
+      << dry.err.toStdString();
+  EXPECT_EQ(meter(id).ID, stored.meter.ID);
+  const CliRun dryMeter = run({"meter", "delete", id});
+  EXPECT_EQ(dryMeter.exitCode, 2);
+  EXPECT_EQ(meter(id).ID, stored.meter.ID);
+
+  const QString other = newId({"meter", "add"});
+  ASSERT_EQ(run({"place", "delete", site, "--yes"}).exitCode, 0);
+  EXPECT_EQ(run({"tree"}).out, other + " heat ЗРВ-2К [1: 0]\n");
+  ASSERT_EQ(run({"meter", "delete", other, "--yes"}).exitCode, 0);
+  EXPECT_EQ(run({"tree"}).out, "");
+}
+
+TEST_F(zrv2cliMeters, NoPlaceGoesBelowTheFifthLevel) {
+  QString parent;
+  for (int level = 1; level <= 5; ++level)
+    parent = newId(parent.isEmpty() ? QStringList{"place", "add", "p"} : QStringList{"place", "add", "p", "--parent", parent});
+  expectRefused({"place", "add", "deeper", "--parent", parent}, "is on level 5, the deepest");
+  newId({"meter", "add", "--parent", parent});
+}
+
 TEST_F(zrv2cliMeters, ModemsAreAddedChangedAndListed) {
   const QString first = newId({"modem", "add"});
   const QString second = newId({"modem", "add", "--name", "GSM 2", "--port", "/dev/ttyS1", "--baud", "115200",
@@ -227,6 +275,29 @@ TEST_F(zrv2cliMeters, ModemsAreAddedChangedAndListed) {
   const std::vector<TModemRow> modems = LoadModems(m_temp.db());
   ASSERT_EQ(modems.size(), 2u) << "a refused modem add inserts nothing";
   EXPECT_TRUE(modems[0].config.pulse) << "a refused modem set writes nothing";
+}
+
+TEST_F(zrv2cliMeters, ModemDeleteShowsItsMetersAndDeletesOnlyWithYes) {
+  const QString modem = newId({"modem", "add", "--name", "GSM 1"});
+  const QString meter = newId({"meter", "add", "--name", "Котельная"});
+  ASSERT_EQ(run({"meter", "set", meter, "line=modem", "modem=" + modem}).exitCode, 0);
+
+  const CliRun asked = run({"modem", "delete", modem});
+  EXPECT_EQ(asked.exitCode, 2);
+  EXPECT_TRUE(asked.out.startsWith(modem + "  port=")) << asked.out.toStdString();
+  EXPECT_TRUE(asked.out.contains("used by meter " + meter + "  Котельная\n")) << asked.out.toStdString();
+  EXPECT_TRUE(asked.err.contains("nothing was deleted; add --yes")) << asked.err.toStdString();
+  EXPECT_EQ(LoadModems(m_temp.db()).size(), 1u);
+  EXPECT_EQ(this->meter(meter).LineID, modem.toLongLong());
+
+  const CliRun deleted = run({"modem", "delete", modem, "--yes"});
+  ASSERT_EQ(deleted.exitCode, 0) << deleted.err.toStdString();
+  EXPECT_EQ(deleted.out, "meter " + meter + " (Котельная) now has no modem\n");
+  EXPECT_TRUE(LoadModems(m_temp.db()).empty());
+  EXPECT_EQ(this->meter(meter).LineID, 0);
+
+  expectRefused({"modem", "delete", modem, "--yes"}, "there is no modem with ID");
+  expectRefused({"modem", "delete", "--yes"}, "modem delete takes a modem ID");
 }
 
 } // namespace

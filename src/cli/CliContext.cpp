@@ -58,3 +58,8 @@ void CliContext::fail(const QString &text) {
   console().SetStatus(QString());
   std::fprintf(stderr, "zrv2cli: %s\n", text.toLocal8Bit().constData());
 }
+
+QString FailedReadText(const QString &reason) {
+  const QString failed = QStringLiteral("the read failed");
+  return reason.isEmpty() ? failed : failed + QStringLiteral(": ") + reason;
+}

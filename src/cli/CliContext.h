@@ -15,6 +15,9 @@ class TInterbaseDB;
 // A database that cannot be opened or used counts with the usage errors: the command did not run.
 enum CliExit { ExitOk = 0, ExitFailure = 1, ExitUsage = 2, ExitDatabase = 2 };
 
+// The end of a summary line for a read that failed: "the read failed", with its reason when known.
+QString FailedReadText(const QString &reason);
+
 class CliContext {
 public:
   explicit CliContext(const QString &databasePath);

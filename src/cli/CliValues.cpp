@@ -2,8 +2,10 @@
 
 #include "CliContext.h"
 #include "CounterRows.h"
+#include "HierarchyEdits.h"
 
 #include <QStringList>
+#include <QTextStream>
 
 namespace {
 
@@ -32,6 +34,10 @@ std::optional<int64_t> ParseId(const QString &text) {
   bool ok = false;
   const qlonglong id = text.toLongLong(&ok, 10);
   return ok && id >= 0 && !text.startsWith(QLatin1Char('+')) ? std::optional<int64_t>(id) : std::nullopt;
+}
+
+bool TakeFlag(QStringList &args, const char *flag) {
+  return args.removeAll(QLatin1String(flag)) > 0;
 }
 
 bool SplitKeyValue(const QString &arg, QString &key, QString &value) {
@@ -82,18 +88,40 @@ QString CounterKindWord(int ctype) {
   }
 }
 
-bool CheckParentPlace(TCounterDB &db, int64_t parentId) {
+bool CheckParentPlace(TCounterDB &db, int64_t parentId, const char *option) {
   if (parentId == 0)
     return true;
   TCounterData parent;
   if (!LoadCounterRow(db, parentId, parent)) {
-    CliContext::fail(QStringLiteral("--parent %1 names no row; give the ID of a place (see zrv2cli tree)").arg(parentId));
+    CliContext::fail(QStringLiteral("%1 %2 names no row; give the ID of a place (see zrv2cli tree)")
+                         .arg(QLatin1String(option))
+                         .arg(parentId));
     return false;
   }
   if (parent.ctype != ctPlace) {
-    CliContext::fail(QStringLiteral("--parent %1 is a meter, not a place; meters and places go under places")
+    CliContext::fail(QStringLiteral("%1 %2 is a meter, not a place; meters and places go under places")
+                         .arg(QLatin1String(option))
                          .arg(parentId));
     return false;
   }
   return true;
+}
+
+bool ConfirmDeletion(TCounterDB &db, const std::vector<TBranchRow> &rows, bool confirmed) {
+  if (confirmed)
+    return true;
+  std::vector<int64_t> ids;
+  int places = 0;
+  QTextStream out(stdout);
+  for (const TBranchRow &row : rows) {
+    ids.push_back(row.id);
+    places += row.type == ctPlace ? 1 : 0;
+    out << CounterKindWord(row.type) << ' ' << row.id << ' ' << row.name << '\n';
+  }
+  out.flush();
+  CliContext::fail(QStringLiteral("would delete %1 place(s), %2 meter(s) and %3 stored row(s); add --yes to delete them")
+                       .arg(places)
+                       .arg(qsizetype(rows.size()) - places)
+                       .arg(CountStoredRecords(db, ids)));
+  return false;
 }

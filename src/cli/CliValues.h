@@ -5,13 +5,19 @@
 #include "Enumerations.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 class TCounterDB;
+struct TBranchRow;
 
 // A decimal row key from 0; nullopt for anything else.
 std::optional<int64_t> ParseId(const QString &text);
+
+// Removes every `flag` from `args`; true when there was one.
+bool TakeFlag(QStringList &args, const char *flag);
 
 // "KEY=VALUE" split at the first "="; false when there is no key.
 bool SplitKeyValue(const QString &arg, QString &key, QString &value);
@@ -29,5 +35,11 @@ std::optional<int> LineTypeFromWord(const QString &text);
 // place, heat or collector.
 QString CounterKindWord(int ctype);
 
-// True when `parentId` is 0 (the top level) or names a place; otherwise prints why not.
-bool CheckParentPlace(TCounterDB &db, int64_t parentId);
+// True when `parentId` is 0 (the top level) or names a place; otherwise prints why not, naming
+// the option that gave the ID.
+bool CheckParentPlace(TCounterDB &db, int64_t parentId, const char *option = "--parent");
+
+// What a delete removes: with `confirmed`, removes nothing and returns true; without, prints the
+// rows (kind, ID, name, one a line) and how many rows are stored for them, says how to confirm, and returns
+// false.
+bool ConfirmDeletion(TCounterDB &db, const std::vector<TBranchRow> &rows, bool confirmed);

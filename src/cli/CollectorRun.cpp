@@ -113,6 +113,7 @@ int RunCollectorRead(TCollectorJob &job, const std::function<bool()> &start) {
   }
   if (job.SkippedFrames() > 0)
     out << QStringLiteral("%1 damaged frames of the dump skipped").arg(job.SkippedFrames()) << Qt::endl;
-  out << (failed ? "the read failed" : interrupted ? "stopped" : "ok") << Qt::endl;
+  out << (failed ? FailedReadText(job.FailureReason()) : interrupted ? QStringLiteral("stopped") : QStringLiteral("ok"))
+      << Qt::endl;
   return failed ? ExitFailure : ExitOk;
 }

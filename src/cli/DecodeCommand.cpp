@@ -1,61 +1,26 @@
 #include "DecodeCommand.h"
 
 #include "CliContext.h"
+#include "DumpFrames.h"
+#include "FrameDescription.h"
 #include "MBusHexText.h"
+#include "MachineOutput.h"
+#include "RecordText.h"
 #include "TMBus.h"
+#include "TraceFile.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QTextStream>
 #include <algorithm>
 #include <memory>
 
 namespace {
 
-QString parseMeaning(int code)
-{
-  if (code > 0)
-    return QStringLiteral("%1 more bytes needed").arg(code);
-  switch (code) {
-  case 0: return QStringLiteral("frame complete and checked");
-  case -1: return QStringLiteral("nothing received");
-  case -2: return QStringLiteral("wrong length or stop byte");
-  case -3: return QStringLiteral("checksum wrong");
-  case -4: return QStringLiteral("unknown first byte");
-  default: return QStringLiteral("unknown code");
-  }
-}
-
-QString kindName(int kind)
-{
-  switch (kind) {
-  case mfSingle: return QStringLiteral("single character");
-  case mfShort: return QStringLiteral("short frame");
-  case mfControl: return QStringLiteral("control frame");
-  case mfLong: return QStringLiteral("long frame");
-  default: return QStringLiteral("unknown");
-  }
-}
-
 QString hexByte(uint8_t value)
 {
   return QStringLiteral("0x") + QString::number(value, 16).toUpper().rightJustified(2, QLatin1Char('0'));
-}
-
-// The telegram bytes of one argument: a file of hex text when such a file exists, else the
-// argument itself as hex text. An empty string on success, else what went wrong.
-QString readTelegram(const QString &arg, QByteArray &bytes)
-{
-  QByteArray text = arg.toLatin1();
-  if (QFileInfo(arg).isFile()) {
-    QFile file(arg);
-    if (!file.open(QIODevice::ReadOnly))
-      return QStringLiteral("cannot read the file: ") + file.errorString();
-    text = file.readAll();
-  }
-  if (!HexTextToBytes(text, bytes))
-    return QStringLiteral("not hex text");
-  return {};
 }
 
 // How many bytes the frame starting at the front of bytes occupies on the wire, as far as its
@@ -79,11 +44,11 @@ FrameResult decodeFrame(std::span<const uint8_t> buffer, bool brief, QTextStream
 {
   TMBus frame(0);
   const int code = frame.Parse(buffer, int(buffer.size()));
-  out << "Parse   = " << code << " (" << parseMeaning(code) << ")\n";
+  out << "Parse   = " << code << " (" << ParseMeaning(code) << ")\n";
   if (code != 0)
     return FrameResult::NotParsed;
   const TLongFrame &f = frame.Frame();
-  out << "Frame   = " << kindName(f.typef);
+  out << "Frame   = " << FrameKindName(f.typef);
   if (f.typef != mfSingle)
     out << ", C = " << hexByte(f.CF) << ", A = " << f.AF;
   if (f.typef == mfControl || f.typef == mfLong)
@@ -116,46 +81,238 @@ FrameResult decodeFrame(std::span<const uint8_t> buffer, bool brief, QTextStream
   return result;
 }
 
-// Decodes every frame of one argument, in order (a trace file holds one frame per line or several
-// back to back). Stops at the first frame that does not parse: what follows it cannot be framed.
-bool decodeTelegram(const QString &arg, bool brief, QTextStream &out)
+// The frames of a telegram's bytes, in order: one, or several back to back. Stops after the first
+// frame that does not parse: what follows it cannot be framed.
+QList<std::span<const uint8_t>> splitFrames(std::span<const uint8_t> all)
 {
-  out << "== " << arg << '\n';
-  QByteArray bytes;
-  const QString readError = readTelegram(arg, bytes);
-  if (!readError.isEmpty()) {
-    out << "Error   = " << readError << '\n';
-    return false;
-  }
-  const auto all = std::span(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()));
+  QList<std::span<const uint8_t>> frames;
   if (all.empty())
-    return decodeFrame(all, brief, out) == FrameResult::Decoded;
-  const bool several = frameLength(all) < qsizetype(all.size());
-  bool ok = true;
+    return {all};
   size_t offset = 0;
-  for (int number = 1; offset < all.size(); ++number) {
+  while (offset < all.size()) {
     const auto rest = all.subspan(offset);
     const size_t length = std::min(size_t(frameLength(rest)), rest.size());
-    if (several)
-      out << "-- frame " << number << " at byte " << offset << '\n';
-    const FrameResult result = decodeFrame(rest.first(length), brief, out);
-    if (result == FrameResult::NotParsed)
-      return false;
-    ok = ok && result == FrameResult::Decoded;
+    frames << rest.first(length);
+    TMBus probe(0);
+    if (probe.Parse(frames.last(), int(length)) != 0)
+      break;
     offset += length;
   }
-  return ok;
+  return frames;
+}
+
+std::span<const uint8_t> asBytes(const QByteArray &bytes)
+{
+  return {reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size())};
+}
+
+QString indented(const QStringList &lines)
+{
+  QString text;
+  for (const QString &line : lines)
+    text += QStringLiteral("    ") + line + QLatin1Char('\n');
+  return text;
+}
+
+struct DecodeRun {
+  bool brief = false;
+  bool json = false;
+  QTextStream out{stdout};
+  QJsonArray inputs;
+  bool ok = true;
+};
+
+// A telegram given as hex text or a file of it: every frame with the parse result and a dump.
+void decodeHex(DecodeRun &run, const QString &arg, const QByteArray &bytes)
+{
+  const auto frames = splitFrames(asBytes(bytes));
+  QJsonArray described;
+  size_t offset = 0;
+  for (int number = 1; number <= frames.size(); ++number) {
+    const auto frame = frames[number - 1];
+    if (run.json) {
+      QJsonObject entry = DescribeFrame(frame);
+      entry[QStringLiteral("offset")] = qint64(offset);
+      run.ok = run.ok && entry.value(QStringLiteral("parse")).toInt() == 0;
+      described.append(entry);
+    } else {
+      if (frames.size() > 1 || qsizetype(frame.size()) < bytes.size())
+        run.out << "-- frame " << number << " at byte " << offset << '\n';
+      run.ok = decodeFrame(frame, run.brief, run.out) == FrameResult::Decoded && run.ok;
+    }
+    offset += frame.size();
+  }
+  if (run.json)
+    run.inputs.append(QJsonObject{{QStringLiteral("source"), arg}, {QStringLiteral("kind"), QStringLiteral("hex")},
+                                  {QStringLiteral("frames"), described}});
+}
+
+// The table an archive's application reset selects, as the reader reads them.
+uint16_t tableOfReset(int subcode)
+{
+  return subcode == 0x13 ? tblDays : subcode == 0x14 ? tblHours : tblCurrent;
+}
+
+// A frame trace: each frame sent listed briefly, each answer decoded with what the reader makes
+// of it, the notes on missing answers in their place.
+void decodeTrace(DecodeRun &run, const QString &arg, const QByteArray &text)
+{
+  QJsonArray entries;
+  uint16_t table = tblCurrent;
+  for (const TraceEntry &entry : TraceEntries(text)) {
+    QJsonObject json{{QStringLiteral("time"), entry.time},
+                     {QStringLiteral("direction"), entry.sent ? QStringLiteral("sent") : QStringLiteral("received")}};
+    const QString mark = entry.time + (entry.sent ? QStringLiteral(" > ") : QStringLiteral(" < "));
+    if (!entry.note.isEmpty()) {
+      json[QStringLiteral("note")] = entry.note;
+      if (!run.json)
+        run.out << mark << '(' << entry.note << ")\n";
+      entries.append(json);
+      continue;
+    }
+    const QJsonObject frame = DescribeFrame(asBytes(entry.bytes));
+    if (entry.sent && frame.contains(QStringLiteral("reset_subcode")))
+      table = tableOfReset(frame.value(QStringLiteral("reset_subcode")).toInt());
+    json[QStringLiteral("bytes")] = QString::fromLatin1(entry.bytes.toHex(' ').toUpper());
+    json[QStringLiteral("frame")] = frame;
+    const auto reading = entry.sent ? std::nullopt : FrameReading(asBytes(entry.bytes), table);
+    if (reading)
+      json[QStringLiteral("reading")] = *reading;
+    entries.append(json);
+    if (run.json)
+      continue;
+    QStringList lines = FrameDescriptionLines(frame);
+    if (entry.sent || !frame.contains(QStringLiteral("header"))) {
+      run.out << mark << json.value(QStringLiteral("bytes")).toString() << "  (" << lines.first() << ")\n";
+      continue;
+    }
+    run.out << mark << lines.takeFirst() << ", " << entry.bytes.size() << " bytes\n";
+    if (run.brief)
+      lines.clear();
+    lines << QStringLiteral("reading: ") + RecordJsonLine(*reading);
+    run.out << indented(lines);
+  }
+  if (run.json)
+    run.inputs.append(QJsonObject{{QStringLiteral("source"), arg}, {QStringLiteral("kind"), QStringLiteral("trace")},
+                                  {QStringLiteral("frames"), entries}});
+}
+
+// A collector dump as stored: each heat calculator's daily frames, then its hourly ones (their
+// first start byte 0x69), decoded; damaged stretches named and passed over.
+void decodeDump(DecodeRun &run, const QString &arg, const QByteArray &dump)
+{
+  QJsonArray meters;
+  QJsonArray frames;
+  QJsonArray damaged;
+  QByteArray meter;
+  QString meterId;
+  const auto closeMeter = [&] {
+    if (!frames.isEmpty())
+      meters.append(QJsonObject{{QStringLiteral("id"), meterId}, {QStringLiteral("frames"), frames}});
+    frames = QJsonArray();
+  };
+  bool anyWhole = false;
+  for (int64_t position = 0; position < dump.size();) {
+    const int64_t end = DumpFrames::WholeFrameEnd(dump, position);
+    if (end < 0) {
+      const int64_t skipTo = DumpFrames::DamagedFrameEnd(dump, position);
+      damaged.append(QJsonObject{{QStringLiteral("offset"), qint64(position)}, {QStringLiteral("end"), qint64(skipTo)}});
+      if (!run.json)
+        run.out << "damaged bytes " << position << " to " << skipTo << ", passed over\n";
+      position = skipTo;
+      continue;
+    }
+    anyWhole = true;
+    QByteArray bytes = dump.mid(qsizetype(position), qsizetype(end - position));
+    const bool hourly = uint8_t(bytes.at(0)) == DumpFrames::HourlyStartByte;
+    bytes[0] = char(DumpFrames::StartByte);
+    const QJsonObject frame = DescribeFrame(asBytes(bytes));
+    const QByteArray ident = DumpFrames::MeterIdent(dump, position);
+    if (ident != meter || frames.isEmpty()) {
+      closeMeter();
+      meter = ident;
+      meterId = frame.value(QStringLiteral("header")).toObject().value(QStringLiteral("id")).toString();
+      if (!run.json)
+        run.out << "-- meter " << meterId << '\n';
+    }
+    QJsonObject json{{QStringLiteral("offset"), qint64(position)},
+                     {QStringLiteral("archive"), hourly ? QStringLiteral("hourly") : QStringLiteral("daily")},
+                     {QStringLiteral("frame"), frame}};
+    const auto reading = FrameReading(asBytes(bytes), hourly ? tblHours : tblDays);
+    if (reading)
+      json[QStringLiteral("reading")] = *reading;
+    frames.append(json);
+    if (!run.json) {
+      QStringList lines = FrameDescriptionLines(frame);
+      run.out << json.value(QStringLiteral("archive")).toString() << " frame at byte " << position << ": "
+              << lines.takeFirst() << '\n';
+      if (run.brief)
+        lines.clear();
+      if (reading)
+        lines << QStringLiteral("reading: ") + RecordJsonLine(*reading);
+      run.out << indented(lines);
+    }
+    position = end;
+  }
+  closeMeter();
+  run.ok = run.ok && anyWhole;
+  if (!anyWhole && !run.json)
+    run.out << "no whole frame in the dump\n";
+  if (run.json)
+    run.inputs.append(QJsonObject{{QStringLiteral("source"), arg}, {QStringLiteral("kind"), QStringLiteral("dump")},
+                                  {QStringLiteral("meters"), meters}, {QStringLiteral("damaged"), damaged}});
+}
+
+// One argument: a dump file (with --dump), a trace file, or hex text (or a file of it).
+void decodeArgument(DecodeRun &run, const QString &arg, bool dump)
+{
+  if (!run.json)
+    run.out << "== " << arg << '\n';
+  QByteArray content = arg.toLatin1();
+  QString problem;
+  if (dump || QFileInfo(arg).isFile()) {
+    QFile file(arg);
+    if (file.open(QIODevice::ReadOnly))
+      content = file.readAll();
+    else
+      problem = QStringLiteral("cannot read the file: ") + file.errorString();
+  }
+  QByteArray bytes;
+  if (problem.isEmpty() && dump)
+    return decodeDump(run, arg, content);
+  if (problem.isEmpty() && LooksLikeTrace(content))
+    return decodeTrace(run, arg, content);
+  if (problem.isEmpty() && !HexTextToBytes(content, bytes))
+    problem = QStringLiteral("not hex text");
+  if (problem.isEmpty())
+    return decodeHex(run, arg, bytes);
+  run.ok = false;
+  if (run.json)
+    run.inputs.append(QJsonObject{{QStringLiteral("source"), arg}, {QStringLiteral("error"), problem}});
+  else
+    run.out << "Error   = " << problem << '\n';
 }
 
 } // namespace
 
-int runDecodeCommand(const QStringList &args)
+int runDecodeCommand(const QStringList &arguments)
 {
-  bool brief = false;
+  QStringList args = arguments;
+  OutputFormat format = OutputFormat::Table;
+  const QString formatProblem = TakeFormatOption(args, format);
+  if (!formatProblem.isEmpty()) {
+    CliContext::fail(QStringLiteral("decode: ") + formatProblem);
+    return ExitUsage;
+  }
+  DecodeRun run;
+  run.json = format == OutputFormat::Json;
+  bool dump = false;
   QStringList telegrams;
   for (const QString &arg : args) {
     if (arg == QLatin1String("--brief")) {
-      brief = true;
+      run.brief = true;
+    } else if (arg == QLatin1String("--dump")) {
+      dump = true;
     } else if (arg.startsWith(QLatin1String("--"))) {
       CliContext::fail(QStringLiteral("decode: unknown option ") + arg);
       return ExitUsage;
@@ -164,14 +321,14 @@ int runDecodeCommand(const QStringList &args)
     }
   }
   if (telegrams.isEmpty()) {
-    CliContext::fail(QStringLiteral("decode: give at least one telegram (hex text or file)"));
+    CliContext::fail(dump ? QStringLiteral("decode: --dump needs the dump file")
+                          : QStringLiteral("decode: give at least one telegram (hex text or file)"));
     return ExitUsage;
   }
-  QTextStream out(stdout);
-  int status = ExitOk;
-  for (const QString &telegram : telegrams) {
-    if (!decodeTelegram(telegram, brief, out))
-      status = ExitFailure;
-  }
-  return status;
+  for (const QString &telegram : telegrams)
+    decodeArgument(run, telegram, dump);
+  run.out.flush();
+  if (run.json)
+    PrintJson(QJsonObject{{QStringLiteral("inputs"), run.inputs}});
+  return run.ok ? ExitOk : ExitFailure;
 }

@@ -3,6 +3,7 @@
 #include "CliContext.h"
 #include "CliValues.h"
 #include "CounterRows.h"
+#include "HierarchyEdits.h"
 #include "MachineOutput.h"
 #include "ModemRows.h"
 #include "Options.h"
@@ -31,7 +32,10 @@ const char kMeterUsage[] =
     "                                          stopbits, baud, dtr, rts, phone, modem, ip, tcpport;\n"
     "                                          for the statement: subscriber, subaddress, subphone,\n"
     "                                          contract, flowmin, flowmax, channel1, channel2)\n"
-    "       zrv2cli meter show ID [--format table|json]";
+    "       zrv2cli meter show ID [--format table|json]\n"
+    "       zrv2cli meter rename ID NAME\n"
+    "       zrv2cli meter move ID --place PLACE_ID   (0: no place)\n"
+    "       zrv2cli meter delete ID [--yes]   (without --yes: print what would go)";
 
 int usage(const QString &why) {
   CliContext::fail(why % QLatin1Char('\n') % QLatin1String(kMeterUsage));
@@ -345,6 +349,47 @@ int setCommand(CliContext &context, const QStringList &args) {
   return ExitOk;
 }
 
+int renameCommand(CliContext &context, const QStringList &args) {
+  if (args.size() != 2 || args[1].trimmed().isEmpty())
+    return usage(QStringLiteral("meter rename takes a meter ID and a name that is not empty"));
+  TInterbaseDB &db = context.database();
+  TCounterData meter;
+  if (!loadMeter(db, args[0], meter))
+    return ExitUsage;
+  const bool renamed = RenameCounter(db, meter.ID, args[1]);
+  std::printf("%s\n", renamed ? "renamed" : "unchanged: the meter has that name already");
+  return ExitOk;
+}
+
+int moveCommand(CliContext &context, const QStringList &args) {
+  if (args.size() != 3 || args[1] != QLatin1String("--place"))
+    return usage(QStringLiteral("meter move takes a meter ID and --place PLACE_ID"));
+  const auto place = ParseId(args[2]);
+  if (!place)
+    return usage(QStringLiteral("--place takes the ID of a place or 0, not \"%1\"").arg(args[2]));
+  TInterbaseDB &db = context.database();
+  TCounterData meter;
+  if (!loadMeter(db, args[0], meter) || !CheckParentPlace(db, *place, "--place"))
+    return ExitUsage;
+  MoveCounter(db, meter.ID, *place);
+  return ExitOk;
+}
+
+int deleteCommand(CliContext &context, const QStringList &args) {
+  QStringList rest = args;
+  const bool confirmed = TakeFlag(rest, "--yes");
+  if (rest.size() != 1)
+    return usage(QStringLiteral("meter delete takes one meter ID and --yes"));
+  TInterbaseDB &db = context.database();
+  TCounterData meter;
+  if (!loadMeter(db, rest[0], meter))
+    return ExitUsage;
+  if (!ConfirmDeletion(db, {{meter.ID, int16_t(meter.ctype), meter.name}}, confirmed))
+    return ExitUsage;
+  DeleteCounter(db, meter.ID);
+  return ExitOk;
+}
+
 } // namespace
 
 int runMeterCommand(CliContext &context, const QStringList &args) {
@@ -355,6 +400,12 @@ int runMeterCommand(CliContext &context, const QStringList &args) {
     return setCommand(context, args.mid(1));
   if (sub == QLatin1String("show"))
     return showCommand(context, args.mid(1));
-  return usage(sub.isEmpty() ? QStringLiteral("meter needs add, set or show")
+  if (sub == QLatin1String("rename"))
+    return renameCommand(context, args.mid(1));
+  if (sub == QLatin1String("move"))
+    return moveCommand(context, args.mid(1));
+  if (sub == QLatin1String("delete"))
+    return deleteCommand(context, args.mid(1));
+  return usage(sub.isEmpty() ? QStringLiteral("meter needs add, set, show, rename, move or delete")
                              : QStringLiteral("meter does not know \"%1\"").arg(sub));
 }

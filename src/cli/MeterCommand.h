@@ -8,4 +8,7 @@ class CliContext;
 // zrv2cli meter set ID KEY=VALUE...: changes line parameters of a meter, each written as the
 // parameter list writes it; every value is checked before anything is written.
 // zrv2cli meter show ID: every field of the meter's record.
+// zrv2cli meter rename ID NAME, meter move ID --place PLACE_ID, meter delete ID [--yes]: a new
+// name, a new place (0: none), or the meter removed with everything stored for it (without --yes
+// only listed).
 int runMeterCommand(CliContext &context, const QStringList &args);

@@ -8,16 +8,17 @@
 
 #include <QStringBuilder>
 #include <QTextStream>
-#include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 namespace {
 
 const char kModemUsage[] =
     "usage: zrv2cli modem add [--name N] [--port P] [--baud B] [--pulse 0|1]\n"
     "       zrv2cli modem set ID KEY=VALUE...   (keys: port, baud, pulse, name)\n"
-    "       zrv2cli modem list";
+    "       zrv2cli modem list\n"
+    "       zrv2cli modem delete ID [--yes]";
 
 int usage(const QString &why) {
   CliContext::fail(why % QLatin1Char('\n') % QLatin1String(kModemUsage));
@@ -75,6 +76,16 @@ QString modemLine(const TModemRow &modem) {
          QLatin1Char(m.pulse ? '1' : '0') % QStringLiteral("  name=") % m.name;
 }
 
+// The modem of the ID text, or none with the failure reported.
+std::optional<TModemRow> findModem(TCounterDB &db, const QString &idText) {
+  const auto id = ParseId(idText);
+  for (const TModemRow &row : LoadModems(db))
+    if (id && row.ID == *id)
+      return row;
+  CliContext::fail(QStringLiteral("there is no modem with ID \"%1\"; see zrv2cli modem list").arg(idText));
+  return std::nullopt;
+}
+
 int listModems(CliContext &context, const QStringList &args) {
   if (!args.isEmpty())
     return usage(QStringLiteral("modem list takes no arguments"));
@@ -115,15 +126,10 @@ int addModem(CliContext &context, const QStringList &args) {
 int setModem(CliContext &context, const QStringList &args) {
   if (args.size() < 2)
     return usage(QStringLiteral("modem set takes a modem ID and at least one KEY=VALUE"));
-  const auto id = ParseId(args[0]);
   TInterbaseDB &db = context.database();
-  const std::vector<TModemRow> modems = LoadModems(db);
-  const auto modem =
-      std::find_if(modems.begin(), modems.end(), [&](const TModemRow &row) { return id && row.ID == *id; });
-  if (modem == modems.end()) {
-    CliContext::fail(QStringLiteral("there is no modem with ID \"%1\"; see zrv2cli modem list").arg(args[0]));
+  const std::optional<TModemRow> modem = findModem(db, args[0]);
+  if (!modem)
     return ExitUsage;
-  }
   // Every value is checked before the first is written, so a refused one leaves the row as it was.
   std::vector<ModemChange> changes;
   for (const QString &arg : args.mid(1)) {
@@ -145,6 +151,34 @@ int setModem(CliContext &context, const QStringList &args) {
   return ExitOk;
 }
 
+// Meters keep working without the modem only after someone decided so: without --yes the modem
+// and the meters that would lose it are shown and nothing is deleted.
+int deleteModem(CliContext &context, const QStringList &args) {
+  QStringList ids = args;
+  const bool confirmed = ids.removeAll(QStringLiteral("--yes")) > 0;
+  if (ids.size() != 1)
+    return usage(QStringLiteral("modem delete takes a modem ID and --yes"));
+  TInterbaseDB &db = context.database();
+  const std::optional<TModemRow> modem = findModem(db, ids[0]);
+  if (!modem)
+    return ExitUsage;
+  const std::vector<TModemUser> users = MetersUsingModem(db, modem->ID);
+  QTextStream out(stdout);
+  if (!confirmed) {
+    out << modemLine(*modem) << '\n';
+    for (const TModemUser &user : users)
+      out << QStringLiteral("  used by meter ") << user.ID << QStringLiteral("  ") << user.name << '\n';
+    out.flush();
+    CliContext::fail(QStringLiteral("nothing was deleted; add --yes to delete the modem%1")
+                         .arg(users.empty() ? QString() : QStringLiteral(" and leave these meters without one")));
+    return ExitUsage;
+  }
+  DeleteModem(db, modem->ID);
+  for (const TModemUser &user : users)
+    out << QStringLiteral("meter ") << user.ID << QStringLiteral(" (") << user.name << QStringLiteral(") now has no modem\n");
+  return ExitOk;
+}
+
 } // namespace
 
 int runModemCommand(CliContext &context, const QStringList &args) {
@@ -155,6 +189,8 @@ int runModemCommand(CliContext &context, const QStringList &args) {
     return setModem(context, args.mid(1));
   if (sub == QLatin1String("list"))
     return listModems(context, args.mid(1));
-  return usage(sub.isEmpty() ? QStringLiteral("modem needs add, set or list")
+  if (sub == QLatin1String("delete"))
+    return deleteModem(context, args.mid(1));
+  return usage(sub.isEmpty() ? QStringLiteral("modem needs add, set, list or delete")
                              : QStringLiteral("modem does not know \"%1\"").arg(sub));
 }

@@ -7,4 +7,6 @@ class CliContext;
 // port defaults and prints its ID alone.
 // zrv2cli modem set ID KEY=VALUE... (port, baud, pulse, name): every value is checked first.
 // zrv2cli modem list: one modem per line.
+// zrv2cli modem delete ID [--yes]: with --yes deletes the modem and leaves the meters that used it
+// without one; without it prints the modem and those meters and deletes nothing (exit status 2).
 int runModemCommand(CliContext &context, const QStringList &args);

@@ -2,12 +2,16 @@
 
 #include "CliContext.h"
 #include "InterruptWatcher.h"
+#include "LineOptions.h"
+#include "MachineOutput.h"
 #include "Options.h"
 #include "RecordText.h"
-#include "TLogThread.h"
 #include "TZrv2K.h"
+#include "TraceOption.h"
 
 #include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTextStream>
 #include <map>
 #include <optional>
@@ -17,31 +21,21 @@ namespace {
 const char *const kProbeUsage =
     "probe --tcp HOST:PORT | --serial DEVICE [--baud B] [--parity none|odd|even] |\n"
     "      --modem DEVICE --phone NUMBER [--baud B] [--pulse]\n"
-    "      --address A [--reads current+daily+hourly] [--since DATETIME] [--trace FILE]";
+    "      --address A [--reads current+daily+hourly] [--since DATETIME] [--trace FILE]\n"
+    "      [--format table|json]";
 
 struct ProbeSettings {
   TCounterData meter;
   TModemConfig modem;
   uint8_t reads = rkCurrent | rkDays | rkHours;
   QDateTime since;
-  QString traceFile;
 };
-
-std::optional<int> baudOrdinal(const QString &text) {
-  for (int i = 1; i < SerialSettingCount(TSerialSetting::BaudRate); ++i)
-    if (SerialSettingLabel(TSerialSetting::BaudRate, i) == text)
-      return i;
-  return std::nullopt;
-}
 
 // Parses the arguments; an empty text on success, else what is wrong.
 QString parse(const QStringList &args, ProbeSettings &s) {
   TCounterData &m = s.meter;
   m.name = QStringLiteral("probe");
-  m.parity = prEven;   // M-Bus lines run 8E1
-  m.databits = dbEight;
-  m.boudrate = br9600;
-  s.modem.boudrate = br9600;
+  SetMBusLineDefaults(m, s.modem);
   bool addressGiven = false;
   QString line;
   for (int i = 0; i < args.size(); ++i) {
@@ -55,40 +49,14 @@ QString parse(const QStringList &args, ProbeSettings &s) {
     }
     if (!hasValue)
       return QStringLiteral("%1 needs a value").arg(option);
-    if (option == QLatin1String("--tcp")) {
-      const QString target = take();
-      const qsizetype colon = target.lastIndexOf(QLatin1Char(':'));
-      bool ok = false;
-      const int port = target.mid(colon + 1).toInt(&ok);
-      if (colon <= 0 || !ok || port <= 0 || port > 65535)
-        return QStringLiteral("--tcp takes HOST:PORT");
-      m.LineType = ltTCPIP;
-      m.TCPIP = target.left(colon);
-      m.TCPIPPort = uint16_t(port);
-      line = option;
-    } else if (option == QLatin1String("--serial") || option == QLatin1String("--modem")) {
-      const QString device = take();
-      if (device.length() > m.comport.capacity())
-        return QStringLiteral("the port name %1 is longer than %2 characters").arg(device).arg(m.comport.capacity());
-      m.LineType = option == QLatin1String("--serial") ? ltRS232 : ltModem;
-      m.comport = device;
-      s.modem.comport = device;
-      line = option;
+    if (const auto problem = ApplyLineOption(option, value, m, s.modem)) {
+      if (!problem->isEmpty())
+        return *problem;
+      ++i;
+      if (option == QLatin1String("--tcp") || option == QLatin1String("--serial") || option == QLatin1String("--modem"))
+        line = option;
     } else if (option == QLatin1String("--phone")) {
       m.phone = take();
-    } else if (option == QLatin1String("--baud")) {
-      const auto ordinal = baudOrdinal(take());
-      if (!ordinal)
-        return QStringLiteral("--baud takes a standard speed such as 2400 or 9600");
-      m.boudrate = static_cast<TBaudRate>(*ordinal);
-      s.modem.boudrate = m.boudrate;
-    } else if (option == QLatin1String("--parity")) {
-      static const std::map<QString, TParityBits> parities = {
-          {QStringLiteral("none"), prNone}, {QStringLiteral("odd"), prOdd}, {QStringLiteral("even"), prEven}};
-      const auto found = parities.find(take());
-      if (found == parities.end())
-        return QStringLiteral("--parity takes none, odd or even");
-      m.parity = found->second;
     } else if (option == QLatin1String("--address")) {
       bool ok = false;
       const int address = take().toInt(&ok);
@@ -109,8 +77,6 @@ QString parse(const QStringList &args, ProbeSettings &s) {
       s.since = QDateTime::fromString(take(), Qt::ISODate);
       if (!s.since.isValid())
         return QStringLiteral("--since takes a date and time such as 2026-03-01T00:00:00");
-    } else if (option == QLatin1String("--trace")) {
-      s.traceFile = take();
     } else {
       return QStringLiteral("unknown argument %1").arg(option);
     }
@@ -126,17 +92,22 @@ QString parse(const QStringList &args, ProbeSettings &s) {
 
 } // namespace
 
-int runProbeCommand(CliContext &, const QStringList &args) {
+int runProbeCommand(CliContext &, const QStringList &arguments) {
+  QStringList args = arguments;
   ProbeSettings settings;
-  const QString problem = parse(args, settings);
+  OutputFormat format = OutputFormat::Table;
+  QString problem = TakeFormatOption(args, format);
+  QString traceFile;
+  if (problem.isEmpty())
+    problem = TakeTraceOption(args, traceFile);
+  if (problem.isEmpty())
+    problem = parse(args, settings);
   if (!problem.isEmpty()) {
     CliContext::fail(problem + QStringLiteral("\nusage: zrv2cli ") + QLatin1String(kProbeUsage));
     return ExitUsage;
   }
-  if (!settings.traceFile.isEmpty() && !LogThread->SetTraceFile(settings.traceFile)) {
-    CliContext::fail(QStringLiteral("cannot write the trace file %1").arg(settings.traceFile));
+  if (!StartTrace(traceFile))
     return ExitFailure;
-  }
   ZRV2ReadOpt.Reads = settings.reads;
 
   auto *reader = new TZrv2K(TAbstructCounter::LineKindFor(settings.meter.LineType));
@@ -147,8 +118,9 @@ int runProbeCommand(CliContext &, const QStringList &args) {
   QTextStream out(stdout);
   std::map<uint16_t, int> counts;
   std::map<uint16_t, QDateTime> firstOfPass;
+  QJsonArray records;
   reader->SetAddDataCallBack([&](TZRV2KRealRec &record, uint64_t fields, uint16_t tableType,
-                                 std::span<const uint8_t, FieldCount> units, uint8_t) {
+                                 std::span<const uint8_t, FieldCount> units, uint8_t medium) {
     // A meter repeats the first record of a pass when its archive is exhausted.
     auto first = firstOfPass.find(tableType);
     if (first != firstOfPass.end() && first->second == record.DandT) {
@@ -157,17 +129,29 @@ int runProbeCommand(CliContext &, const QStringList &args) {
     }
     firstOfPass.emplace(tableType, record.DandT);
     ++counts[tableType];
-    out << RecordLine(record, fields, tableType, units) << Qt::endl;
+    if (format == OutputFormat::Json)
+      records.append(RecordJson(record, fields, tableType, units, medium));
+    else
+      out << RecordLine(record, fields, tableType, units) << Qt::endl;
   });
 
   int exitCode = ExitOk;
   reader->SetOnTerminate([&](TAbstructCounter *finished) {
     exitCode = finished->Error() ? ExitFailure : ExitOk;
+    if (format == OutputFormat::Json) {
+      PrintJson(QJsonObject{{QStringLiteral("records"), records},
+                            {QStringLiteral("current"), counts[tblCurrent]},
+                            {QStringLiteral("daily"), counts[tblDays]},
+                            {QStringLiteral("hourly"), counts[tblHours]},
+                            {QStringLiteral("failed"), finished->Error()}});
+      QCoreApplication::quit();
+      return;
+    }
     out << QStringLiteral("probe: %1 current, %2 daily, %3 hourly records; %4")
                .arg(counts[tblCurrent])
                .arg(counts[tblDays])
                .arg(counts[tblHours])
-               .arg(finished->Error() ? QStringLiteral("the read failed") : QStringLiteral("no errors"))
+               .arg(finished->Error() ? FailedReadText(finished->FailureReason()) : QStringLiteral("no errors"))
         << Qt::endl;
     QCoreApplication::quit();
   });

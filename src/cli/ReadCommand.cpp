@@ -3,10 +3,13 @@
 #include "CliContext.h"
 #include "ConsoleLogSink.h"
 #include "InterruptWatcher.h"
+#include "CliValues.h"
 #include "Options.h"
+#include "ParallelReads.h"
 #include "THeatCalculatorRead.h"
 #include "TInterbaseDB.h"
 #include "TMeterTreeModel.h"
+#include "TraceOption.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -14,6 +17,7 @@
 #include <QTextStream>
 #include <QTimer>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -27,6 +31,7 @@ QString tableWord(uint16_t tableType) {
 
 struct ReadOutcome {
   bool failed = false;
+  QString reason;
   bool interrupted = false;
   std::map<uint16_t, int> stored;
 };
@@ -53,6 +58,7 @@ ReadOutcome readMeter(TInterbaseDB &db, TCounterData &meter, InterruptWatcher &i
   });
   QObject::connect(&job, &THeatCalculatorRead::readFinished, &loop, [&](bool failed) {
     outcome.failed = failed;
+    outcome.reason = job.FailureReason();
     loop.quit();
   });
   const QMetaObject::Connection stop = QObject::connect(&interrupts, &InterruptWatcher::interrupted, &loop, [&] {
@@ -73,46 +79,117 @@ ReadOutcome readMeter(TInterbaseDB &db, TCounterData &meter, InterruptWatcher &i
   return outcome;
 }
 
+const char *const kReadUsage = "usage: zrv2cli read ID | --all | --place ID [--jobs N] [--trace FILE]";
+
+// Which meters to read and how many at once.
+struct ReadRequest {
+  bool all = false;
+  std::optional<int64_t> meterId;
+  std::optional<int64_t> placeId;
+  int jobs = 1;
+};
+
+std::optional<ReadRequest> parseReadRequest(const QStringList &args) {
+  ReadRequest request;
+  for (qsizetype i = 0; i < args.size(); ++i) {
+    const QString &arg = args[i];
+    if (arg == QLatin1String("--all")) {
+      request.all = true;
+    } else if (arg == QLatin1String("--place") && i + 1 < args.size()) {
+      if (!(request.placeId = ParseId(args[++i])))
+        return std::nullopt;
+    } else if (arg == QLatin1String("--jobs") && i + 1 < args.size()) {
+      bool ok = false;
+      request.jobs = args[++i].toInt(&ok);
+      if (!ok || request.jobs < 1)
+        return std::nullopt;
+    } else if (!request.meterId && !arg.startsWith(QLatin1Char('-'))) {
+      if (!(request.meterId = ParseId(arg)))
+        return std::nullopt;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (int(request.all) + int(bool(request.meterId)) + int(bool(request.placeId)) != 1)
+    return std::nullopt;
+  return request;
+}
+
+// Whether the node lies in the branch of the place, at any depth.
+bool inBranch(const TMeterTreeModel &tree, QModelIndex index, int64_t placeId) {
+  for (index = index.parent(); index.isValid(); index = index.parent())
+    if (tree.Record(index)->ID == placeId)
+      return true;
+  return false;
+}
+
 } // namespace
 
-int runReadCommand(CliContext &context, const QStringList &args) {
-  const bool all = args == QStringList{QStringLiteral("--all")};
-  bool idOk = false;
-  const qlonglong id = args.size() == 1 && !all ? args.first().toLongLong(&idOk) : 0;
-  if (!all && !idOk) {
-    CliContext::fail(QStringLiteral("usage: zrv2cli read ID | --all"));
+int runReadCommand(CliContext &context, const QStringList &arguments) {
+  QStringList args = arguments;
+  QString traceFile;
+  const QString traceProblem = TakeTraceOption(args, traceFile);
+  const std::optional<ReadRequest> request = parseReadRequest(args);
+  if (!traceProblem.isEmpty() || !request) {
+    CliContext::fail(traceProblem + (traceProblem.isEmpty() ? QString() : QStringLiteral("\n")) +
+                     QLatin1String(kReadUsage));
     return ExitUsage;
   }
+  if (!StartTrace(traceFile))
+    return ExitFailure;
   TInterbaseDB &db = context.database();
   LoadOptions(db);
   TMeterTreeModel tree;
   tree.LoadCounterTree(db, TMeterTreeModel::lmAll);
   tree.SortByName();
 
+  bool placeFound = false;
   std::vector<PCounterData> meters;
   for (const QModelIndex &index : tree.NodesInTreeOrder()) {
     PCounterData record = tree.Record(index);
-    if (record->ctype == ctHeatCalculator && (all || record->ID == id))
+    if (request->placeId && record->ID == *request->placeId && record->ctype == ctPlace)
+      placeFound = true;
+    if (record->ctype != ctHeatCalculator)
+      continue;
+    if (request->all || (request->meterId && record->ID == *request->meterId) ||
+        (request->placeId && inBranch(tree, index, *request->placeId)))
       meters.push_back(record);
   }
+  if (request->placeId && !placeFound) {
+    CliContext::fail(QStringLiteral("no place has the ID %1 (see zrv2cli tree)").arg(*request->placeId));
+    return ExitUsage;
+  }
   if (meters.empty()) {
-    CliContext::fail(all ? QStringLiteral("the database holds no heat calculator")
-                         : QStringLiteral("no heat calculator has the ID %1 (see zrv2cli tree)").arg(id));
-    return all ? ExitOk : ExitUsage;
+    if (request->meterId) {
+      CliContext::fail(QStringLiteral("no heat calculator has the ID %1 (see zrv2cli tree)").arg(*request->meterId));
+      return ExitUsage;
+    }
+    CliContext::fail(request->all ? QStringLiteral("the database holds no heat calculator")
+                                  : QStringLiteral("the place %1 holds no heat calculator").arg(*request->placeId));
+    return ExitOk;
   }
 
-  InterruptWatcher interrupts;
+  // A meter that came in through a collector's dump has no port to read it on.
+  const bool several = !request->meterId;
   QTextStream out(stdout);
-  bool someFailed = false;
+  std::vector<PCounterData> readable;
   for (PCounterData meter : meters) {
-    // A meter that came in through a collector's dump has no port to read it on.
-    if (all && !HasLine(*meter)) {
+    if (several && !HasLine(*meter)) {
       out << QStringLiteral("meter %1 \"%2\": skipped, it has no line (give it one with zrv2cli meter set %1 line=...)")
                  .arg(meter->ID)
                  .arg(meter->name)
           << Qt::endl;
       continue;
     }
+    readable.push_back(meter);
+  }
+  if (request->jobs > 1 && readable.size() > 1)
+    return RunParallelReads(db, context.settings().path, readable, request->jobs,
+                            traceFile.isEmpty() ? QStringList() : QStringList{QStringLiteral("--trace"), traceFile});
+
+  InterruptWatcher interrupts;
+  bool someFailed = false;
+  for (PCounterData meter : readable) {
     const ReadOutcome outcome = readMeter(db, *meter, interrupts);
     someFailed = someFailed || outcome.failed;
     out << QStringLiteral("meter %1 \"%2\": %3 current, %4 daily, %5 hourly records stored; %6")
@@ -121,7 +198,7 @@ int runReadCommand(CliContext &context, const QStringList &args) {
                .arg(outcome.stored.count(tblCurrent) ? outcome.stored.at(tblCurrent) : 0)
                .arg(outcome.stored.count(tblDays) ? outcome.stored.at(tblDays) : 0)
                .arg(outcome.stored.count(tblHours) ? outcome.stored.at(tblHours) : 0)
-               .arg(outcome.failed ? QStringLiteral("the read failed")
+               .arg(outcome.failed      ? FailedReadText(outcome.reason)
                     : outcome.interrupted ? QStringLiteral("stopped")
                                           : QStringLiteral("ok"))
         << Qt::endl;

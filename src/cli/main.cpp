@@ -4,6 +4,7 @@
 #include "DisplayLocale.h"
 #include "CliContext.h"
 #include "CollectCommand.h"
+#include "ColorsCommand.h"
 #include "CollectorSetupCommand.h"
 #include "DatabaseError.h"
 #include "DecodeCommand.h"
@@ -17,6 +18,7 @@
 #include "ProbeCommand.h"
 #include "ReadCommand.h"
 #include "ReportCommand.h"
+#include "ScanCommand.h"
 #include "ShowCommand.h"
 #include "TreeCommand.h"
 #include "QtMessageFilter.h"
@@ -44,15 +46,29 @@ const std::vector<CommandEntry> &commands() {
   static const std::vector<CommandEntry> table = {
       {"init", "  init                      create an empty database (refuses an existing file)\n", runInitCommand},
       {"options", "  options [KEY=VALUE...]    print the options, or change and save them\n", runOptionsCommand},
+      {"colors", "  colors [--format table|json] | colors set FID FTYPE [--color #RRGGBB] [--width 1..5]\n"
+                 "                            list the chart line colours and widths (1-5), or change one\n",
+       runColorsCommand},
       {"decode",
-       "  decode [--brief] HEX-OR-FILE...\n"
-       "                            parse and dump M-Bus telegrams given as hex text or files of it\n",
+       "  decode [--brief] [--format table|json] HEX-OR-FILE... | --dump FILE...\n"
+       "                            parse and dump M-Bus telegrams given as hex text, files of it or\n"
+       "                            frame traces; --dump decodes a collector dump file\n",
        [](CliContext &, const QStringList &args) { return runDecodeCommand(args); }},
       {"probe",
        "  probe --tcp HOST:PORT | --serial DEVICE | --modem DEVICE --phone P --address A\n"
+       "        [--trace FILE] [--format table|json]\n"
        "                            read a heat calculator without a database and print its records\n",
        runProbeCommand},
-      {"read", "  read ID | --all           read heat calculators into the database (Ctrl-C stops cleanly)\n",
+      {"scan",
+       "  scan --tcp HOST:PORT | --serial DEVICE [--from A] [--to A] [--format table|json]\n"
+       "       [--add --parent ID] [--trace FILE]\n"
+       "                            list the meters answering on a line by primary address; --add puts\n"
+       "                            the new ones under place ID\n",
+       runScanCommand},
+      {"read",
+       "  read ID | --all | --place ID [--jobs N] [--trace FILE]\n"
+       "                            read heat calculators into the database (Ctrl-C stops cleanly);\n"
+       "                            --jobs N reads up to N meters on distinct lines at once\n",
        runReadCommand},
       {"collect", "  collect ID                read a data collector, store its dump and replay it (Ctrl-C stops)\n",
        runCollectCommand},
@@ -65,11 +81,18 @@ const std::vector<CommandEntry> &commands() {
        runCollectorSetupCommand},
       {"tree", "  tree [--format table|json]\n"
                "                            print the hierarchy: ID, kind and text of every node\n", runTreeCommand},
-      {"place", "  place add NAME [--parent ID]  add a place and print its ID\n", runPlaceCommand},
+      {"place", "  place add NAME [--parent ID]  add a place and print its ID\n"
+       "  place rename ID NAME | delete ID [--yes]\n"
+       "                            rename a place, delete it with its branch (without --yes: list it)\n",
+       runPlaceCommand},
       {"meter", "  meter add|set|show ...    add a meter, change its line parameters, print its fields\n"
-       "                            (meter show ID [--format table|json])\n",
+       "                            (meter show ID [--format table|json])\n"
+       "  meter rename ID NAME | move ID --place PLACE_ID | delete ID [--yes]\n"
+       "                            rename a meter, put it under a place (0: none), delete it\n",
        runMeterCommand},
-      {"modem", "  modem add|set|list ...    add a modem, change its port, speed, dialling or name, list them\n",
+      {"modem", "  modem add|set|list|delete ...\n"
+                "                            add a modem, change its port, speed, dialling or name, list them,\n"
+                "                            delete one (modem delete ID --yes)\n",
        runModemCommand},
       {"show",
        "  show ID [--table current|daily|hourly] [--from DATE] [--to DATE] [--format table|csv|json]\n"

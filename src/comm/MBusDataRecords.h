@@ -10,6 +10,9 @@ struct TDataInformationBlock {
   // the chain is not kept. The reader's channel rule reads entries 1 and on.
   uint8_t dife[11] = {};
   int32_t ndife = 0;  // number of DIFEs
+  // The DIFE that ends the chain (0 without DIFEs), which the array above drops: it carries the
+  // top bits of the storage number, tariff and subunit.
+  uint8_t lastDife = 0;
 };
 
 struct TValueInformationBlock {

@@ -13,6 +13,14 @@ TypeFFields fieldsOf(uint32_t value) {
           int((value >> 16) & 0x1F), int((value >> 8) & 0x1F), int(value & 0x3F)};
 }
 
+struct TypeGFields {
+  int year, month, day;
+};
+
+TypeGFields fieldsOf(uint16_t value) {
+  return {2000 + int(((value >> 5) & 0x07) | ((value >> 12) & 0x0F) << 3), int((value >> 8) & 0x0F), int(value & 0x1F)};
+}
+
 } // namespace
 
 QDateTime DecodeTypeFDate(uint32_t value)
@@ -29,4 +37,16 @@ QString TypeFDateFields(uint32_t value)
 {
   const TypeFFields f = fieldsOf(value);
   return QString::asprintf("%04d-%02d-%02d %02d:%02d", f.year, f.month, f.day, f.hour, f.minute);
+}
+
+QDate DecodeTypeGDate(uint16_t value)
+{
+  const TypeGFields f = fieldsOf(value);
+  return QDate(f.year, f.month, f.day);
+}
+
+QString TypeGDateFields(uint16_t value)
+{
+  const TypeGFields f = fieldsOf(value);
+  return QString::asprintf("%04d-%02d-%02d", f.year, f.month, f.day);
 }

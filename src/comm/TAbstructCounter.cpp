@@ -7,7 +7,9 @@
 #include "TSimpleRS232Net.h"
 #include "TTCPIPNet.h"
 
+#include <QElapsedTimer>
 #include <QMetaObject>
+#include <QRegularExpression>
 #include <cstring>
 #include <exception>
 
@@ -72,13 +74,19 @@ void TAbstructCounter::run() {
   try {
     Execute();
   } catch (const std::exception &error) {
-    FError = true;
     LogAdd(QString::fromUtf8(error.what()));
+    Fail(QString::fromUtf8(error.what()));
   } catch (...) {
     FError = true;
   }
   if (FMBusNet)
     FMBusNet->Disconnect();
+}
+
+void TAbstructCounter::Fail(const QString &reason) {
+  if (m_failureReason.isEmpty())
+    m_failureReason = reason;
+  FError = true;
 }
 
 void TAbstructCounter::Sleep(int milliseconds) {
@@ -117,8 +125,10 @@ void TAbstructCounter::SendFrame() {
   if (!MBus || !FMBusNet)
     return;
   const int32_t n = MBus->FramePack({data, sizeof data}, 261);
-  if (n > 0)
-    FMBusNet->WriteData({data, sizeof data}, n % 256);
+  if (n <= 0)
+    return;
+  FMBusNet->WriteData({data, sizeof data}, n % 256);
+  TraceBytes({data, size_t(n % 256)}, QString(), 2);
 }
 
 int TAbstructCounter::ReceiveFrame() {
@@ -128,6 +138,8 @@ int TAbstructCounter::ReceiveFrame() {
     return -1;
   int elapsed = 0;
   int count = 0;
+  QElapsedTimer waited;
+  waited.start();
   const int step = FCData && FCData->LineType == ltTCPIP ? TcpPollStepMs : PollStepMs;
   uint8_t buffer[ExchangeBufferSize];
   if (FSimple)
@@ -155,11 +167,21 @@ int TAbstructCounter::ReceiveFrame() {
     if (m_frameComplete || elapsed >= ReceiveLimitMs)
       break;
   }
-  if (LogThread)
-    LogThread->AddAdministratorBArray({data, size_t(lendata)}, QStringLiteral("convert "), 1, lendata);
+  traceAnswer(int(waited.elapsed()));
   if (elapsed >= ReceiveLimitMs)
     return -1;
   return lendata >= 15 ? data[14] : 0;
+}
+
+// The answer as the trace keeps it: its bytes, and a line of its own when none or only part of a
+// frame came.
+void TAbstructCounter::traceAnswer(int elapsedMs) const {
+  if (lendata > 0)
+    TraceBytes({data, size_t(lendata)}, QString(), 1);
+  if (m_frameComplete)
+    return;
+  TraceText(lendata > 0 ? QStringLiteral("< (no whole frame after %1 ms)").arg(elapsedMs)
+                        : QStringLiteral("< (no answer after %1 ms)").arg(elapsedMs));
 }
 
 int TAbstructCounter::SendApplicationReset(uint8_t subcode) {
@@ -180,6 +202,7 @@ int TAbstructCounter::SendApplicationReset(uint8_t subcode) {
 
 int TAbstructCounter::WaitModemAnswer(uint16_t seconds) {
   lendata = 0;
+  m_lastModemAnswer.clear();
   if (!FMBusNet)
     return -2;
   const int limit = seconds * 1000;
@@ -200,6 +223,8 @@ int TAbstructCounter::WaitModemAnswer(uint16_t seconds) {
     return -2;
   const QString answer = QString::fromLatin1(reinterpret_cast<const char *>(data), lendata);
   LogAdd(answer);
+  const QStringList lines = answer.split(QRegularExpression(QStringLiteral("[\\r\\n]+")), Qt::SkipEmptyParts);
+  m_lastModemAnswer = lines.isEmpty() ? QString() : lines.last().trimmed();
   const QString upper = answer.toUpper();
   for (const char *word : kModemErrorWords)
     if (upper.contains(QLatin1String(word)))

@@ -47,6 +47,9 @@ public:
   bool StopLoop() const { return FStopLoop; }
   void SetStopLoop(bool stop) { FStopLoop = stop; }
   bool Error() const { return FError; }
+  // Why the run failed, in a few words for a summary line; empty when no reason was given. Read
+  // it once the run has ended.
+  const QString &FailureReason() const { return m_failureReason; }
   TNet *MBusNet() const { return FMBusNet.get(); }
   const QStringList &Res() const { return FRes; }
 
@@ -87,6 +90,10 @@ protected:
   // Runs `work` on the main thread and waits for it.
   void RunOnMainThread(const std::function<void()> &work);
   bool TerminateRequested() const { return isInterruptionRequested(); }
+  // Marks the run failed; the first reason given is the one the summary names.
+  void Fail(const QString &reason);
+  // The last line of the modem's last answer ("BUSY", "NO CARRIER"), empty when it gave none.
+  const QString &LastModemAnswer() const { return m_lastModemAnswer; }
 
   uint16_t stopReadCounter = 0;
   QString FNumber;
@@ -103,10 +110,13 @@ protected:
 
 private:
   void endOfRun();
+  void traceAnswer(int elapsedMs) const;
   std::unique_ptr<TCounterData> m_ownedCData;
   bool m_frameComplete = false;
   TEndOfRunHandler m_onTerminate;
   double m_timeScale = 1.0;
+  QString m_failureReason;
+  QString m_lastModemAnswer;
 };
 
 // The decimal text of `value` with leading zeros to at least 10 characters.

@@ -55,7 +55,6 @@ int TDataBaseNet::Connect() {
 int TDataBaseNet::WriteData(std::span<const uint8_t> buffer, int count) {
   const auto request = buffer.first(size_t(std::clamp(count, 0, int(buffer.size()))));
   FSendE5 = false;
-  TraceBytes(request, QString(), 2);
   struct Known {
     TCommand command;
     std::initializer_list<int> pattern;

@@ -95,6 +95,9 @@ public:
   static QString DataFixedUnit(uint8_t medium_unit_byte);
   static QString DataFixedFunction(uint8_t status);
   static QString VifUnitLookup(uint8_t vif);
+  // The codes of the two VIF extension tables, named by the VIFE after 0xFD or 0xFB.
+  static QString VifeFdLookup(uint8_t vife);
+  static QString VifeFbLookup(uint8_t vife);
   static QString UnitPrefix(int32_t exponent);
 
   // Readable dumps, appended line by line to OutRes.
@@ -104,8 +107,10 @@ public:
   void DataFixedPrint(const TDataFixed &data);
 
 private:
-  // The unit text of a VIF, as VifUnitLookup gives it.
+  // The texts the lookups of the same names give, made afresh.
   static QString ComposeVifUnit(uint8_t vif);
+  static QString ComposeVifeFd(uint8_t vife);
+  static QString ComposeVifeFb(uint8_t vife);
   uint8_t checksum() const;
   std::span<const uint8_t> userData() const { return {FFrame.UD, FFrame.dl}; }
 

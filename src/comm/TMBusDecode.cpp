@@ -166,6 +166,8 @@ void TMBus::DataVariableParse(TDataVariable *data) const
     }
     if (!gatherChain(ud, i, rec.drh.dib.dife, rec.drh.dib.ndife) || i >= ud.size())
       return;
+    if (rec.drh.dib.ndife > 0)
+      rec.drh.dib.lastDife = ud[i - 1];
     TValueInformationBlock &vib = rec.drh.vib;
     vib.vif = ud[i];
     if ((vib.vif & 0x80) && (vib.vif & 0x7F) != VifPlainText && i + 1 < ud.size())
@@ -324,5 +326,10 @@ TRecordNumber TMBus::DataRecordNumber(const TDataRecord &drecord)
 
 QString TMBus::DataRecordUnit(const TDataRecord &drecord)
 {
-  return VifUnitLookup(drecord.drh.vib.vif);
+  const TValueInformationBlock &vib = drecord.drh.vib;
+  if (vib.vif == 0xFD)
+    return VifeFdLookup(vib.firstVife);
+  if (vib.vif == 0xFB)
+    return VifeFbLookup(vib.firstVife);
+  return VifUnitLookup(vib.vif);
 }

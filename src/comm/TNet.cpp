@@ -1,10 +1,17 @@
 #include "TNet.h"
 
+#include "TLogThread.h"
+
 #include <QThread>
 
 void TNet::Pause(int milliseconds) {
   if (milliseconds > 0)
     QThread::msleep(static_cast<unsigned long>(milliseconds));
+}
+
+void TNet::ReportConnectFailure(const QString &text) {
+  m_connectFailure = text;
+  LogAdd(text);
 }
 
 QString SerialDevicePath(const QString &portName) {

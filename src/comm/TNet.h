@@ -40,9 +40,18 @@ public:
   // Number of bytes now held in the receive buffer.
   virtual int RCount() const { return 0; }
   PCounterData CData() const { return FCData; }
+  // Why the last Connect failed, as it was logged; empty after a successful one.
+  const QString &ConnectFailure() const { return m_connectFailure; }
 
 protected:
+  // Logs why the line did not open and keeps it for the read's summary.
+  void ReportConnectFailure(const QString &text);
+  void ForgetConnectFailure() { m_connectFailure.clear(); }
+
   PCounterData FCData = nullptr;
+
+private:
+  QString m_connectFailure;
 };
 
 // The device path of a port: names as the system lists them ("ttyUSB0") live under /dev/, a full

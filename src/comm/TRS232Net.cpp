@@ -100,9 +100,10 @@ int TRS232Net::Connect() {
 }
 
 int TRS232Net::OpenPort() {
+  ForgetConnectFailure();
   QSerialPort &port = Port();
   if (!port.open(QIODevice::ReadWrite)) {
-    LogAdd(openFailureText(port));
+    ReportConnectFailure(openFailureText(port));
     return -1;
   }
   applyLineControl();
@@ -170,7 +171,6 @@ int TRS232Net::ReadData(std::span<uint8_t> buffer) {
 int TRS232Net::WriteData(std::span<const uint8_t> buffer, int count) {
   count = qBound(0, count, int(buffer.size()));
   const auto bytes = buffer.first(size_t(count));
-  TraceBytes(bytes, QString(), 2);
   ComPortRxChar();
   FInBuf.Clear();
   if (!FCOMPort || !FCOMPort->isOpen()) {

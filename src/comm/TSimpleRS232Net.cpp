@@ -5,8 +5,10 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QStringBuilder>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -40,6 +42,7 @@ void TSimpleRS232Net::closePort() {
 }
 
 int TSimpleRS232Net::Connect() {
+  ForgetConnectFailure();
   closePort();
   const QString name = FCData ? FCData->comport.text().left(kMaxPortName) : QString();
   const QString path = SerialDevicePath(name);
@@ -48,7 +51,9 @@ int TSimpleRS232Net::Connect() {
   if (FCOMPort >= 0 && ::ioctl(FCOMPort, TIOCEXCL) != 0)
     TraceText(QStringLiteral("COM: exclusive use refused"));
   if (FCOMPort < 0) {
-    LogAdd(LanguageManager().Get(QStringLiteral("ntNoConnect"), QStringLiteral("Ошибка открытия COM порта.")));
+    const QString cause = QString::fromLocal8Bit(std::strerror(errno));
+    ReportConnectFailure(LanguageManager().Get(QStringLiteral("ntNoConnect"), QStringLiteral("Ошибка открытия COM порта.")) %
+                         QLatin1Char(' ') % path % QStringLiteral(": ") % cause);
     return -1;
   }
 

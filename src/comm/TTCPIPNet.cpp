@@ -52,13 +52,15 @@ void TTCPIPNet::Disconnect() {
 }
 
 int TTCPIPNet::Connect() {
+  ForgetConnectFailure();
   if (!FCData)
     return -1;
   FClientSocket = std::make_unique<QTcpSocket>();
   const QString address = FCData->TCPIP.text().trimmed();
   FClientSocket->connectToHost(address, FCData->TCPIPPort);
   if (!FClientSocket->waitForConnected(ConnectTimeoutMs)) {
-    LogAdd(TcpConnectFailureText(FClientSocket->error(), address, FCData->TCPIPPort, FClientSocket->errorString()));
+    ReportConnectFailure(
+        TcpConnectFailureText(FClientSocket->error(), address, FCData->TCPIPPort, FClientSocket->errorString()));
     FClientSocket->abort();
     return -1;
   }
@@ -78,9 +80,7 @@ int TTCPIPNet::ReadData(std::span<uint8_t> buffer) {
   const int dropped = FInBuf.Append({reinterpret_cast<const uint8_t *>(piece), size_t(got)});
   if (dropped > 0)
     TraceText(QStringLiteral("receive buffer full: %1 bytes dropped").arg(dropped));
-  const int count = FInBuf.CopyTo(buffer);
-  TraceBytes(buffer.first(size_t(qMin(count, int(buffer.size())))), QString(), 1);
-  return count;
+  return FInBuf.CopyTo(buffer);
 }
 
 int TTCPIPNet::WriteData(std::span<const uint8_t> buffer, int count) {
@@ -92,6 +92,5 @@ int TTCPIPNet::WriteData(std::span<const uint8_t> buffer, int count) {
   const qint64 written = FClientSocket->write(reinterpret_cast<const char *>(buffer.data()), count);
   FClientSocket->waitForBytesWritten(StreamTimeoutMs);
   FInBuf.Clear();
-  TraceBytes(buffer.first(size_t(count)), QString(), 2);
   return int(written);
 }

@@ -54,14 +54,16 @@ void TVadiRerori::Execute() {
   if (!FMBusNet || !FCData)
     return;
   FMBusNet->SetParam(FCData);
-  // A port that did not open reads nothing, so every exchange below ends as unanswered.
+  // A port that did not open reads nothing, so every exchange below ends as unanswered; the
+  // summary then names why the port did not open.
   FMBusNet->Connect();
   if (FWrite) {
     FMBusNet->ClearBuffer();
     const auto report = [this](bool ok) {
+      const QString outcome = ok ? text("crWriteAllOk", "Успешно.") : text("crWriteWithError", "Ошибка записи VadiRerori.");
       if (!ok)
-        FFailed = true;
-      LogAdd(ok ? text("crWriteAllOk", "Успешно.") : text("crWriteWithError", "Ошибка записи VadiRerori."));
+        failWith(outcome);
+      LogAdd(outcome);
     };
     if (FDaysRead > 0) {
       LogAdd(text("crSetDays", QStringLiteral("Задать глубину чтения в днях: ")) % QString::number(FDaysRead));
@@ -85,9 +87,16 @@ void TVadiRerori::Execute() {
          QStringLiteral("\"."));
 }
 
+// A port that did not open is the reason behind any exchange that then went unanswered.
+void TVadiRerori::failWith(const QString &reason) {
+  const QString &cause = FMBusNet->ConnectFailure();
+  FFailed = true;
+  Fail(cause.isEmpty() ? reason : cause);
+}
+
 bool TVadiRerori::ReadDump() {
   if (!command("rov+dump\r")) {
-    FFailed = true;
+    failWith(text("crNoAnswer", "сборщик не ответил на команду чтения"));
     LogAdd(text("crReadWithError", "Чтение завершилось ошибкой."));
     return true;
   }
@@ -116,7 +125,7 @@ bool TVadiRerori::ReadDump() {
   if (answer == AnswerOk)
     return false;
   if (answer == AnswerError) {
-    FFailed = true;
+    failWith(text("crReportedError", "сборщик сообщил об ошибке чтения"));
     LogAdd(text("crReadWithError", "Чтение завершилось ошибкой."));
     return true;
   }
@@ -125,7 +134,8 @@ bool TVadiRerori::ReadDump() {
     return false;
   // A short block that was a pause, not the end: more dump bytes (or nothing) instead of the
   // closing answer.
-  FFailed = true;
-  LogAdd(text("crDumpBrokenOff", "Сборщик прервал передачу: дамп прочитан не полностью."));
+  const QString brokenOff = text("crDumpBrokenOff", "Сборщик прервал передачу: дамп прочитан не полностью.");
+  failWith(brokenOff);
+  LogAdd(brokenOff);
   return true;
 }

@@ -45,6 +45,7 @@ protected:
 private:
   // True when the collector broke the dump off.
   bool ReadDump();
+  void failWith(const QString &reason);
   // Sends a command and tells whether the collector accepted it.
   bool command(const QByteArray &text);
   bool answeredOk();

@@ -155,14 +155,15 @@ void TZrv2K::Execute() {
   FMBusNet->SetParam(FCData);
   // A line that does not open ends the run: every request would only wait out its time-outs.
   if (FMBusNet->Connect() < 0) {
-    FError = true;
+    const QString &cause = FMBusNet->ConnectFailure();
+    Fail(cause.isEmpty() ? text("zrvLineRefused", "линия не открылась") : cause);
     return;
   }
   if (modem) {
     const int dialled = DialModem();
     if (dialled < 0) {
       LogAdd(dialled == -2 ? text("zrvModemError", "Ошибка подключения к модему.") : text("zrvStopModem", "Нет связи"));
-      FError = true;
+      Fail(modemFailure(dialled));
       // A dial that failed or ran out of time may still connect late; the line must not stay online.
       if (dialled == -1)
         HangUpModem();
@@ -175,6 +176,15 @@ void TZrv2K::Execute() {
     HangUpModem();
   LogAdd(text("zrvStopRead", "Окончено чтение данных по прибору ") + QLatin1Char('"') + FCData->name +
          QStringLiteral("\"."));
+}
+
+// The reason a dial failed: the modem's own answer when it gave one (BUSY, NO CARRIER, ERROR).
+QString TZrv2K::modemFailure(int dialled) const {
+  const QString &answer = LastModemAnswer();
+  if (!answer.isEmpty())
+    return text("zrvModemAnswered", "модем ответил %1").arg(answer);
+  return dialled == -2 ? text("zrvModemSilent", "модем не отвечает на команды")
+                       : text("zrvNoCarrierInTime", "модем не соединился с прибором за отведённое время");
 }
 
 int TZrv2K::ReadCurrent() {
@@ -194,7 +204,7 @@ int TZrv2K::ReadCurrent() {
     }
     if (answer == -1) {
       LogAdd(text("zrvErrorReadReal", "Ошибка чтения текущих данных."));
-      FError = true;
+      Fail(text("zrvNoAnswerAt", "нет ответа от прибора по адресу %1").arg(FCData->address));
       return -1;
     }
     Sleep(20);
@@ -232,8 +242,9 @@ int TZrv2K::ReadArchive(uint16_t tableType) {
     // A meter answers every request (past its oldest record it repeats the newest one), so
     // silence here leaves the older part of the archive unread.
     if (RequestRecord() < 0) {
-      LogAdd(text("zrvArchiveCut", "Прибор перестал отвечать, архив прочитан не полностью."));
-      FError = true;
+      const QString cut = text("zrvArchiveCut", "Прибор перестал отвечать, архив прочитан не полностью.");
+      LogAdd(cut);
+      Fail(cut);
       return -1;
     }
   } while (!FStopLoop && !TerminateRequested());

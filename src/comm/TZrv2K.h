@@ -56,6 +56,7 @@ private:
   int RequestRecord();
   void CopyData();
   void SkipImpossibleDate(uint32_t date);
+  QString modemFailure(int dialled) const;
 
   std::optional<TZRV2KConfig> FConfigData;
   uint16_t FTableType = 0;

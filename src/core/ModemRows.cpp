@@ -59,3 +59,20 @@ void SetModemPulse(TCounterDB &db, int64_t id, bool pulse) {
 void SetModemName(TCounterDB &db, int64_t id, const QString &name) {
   db.UpdateIBQuery(QStringLiteral("UPDATE MODEMS SET MODEMS.NAME=") % SqlQuote(name) % whereId(id));
 }
+
+std::vector<TModemUser> MetersUsingModem(TCounterDB &db, int64_t id) {
+  std::vector<TModemUser> users;
+  TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT COUNTER.ID, COUNTER.NAME FROM COUNTER WHERE COUNTER.LINEID=") %
+                               QString::number(id) % QStringLiteral(" ORDER BY COUNTER.ID;"));
+  for (; !q->Eof(); q->Next())
+    users.push_back({q->FieldByName(QStringLiteral("ID")).AsInt64(), q->FieldByName(QStringLiteral("NAME")).AsTrimString()});
+  db.StopQuery();
+  return users;
+}
+
+void DeleteModem(TCounterDB &db, int64_t id) {
+  const QString key = QString::number(id);
+  // One statement, so that the meters are never left pointing at a deleted modem.
+  db.UpdateIBQuery(QStringLiteral("EXECUTE BLOCK AS BEGIN UPDATE COUNTER SET COUNTER.LINEID=0 WHERE COUNTER.LINEID=") %
+                   key % QStringLiteral("; DELETE FROM MODEMS WHERE MODEMS.ID=") % key % QStringLiteral("; END"));
+}

@@ -1,6 +1,6 @@
 #pragma once
-// The rows of MODEMS: listing, adding with the saved port defaults, and changing one setting of
-// a modem. Every change is written at once.
+// The rows of MODEMS: listing, adding with the saved port defaults, changing one setting of a
+// modem, and deleting one. Every change is written at once.
 
 #include "Options.h"
 
@@ -31,3 +31,17 @@ void SetModemBaudRate(TCounterDB &db, int64_t id, TBaudRate baudRate);
 void SetModemPort(TCounterDB &db, int64_t id, const QString &port);
 void SetModemPulse(TCounterDB &db, int64_t id, bool pulse);
 void SetModemName(TCounterDB &db, int64_t id, const QString &name);
+
+// A meter whose line refers to a modem (COUNTER.LINEID).
+struct TModemUser {
+  int64_t ID = 0;
+  QString name;
+};
+
+// The meters that refer to the modem, in ID order (names trimmed), whatever their line kind: a
+// meter switched to another line keeps its modem for when it is switched back.
+std::vector<TModemUser> MetersUsingModem(TCounterDB &db, int64_t id);
+
+// Deletes the modem and, in the same transaction, leaves every meter that referred to it with
+// no modem (LINEID 0), so that no meter points at a row that is gone.
+void DeleteModem(TCounterDB &db, int64_t id);

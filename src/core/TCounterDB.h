@@ -21,6 +21,9 @@ public:
   virtual void UpdateIBQueryParam(const QString &query, QIODevice &param) = 0;
   // The lines joined by line breaks, run as one statement.
   virtual void UpdateListQuery(const QStringList &query) = 0;
+  // The statements in order in one transaction: all of them take effect, or, when one fails,
+  // none does and its error is raised.
+  virtual void UpdateAllOrNothing(const QStringList &statements) = 0;
   // Opens a cursor on the first row; it stays owned by the database until StopQuery.
   virtual TIBSQL *SelectIBQuery(const QString &query) = 0;
   // Commits and frees the cursor of the last select.

@@ -184,6 +184,44 @@ void TInterbaseDB::UpdatePrepared(const QString &query, const QVariantList &valu
     throw DatabaseError(errorText(statement.lastError()));
 }
 
+void TInterbaseDB::UpdateAllOrNothing(const QStringList &statements) {
+  if (m_cursor)
+    throw DatabaseError(QStringLiteral("Transaction is active"));
+  if (m_batch) {
+    // Inside the batch's transaction a savepoint undoes the list alone.
+    QSqlQuery statement(connection());
+    statement.exec(QStringLiteral("SAVEPOINT ALL_OR_NOTHING"));
+    for (const QString &query : statements)
+      if (!statement.exec(query)) {
+        const QString message = errorText(statement.lastError());
+        statement.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ALL_OR_NOTHING"));
+        throw DatabaseError(message);
+      }
+    statement.exec(QStringLiteral("RELEASE SAVEPOINT ALL_OR_NOTHING"));
+    return;
+  }
+  for (int attempt = 1;; ++attempt) {
+    startTransaction();
+    QSqlError failure;
+    {
+      QSqlQuery statement(connection());
+      for (const QString &query : statements)
+        if (!statement.exec(query)) {
+          failure = statement.lastError();
+          break;
+        }
+    }
+    if (!failure.isValid()) {
+      commitTransaction();
+      return;
+    }
+    connection().rollback();
+    // Nothing of the failed attempt stays, so running the whole list again is the same change.
+    if (!isUpdateConflict(failure) || attempt == kConflictAttempts)
+      throw DatabaseError(errorText(failure));
+  }
+}
+
 TIBSQL *TInterbaseDB::SelectIBQuery(const QString &query) {
   return openCursor([&](QSqlQuery &select) { return select.exec(query); });
 }

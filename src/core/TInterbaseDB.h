@@ -22,6 +22,7 @@ public:
   void UpdateIBQuery(const QString &query) override;
   void UpdateIBQueryParam(const QString &query, QIODevice &param) override;
   void UpdateListQuery(const QStringList &query) override;
+  void UpdateAllOrNothing(const QStringList &statements) override;
   TIBSQL *SelectIBQuery(const QString &query) override;
   void StopQuery() override;
   void UpdatePrepared(const QString &query, const QVariantList &values) override;

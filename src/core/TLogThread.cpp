@@ -91,8 +91,12 @@ bool TLogThread::SetTraceFile(const QString &fileName) {
 
 void TLogThread::AddAdministratorStr(const QString &text) {
   QMutexLocker locker(&m_traceLock);
-  if (m_trace)
-    m_trace->write((LogEntryText(text) + QLatin1Char('\n')).toUtf8());
+  if (!m_trace)
+    return;
+  m_trace->write((TraceLine(text) + QLatin1Char('\n')).toUtf8());
+  // Written through at once: a program that ends without closing the file (the log thread is
+  // never joined) must not lose what its buffer held.
+  m_trace->flush();
 }
 
 void TLogThread::AddAdministratorBArray(std::span<const uint8_t> bytes, const QString &prefix, int direction,
@@ -104,8 +108,8 @@ void TLogThread::AddAdministratorBArray(std::span<const uint8_t> bytes, const QS
   }
   const auto shown = bytes.first(size_t(qBound(0, count, int(bytes.size()))));
   const QByteArray hex = QByteArray(reinterpret_cast<const char *>(shown.data()), qsizetype(shown.size())).toHex(' ');
-  const QString way = direction == 2 ? QStringLiteral("sent") : QStringLiteral("received");
-  AddAdministratorStr(prefix + way + QStringLiteral(": ") + QString::fromLatin1(hex.toUpper()));
+  const QString way = direction == 2 ? QStringLiteral("> ") : QStringLiteral("< ");
+  AddAdministratorStr(prefix + way + QString::fromLatin1(hex.toUpper()));
 }
 
 void TLogThread::AddZRV2Info(const void *) {}
@@ -142,6 +146,10 @@ QString FlattenLogLine(const QString &text) {
 
 QString TimeStampText(const QDateTime &moment) {
   return moment.toString(QStringLiteral("yyyy.MM.dd  HH:mm:ss"));
+}
+
+QString TraceLine(const QString &text, const QDateTime &moment) {
+  return moment.toString(Qt::ISODateWithMs) + QLatin1Char(' ') + text;
 }
 
 QString LogEntryText(const QString &text, const QDateTime &moment) {

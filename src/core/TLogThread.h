@@ -34,11 +34,12 @@ public:
   bool WaitUntilShown(int milliseconds = 5000);
 
   // Diagnostic trace: off by default; SetTraceFile names a file that then receives every trace
-  // line and raw frame (as hex, so a telegram can be decoded again with zrv2cli decode). An empty
-  // name switches it off. Returns false when the file cannot be opened.
+  // line and raw frame (as hex, so a telegram can be decoded again with zrv2cli decode), each as a
+  // TraceLine. An empty name switches it off. Returns false when the file cannot be opened.
   bool SetTraceFile(const QString &fileName);
   void AddAdministratorStr(const QString &text);
-  // `direction`: 1 received, 2 sent; the first `count` bytes are traced.
+  // `direction`: 1 received ("< "), 2 sent ("> "); the first `count` bytes are traced as hex
+  // after the prefix and the direction mark.
   void AddAdministratorBArray(std::span<const uint8_t> bytes, const QString &prefix, int direction, int count);
   // Device records are not traced; their raw frames are.
   void AddZRV2Info(const void *deviceRecord);
@@ -81,6 +82,9 @@ QString FlattenLogLine(const QString &text);
 
 // yyyy.MM.dd  hh:mm:ss (two blanks between date and time).
 QString TimeStampText(const QDateTime &moment = QDateTime::currentDateTime());
+
+// A trace file's line: the local time in ISO 8601 with milliseconds, a blank, the text.
+QString TraceLine(const QString &text, const QDateTime &moment = QDateTime::currentDateTime());
 
 // "[" + time stamp + "]  " + text.
 QString LogEntryText(const QString &text, const QDateTime &moment = QDateTime::currentDateTime());

@@ -65,11 +65,32 @@ QVariant TMeterTreeModel::data(const QModelIndex &index, int role) const {
   const TCounterData &record = nodeOf(index)->data;
   switch (role) {
   case Qt::DisplayRole: return CounterNodeText(record);
+  case Qt::EditRole: return record.name.trimmed();
   case RecordRole: return QVariant::fromValue(static_cast<void *>(&nodeOf(index)->data));
   case IdRole: return QVariant::fromValue<qlonglong>(record.ID);
   case KindRole: return int(record.ctype);
   default: return {};
   }
+}
+
+Qt::ItemFlags TMeterTreeModel::flags(const QModelIndex &index) const {
+  Qt::ItemFlags flags = QAbstractItemModel::flags(index);
+  if (index.isValid() && m_namesEditable)
+    flags |= Qt::ItemIsEditable;
+  return flags;
+}
+
+void TMeterTreeModel::SetName(const QModelIndex &index, const QString &name) {
+  if (!index.isValid())
+    return;
+  nodeOf(index)->data.name = name;
+  emit dataChanged(index, index);
+}
+
+void TMeterTreeModel::Clear() {
+  beginResetModel();
+  m_root = std::make_unique<Node>();
+  endResetModel();
 }
 
 PCounterData TMeterTreeModel::Record(const QModelIndex &index) const {
@@ -206,6 +227,13 @@ QString CounterNodeText(const TCounterData &data) {
     return name;
   return name % QStringLiteral(" [") % QString::number(data.address) % QStringLiteral(": ") % data.number.text() %
          QStringLiteral("]");
+}
+
+QString CounterListText(const TCounterData &data) {
+  const QString name = data.name.trimmed();
+  if (data.ctype == ctCollector)
+    return name;
+  return name % QStringLiteral(" [") % data.number.text() % QStringLiteral("]");
 }
 
 QString CounterPathName(const TMeterTreeModel &tree, int64_t id) {

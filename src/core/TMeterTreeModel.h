@@ -28,6 +28,13 @@ public:
   void LoadCounterTree(TCounterDB &db, int16_t mode, const QItemSelectionModel *source = nullptr);
   // Orders every level by name (binary comparison of UTF-16 code units).
   void SortByName();
+  // Empties the tree.
+  void Clear();
+  // Lets the views open a name editor on the nodes; what is typed goes to the view's delegate,
+  // which decides whether it is stored (SetName).
+  void SetNamesEditable(bool editable) { m_namesEditable = editable; }
+  // Gives the node's record a new name.
+  void SetName(const QModelIndex &index, const QString &name);
 
   // The first node in tree order (parents before children) whose record has this ID.
   QModelIndex FindNodeByID(int64_t id) const;
@@ -41,6 +48,7 @@ public:
   int rowCount(const QModelIndex &parent = {}) const override;
   int columnCount(const QModelIndex &parent = {}) const override;
   QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+  Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 private:
   struct Node;
@@ -49,6 +57,7 @@ private:
   void moveDevicesToTheirPlaces();
 
   std::unique_ptr<Node> m_root;
+  bool m_namesEditable = false;
 };
 
 // Makes the node with this ID the current and only selected one; clears the current node when no
@@ -57,6 +66,10 @@ void FocusNodeByID(QItemSelectionModel &selection, int64_t id);
 
 // The node text: a place's trimmed name; a device's trimmed name with " [address: number]".
 QString CounterNodeText(const TCounterData &data);
+
+// The text of a device in a list of one place's devices: the trimmed name with " [number]"; a
+// data collector's trimmed name alone.
+QString CounterListText(const TCounterData &data);
 
 // The full name of a meter: the names of its ancestors from the top down and its own, each
 // followed by ", " but the last. Empty when no node has the ID.

@@ -30,6 +30,8 @@ public:
   // The options changed: titles and texts follow (operating times in hours or days) without a
   // new fetch.
   void RenameColumns(uint8_t energyUnit);
+  // See TReadingView::RebuildSeries; the grid does not change.
+  void RebuildSeries(TCounterDB &db, uint8_t energyUnit) { m_view.RebuildSeries(db, energyUnit); }
 
   int rowCount(const QModelIndex &parent = {}) const override;
   int columnCount(const QModelIndex &parent = {}) const override;

@@ -2,6 +2,7 @@
 
 #include "CounterWrap.h"
 #include "FieldCatalogue.h"
+#include "LineStyles.h"
 #include "Options.h"
 #include "RecordStore.h"
 #include "SqlText.h"
@@ -105,12 +106,10 @@ void TReadingView::RefreshView(TCounterDB &db, const TCounterData &meter, uint16
 
   for (int index = 0; index < list.Count(); ++index) {
     const TFieldInfo &item = list[index];
-    if (!HasGridColumn(item, tableType))
-      continue;
-    m_columns.push_back({index, columnTitle(item, meter.EType)});
-    if (item.FVisible != 0 && FieldIndexOfMask(item.fType) != kDateField)
-      addSeries(db, ColumnCount() - 1, meter.EType);
+    if (HasGridColumn(item, tableType))
+      m_columns.push_back({index, columnTitle(item, meter.EType)});
   }
+  addSeries(db, meter.EType);
   m_chartTitle = meter.name;
 
   const QString table = StoreTableName(tableType);
@@ -131,7 +130,7 @@ void TReadingView::RefreshView(TCounterDB &db, const TCounterData &meter, uint16
   const std::vector<LoadedField> fields = loadedFields(*q);
   for (; !q->Eof(); q->Next()) {
     readRecord(*q, fields, m_rows.emplace_back());
-    addPoints(RowCount());
+    addPoints(m_rows.size() - 1);
   }
 }
 
@@ -145,31 +144,46 @@ void TReadingView::reserveRows(TCounterDB &db, const QString &table, const QStri
     series.Points.reserve(rows);
 }
 
+void TReadingView::addSeries(TCounterDB &db, uint8_t energyUnit) {
+  for (int column = 0; column < ColumnCount(); ++column) {
+    const TFieldInfo &item = ColumnItem(column);
+    if (item.FVisible != 0 && FieldIndexOfMask(item.fType) != kDateField)
+      addSeries(db, column, energyUnit);
+  }
+}
+
 void TReadingView::addSeries(TCounterDB &db, int column, uint8_t energyUnit) {
   const TFieldInfo &item = ColumnItem(column);
   TChartSeries &series = m_series.emplace_back();
   series.Title = item.FName + UnitSuffix(item.FRazr, energyUnit);
   series.Column = column;
-  const int64_t id = item.IsComputed() ? item.FAutoType : int64_t(item.fType);
-  TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT LINESINFO.COLOR, LINESINFO.WIDTH FROM LINESINFO WHERE LINESINFO.FID=") %
-                               QString::number(id) % QStringLiteral(" AND LINESINFO.FTYPE=") %
-                               QString::number(item.IsComputed() ? 1 : 0) % QStringLiteral(";"));
-  const auto close = qScopeGuard([&db] { db.StopQuery(); });
+  const std::optional<TLineStyle> style =
+      item.IsComputed() ? LoadLineStyle(db, item.FAutoType, lsComputedColumn) : LoadLineStyle(db, int64_t(item.fType), lsStoredField);
   const uint32_t fallback = DefaultSeriesColor(int(m_series.size()) - 1);
-  if (q->Eof()) {
+  if (!style) {
     series.Color = fallback;
     series.Width = 2;
   } else {
-    series.Color = ColorFromStored(q->Field(0).AsInt64(), fallback);
-    series.Width = q->Field(1).AsShort();
+    series.Color = ColorFromStored(style->COLOR, fallback);
+    series.Width = style->WIDTH;
   }
 }
 
-void TReadingView::addPoints(int rowNumber) {
-  const TZRV2KRealRec &r = m_rows.back();
-  const bool hasPrevious = m_rows.size() > 1;
-  const TZRV2KRealRec &p = hasPrevious ? m_rows[m_rows.size() - 2] : r;
-  const double x = 100000 - rowNumber;
+void TReadingView::RebuildSeries(TCounterDB &db, uint8_t energyUnit) {
+  m_series.clear();
+  if (!m_list)
+    return;
+  addSeries(db, energyUnit);
+  for (size_t row = 0; row < m_rows.size(); ++row)
+    addPoints(row);
+}
+
+void TReadingView::addPoints(size_t row) {
+  const TZRV2KRealRec &r = m_rows[row];
+  const bool hasPrevious = row > 0;
+  const TZRV2KRealRec &p = hasPrevious ? m_rows[row - 1] : r;
+  // Rows are numbered from 1 on the chart's axis.
+  const double x = 100000 - double(row + 1);
   for (TChartSeries &series : m_series) {
     const TFieldInfo &item = ColumnItem(series.Column);
     if (!item.IsComputed()) {

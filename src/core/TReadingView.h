@@ -53,6 +53,9 @@ public:
   // Titles the columns again from their items, as the options (time unit) and the meter's
   // energy unit now stand; rows and widths stay.
   void RenameColumns(uint8_t energyUnit);
+  // Makes the chart's series again from the loaded rows, with the line colours and widths now
+  // stored and the options' units; the rows are not fetched again.
+  void RebuildSeries(TCounterDB &db, uint8_t energyUnit);
   const TZRV2KRealRec &Row(int row) const { return m_rows[size_t(row)]; }
   // The background of a row: OddRowColor for odd rows, 0 (the widget's default) for the others.
   static uint32_t RowColor(int row) { return row % 2 ? OddRowColor : 0; }
@@ -82,8 +85,11 @@ public:
 private:
   QString columnTitle(const TFieldInfo &item, uint8_t energyUnit) const;
   void reserveRows(TCounterDB &db, const QString &table, const QString &where);
+  // The series of every visible value column, or of one grid column.
+  void addSeries(TCounterDB &db, uint8_t energyUnit);
   void addSeries(TCounterDB &db, int column, uint8_t energyUnit);
-  void addPoints(int rowNumber);
+  // The points of the loaded row `row` (counted from 0) in every series.
+  void addPoints(size_t row);
   // The computed column's number for the rows r and p (p = the previous row, r itself first).
   double computedValue(const TFieldInfo &item, const TZRV2KRealRec &r, const TZRV2KRealRec &p) const;
 

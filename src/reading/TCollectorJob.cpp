@@ -80,6 +80,7 @@ bool TCollectorJob::beginRead() {
   FEarliest = FLatest = QDateTime();
   FNoData = true;
   FFailed = false;
+  m_failureReason.clear();
   FCancelled = false;
   FSkippedFrames = 0;
   FCollectorStopped = false;
@@ -141,11 +142,11 @@ void TCollectorJob::startStoring(const std::function<void()> &start) {
     start();
   } catch (const std::exception &error) {
     LogAdd(QString::fromUtf8(error.what()));
-    FFailed = true;
+    fail(QString::fromUtf8(error.what()));
   }
   if (FNoData) {
     // Nothing stored or replayed: the read did not do its work.
-    FFailed = true;
+    fail(text("cwNoDump", "сборщик не передал данных"));
     finishRead();
   }
 }
@@ -285,7 +286,7 @@ void TCollectorJob::OnZrv2kAddRealData(TZRV2KRealRec &newData, uint64_t list, ui
 
 void TCollectorJob::TerminateZrv2kRead(TAbstructCounter *reader) {
   if (reader->Error())
-    FFailed = true;
+    fail(reader->FailureReason());
   const TDataBaseNet &replay = replayLine(*reader);
   FSkippedFrames += replay.SkippedFrames();
   // A dump whose transfer the operator stopped ends inside a frame: that is no damage.
@@ -302,7 +303,7 @@ void TCollectorJob::TerminateZrv2kRead(TAbstructCounter *reader) {
   } catch (const std::exception &error) {
     // Runs from the event loop: reported, not thrown on.
     LogAdd(QString::fromUtf8(error.what()));
-    FFailed = true;
+    fail(QString::fromUtf8(error.what()));
   }
   try {
     commitBatch();
@@ -337,14 +338,14 @@ void TCollectorJob::nextReplayOrFinish(const TAbstructCounter &reader) {
       return;
     } catch (const std::exception &error) {
       LogAdd(QString::fromUtf8(error.what()));
-      FFailed = true;
+      fail(QString::fromUtf8(error.what()));
     }
   }
   try {
     BuildDumpTree();
   } catch (const std::exception &error) {
     LogAdd(QString::fromUtf8(error.what()));
-    FFailed = true;
+    fail(QString::fromUtf8(error.what()));
   }
   // The collector's reader may still be finishing; the read ends when both are done.
   if (!FSchetchik)
@@ -354,16 +355,23 @@ void TCollectorJob::nextReplayOrFinish(const TAbstructCounter &reader) {
 void TCollectorJob::TerminateRead(TAbstructCounter *reader) {
   const auto *collector = static_cast<TVadiRerori *>(reader);
   if (collector->Error() || collector->Failed())
-    FFailed = true;
+    fail(collector->FailureReason());
   FSchetchik = nullptr;
   if (FNoData || !FZrv2k)
     finishRead();
 }
 
+void TCollectorJob::fail(const QString &reason) {
+  FFailed = true;
+  if (m_failureReason.isEmpty())
+    m_failureReason = reason;
+}
+
 void TCollectorJob::finishRead() {
   if (FSkippedFrames > 0) {
-    LogAdd(text("cwDumpFramesSkipped", QStringLiteral("Пропущено повреждённых кадров дампа: ")) % n(FSkippedFrames));
-    FFailed = true;
+    const QString skipped = text("cwDumpFramesSkipped", QStringLiteral("Пропущено повреждённых кадров дампа: ")) % n(FSkippedFrames);
+    LogAdd(skipped);
+    fail(skipped);
   }
   endActivity();
   if (FRecalcTree)
@@ -384,6 +392,7 @@ bool TCollectorJob::WriteInfo(bool clearData, int depth) {
     return false;
   }
   FFailed = false;
+  m_failureReason.clear();
   ReadingActive = true;
   auto *reader = new TVadiRerori;
   reader->SetCDataCopy(*FData);
@@ -401,7 +410,8 @@ bool TCollectorJob::WriteInfo(bool clearData, int depth) {
 
 void TCollectorJob::TerminateWrite(TAbstructCounter *reader) {
   const auto *collector = static_cast<TVadiRerori *>(reader);
-  FFailed = collector->Error() || collector->Failed();
+  if (collector->Error() || collector->Failed())
+    fail(collector->FailureReason());
   FSchetchik = nullptr;
   endActivity();
   emit writeFinished(FFailed);

@@ -48,6 +48,8 @@ public:
   // Sends the reading depth (`depth` records, 0: none) and the erase command when `clearData`.
   // False when a read runs already.
   bool WriteInfo(bool clearData, int depth);
+  // Why the last read or write failed, in a few words; empty when it did not fail.
+  const QString &FailureReason() const { return m_failureReason; }
 
   void FirstBuildTree() { BuildDumpTree(); }
   void BuildDumpTree();
@@ -98,6 +100,8 @@ private:
   void nextReplayOrFinish(const TAbstructCounter &reader);
   void finishRead();
   void endActivity();
+  // Marks the read failed; the first reason given is the one its summary names.
+  void fail(const QString &reason);
   TFieldInfoCollection &replayColumns(uint16_t tableType);
   // Commits the replay's open batch of records, if any.
   void commitBatch();
@@ -118,6 +122,7 @@ private:
   bool FNoData = false;
   bool FRecalcTree = false;
   bool FFailed = false;
+  QString m_failureReason;
   bool FCancelled = false;
   int FSkippedFrames = 0;
   int FBatchRecords = 0;   // records of the open batch

@@ -104,6 +104,7 @@ bool THeatCalculatorRead::ReadData() {
   FReadDate = QDateTime();
   FRType = 0;
   FError = false;
+  m_failureReason.clear();
   ReadingActive = true;
 
   auto *reader = new TZrv2K(TAbstructCounter::LineKindFor(FData->LineType));
@@ -182,6 +183,8 @@ void THeatCalculatorRead::OnZrv2KAddRealData(TZRV2KRealRec &newData, uint64_t li
 void THeatCalculatorRead::TerminateRead(TAbstructCounter *reader) {
   auto *zrv = static_cast<TZrv2K *>(reader);
   bool failed = FError || zrv->Error();
+  if (failed)
+    m_failureReason = zrv->FailureReason();
   try {
     rememberArchivePasses(*zrv);
     SaveConfig();
@@ -195,6 +198,8 @@ void THeatCalculatorRead::TerminateRead(TAbstructCounter *reader) {
   } catch (const std::exception &error) {
     // The end of a read runs from the event loop: its errors are reported, not thrown on.
     LogAdd(QString::fromUtf8(error.what()));
+    if (!failed)
+      m_failureReason = QString::fromUtf8(error.what());
     failed = true;
   }
   ReadingActive = false;

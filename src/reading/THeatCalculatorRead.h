@@ -35,6 +35,8 @@ public:
   void SaveConfig();
 
   bool IsReading() const { return FSchetchik != nullptr; }
+  // Why the last read failed, in a few words; empty when it did not fail or gave no reason.
+  const QString &FailureReason() const { return m_failureReason; }
   PCounterData Meter() const { return FData; }
   uint16_t ShownTable() const { return FTType; }
   const QString &ShownTableName() const { return FtbName; }
@@ -71,6 +73,7 @@ private:
   QString FtbName = QStringLiteral("ZRV2REALDATA");
   QDateTime FReadDate;
   bool FError = false;
+  QString m_failureReason;
   std::optional<TZRV2KConfig> rConfig;
   TUnitCodes m_unitCodes;
   TReadingState m_state;

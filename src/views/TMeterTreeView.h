@@ -2,6 +2,8 @@
 // The meter tree of the main window (mainTree): places as plain group nodes, heat calculators
 // and data collectors in bold green with their kind icon.
 
+#include "MeterNodeDelegate.h"
+
 #include <QColor>
 #include <QTreeView>
 
@@ -14,7 +16,7 @@ public:
   void SetTree(TMeterTreeModel *tree);
 
   // How devices are written: bold, in this colour.
-  static QColor DeviceColor() { return QColor(0, 101, 36); }
+  static QColor DeviceColor() { return MeterNodeDelegate::DeviceColor(); }
   // The background of the tree and the event log.
-  static QColor BackgroundColor() { return QColor(248, 247, 224); }
+  static QColor BackgroundColor() { return MeterNodeDelegate::BackgroundColor(); }
 };

@@ -191,7 +191,12 @@ void TZRV2KWorkerForm::RefreshView() {
   m_readings->RefreshView(DataBase(), FData, m_job.ShownTable(), m_job.ShownColumns(), m_filter);
 }
 
-void TZRV2KWorkerForm::RenameColumns() { m_readings->RenameColumns(FData.EType); }
+void TZRV2KWorkerForm::RenameColumns() {
+  m_readings->RenameColumns(FData.EType);
+  // The chart follows the options too: its legend units, operating times and line styles.
+  m_readings->RebuildSeries(DataBase(), FData.EType);
+  chTree->ShowView(m_readings->View());
+}
 
 void TZRV2KWorkerForm::handleReadStarted() {
   m_stored = 0;

@@ -44,7 +44,7 @@ public:
   // Rebuilds the grid for the shown table type and the filter; with the filter on, the pickers
   // first move to whole days (00:00:00 and 23:59:59).
   void RefreshView();
-  // The options changed: the grid's titles and texts follow without a new fetch.
+  // The options changed: the grid's titles and texts and the chart follow without a new fetch.
   void RenameColumns();
 
 signals:

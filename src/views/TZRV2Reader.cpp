@@ -5,6 +5,7 @@
 #include "DatabaseSettings.h"
 #include "InterruptWatcher.h"
 #include "LanguageText.h"
+#include "ModemRows.h"
 #include "Options.h"
 #include "DisplayLocale.h"
 #include "ReadingState.h"
@@ -12,6 +13,7 @@
 #include "SchemaVersion.h"
 #include "ShowHelp.h"
 #include "TAbstructCounterForm.h"
+#include "TCounterEdit.h"
 #include "TInterbaseDB.h"
 #include "TLanguageMenu.h"
 #include "TLogDisplay.h"
@@ -24,7 +26,9 @@
 #include "TReaderApplication.h"
 #include "TReportPreview.h"
 #include "TReports.h"
+#include "TOption.h"
 #include "TZRV2KWorkerForm.h"
+#include "TcModem.h"
 #include "TcReader.h"
 #include "ToProgramme.h"
 #include "Pictures.h"
@@ -46,6 +50,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <set>
 #include <stdexcept>
 
 TZRV2Reader *ZRV2Reader = nullptr;
@@ -113,6 +118,8 @@ void TZRV2Reader::FormCreate(const QString &databasePath) {
     reloadTree(0);
     LoadOptions(*FDataBase);
     SelectLanguage();
+    // Made once the language is in place: it also gives the unit labels their texts.
+    options();
   });
 }
 
@@ -469,10 +476,24 @@ void TZRV2Reader::notAvailableYet(const char *key, const char *text) { LogAdd(La
 
 void TZRV2Reader::EditCounter() {
   guarded([this] {
-    requireDataBase();
-    notAvailableYet("hmEditNotYet", "Редактор списка приборов пока недоступен; места и приборы добавляют "
-                                    "команды zrv2cli place add и zrv2cli meter add.");
+    TCounterDB &db = requireDataBase();
+    const PCounterData focused = GetCurCounterData();
+    int64_t selectedId = focusedPlaceId();
+    const int64_t meterId = focused && focused->ctype != ctPlace ? focused->ID : 0;
+    TCounterEdit editor(db, this);
+    editor.SetBusyMeters(busyMeterIds());
+    if (editor.Execute(selectedId, meterId))
+      reloadTree(selectedId);
+    m_mainTree->setFocus();
   });
+}
+
+QSet<int64_t> TZRV2Reader::busyMeterIds() const {
+  // A closed page whose read is still stopping stays a child until it ends, so it counts too.
+  QSet<int64_t> ids;
+  for (const TAbstructCounterForm *page : findChildren<TAbstructCounterForm *>())
+    ids.insert(page->MeterID());
+  return ids;
 }
 
 void TZRV2Reader::AddCounter() {
@@ -536,18 +557,44 @@ void TZRV2Reader::reloadTreeKeepingFocus() {
   });
 }
 
+TOption &TZRV2Reader::options() {
+  if (!FOption)
+    FOption = new TOption(this);
+  return *FOption;
+}
+
 void TZRV2Reader::StartOptions() {
   guarded([this] {
-    requireDataBase();
-    notAvailableYet("hmOptionsNotYet", "Окно настроек пока недоступно; настройки меняет команда zrv2cli options.");
+    TOption &dialog = options();
+    dialog.SetDataBase(&requireDataBase());
+    dialog.Execute();
+    // Units and line styles may have changed: open heat calculator pages show them at once.
+    for (int i = 0; i < m_pcInfo->count(); ++i)
+      if (auto *page = qobject_cast<TZRV2KWorkerForm *>(m_pcInfo->widget(i)))
+        page->RenameColumns();
   });
 }
 
 void TZRV2Reader::ModemList() {
   guarded([this] {
-    requireDataBase();
-    notAvailableYet("hmModemsNotYet", "Список модемов пока недоступен в окне; модемы правит команда zrv2cli modem.");
+    TCounterDB &db = requireDataBase();
+    TcModem dialog(this);
+    dialog.SetDataBase(&db);
+    dialog.Execute();
+    forgetDeletedModems(db);
   });
+}
+
+// The modem manager writes the rows only: the records in the tree follow, so that no meter keeps a
+// deleted modem, and the parameter list shows the modems' names as they are now.
+void TZRV2Reader::forgetDeletedModems(TCounterDB &db) {
+  std::set<int64_t> modems;
+  for (const TModemRow &modem : LoadModems(db))
+    modems.insert(modem.ID);
+  for (const QModelIndex &node : m_tree->NodesInTreeOrder())
+    if (const PCounterData d = m_tree->Record(node); d && d->LineID != 0 && !modems.contains(d->LineID))
+      d->LineID = 0;
+  mainTreeChange(m_mainTree->currentIndex());
 }
 
 void TZRV2Reader::LanguageButtonClick() {

@@ -6,6 +6,7 @@
 #include "TCounterData.h"
 
 #include <QMainWindow>
+#include <QSet>
 #include <exception>
 #include <memory>
 
@@ -20,6 +21,7 @@ class TLanguageMenu;
 class TLogView;
 class TMeterTreeModel;
 class TMeterTreeView;
+class TOption;
 class TOptionList;
 class TReports;
 struct THeatReportRequest;
@@ -91,12 +93,18 @@ private:
   void reloadTreeKeepingFocus();
   int64_t focusedPlaceId() const;
   void mainTreeChange(const QModelIndex &current);
+  void forgetDeletedModems(TCounterDB &db);
   void pcInfoChange();
   // Prepares the statement the page asks for and opens its preview.
   void showReport(const THeatReportRequest &request);
   void closePage(TAbstructCounterForm *page);
   void stopReadsBeforeExit();
   void notAvailableYet(const char *key, const char *text);
+  // The meters whose page is open (or whose read is still stopping): the hierarchy editor must
+  // not delete them.
+  QSet<int64_t> busyMeterIds() const;
+  // The options dialog of the run, made on first use.
+  TOption &options();
   template <typename Action> void guarded(Action action);
 
   QString FDataBaseName;
@@ -115,6 +123,7 @@ private:
   QToolButton *m_helpButton = nullptr;
   QTimer *Timer = nullptr;
   QAction *WriteCollector = nullptr;
+  TOption *FOption = nullptr;
 };
 
 // The program's main window while it exists; the application's error handler reports through it.

@@ -4,6 +4,7 @@
 #include "CollectorDump.h"
 #include "CollectorSimulator.h"
 #include "LinePacer.h"
+#include "MeterBus.h"
 #include "MeterSimulator.h"
 #include "ModemSimulator.h"
 #include "PtyEndpoint.h"
@@ -12,6 +13,7 @@
 #include "TcpEndpoint.h"
 
 #include <QCommandLineParser>
+#include <algorithm>
 #include <QFile>
 #include <QStringList>
 #include <cstdio>
@@ -26,7 +28,7 @@ constexpr int ExitUsage = 2;
 
 const char *const Usage =
     "usage: zrv2sim --help | --version\n"
-    "       zrv2sim meter [--tcp PORT | --pty] --address A --number N [--energy gj|gcal|mwh]\n"
+    "       zrv2sim meter [--tcp PORT | --pty] --address A | --bus A1,A2,... --number N [--energy gj|gcal|mwh]\n"
     "                     [--days D] [--hours H] [--baud B] [--channels LIST] [--silent]\n"
     "                     [--drop-after K] [--log FILE] [--start DATETIME] [--impossible-date DATETIME]\n"
     "       zrv2sim modem --pty [meter options] [--busy | --no-carrier | --no-dialtone | --dead]\n"
@@ -37,6 +39,7 @@ const char *const Usage =
     "The first line on stdout is the slave device (--pty) or \"tcp 127.0.0.1:PORT\" (--tcp; port 0\n"
     "picks a free one). --baud paces the line at 11 bits a character; --silent never answers;\n"
     "--drop-after stops answering after K requests; --log appends every request received;\n"
+    "--bus puts one meter at each address on the line, the i-th (from 0) with serial number N + i;\n"
     "--start sets the meter's clock (YYYY-MM-DDTHH:MM[:SS], default now); --impossible-date sends\n"
     "the record of that time stamp with month 13 in its date. Channels are field\n"
     "names separated by commas (default E1,E2,V1,V2,T1,T2,T3,T4,Q1,P1,ERROR1,TON,TRUN,TQMAX1).\n"
@@ -56,7 +59,7 @@ const QStringList ModemOptions = {QStringLiteral("busy"), QStringLiteral("no-car
 
 void addOptions(QCommandLineParser &parser) {
   for (const char *name : {"tcp", "address", "number", "energy", "days", "hours", "baud", "channels", "drop-after",
-                           "log", "start", "impossible-date"})
+                           "log", "start", "impossible-date", "bus"})
     parser.addOption(QCommandLineOption(QLatin1String(name), QString(), QStringLiteral("value")));
   parser.addOption(QCommandLineOption(QStringLiteral("pty")));
   parser.addOption(QCommandLineOption(QStringLiteral("silent")));
@@ -123,10 +126,28 @@ QDateTime startTime(const QCommandLineParser &parser) {
   return meterTime(parser, QStringLiteral("start"));
 }
 
+// The addresses of --bus, each a primary address a meter may have; none without the option.
+std::vector<uint8_t> busAddresses(const QCommandLineParser &parser) {
+  std::vector<uint8_t> addresses;
+  if (!parser.isSet(QStringLiteral("bus")))
+    return addresses;
+  for (const QString &word : parser.value(QStringLiteral("bus")).split(QLatin1Char(','))) {
+    bool ok = false;
+    const int address = word.trimmed().toInt(&ok);
+    if (!ok || address < 0 || address > 250)
+      throw UsageError("--bus takes primary addresses from 0 to 250 separated by commas");
+    if (std::find(addresses.begin(), addresses.end(), uint8_t(address)) != addresses.end())
+      throw UsageError("--bus names an address twice");
+    addresses.push_back(uint8_t(address));
+  }
+  return addresses;
+}
+
 MeterConfig meterConfig(const QCommandLineParser &parser) {
-  for (const char *required : {"address", "number"})
-    if (!parser.isSet(QLatin1String(required)))
-      throw UsageError(std::string("--") + required + " is required");
+  if (!parser.isSet(QStringLiteral("address")) && !parser.isSet(QStringLiteral("bus")))
+    throw UsageError("--address (or --bus) is required");
+  if (!parser.isSet(QStringLiteral("number")))
+    throw UsageError("--number is required");
   MeterConfig config;
   // 251 to 255 are reserved, secondary-addressing and broadcast addresses.
   config.address = uint8_t(number(parser, "address", 0, 250, 0));
@@ -250,6 +271,11 @@ int run(const QStringList &args) {
         throw UsageError("--" + name.toStdString() + " belongs to the modem");
 
   const MeterConfig config = meterConfig(parser);
+  if (modem && parser.isSet(QStringLiteral("bus")))
+    throw UsageError("--bus belongs to the meter");
+  const std::vector<uint8_t> bus = busAddresses(parser);
+  if (!bus.empty() && config.number + uint32_t(bus.size() - 1) > 99999999)
+    throw UsageError("the serial numbers of the meters must stay within 8 digits");
   const ModemSimulator::Behaviour behaviour = modemBehaviour(parser);
   const std::unique_ptr<Endpoint> line = endpoint(parser, modem);
   RequestLog log(parser.value(QStringLiteral("log")));
@@ -258,10 +284,16 @@ int run(const QStringList &args) {
   std::unique_ptr<ModemSimulator> modemDevice;
   if (modem)
     modemDevice = std::make_unique<ModemSimulator>(behaviour, pacer, meter, log);
+  std::unique_ptr<MeterBus> meterBus;
+  if (!bus.empty())
+    meterBus = std::make_unique<MeterBus>(config, bus, pacer, log);
 
   std::printf("%s\n", line->address().toLocal8Bit().constData());
   std::fflush(stdout);
-  runSimulator(*line, modemDevice ? static_cast<SimDevice &>(*modemDevice) : meter);
+  SimDevice &device = modemDevice ? static_cast<SimDevice &>(*modemDevice)
+                      : meterBus  ? static_cast<SimDevice &>(*meterBus)
+                                  : meter;
+  runSimulator(*line, device);
 }
 
 } // namespace

@@ -24,6 +24,9 @@ public:
   void SetModemSource(ModemSource source) { m_modems = std::move(source); }
   void SetLineIDHandler(LineIdHandler handler) { m_setLineID = std::move(handler); }
 
+  // A line-width cell (kind 13 with a width) shows the width's number and its picture.
+  void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+  QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
   QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
   void setEditorData(QWidget *editor, const QModelIndex &index) const override;
   void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;

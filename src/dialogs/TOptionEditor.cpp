@@ -1,5 +1,6 @@
 #include "TOptionEditor.h"
 
+#include "LineStyles.h"
 #include "TOptionRow.h"
 
 #include <QAbstractItemView>
@@ -12,25 +13,33 @@
 namespace {
 
 constexpr int LineWidthItemHeight = 18;
-constexpr int LineWidthCount = 5;
 
-// Items of the line-width list: the number, then the line it stands for.
+// The line-width index `width` as the lists show it: its number, then the line it stands for.
+constexpr int LineWidthNumberLeft = 2;
+constexpr int LineWidthPictureLeft = 20;
+constexpr int LineWidthPictureWidth = 60;
+
+void paintLineWidth(QPainter *painter, const QStyleOptionViewItem &option, int width) {
+  const bool selected = option.state & QStyle::State_Selected;
+  painter->fillRect(option.rect, option.palette.brush(selected ? QPalette::Highlight : QPalette::Base));
+  painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+  const QRect textRect = option.rect.adjusted(LineWidthNumberLeft, 0, 0, 0);
+  painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, QString::number(width + 1));
+  const QPixmap picture = TOptionEditor::LineWidthPicture(width);
+  painter->drawPixmap(option.rect.left() + LineWidthPictureLeft,
+                      option.rect.top() + (option.rect.height() - int(picture.deviceIndependentSize().height())) / 2,
+                      picture);
+}
+
+// Items of the line-width list.
 class LineWidthItemDelegate : public QStyledItemDelegate {
 public:
   using QStyledItemDelegate::QStyledItemDelegate;
   void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
-    const bool selected = option.state & QStyle::State_Selected;
-    painter->fillRect(option.rect, option.palette.brush(selected ? QPalette::Highlight : QPalette::Base));
-    painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
-    const QRect textRect = option.rect.adjusted(2, 0, 0, 0);
-    painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, QString::number(index.row() + 1));
-    const QPixmap picture = TOptionEditor::LineWidthPicture(index.row());
-    painter->drawPixmap(option.rect.left() + 20,
-                        option.rect.top() + (option.rect.height() - int(picture.deviceIndependentSize().height())) / 2,
-                        picture);
+    paintLineWidth(painter, option, index.row());
   }
   QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override {
-    return QSize(QStyledItemDelegate::sizeHint(option, index).width() + 80, LineWidthItemHeight);
+    return QSize(QStyledItemDelegate::sizeHint(option, index).width() + LineWidthPictureLeft + LineWidthPictureWidth, LineWidthItemHeight);
   }
 };
 
@@ -43,6 +52,23 @@ QAbstractItemView *viewOf(QWidget *editor) {
 } // namespace
 
 TOptionEditor::TOptionEditor(QObject *parent) : QStyledItemDelegate(parent) {}
+
+QSize TOptionEditor::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const {
+  const QSize size = QStyledItemDelegate::sizeHint(option, index);
+  if (index.data(KindRole).toInt() != orLineColor || index.data(WidthRole).isNull())
+    return size;
+  return QSize(std::max(size.width(), LineWidthPictureLeft + LineWidthPictureWidth + LineWidthNumberLeft), size.height());
+}
+
+void TOptionEditor::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const {
+  if (index.data(KindRole).toInt() != orLineColor || index.data(WidthRole).isNull()) {
+    QStyledItemDelegate::paint(painter, option, index);
+    return;
+  }
+  QStyleOptionViewItem item = option;
+  initStyleOption(&item, index);
+  paintLineWidth(painter, item, index.data(WidthRole).toInt());
+}
 
 QWidget *TOptionEditor::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const {
   const int kind = index.data(KindRole).toInt();
@@ -76,7 +102,7 @@ QWidget *TOptionEditor::createEditor(QWidget *parent, const QStyleOptionViewItem
   }
   if (kind == orLineColor) {
     list->setItemDelegate(new LineWidthItemDelegate(list));
-    list->setIconSize(QSize(60, LineWidthItemHeight));
+    list->setIconSize(QSize(LineWidthPictureWidth, LineWidthItemHeight));
   }
   // A choice made in the open list is the operator's answer: accept it at once.
   auto *self = const_cast<TOptionEditor *>(this);

@@ -1,0 +1,21 @@
+#pragma once
+// One M-Bus frame described field by field for `zrv2cli decode`: as a JSON object (stable keys,
+// numbers as numbers) and as the text lines printed from that object.
+
+#include <QJsonObject>
+#include <QStringList>
+#include <cstdint>
+#include <span>
+
+// What a parse result code means ("frame complete and checked", "checksum wrong", ...).
+QString ParseMeaning(int code);
+// "single character", "short frame", "control frame", "long frame".
+QString FrameKindName(int kind);
+
+// "parse" (the parser's code) and, for a frame that parsed: its kind, C, A and CI fields, the
+// request or answer the C field names, and for variable data the header and every record with
+// its storage number, tariff, subunit, function, unit text and value (time points as dates).
+QJsonObject DescribeFrame(std::span<const uint8_t> bytes);
+
+// The description as text, one line for the frame, one for the header, one per record.
+QStringList FrameDescriptionLines(const QJsonObject &frame);

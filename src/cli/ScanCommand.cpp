@@ -1,0 +1,215 @@
+#include "ScanCommand.h"
+
+#include "CliContext.h"
+#include "CliValues.h"
+#include "ConsoleLogSink.h"
+#include "CounterRows.h"
+#include "InterruptWatcher.h"
+#include "LineOptions.h"
+#include "MachineOutput.h"
+#include "TBusScan.h"
+#include "TInterbaseDB.h"
+#include "TMeterParameters.h"
+#include "TMeterTreeModel.h"
+#include "TOptionRow.h"
+#include "TraceOption.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTextStream>
+#include <vector>
+
+namespace {
+
+const char *const kUsage =
+    "usage: zrv2cli scan --tcp HOST:PORT | --serial DEVICE [--baud B] [--parity none|odd|even]\n"
+    "       [--from A] [--to A] [--format table|json] [--add --parent ID] [--trace FILE]";
+
+struct ScanSettings {
+  TCounterData line;
+  TModemConfig modem;
+  int from = 0;
+  int to = 250;
+  bool add = false;
+  std::optional<int64_t> parent;
+};
+
+std::optional<int> addressOf(const QString &text) {
+  bool ok = false;
+  const int address = text.toInt(&ok);
+  return ok && address >= 0 && address <= 250 ? std::optional<int>(address) : std::nullopt;
+}
+
+QString parse(const QStringList &args, ScanSettings &s) {
+  SetMBusLineDefaults(s.line, s.modem);
+  s.line.name = QStringLiteral("scan");
+  bool lineGiven = false;
+  for (int i = 0; i < args.size(); ++i) {
+    const QString &option = args[i];
+    if (option == QLatin1String("--add")) {
+      s.add = true;
+      continue;
+    }
+    if (i + 1 >= args.size())
+      return QStringLiteral("%1 needs a value").arg(option);
+    const QString value = args[++i];
+    if (option == QLatin1String("--modem"))
+      return QStringLiteral("scan runs on --tcp or --serial lines");
+    if (const auto problem = ApplyLineOption(option, value, s.line, s.modem)) {
+      if (!problem->isEmpty())
+        return *problem;
+      lineGiven = lineGiven || option == QLatin1String("--tcp") || option == QLatin1String("--serial");
+    } else if (option == QLatin1String("--from") || option == QLatin1String("--to")) {
+      const auto address = addressOf(value);
+      if (!address)
+        return QStringLiteral("%1 takes a primary address from 0 to 250").arg(option);
+      (option == QLatin1String("--from") ? s.from : s.to) = *address;
+    } else if (option == QLatin1String("--parent")) {
+      s.parent = ParseId(value);
+      if (!s.parent)
+        return QStringLiteral("--parent takes the ID of a place (see zrv2cli tree)");
+    } else {
+      return QStringLiteral("unknown argument %1").arg(option);
+    }
+  }
+  if (!lineGiven)
+    return QStringLiteral("name the line with --tcp or --serial");
+  if (s.from > s.to)
+    return QStringLiteral("--from must not lie after --to");
+  if (s.add != s.parent.has_value())
+    return QStringLiteral("--add and --parent go together");
+  return {};
+}
+
+// The heat calculator whose serial number is `number` (compared as a number), or none.
+std::optional<int64_t> meterWithNumber(TMeterTreeModel &tree, const QString &number) {
+  for (const QModelIndex &index : tree.NodesInTreeOrder()) {
+    const PCounterData record = tree.Record(index);
+    if (record->ctype == ctHeatCalculator && record->number.text().trimmed().toLongLong() == number.toLongLong())
+      return record->ID;
+  }
+  return std::nullopt;
+}
+
+// A new heat calculator for a found meter, on the scanned line.
+int64_t addMeter(TInterbaseDB &db, const TBusMeter &found, const TCounterData &line, int64_t parent) {
+  TCounterData meter;
+  meter.ID = InsertNewCounter(db, ctHeatCalculator, found.number, parent);
+  LoadCounterRow(db, meter.ID, meter);
+  StoreParameter(db, meter, orAddress, QString::number(found.address));
+  StoreParameter(db, meter, orLineType, LineTypeLabel(line.LineType));
+  StoreParameter(db, meter, orParity, SerialSettingLabel(TSerialSetting::Parity, line.parity));
+  StoreParameter(db, meter, orDataBits, SerialSettingLabel(TSerialSetting::DataBits, line.databits));
+  StoreParameter(db, meter, orStopBits, SerialSettingLabel(TSerialSetting::StopBits, line.stopbits));
+  StoreParameter(db, meter, orBoudRate, SerialSettingLabel(TSerialSetting::BaudRate, line.boudrate));
+  if (line.LineType == ltTCPIP) {
+    StoreParameter(db, meter, orTCPIP, line.TCPIP.text());
+    StoreParameter(db, meter, orTCPIPPort, QString::number(line.TCPIPPort));
+  } else {
+    StoreParameter(db, meter, orCOMPort, PortName(line.comport.text()));
+  }
+  return meter.ID;
+}
+
+} // namespace
+
+int runScanCommand(CliContext &context, const QStringList &arguments) {
+  QStringList args = arguments;
+  OutputFormat format = OutputFormat::Table;
+  ScanSettings settings;
+  QString problem = TakeFormatOption(args, format);
+  QString traceFile;
+  if (problem.isEmpty())
+    problem = TakeTraceOption(args, traceFile);
+  if (problem.isEmpty())
+    problem = parse(args, settings);
+  if (!problem.isEmpty()) {
+    CliContext::fail(problem + QLatin1Char('\n') + QLatin1String(kUsage));
+    return ExitUsage;
+  }
+  if (!StartTrace(traceFile))
+    return ExitFailure;
+  std::optional<TMeterTreeModel> tree;
+  if (settings.add) {
+    TCounterData parent;
+    if (!LoadCounterRow(context.database(), *settings.parent, parent) || parent.ctype != ctPlace) {
+      CliContext::fail(QStringLiteral("no place has the ID %1 (see zrv2cli tree)").arg(*settings.parent));
+      return ExitUsage;
+    }
+    tree.emplace();
+    tree->LoadCounterTree(context.database(), TMeterTreeModel::lmAll);
+  }
+
+  auto *scan = new TBusScan(TAbstructCounter::LineKindFor(settings.line.LineType));
+  scan->SetCData(&settings.line);
+  scan->SetRange(settings.from, settings.to);
+  std::vector<TBusMeter> found;
+  int lastTried = settings.from;
+  scan->SetOnAddress([&](int address) {
+    lastTried = address;
+    CliContext::console().SetStatus(QStringLiteral("scan: address %1 (%2 to %3), %4 found")
+                                        .arg(address)
+                                        .arg(settings.from)
+                                        .arg(settings.to)
+                                        .arg(found.size()));
+  });
+  scan->SetOnMeterFound([&](const TBusMeter &meter) { found.push_back(meter); });
+  bool failed = false;
+  bool stopped = false;
+  scan->SetOnTerminate([&](TAbstructCounter *finished) {
+    failed = finished->Error();
+    QCoreApplication::quit();
+  });
+  InterruptWatcher interrupts;
+  QObject::connect(&interrupts, &InterruptWatcher::interrupted, scan, [scan, &stopped] {
+    stopped = true;
+    scan->StopRead();
+  });
+  scan->ReadAllData();
+  QCoreApplication::exec();
+  CliContext::console().SetStatus(QString());
+  if (failed) {
+    CliContext::fail(QStringLiteral("the line could not be opened; check the device or the address and port"));
+    return ExitFailure;
+  }
+
+  QTextStream out(stdout);
+  QJsonArray meters;
+  for (const TBusMeter &meter : found) {
+    QJsonObject json{{QStringLiteral("address"), meter.address},
+                     {QStringLiteral("number"), meter.number},
+                     {QStringLiteral("manufacturer"), meter.manufacturer},
+                     {QStringLiteral("medium"), meter.medium},
+                     {QStringLiteral("medium_code"), meter.mediumCode},
+                     {QStringLiteral("version"), meter.version}};
+    QString note;
+    if (tree) {
+      const std::optional<int64_t> existing = meterWithNumber(*tree, meter.number);
+      const int64_t id = existing ? *existing : addMeter(context.database(), meter, settings.line, *settings.parent);
+      json[QStringLiteral("id")] = qint64(id);
+      json[QStringLiteral("added")] = !existing;
+      note = existing ? QStringLiteral("  exists already as meter %1, not added").arg(id)
+                      : QStringLiteral("  added as meter %1").arg(id);
+    }
+    meters.append(json);
+    if (format == OutputFormat::Table)
+      out << QStringLiteral("address %1  number %2  %3  %4 (%5)  version %6")
+                 .arg(meter.address, 3)
+                 .arg(meter.number, meter.manufacturer, meter.medium)
+                 .arg(meter.mediumCode)
+                 .arg(meter.version)
+          << note << Qt::endl;
+  }
+  if (format == OutputFormat::Json) {
+    PrintJson(QJsonObject{{QStringLiteral("meters"), meters}, {QStringLiteral("stopped"), stopped}});
+  } else {
+    out << QStringLiteral("scan: %1 meters found at addresses %2 to %3%4")
+               .arg(found.size())
+               .arg(settings.from)
+               .arg(lastTried)
+               .arg(stopped ? QStringLiteral(" (stopped)") : QString())
+        << Qt::endl;
+  }
+  return ExitOk;
+}

@@ -1,0 +1,21 @@
+#pragma once
+// Reading back a frame trace (probe or read with --trace): lines "<ISO 8601 time with
+// milliseconds> <text>", where a text "> HEX" is a frame sent, "< HEX" one received and
+// "< (...)" a note on the answer (none came, or no whole frame); other texts are the event log's.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+struct TraceEntry {
+  QString time;       // as written
+  bool sent = false;
+  QByteArray bytes;   // the frame; empty for a note
+  QString note;       // "no answer after 5000 ms", ...
+};
+
+// Whether `text` is a trace: its first line that is not blank starts with such a time stamp.
+bool LooksLikeTrace(const QByteArray &text);
+
+// The frame and note lines of a trace, in order; the event log's lines are left out.
+QList<TraceEntry> TraceEntries(const QByteArray &text);

@@ -1,0 +1,12 @@
+#pragma once
+// "--trace FILE" of the commands that talk to a device: every frame of the run goes to FILE.
+
+#include <QStringList>
+
+// Takes "--trace FILE" out of `args` into `file`. Returns what is wrong (no file name), or an
+// empty text.
+QString TakeTraceOption(QStringList &args, QString &file);
+
+// Starts the diagnostic trace into `file` (appending) when one is named. False, after saying so
+// on stderr, when the file cannot be written.
+bool StartTrace(const QString &file);
