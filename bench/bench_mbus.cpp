@@ -33,6 +33,10 @@ const std::vector<QByteArray> &corpus()
   return telegrams;
 }
 
+// Loaded before any benchmark runs, so that an instruction count of a benchmark function holds
+// decoding only.
+[[maybe_unused]] const std::vector<QByteArray> &loadedCorpus = corpus();
+
 std::span<const uint8_t> bytesOf(const QByteArray &b)
 {
   return {reinterpret_cast<const uint8_t *>(b.constData()), size_t(b.size())};
@@ -75,6 +79,26 @@ void BM_ParseAndDecodeCorpus(benchmark::State &state)
   state.SetItemsProcessed(state.iterations() * int64_t(corpus().size()));
 }
 BENCHMARK(BM_ParseAndDecodeCorpus);
+
+// Parse, every record's value as a number and its unit text: what reading a meter takes.
+void BM_ParseValuesUnitsCorpus(benchmark::State &state)
+{
+  auto data = std::make_unique<TDataVariable>();
+  for (auto _ : state) {
+    for (const QByteArray &telegram : corpus()) {
+      TMBus frame(0);
+      if (frame.Parse(bytesOf(telegram), int(telegram.size())) != 0 || frame.Frame().CIF != mciVariableData)
+        continue;
+      frame.DataVariableParse(data.get());
+      for (int k = 0; k < data->nrecords; ++k) {
+        benchmark::DoNotOptimize(TMBus::DataRecordNumber(data->rec[k]));
+        benchmark::DoNotOptimize(TMBus::DataRecordUnit(data->rec[k]));
+      }
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t(corpus().size()));
+}
+BENCHMARK(BM_ParseValuesUnitsCorpus);
 
 } // namespace
 

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QXmlStreamReader>
+#include <bit>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -197,6 +198,56 @@ TEST(MBusCorpus, ValuesMatchReferenceDecoding)
     }
   }
   EXPECT_GT(compared, 500);
+}
+
+// The numbers the reader stores are what the value's text reads as, to the last bit.
+void expectNumberIsItsText(const TDataRecord &record)
+{
+  const QString text = TMBus::DataRecordValue(record);
+  const TRecordNumber number = TMBus::DataRecordNumber(record);
+  SCOPED_TRACE(text.isNull() ? std::string("(null)") : text.toStdString());
+  EXPECT_EQ(number.present, !text.isNull());
+  EXPECT_EQ(number.integer, text.toLongLong());
+  EXPECT_EQ(std::bit_cast<uint64_t>(number.real), std::bit_cast<uint64_t>(text.toDouble()));
+}
+
+TEST(MBusCorpus, NumbersOfValuesAreWhatTheirTextsReadAs)
+{
+  int records = 0;
+  for (const char *folder : {"test-frames", "error-frames", "unsupported-frames"})
+    for (const QString &path : hexFiles(QString::fromLatin1(folder))) {
+      SCOPED_TRACE(path.toStdString());
+      const Decoded d = decode(readHexFile(path));
+      for (int k = 0; k < d.variable->nrecords; ++k, ++records)
+        expectNumberIsItsText(d.variable->rec[k]);
+    }
+  EXPECT_GT(records, 500);
+
+  // Every coding, and the reals whose texts are no plain decimals.
+  const std::vector<std::pair<uint8_t, Bytes>> values = {
+      {0x00, {}}, {0x01, {0xFF}}, {0x02, {0xFF, 0xFF}}, {0x03, {0x01, 0x02, 0x83}}, {0x04, {0xFF, 0xFF, 0xFF, 0xFF}},
+      {0x06, {0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}}, {0x07, {1, 2, 3, 4, 5, 6, 7, 0x88}}, {0x08, {}},
+      {0x0A, {0x99, 0x99}}, {0x0C, {0x78, 0x56, 0x34, 0x12}}, {0x0B, {0xFA, 0xFB, 0xFC}},
+      {0x0E, {0x12, 0x34, 0x56, 0x78, 0x90, 0xF1}}, {0x0D, {0x02, 0x41, 0x42}}, {0x0F, {}},
+      {0x05, {0x00, 0x00, 0xC0, 0x3F}},   // 1.5
+      {0x05, {0xCD, 0xCC, 0xCC, 0x3D}},   // 0.1
+      {0x05, {0x00, 0x00, 0x40, 0x40}},   // 3
+      {0x05, {0xF9, 0x02, 0x15, 0x50}},   // 1e10
+      {0x05, {0x01, 0x00, 0x00, 0x00}},   // the smallest denormal
+      {0x05, {0x00, 0x00, 0x00, 0x80}},   // -0
+      {0x05, {0x00, 0x00, 0x80, 0x7F}},   // infinity
+      {0x05, {0x00, 0x00, 0x80, 0xFF}},   // minus infinity
+      {0x05, {0x00, 0x00, 0xC0, 0x7F}},   // NaN
+      {0x05, {0x00, 0x00, 0xC0, 0xFF}},   // NaN with the sign bit
+      {0x05, {0xFF, 0xFF, 0x7F, 0x7F}},   // the largest float
+  };
+  for (const auto &[dif, data] : values) {
+    TDataRecord record;
+    record.drh.dib.dif = dif;
+    std::copy(data.begin(), data.end(), record.data);
+    record.data_len = int32_t(data.size());
+    expectNumberIsItsText(record);
+  }
 }
 
 TEST(MBusCorpus, MalformedRecordsEndTheWalk)

@@ -7,6 +7,8 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QThread>
+#include <bit>
+#include <cmath>
 #include <future>
 #include <gtest/gtest.h>
 #include <thread>
@@ -110,6 +112,63 @@ TEST_F(StoreTest, DivisorsApplyToRealsOnlyWhateverTheLocale) {
   EXPECT_EQ(row(QStringLiteral("ZRV2DAYSDATA"), {"PP1", "T2", "ERROR1", "TON"}), (QStringList{"432.1", "0.5", "65535", "-1"}));
   EXPECT_EQ(FloatToSqlText(0.5), QStringLiteral("0.5"));
   EXPECT_EQ(FloatToSqlText(1.0 / 3.0), QStringLiteral("0.333333333333333"));
+}
+
+// Reals are bound to a prepared insert where the database reads their literal as the same
+// double, and go in as literals elsewhere: either way, in a batch or not, each stored value is
+// the one the statement text with the literal stores, to the last bit. Time stamps in the hour
+// that the local zone skips are stored and found as they are.
+TEST_F(StoreTest, StoredValuesAreThoseOfTheirLiteralsToTheLastBit) {
+  meter.number = QStringLiteral("12345678");
+  units[1] = 2;   // no divisor
+  QList<double> values = {0.0, -0.0, 0.5, 1.0 / 3.0, 65535, -1, 100000000000000.5, 3.4028234663852886e38,
+                          1.401298464324817e-45, 1.7976931348623157e308 / 3};
+  for (int exponent = -30; exponent <= 30; ++exponent)
+    for (double mantissa : {1.0 / 3.0, -0.7071067811865476, 1.2345678901234567, 9.999999999999999})
+      values << mantissa * std::pow(10.0, exponent);
+  const QDateTime first(QDate(2026, 3, 29), QTime(0, 0), Qt::UTC);
+  for (int k = 0; k < values.size(); ++k) {
+    const QDateTime stamp = first.addSecs(1800LL * k);
+    db.UpdateIBQuery(QStringLiteral("INSERT INTO ZRV2HOURSDATA (CID,DT,E1) VALUES (2,%1,%2);")
+                         .arg(SqlDateTime(stamp), FloatToSqlText(values[k])));
+    if (k == values.size() / 2)
+      db.BeginBatch();
+    record.DandT = stamp;
+    record.E1 = values[k];
+    ASSERT_TRUE(store(tblHours, maskOf({0, 1})));
+  }
+  db.CommitBatch();
+  // Stored again in a batch and outside one: every record is found and skipped.
+  for (bool batch : {true, false}) {
+    if (batch)
+      db.BeginBatch();
+    for (int k = 0; k < values.size(); ++k) {
+      record.DandT = first.addSecs(1800LL * k);
+      bool inserted = true;
+      StoreRecord(db, meter, record, tblHours, units, columns, maskOf({0, 1}), &inserted);
+      EXPECT_FALSE(inserted) << k;
+    }
+    if (batch)
+      db.CommitBatch();
+  }
+  const auto stored = [&](int cid) {
+    QStringList rows;
+    TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT DT, E1 FROM ZRV2HOURSDATA WHERE CID = %1 ORDER BY DT;").arg(cid));
+    for (; !q->Eof(); q->Next()) {
+      const double value = q->Field(1).AsDouble();
+      rows << q->Field(0).AsDateTime().toString(Qt::ISODate) + QLatin1Char(' ') +
+                  QString::number(std::bit_cast<uint64_t>(value), 16);
+    }
+    db.StopQuery();
+    return rows;
+  };
+  const QStringList literal = stored(2);
+  ASSERT_EQ(literal.size(), values.size());
+  EXPECT_TRUE(literal[5].startsWith(QStringLiteral("2026-03-29T02:30:00"))) << literal[5].toStdString();
+  const QStringList bound = stored(1);
+  ASSERT_EQ(bound.size(), literal.size());
+  for (qsizetype k = 0; k < literal.size(); ++k)
+    EXPECT_EQ(bound[k].toStdString(), literal[k].toStdString()) << values[k];
 }
 
 TEST_F(StoreTest, ExistingRowsAndRecordsWithoutTimeStamp) {

@@ -145,6 +145,61 @@ TEST(TInterbaseDB, TimeStampsComeBackWithoutZoneShifts) {
   db.StopQuery();
 }
 
+// A batch is one transaction: another connection sees nothing of it before CommitBatch, a
+// statement (or an all-or-nothing list) that fails inside it leaves the others, and its prepared
+// statements run again and again, in this batch and the next.
+TEST(TInterbaseDB, ABatchCommitsItsStatementsTogether) {
+  test::TempDatabase temp;
+  TInterbaseDB &db = temp.db();
+  TInterbaseDB other(temp.settings());
+  const auto count = [](TCounterDB &base) {
+    TIBSQL *q = base.SelectIBQuery(QStringLiteral("SELECT COUNT(*) FROM CLINFO;"));
+    const int n = q->Field(0).AsInteger();
+    base.StopQuery();
+    return n;
+  };
+  const QString insert = QStringLiteral("INSERT INTO CLINFO (CID, BID, ALLINFO) VALUES (?, ?, ?);");
+  const QString select = QStringLiteral("SELECT ALLINFO FROM CLINFO WHERE CID = ? AND BID = ?;");
+  for (int batch = 1; batch <= 2; ++batch) {
+    db.BeginBatch();
+    EXPECT_TRUE(db.InBatch());
+    EXPECT_THROW(db.BeginBatch(), DatabaseError);
+    for (int k = 1; k <= 3; ++k) {
+      db.UpdatePrepared(insert, {batch, k, QStringLiteral("запись '%1'").arg(k)});
+      TIBSQL *q = db.SelectPrepared(select, {batch, k});
+      ASSERT_FALSE(q->Eof());
+      EXPECT_EQ(q->Field(0).AsString(), QStringLiteral("запись '%1'").arg(k));
+      db.StopQuery();
+    }
+    EXPECT_THROW(db.UpdateIBQuery(QStringLiteral("INSERT INTO NOSUCHTABLE VALUES (1);")), DatabaseError);
+    EXPECT_THROW(db.UpdateAllOrNothing({QStringLiteral("INSERT INTO CLINFO (CID, BID, ALLINFO) VALUES (%1, 8, 'undone');").arg(batch),
+                                        QStringLiteral("DELETE FROM NOSUCHTABLE;")}),
+                 DatabaseError);
+    db.UpdateIBQuery(QStringLiteral("INSERT INTO CLINFO (CID, BID, ALLINFO) VALUES (%1, 9, 'plain');").arg(batch));
+    EXPECT_EQ(count(db), 4 * batch);
+    EXPECT_EQ(count(other), 4 * (batch - 1));
+    db.CommitBatch();
+    EXPECT_FALSE(db.InBatch());
+    EXPECT_EQ(count(other), 4 * batch);
+  }
+  // Outside a batch a prepared statement is a transaction of its own.
+  db.UpdatePrepared(insert, {3, 1, QStringLiteral("alone")});
+  EXPECT_EQ(count(other), 9);
+}
+
+// A batch not committed when the connection goes is lost whole.
+TEST(TInterbaseDB, AnUncommittedBatchIsLost) {
+  test::TempDatabase temp;
+  {
+    TInterbaseDB db(temp.settings());
+    db.BeginBatch();
+    db.UpdatePrepared(QStringLiteral("INSERT INTO CLINFO (CID, BID, ALLINFO) VALUES (?, ?, ?);"), {1, 1, QStringLiteral("x")});
+  }
+  TIBSQL *q = temp.db().SelectIBQuery(QStringLiteral("SELECT COUNT(*) FROM CLINFO;"));
+  EXPECT_EQ(q->Field(0).AsInteger(), 0);
+  temp.db().StopQuery();
+}
+
 TEST(TInterbaseDB, OpeningAMissingFileFails) {
   QTemporaryDir dir;
   EXPECT_THROW(TInterbaseDB(DatabaseSettingsFor(dir.filePath(QStringLiteral("none.hdb")))), DatabaseError);

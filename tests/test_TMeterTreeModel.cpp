@@ -132,6 +132,13 @@ public:
     m_own.StopQuery();
     rivalFollows(m_lastSelect);
   }
+  void UpdatePrepared(const QString &query, const QVariantList &values) override { m_own.UpdatePrepared(query, values); }
+  TIBSQL *SelectPrepared(const QString &query, const QVariantList &values) override {
+    return m_own.SelectPrepared(query, values);
+  }
+  void BeginBatch() override { m_own.BeginBatch(); }
+  void CommitBatch() override { m_own.CommitBatch(); }
+  bool InBatch() const override { return m_own.InBatch(); }
 
 private:
   void rivalFollows(const QString &query) {

@@ -11,12 +11,55 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <signal.h>
 
 namespace {
 
 using CliRun = test::ProgramRun;
+
+// Every row of the select, its values but those of the `skipped` columns joined by "|".
+QStringList rowsOf(TCounterDB &db, const QString &select, const QStringList &skipped = {}) {
+  QStringList rows;
+  TIBSQL *q = db.SelectIBQuery(select);
+  QList<int> skippedIndexes;
+  for (const QString &name : skipped)
+    skippedIndexes << q->FieldIndex(name);
+  for (; !q->Eof(); q->Next()) {
+    QStringList values;
+    for (int k = 0; k < q->FieldCount(); ++k)
+      if (!skippedIndexes.contains(k))
+        values << q->Field(k).AsString();
+    rows << values.join(QLatin1Char('|'));
+  }
+  db.StopQuery();
+  return rows;
+}
+
+int countOf(TCounterDB &db, const QString &select) {
+  return rowsOf(db, select).first().toInt();
+}
+
+// What an import leaves in the database, its meters named by number rather than by key (the keys
+// of rows lost with a killed transaction are not used again).
+QStringList importedState(TCounterDB &db) {
+  QStringList state;
+  for (const char *table : {"ZRV2REALDATA", "ZRV2DAYSDATA", "ZRV2HOURSDATA"})
+    state << rowsOf(db,
+                    QStringLiteral("SELECT c.NUMBER, t.* FROM %1 t JOIN COUNTER c ON c.ID = t.CID ORDER BY c.NUMBER, t.DT")
+                        .arg(QLatin1String(table)),
+                    {QStringLiteral("CID"), QStringLiteral("NPP")});
+  state << rowsOf(db, QStringLiteral("SELECT c.NUMBER, c.NAME, c.ADDRESS, c.ETYPE, c.LINETYPE, p.NAME FROM COUNTER c "
+                                     "JOIN COUNTER p ON p.ID = c.NODE WHERE c.TYPE = 5 ORDER BY c.NUMBER"));
+  state << rowsOf(db, QStringLiteral("SELECT c.NUMBER, f.TABLETYPE, f.NUM, f.FTYPE, f.NAME, f.WIDTH, f.VISIBLE, f.RAZR "
+                                     "FROM FIELDINFO f JOIN COUNTER c ON c.ID = f.CID ORDER BY c.NUMBER, f.TABLETYPE, f.NUM"));
+  state << rowsOf(db, QStringLiteral("SELECT c.NUMBER, a.TABLETYPE, a.FIELDTYPE, a.WIDTH, a.VISIBLE FROM AUTOFIELDINFO a "
+                                     "JOIN COUNTER c ON c.ID = a.CID ORDER BY c.NUMBER, a.TABLETYPE, a.FIELDTYPE"));
+  state << rowsOf(db, QStringLiteral("SELECT CID, TYPE, BID, OCTET_LENGTH(BDATA) FROM BIGDATA ORDER BY CID, TYPE, BID"));
+  state << rowsOf(db, QStringLiteral("SELECT CID, BID, ALLINFO FROM CLINFO ORDER BY CID, BID, ALLINFO"));
+  return state;
+}
 
 class CollectorCliTest : public ::testing::Test {
 protected:
@@ -155,6 +198,43 @@ TEST_F(CollectorCliTest, ImportedMetersGetTheCollectorsPlaceAndReadAllSkipsThem)
   const CliRun read = zrv2cli({QStringLiteral("read"), QStringLiteral("--all")});
   EXPECT_EQ(read.exitCode, 0) << read.err.toStdString();
   EXPECT_EQ(read.out.count(QStringLiteral("skipped, it has no line")), 2) << read.out.toStdString();
+}
+
+// An import killed after some of its records were committed loses at most the batch it had
+// open; importing the same file again completes it, without a row twice.
+TEST_F(CollectorCliTest, AnImportKilledMidwayIsCompletedByImportingAgain) {
+  const QString dump = dir.filePath(QStringLiteral("dump.bin"));
+  ASSERT_EQ(QProcess::execute(test::programPath(QStringLiteral("zrv2sim")),
+                              {QStringLiteral("make-dump"), QStringLiteral("--meters"), QStringLiteral("4"), QStringLiteral("--days"),
+                               QStringLiteral("60"), QStringLiteral("--hours"), QStringLiteral("240"), QStringLiteral("--out"), dump}),
+            0);
+  test::TempDatabase whole;
+  ASSERT_EQ(InsertNewCounter(whole.db(), ctCollector, QStringLiteral("0"), 0), collectorId);
+  const CliRun uninterrupted = test::runProgram(
+      QStringLiteral("zrv2cli"), {QStringLiteral("--database"), whole.settings().path, QStringLiteral("import-dump"), id(), dump});
+  ASSERT_EQ(uninterrupted.exitCode, 0) << uninterrupted.err.toStdString();
+  const QStringList expected = importedState(whole.db());
+  const QString allHours = QStringLiteral("SELECT COUNT(*) FROM ZRV2HOURSDATA");
+  ASSERT_EQ(countOf(whole.db(), allHours), 960);
+
+  QProcess killed;
+  killed.start(test::programPath(QStringLiteral("zrv2cli")),
+               {QStringLiteral("--database"), database.settings().path, QStringLiteral("import-dump"), id(), dump});
+  ASSERT_TRUE(killed.waitForStarted());
+  // Killed as soon as the first batch of records shows.
+  while (countOf(database.db(), allHours) == 0 && killed.state() == QProcess::Running)
+    QThread::msleep(5);
+  ::kill(pid_t(killed.processId()), SIGKILL);
+  ASSERT_TRUE(killed.waitForFinished(60000));
+  ASSERT_EQ(killed.exitStatus(), QProcess::CrashExit);
+  const int storedBeforeKill = countOf(database.db(), allHours);
+  EXPECT_GT(storedBeforeKill, 0);
+  EXPECT_LT(storedBeforeKill, 960) << "the import ended before it was killed";
+
+  const CliRun again = zrv2cli({QStringLiteral("import-dump"), id(), dump});
+  ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
+  EXPECT_TRUE(again.err.contains(QStringLiteral("Такой дамп уже сохранён"))) << again.err.toStdString();
+  EXPECT_EQ(importedState(database.db()), expected);
 }
 
 TEST_F(CollectorCliTest, CollectorSetupSendsTheSettings) {

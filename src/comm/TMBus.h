@@ -44,6 +44,13 @@ enum TMBusCode : uint8_t {
   mciFixedData = 0x73
 };
 
+// A record's value as the numbers its decimal text reads as, taken without making the text.
+struct TRecordNumber {
+  bool present = false;   // false where the text is null: the coding carries no number
+  int64_t integer = 0;    // the text read as an integer; 0 where it is none (a fraction, an exponent)
+  double real = 0;        // the text read as a double
+};
+
 // SetFlag's field selector.
 enum TMBusFlag : uint8_t { mfgC = 1, mfgA = 2, mfgCI = 3 };
 
@@ -78,6 +85,7 @@ public:
   // special functions), so that no 0 is taken for a reading.
   static QString DataRecordDecode(const TDataRecord &drecord);
   static QString DataRecordValue(const TDataRecord &drecord);
+  static TRecordNumber DataRecordNumber(const TDataRecord &drecord);
   static QString DataRecordUnit(const TDataRecord &drecord);
 
   // Lookup texts.
@@ -99,6 +107,10 @@ public:
   void DataFixedPrint(const TDataFixed &data);
 
 private:
+  // The texts the lookups of the same names give, made afresh.
+  static QString ComposeVifUnit(uint8_t vif);
+  static QString ComposeVifeFd(uint8_t vife);
+  static QString ComposeVifeFb(uint8_t vife);
   uint8_t checksum() const;
   std::span<const uint8_t> userData() const { return {FFrame.UD, FFrame.dl}; }
 

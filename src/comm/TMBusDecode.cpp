@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <cmath>
+#include <limits>
 #include <cstring>
 
 namespace {
@@ -109,6 +111,20 @@ int64_t bcdTwelveDigits(std::span<const uint8_t, 6> bytes)
     value = value * 100 + high * 10 + (bytes[k] & 0x0F);
   }
   return negative ? -value : value;
+}
+
+// Shortest text that reads back as the same float, so nothing is lost on the way to a double.
+struct FloatText {
+  char text[32];
+  size_t length;
+};
+
+FloatText floatText(float value)
+{
+  FloatText result;
+  const auto end = std::to_chars(result.text, result.text + sizeof result.text, value);
+  result.length = size_t(end.ptr - result.text);
+  return result;
 }
 
 } // namespace
@@ -235,11 +251,8 @@ QString TMBus::DataRecordDecode(const TDataRecord &drecord)
   case 4:
     return QString::number(DataIntDecode(drecord.data, coding));
   case 5: {
-    // Shortest text that reads back as the same float, so nothing is lost on the way to a double.
-    char text[32];
-    const auto end = std::to_chars(text, text + sizeof text,
-                                   DataFloatDecode(std::span<const uint8_t, 4>(drecord.data, 4)));
-    return QString::fromLatin1(text, end.ptr - text);
+    const FloatText text = floatText(DataFloatDecode(std::span<const uint8_t, 4>(drecord.data, 4)));
+    return QString::fromLatin1(text.text, qsizetype(text.length));
   }
   case 6:
   case 7:
@@ -263,6 +276,52 @@ QString TMBus::DataRecordDecode(const TDataRecord &drecord)
 QString TMBus::DataRecordValue(const TDataRecord &drecord)
 {
   return DataRecordDecode(drecord);
+}
+
+TRecordNumber TMBus::DataRecordNumber(const TDataRecord &drecord)
+{
+  const auto whole = [](int64_t value) { return TRecordNumber{true, value, double(value)}; };
+  const int coding = drecord.drh.dib.dif & 0x0F;
+  switch (coding) {
+  case 1:
+  case 2:
+  case 3:
+  case 4:
+    return whole(DataIntDecode(drecord.data, coding));
+  case 5: {
+    // What the value's text reads as: a fraction or an exponent is no integer, and "-nan" is no
+    // number at all.
+    const float value = DataFloatDecode(std::span<const uint8_t, 4>(drecord.data, 4));
+    const FloatText text = floatText(value);
+    const char *end = text.text + text.length;
+    TRecordNumber number{true, 0, 0};
+    if (std::isnan(value)) {
+      number.real = std::signbit(value) ? 0.0 : std::numeric_limits<double>::quiet_NaN();
+      return number;
+    }
+    std::from_chars(text.text, end, number.real);
+    int64_t integer = 0;
+    const auto read = std::from_chars(text.text, end, integer);
+    if (read.ec == std::errc() && read.ptr == end)
+      number.integer = integer;
+    return number;
+  }
+  case 6:
+  case 7:
+    return whole(signedInteger(std::span(drecord.data).first(CodingLength[coding])));
+  case 9:
+  case 10:
+  case 11:
+  case 12:
+    return whole(DataBcdDecode(drecord.data, coding - 8));
+  case 14:
+    return whole(bcdTwelveDigits(std::span(drecord.data).first<6>()));
+  case CodingVariableLength:
+  case CodingSpecialFunction:
+    return {};
+  default:
+    return whole(0);
+  }
 }
 
 QString TMBus::DataRecordUnit(const TDataRecord &drecord)

@@ -87,7 +87,40 @@ QString TMBus::UnitPrefix(int32_t exponent)
   }
 }
 
+namespace {
+
+// The texts of every value of a one-byte code, composed once: a lookup shares its text instead of
+// formatting it again.
+template <QString (*compose)(uint8_t)>
+const QString &composedOnce(uint8_t code)
+{
+  static const std::array<QString, 256> texts = [] {
+    std::array<QString, 256> all;
+    for (size_t value = 0; value < all.size(); ++value)
+      all[value] = compose(uint8_t(value));
+    return all;
+  }();
+  return texts[code];
+}
+
+} // namespace
+
 QString TMBus::VifUnitLookup(uint8_t vif)
+{
+  return composedOnce<&TMBus::ComposeVifUnit>(vif);
+}
+
+QString TMBus::VifeFdLookup(uint8_t vife)
+{
+  return composedOnce<&TMBus::ComposeVifeFd>(vife);
+}
+
+QString TMBus::VifeFbLookup(uint8_t vife)
+{
+  return composedOnce<&TMBus::ComposeVifeFb>(vife);
+}
+
+QString TMBus::ComposeVifUnit(uint8_t vif)
 {
   const int n = vif & 7;
   const bool bit2 = vif & 4;
@@ -146,7 +179,7 @@ const char *const kLongTimeSteps[4] = {"(hours)", "(days)", "(months)", "(years)
 
 } // namespace
 
-QString TMBus::VifeFdLookup(uint8_t vife)
+QString TMBus::ComposeVifeFd(uint8_t vife)
 {
   static constexpr std::array<const char *, 0x24> plain = {
       nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
@@ -198,7 +231,7 @@ QString TMBus::VifeFdLookup(uint8_t vife)
   }
 }
 
-QString TMBus::VifeFbLookup(uint8_t vife)
+QString TMBus::ComposeVifeFb(uint8_t vife)
 {
   const int code = vife & 0x7F;
   const int n = vife & 1;

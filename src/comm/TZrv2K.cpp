@@ -42,14 +42,14 @@ int fieldIndexOf(const TDataRecord &record) {
   }
 }
 
-void storeValue(TZRV2KRealRec &record, int index, const QString &value) {
+void storeValue(TZRV2KRealRec &record, int index, const TRecordNumber &value) {
   std::visit(
       [&](auto member) {
         using Field = std::remove_reference_t<decltype(record.*member)>;
         if constexpr (std::is_same_v<Field, double>)
-          record.*member = value.toDouble();
+          record.*member = value.real;
         else if constexpr (std::is_integral_v<Field>)
-          record.*member = static_cast<Field>(value.toLongLong());
+          record.*member = static_cast<Field>(value.integer);
       },
       FieldCatalogue[size_t(index)].field);
 }
@@ -116,7 +116,7 @@ void TZrv2K::DecodeRealRec(const TDataVariable &parsed, TZRV2KRealRec &record) {
     if (vif == 0x00)
       continue;
     if (vif == 0x6D) {
-      const auto date = static_cast<uint32_t>(TMBus::DataRecordValue(r).toLongLong());
+      const auto date = static_cast<uint32_t>(TMBus::DataRecordNumber(r).integer);
       const bool hasDay = (date >> 16 & 0x1F) != 0 || (date >> 24 & 0x0F) != 0;
       record.DandT = date != 0 && hasDay ? DecodeTypeFDate(date) : QDateTime();
       // No day and no month is the meter's "no date"; any other field that names no real time
@@ -132,8 +132,8 @@ void TZrv2K::DecodeRealRec(const TDataVariable &parsed, TZRV2KRealRec &record) {
     const int index = fieldIndexOf(r);
     if (index < 0)
       continue;
-    const QString value = TMBus::DataRecordValue(r);
-    if (value.isNull())
+    const TRecordNumber value = TMBus::DataRecordNumber(r);
+    if (!value.present)
       continue;  // a record without a number leaves its field absent
     storeValue(record, index, value);
     listP |= FieldCatalogue[size_t(index)].mask;

@@ -8,6 +8,7 @@
 #include "TLogThread.h"
 
 #include <QStringBuilder>
+#include <cmath>
 #include <variant>
 
 namespace {
@@ -43,18 +44,37 @@ void checkNumber(TCounterDB &db, TCounterData &meter, const TZRV2KRealRec &recor
   }
 }
 
-// The value text of catalogue field k for the insert; empty for TSUM, which has no value.
-QString valueText(const TZRV2KRealRec &record, int k, double divisor) {
+// Catalogue field k for the insert: the literal the statement text has always carried, and the
+// same value to bind to a prepared statement.
+struct StoredValue {
+  QString literal;
+  QVariant bound;
+};
+
+// Inside this range the database reads a literal of up to 15 digits as the nearest double, the
+// value the literal's text parses to here (its scale stays within the exact powers of ten);
+// beyond it the database's reading may differ in the last bit or fail, so such a value goes in as
+// a literal.
+bool bindsAsItsLiteral(double value) {
+  const double size = std::fabs(value);
+  return size == 0 || (size >= 1e-8 && size < 1e20);
+}
+
+StoredValue storedValue(const TZRV2KRealRec &record, int k, double divisor) {
   return std::visit(
-      [&](auto member) -> QString {
+      [&](auto member) -> StoredValue {
         const auto &value = record.*member;
         using Field = std::remove_cvref_t<decltype(value)>;
-        if constexpr (std::is_same_v<Field, QDateTime>)
-          return SqlDateTime(value);
-        else if constexpr (std::is_same_v<Field, double>)
-          return FloatToSqlText(value / divisor);
-        else
-          return QString::number(value);
+        if constexpr (std::is_same_v<Field, QDateTime>) {
+          return {SqlDateTime(value), SqlDateTimeValue(value)};
+        } else if constexpr (std::is_same_v<Field, double>) {
+          const QString literal = FloatToSqlText(value / divisor);
+          const double parsed = literal.toDouble();
+          // A literal zero is read as +0 whatever its sign.
+          return {literal, bindsAsItsLiteral(parsed) ? QVariant(parsed == 0 ? 0.0 : parsed) : QVariant()};
+        } else {
+          return {QString::number(value), QVariant(qlonglong(value))};
+        }
       },
       FieldCatalogue[size_t(k)].field);
 }
@@ -99,10 +119,10 @@ bool BookkeepingUpdate(const std::function<void()> &update) {
 
 bool RecordExists(TCounterDB &db, int64_t meterId, uint16_t tableType, const QDateTime &stamp) {
   const QString table = StoreTableName(tableType);
-  TIBSQL *q = db.SelectIBQuery(QStringLiteral("select ") % table % QStringLiteral(".CID from ") % table %
-                               QStringLiteral(" WHERE ") % table % QStringLiteral(".CID=") % n(meterId) %
-                               QStringLiteral(" AND ") % table % QStringLiteral(".DT=") % SqlDateTime(stamp) %
-                               QStringLiteral(";"));
+  TIBSQL *q = db.SelectPrepared(QStringLiteral("select ") % table % QStringLiteral(".CID from ") % table %
+                                    QStringLiteral(" WHERE ") % table % QStringLiteral(".CID=? AND ") % table %
+                                    QStringLiteral(".DT=?;"),
+                                {qlonglong(meterId), SqlDateTimeValue(stamp)});
   const bool exists = !q->Eof();
   db.StopQuery();
   return exists;
@@ -140,7 +160,10 @@ bool StoreRecord(TCounterDB &db, TCounterData &meter, const TZRV2KRealRec &recor
     return true;
 
   QString names = QStringLiteral("INSERT INTO ") % table % QStringLiteral(" (CID");
-  QString values = QStringLiteral(" VALUES (") % n(meter.ID);
+  QString literals = QStringLiteral(" VALUES (") % n(meter.ID);
+  QString parameters = QStringLiteral(" VALUES (?");
+  QVariantList bound{qlonglong(meter.ID)};
+  bool bindable = true;
   bool stamped = false;
   for (int k = 0; k < FieldCount; ++k) {
     const TFieldEntry &entry = FieldCatalogue[size_t(k)];
@@ -148,19 +171,26 @@ bool StoreRecord(TCounterDB &db, TCounterData &meter, const TZRV2KRealRec &recor
     if ((mask & entry.mask) != entry.mask || entry.form == TValueForm::None)
       continue;
     const QString column = QString::fromLatin1(entry.column.data(), qsizetype(entry.column.size()));
-    values += QLatin1Char(',') + valueText(record, k, UnitDivisor(unitCodes[size_t(k)], true));
+    StoredValue value = storedValue(record, k, UnitDivisor(unitCodes[size_t(k)], true));
+    literals += QLatin1Char(',') + value.literal;
+    parameters += QStringLiteral(",?");
+    bindable = bindable && value.bound.isValid();
+    bound << std::move(value.bound);
     stamped = stamped || k == 0;
     names += QLatin1Char(',') + column;
     if (columns.IsEmpty())
-      db.UpdateIBQuery(QStringLiteral("INSERT INTO FIELDINFO (CID, FTYPE, NAME, NUM, WIDTH, VISIBLE, TABLETYPE, RAZR) VALUES (") %
-                       n(meter.ID) % QStringLiteral(", ") % n(int64_t(entry.mask)) % QStringLiteral(", ") %
-                       SqlQuote(column) % QStringLiteral(", ") % n(k + 1) % QStringLiteral(", ") %
-                       n(TFieldInfo::StoredFieldWidth) % QStringLiteral(", 1, ") % n(tableType) %
-                       QStringLiteral(", ") % n(unitCodes[size_t(k)]) % QStringLiteral(");"));
+      db.UpdatePrepared(QStringLiteral("INSERT INTO FIELDINFO (CID, FTYPE, NAME, NUM, WIDTH, VISIBLE, TABLETYPE, RAZR) "
+                                       "VALUES (?, ?, ?, ?, ?, 1, ?, ?);"),
+                        {qlonglong(meter.ID), qlonglong(entry.mask), column, k + 1, TFieldInfo::StoredFieldWidth,
+                         int(tableType), int(unitCodes[size_t(k)])});
   }
   if (!stamped)
     return false;
-  db.UpdateIBQuery(names % QStringLiteral(")") % values % QStringLiteral(");"));
+  // One prepared statement per table and field set serves every record of a batch.
+  if (bindable)
+    db.UpdatePrepared(names % QStringLiteral(")") % parameters % QStringLiteral(");"), bound);
+  else
+    db.UpdateIBQuery(names % QStringLiteral(")") % literals % QStringLiteral(");"));
   if (inserted)
     *inserted = true;
   return true;

@@ -8,9 +8,16 @@ QString SqlQuote(const QString &text) {
   return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
-QString SqlDateTime(const QDateTime &stamp) {
+QDateTime SqlDateTimeValue(const QDateTime &stamp) {
   // A missing time stamp is the zero of the date-time scale, as the database reads a null back.
-  const QDateTime value = stamp.isValid() ? stamp : QDateTime(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC);
+  if (!stamp.isValid())
+    return QDateTime(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC);
+  const QTime time = stamp.time();
+  return QDateTime(stamp.date(), QTime(time.hour(), time.minute(), time.second()), Qt::UTC);
+}
+
+QString SqlDateTime(const QDateTime &stamp) {
+  const QDateTime value = SqlDateTimeValue(stamp);
   const QString date = value.date().toString(QStringLiteral("yyyy-MM-dd"));
   if (value.time() == QTime(0, 0))
     return QLatin1Char('\'') + date + QLatin1Char('\'');

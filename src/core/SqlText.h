@@ -13,6 +13,8 @@ QString SqlQuote(const QString &text);
 // midnight. The value's date and time are written as they stand (no zone conversion); an invalid
 // value is written as the zero date-time 1899-12-30.
 QString SqlDateTime(const QDateTime &value);
+// The same date-time as a value to bind to a statement's parameter: whole seconds, no zone.
+QDateTime SqlDateTimeValue(const QDateTime &value);
 
 // The locale's short date and long time, the time left out at exactly midnight.
 QString DisplayDateTime(const QDateTime &value, const QLocale &locale = QLocale());

@@ -1,13 +1,14 @@
 #pragma once
 // The one door to the database. Callers compose complete statements; each runs in its own short
-// transaction, committed at once. Every failure is raised as DatabaseError with the server's
-// message. Not safe for concurrent use.
+// transaction, committed at once, unless a batch is open. Every failure is raised as
+// DatabaseError with the server's message. Not safe for concurrent use.
 
 #include "TIBSQL.h"
 
 #include <QIODevice>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 class TCounterDB {
 public:
@@ -27,4 +28,17 @@ public:
   virtual TIBSQL *SelectIBQuery(const QString &query) = 0;
   // Commits and frees the cursor of the last select.
   virtual void StopQuery() = 0;
+
+  // A statement with "?" parameters run with `values` bound in order. Inside a batch it is
+  // prepared once and reused; outside one it is prepared for its own transaction.
+  virtual void UpdatePrepared(const QString &query, const QVariantList &values) = 0;
+  // As SelectIBQuery, for a statement with "?" parameters prepared as UpdatePrepared's.
+  virtual TIBSQL *SelectPrepared(const QString &query, const QVariantList &values) = 0;
+
+  // From BeginBatch to CommitBatch every statement joins one open transaction. A statement that
+  // fails is undone alone and the batch goes on; all of the batch is lost when the program dies
+  // before CommitBatch. Batches do not nest.
+  virtual void BeginBatch() = 0;
+  virtual void CommitBatch() = 0;
+  virtual bool InBatch() const = 0;
 };

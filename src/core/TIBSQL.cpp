@@ -9,8 +9,18 @@ QDateTime ZeroDateTime() {
   return QDateTime(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC);
 }
 
-TIBSQL::TIBSQL(QSqlQuery &&query) : m_query(std::move(query)) {
+TIBSQL::TIBSQL(QSqlQuery &&query) : m_owned(std::move(query)), m_query(*m_owned) {
   m_eof = !m_query.next();
+}
+
+TIBSQL::TIBSQL(QSqlQuery &prepared) : m_query(prepared) {
+  m_eof = !m_query.next();
+}
+
+TIBSQL::~TIBSQL() {
+  // A prepared statement's cursor is closed so that the statement can run again.
+  if (!m_owned)
+    m_query.finish();
 }
 
 void TIBSQL::Next() {

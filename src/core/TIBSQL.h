@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 // The "zero" date-time (day 0 of the date-time scale, 1899-12-30 00:00) that a null reads as.
 QDateTime ZeroDateTime();
@@ -38,6 +39,11 @@ private:
 class TIBSQL {
 public:
   explicit TIBSQL(QSqlQuery &&query);
+  // Runs over a prepared statement that stays its owner's, to be run again after this cursor.
+  explicit TIBSQL(QSqlQuery &prepared);
+  ~TIBSQL();
+  TIBSQL(const TIBSQL &) = delete;
+  TIBSQL &operator=(const TIBSQL &) = delete;
 
   bool Eof() const { return m_eof; }
   void Next();
@@ -50,6 +56,7 @@ public:
 
 private:
   friend class TIBField;
-  QSqlQuery m_query;
+  std::optional<QSqlQuery> m_owned;
+  QSqlQuery &m_query;
   bool m_eof = true;
 };

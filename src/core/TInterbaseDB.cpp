@@ -6,6 +6,7 @@
 #include <QAtomicInt>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <functional>
 
 namespace {
 QString errorText(const QSqlError &error) {
@@ -48,6 +49,7 @@ TInterbaseDB::TInterbaseDB(const DatabaseSettings &settings) : m_path(settings.p
 
 TInterbaseDB::~TInterbaseDB() {
   m_cursor.reset();
+  m_prepared.clear();
   {
     QSqlDatabase db = connection();
     if (db.isOpen()) {
@@ -77,39 +79,71 @@ void TInterbaseDB::commitTransaction() {
   }
 }
 
-void TInterbaseDB::execute(const QString &query, const QByteArray *blob) {
+void TInterbaseDB::beginStatement() {
   if (m_cursor)
     throw DatabaseError(QStringLiteral("Transaction is active"));
-  for (int attempt = 1;; ++attempt) {
+  if (!m_batch)
     startTransaction();
+}
+
+void TInterbaseDB::endStatement() {
+  if (!m_batch)
+    commitTransaction();
+}
+
+void TInterbaseDB::bind(QSqlQuery &statement, const QVariantList &values) {
+  for (int k = 0; k < values.size(); ++k)
+    statement.bindValue(k, values[k]);
+}
+
+void TInterbaseDB::execute(const std::function<bool(QSqlQuery &)> &run) {
+  for (int attempt = 1;; ++attempt) {
+    beginStatement();
     QSqlError failure;
     {
       QSqlQuery statement(connection());
-      bool ok;
-      if (blob) {
-        ok = statement.prepare(query);
-        if (ok) {
-          statement.bindValue(QStringLiteral(":PARAM"), *blob);
-          ok = statement.exec();
-        }
-      } else {
-        ok = statement.exec(query);
-      }
-      if (!ok)
+      if (!run(statement))
         failure = statement.lastError();
     }
     // The transaction ends whether or not the statement succeeded, so the next one starts clean.
-    commitTransaction();
+    endStatement();
     if (!failure.isValid())
       return;
-    // Each statement is a transaction of its own, so running it again is the same change.
-    if (!isUpdateConflict(failure) || attempt == kConflictAttempts)
+    // Each statement is a transaction of its own, so running it again is the same change; inside a
+    // batch the earlier statements would not run again with it.
+    if (m_batch || !isUpdateConflict(failure) || attempt == kConflictAttempts)
       throw DatabaseError(errorText(failure));
   }
 }
 
+TIBSQL *TInterbaseDB::openCursor(const std::function<bool(QSqlQuery &)> &run) {
+  beginStatement();
+  QSqlQuery select(connection());
+  select.setForwardOnly(true);
+  if (!run(select)) {
+    const QString message = errorText(select.lastError());
+    select = QSqlQuery();
+    endStatement();
+    throw DatabaseError(message);
+  }
+  m_cursor = std::make_unique<TIBSQL>(std::move(select));
+  return m_cursor.get();
+}
+
+QSqlQuery &TInterbaseDB::batchStatement(const QString &query) {
+  if (m_cursor)
+    throw DatabaseError(QStringLiteral("Transaction is active"));
+  if (const auto found = m_prepared.find(query); found != m_prepared.end())
+    return *found->second;
+  auto statement = std::make_unique<QSqlQuery>(connection());
+  statement->setForwardOnly(true);
+  if (!statement->prepare(query))
+    throw DatabaseError(errorText(statement->lastError()));
+  return *m_prepared.emplace(query, std::move(statement)).first->second;
+}
+
 void TInterbaseDB::UpdateIBQuery(const QString &query) {
-  execute(query, nullptr);
+  execute([&](QSqlQuery &statement) { return statement.exec(query); });
 }
 
 void TInterbaseDB::UpdateIBQueryParam(const QString &query, QIODevice &param) {
@@ -122,16 +156,50 @@ void TInterbaseDB::UpdateIBQueryParam(const QString &query, QIODevice &param) {
     content = param.readAll();
     param.seek(position);
   }
-  execute(query, &content);
+  execute([&](QSqlQuery &statement) {
+    if (!statement.prepare(query))
+      return false;
+    statement.bindValue(QStringLiteral(":PARAM"), content);
+    return statement.exec();
+  });
 }
 
 void TInterbaseDB::UpdateListQuery(const QStringList &query) {
-  execute(query.join(QLatin1Char('\n')), nullptr);
+  UpdateIBQuery(query.join(QLatin1Char('\n')));
+}
+
+void TInterbaseDB::UpdatePrepared(const QString &query, const QVariantList &values) {
+  if (!m_batch) {
+    execute([&](QSqlQuery &statement) {
+      if (!statement.prepare(query))
+        return false;
+      bind(statement, values);
+      return statement.exec();
+    });
+    return;
+  }
+  QSqlQuery &statement = batchStatement(query);
+  bind(statement, values);
+  if (!statement.exec())
+    throw DatabaseError(errorText(statement.lastError()));
 }
 
 void TInterbaseDB::UpdateAllOrNothing(const QStringList &statements) {
   if (m_cursor)
     throw DatabaseError(QStringLiteral("Transaction is active"));
+  if (m_batch) {
+    // Inside the batch's transaction a savepoint undoes the list alone.
+    QSqlQuery statement(connection());
+    statement.exec(QStringLiteral("SAVEPOINT ALL_OR_NOTHING"));
+    for (const QString &query : statements)
+      if (!statement.exec(query)) {
+        const QString message = errorText(statement.lastError());
+        statement.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ALL_OR_NOTHING"));
+        throw DatabaseError(message);
+      }
+    statement.exec(QStringLiteral("RELEASE SAVEPOINT ALL_OR_NOTHING"));
+    return;
+  }
   for (int attempt = 1;; ++attempt) {
     startTransaction();
     QSqlError failure;
@@ -155,18 +223,25 @@ void TInterbaseDB::UpdateAllOrNothing(const QStringList &statements) {
 }
 
 TIBSQL *TInterbaseDB::SelectIBQuery(const QString &query) {
-  if (m_cursor)
-    throw DatabaseError(QStringLiteral("Transaction is active"));
-  startTransaction();
-  QSqlQuery select(connection());
-  select.setForwardOnly(true);
-  if (!select.exec(query)) {
-    const QString message = errorText(select.lastError());
-    select = QSqlQuery();
-    commitTransaction();
+  return openCursor([&](QSqlQuery &select) { return select.exec(query); });
+}
+
+TIBSQL *TInterbaseDB::SelectPrepared(const QString &query, const QVariantList &values) {
+  if (!m_batch)
+    return openCursor([&](QSqlQuery &select) {
+      if (!select.prepare(query))
+        return false;
+      bind(select, values);
+      return select.exec();
+    });
+  QSqlQuery &statement = batchStatement(query);
+  bind(statement, values);
+  if (!statement.exec()) {
+    const QString message = errorText(statement.lastError());
+    statement.finish();
     throw DatabaseError(message);
   }
-  m_cursor = std::make_unique<TIBSQL>(std::move(select));
+  m_cursor = std::make_unique<TIBSQL>(statement);
   return m_cursor.get();
 }
 
@@ -174,5 +249,22 @@ void TInterbaseDB::StopQuery() {
   if (!m_cursor)
     return;
   m_cursor.reset();
+  endStatement();
+}
+
+void TInterbaseDB::BeginBatch() {
+  if (m_batch || m_cursor)
+    throw DatabaseError(QStringLiteral("Transaction is active"));
+  startTransaction();
+  m_batch = true;
+}
+
+void TInterbaseDB::CommitBatch() {
+  if (!m_batch)
+    return;
+  if (m_cursor)
+    throw DatabaseError(QStringLiteral("Transaction is active"));
+  m_prepared.clear();
+  m_batch = false;
   commitTransaction();
 }

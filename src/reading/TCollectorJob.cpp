@@ -55,6 +55,19 @@ TCollectorJob::~TCollectorJob() {
   }
   if (running)
     ReadingActive = false;
+  // What the replay stored so far stays.
+  try {
+    commitBatch();
+  } catch (const std::exception &error) {
+    LogAdd(QString::fromUtf8(error.what()));
+  }
+}
+
+void TCollectorJob::commitBatch() {
+  if (!FDataBase.InBatch())
+    return;
+  FBatchRecords = 0;
+  FDataBase.CommitBatch();
 }
 
 bool TCollectorJob::beginRead() {
@@ -214,6 +227,7 @@ void TCollectorJob::StartReplay(int64_t position) {
     columns.Clear();
   zrv2kRecord = reader->CData();
   FRunStart = position;
+  FDataBase.BeginBatch();
   FZrv2k = reader;
   reader->ReadAllData();
   FNoData = false;
@@ -260,6 +274,10 @@ void TCollectorJob::OnZrv2kAddRealData(TZRV2KRealRec &newData, uint64_t list, ui
     FZrv2k->SetStopLoop(true);
   // The first record of a table type has just written the columns; later ones find them.
   LoadFieldInfo(nullptr, meter.ID, FDataBase, TableType, columns);
+  if (++FBatchRecords == RecordsPerBatch) {
+    commitBatch();
+    FDataBase.BeginBatch();
+  }
   if (LogThread)
     LogThread->AddZRV2KInfo(&newData);
   if (inserted)
@@ -286,6 +304,12 @@ void TCollectorJob::TerminateZrv2kRead(TAbstructCounter *reader) {
     // Runs from the event loop: reported, not thrown on.
     LogAdd(QString::fromUtf8(error.what()));
     fail(QString::fromUtf8(error.what()));
+  }
+  try {
+    commitBatch();
+  } catch (const std::exception &error) {
+    LogAdd(QString::fromUtf8(error.what()));
+    FFailed = true;
   }
   NumbersList.clear();
   FEarliest = FLatest = QDateTime();

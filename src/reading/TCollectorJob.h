@@ -103,6 +103,12 @@ private:
   // Marks the read failed; the first reason given is the one its summary names.
   void fail(const QString &reason);
   TFieldInfoCollection &replayColumns(uint16_t tableType);
+  // Commits the replay's open batch of records, if any.
+  void commitBatch();
+
+  // Records of a replay are stored in batches of this many, each one transaction: a replay that
+  // dies loses at most its open batch, which the next replay of the dump stores.
+  static constexpr int RecordsPerBatch = 250;
 
   TCounterDB &FDataBase;
   PCounterData FData;
@@ -119,6 +125,7 @@ private:
   QString m_failureReason;
   bool FCancelled = false;
   int FSkippedFrames = 0;
+  int FBatchRecords = 0;   // records of the open batch
   bool FCollectorStopped = false;   // the operator ended the collector's transfer
   TVadiRerori *FSchetchik = nullptr;
   // The heat calculator of the replay run in progress; it belongs to that run's reader.
