@@ -24,16 +24,16 @@ public:
   bool CallableFromAnyThread() const override { return true; }
 };
 
-// Bytes on the wire in both directions, from the trace of the read: every request sent and every
-// complete answer taken in.
+// Bytes on the wire in both directions, from the trace of the read: every frame sent ("> ") and
+// every answer taken in ("< "), each line after its time stamp.
 qint64 wireBytes(const QString &traceFile) {
   QFile file(traceFile);
   file.open(QIODevice::ReadOnly);
   qint64 bytes = 0;
   for (const QByteArray &line : file.readAll().split('\n')) {
-    const qsizetype colon = line.indexOf(": ");
-    if (line.contains("]  sent: ") || line.contains("]  convert received: "))
-      bytes += (line.size() - colon - 2 + 1) / 3;
+    const QByteArray frame = line.mid(line.indexOf(' ') + 1);
+    if ((frame.startsWith("> ") || frame.startsWith("< ")) && !frame.startsWith("< ("))
+      bytes += (frame.size() - 2 + 1) / 3;
   }
   return bytes;
 }
