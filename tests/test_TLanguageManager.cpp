@@ -3,6 +3,9 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QFile>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -152,6 +155,34 @@ TEST(ShippedLanguages, EnglishIsFound) {
   EXPECT_TRUE(manager.FileList().contains(QStringLiteral("English")));
   ASSERT_TRUE(manager.SetLang(nullptr, nullptr, QStringLiteral("English")));
   EXPECT_EQ(manager.Get(QStringLiteral("cnv002Stop"), QString()), QStringLiteral("Database upgrade to version 002 finished"));
+}
+
+// Every language key the program's sources use has its English text: a key is the literal given
+// to Lang, text or Get, or a literal followed by its Russian default (the keys of the tables).
+TEST(ShippedLanguages, EnglishHasATextForEveryKeyTheSourcesUse) {
+  const QString key = QStringLiteral(R"re("([a-z]{1,6}[A-Z][A-Za-z0-9_]*)")re");
+  const QRegularExpression asArgument(QStringLiteral(R"re(\b(?:Lang|text|Get)\(\s*(?:QStringLiteral\()?)re") + key);
+  const QRegularExpression withDefault(key + QStringLiteral(R"re(\)?\s*,\s*(?:QStringLiteral\(|QLatin1String\()?"[^"\n]*[^\x{0}-\x{7F}])re"));
+  TLanguageManager manager(test::sourceDir() + QStringLiteral("/resources/language"));
+  ASSERT_TRUE(manager.SetLang(nullptr, nullptr, QStringLiteral("English")));
+  QStringList missing;
+  int found = 0;
+  QDirIterator files(test::sourceDir() + QStringLiteral("/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                     QDirIterator::Subdirectories);
+  while (files.hasNext()) {
+    QFile file(files.next());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString source = QString::fromUtf8(file.readAll());
+    for (const QRegularExpression *pattern : {&asArgument, &withDefault})
+      for (const QRegularExpressionMatch &match : pattern->globalMatch(source)) {
+        ++found;
+        const QString where = match.captured(1) + QStringLiteral(" (") + QFileInfo(file).fileName() + QLatin1Char(')');
+        if (manager.Get(match.captured(1), QString()).isEmpty() && !missing.contains(where))
+          missing << where;
+      }
+  }
+  EXPECT_GT(found, 200) << "the patterns no longer find the sources' keys";
+  EXPECT_TRUE(missing.isEmpty()) << missing.join(QStringLiteral(", ")).toStdString();
 }
 
 } // namespace
