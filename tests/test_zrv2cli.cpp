@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <csignal>
@@ -190,6 +191,37 @@ TEST(zrv2cli, QtStartUpChatterStaysOffStderr) {
   EXPECT_EQ(run.err, QString()) << run.err.toStdString();
 }
 
+// The language the options name is the one of the log lines and of a failed read's reason.
+TEST(zrv2cli, TheChosenLanguageSpeaksInTheLogAndTheSummaries) {
+  test::TempDatabase temp;
+  const QStringList base = {QStringLiteral("--database"), temp.settings().path};
+  const int64_t id = InsertNewCounter(temp.db(), ctHeatCalculator, QStringLiteral("0"), 0);
+  quint16 closedPort = 0;
+  {
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    closedPort = server.serverPort();
+  }
+  ASSERT_EQ(zrv2cli(base + QStringList{"meter", "set", QString::number(id), "line=tcp", "ip=127.0.0.1",
+                                       "tcpport=" + QString::number(closedPort)})
+                .exitCode,
+            0);
+  const CliRun russian = zrv2cli(base + QStringList{"read", QString::number(id)});
+  EXPECT_EQ(russian.exitCode, 1);
+  const QString refusedRu = QStringLiteral("Адрес 127.0.0.1 отклонил соединение на порт %1").arg(closedPort);
+  EXPECT_TRUE(russian.err.contains(refusedRu)) << russian.err.toStdString();
+  EXPECT_TRUE(russian.out.contains(QStringLiteral("the read failed: ") + refusedRu)) << russian.out.toStdString();
+
+  const CliRun chosen = zrv2cli(base + QStringList{"options", "language=English"});
+  ASSERT_EQ(chosen.exitCode, 0) << chosen.err.toStdString();
+  EXPECT_TRUE(chosen.out.contains(QStringLiteral("language    = English")));
+  const CliRun english = zrv2cli(base + QStringList{"read", QString::number(id)});
+  const QString refusedEn = QStringLiteral("127.0.0.1 refused the connection on port %1").arg(closedPort);
+  EXPECT_TRUE(english.err.contains(refusedEn)) << english.err.toStdString();
+  EXPECT_FALSE(english.err.contains(QStringLiteral("Адрес"))) << english.err.toStdString();
+  EXPECT_TRUE(english.out.contains(QStringLiteral("the read failed: ") + refusedEn)) << english.out.toStdString();
+}
+
 TEST(zrv2cli, RefusesUnknownOptionsAndBadValuesWithoutSaving) {
   test::TempDatabase temp;
   const QStringList base = {QStringLiteral("--database"), temp.settings().path, QStringLiteral("options")};
@@ -202,6 +234,7 @@ TEST(zrv2cli, RefusesUnknownOptionsAndBadValuesWithoutSaving) {
       {"dtr=handshake", "a serial port here has no DTR handshake"},  // the same words as meter set
       {"dtr=sometimes", "off or on"},
       {"rts=toggle", "a serial port here has no RTS toggle"},
+      {"language=Klingon", "the name of a language file"},
   };
   for (const auto &c : cases) {
     const CliRun run = zrv2cli(base + QStringList{QStringLiteral("hour-limit=5"), QLatin1String(c.arg)});

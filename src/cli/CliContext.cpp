@@ -2,8 +2,11 @@
 
 #include "ConsoleLogSink.h"
 #include "DatabaseError.h"
+#include "DisplayLocale.h"
+#include "Options.h"
 #include "SchemaVersion.h"
 #include "TInterbaseDB.h"
+#include "TLanguageManager.h"
 #include "TLogThread.h"
 
 #include <QFileInfo>
@@ -43,6 +46,10 @@ TInterbaseDB &CliContext::database() {
       throw DatabaseError(openFailureHint(m_settings, error.message()));
     }
     CheckDataBaseVersion(*m_db);
+    // The log lines and dates follow the language the options name, as in the windows.
+    LoadOptions(*m_db);
+    if (LanguageManager().SetLang(nullptr, nullptr, Opt.Lang))
+      ApplyDisplayLocale();
   }
   return *m_db;
 }

@@ -4,6 +4,7 @@
 #include "CliValues.h"
 #include "Enumerations.h"
 #include "Options.h"
+#include "TLanguageManager.h"
 #include "TInterbaseDB.h"
 #include "TMeterParameters.h"
 
@@ -138,6 +139,14 @@ const std::vector<OptionKey> &optionKeys() {
        [] { return SerialSettingWord(TSerialSetting::DTR, ZRV2Opt.DTR); }, setLineControl(ZRV2Opt.DTR, TSerialSetting::DTR)},
       {"rts", "off, on or handshake (disable, enable; RTS/CTS); a serial port here has no RTS toggle",
        [] { return SerialSettingWord(TSerialSetting::RTS, ZRV2Opt.RTS); }, setLineControl(ZRV2Opt.RTS, TSerialSetting::RTS)},
+      // The interface language of the windows: the name a language file gives itself.
+      {"language", "the name of a language file beside the program (English, Русский)", [] { return Opt.Lang; },
+       [](const QString &value) {
+         if (!LanguageManager().FileList().contains(value))
+           return false;
+         Opt.Lang = value;
+         return true;
+       }},
   };
   return keys;
 }
@@ -160,7 +169,6 @@ void printOptions() {
   QTextStream out(stdout);
   for (const OptionKey &option : optionKeys())
     out << QString::fromLatin1(option.key).leftJustified(11) << " = " << option.show() << '\n';
-  out << QStringLiteral("language").leftJustified(11) << " = " << Opt.Lang << '\n';
 }
 
 } // namespace
