@@ -219,6 +219,8 @@ TEST(zrv2cli, TheChosenLanguageSpeaksInTheLogAndTheSummaries) {
   const QString refusedEn = QStringLiteral("127.0.0.1 refused the connection on port %1").arg(closedPort);
   EXPECT_TRUE(english.err.contains(refusedEn)) << english.err.toStdString();
   EXPECT_FALSE(english.err.contains(QStringLiteral("Адрес"))) << english.err.toStdString();
+  // Loading the language is no event of the command's log.
+  EXPECT_FALSE(english.err.contains(QStringLiteral("Interface language"))) << english.err.toStdString();
   EXPECT_TRUE(english.out.contains(QStringLiteral("the read failed: ") + refusedEn)) << english.out.toStdString();
 }
 

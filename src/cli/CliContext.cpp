@@ -48,7 +48,7 @@ TInterbaseDB &CliContext::database() {
     CheckDataBaseVersion(*m_db);
     // The log lines and dates follow the language the options name, as in the windows.
     LoadOptions(*m_db);
-    if (LanguageManager().SetLang(nullptr, nullptr, Opt.Lang))
+    if (LanguageManager().UseLanguage(Opt.Lang))
       ApplyDisplayLocale();
   }
   return *m_db;

@@ -104,6 +104,14 @@ bool TLanguageManager::SetLang(TCounterDB *dataBase, LanguageMenu *menu, const Q
   return matched;
 }
 
+bool TLanguageManager::UseLanguage(const QString &LangName) {
+  const qsizetype index = FFileList.indexOf(LangName);
+  if (index < 0)
+    return false;
+  setTable(loadFile(FPathList[index]));
+  return true;
+}
+
 void TLanguageManager::ItemOnClick(const QString &caption) {
   Opt.Lang = nameOfCaption(caption);
   if (m_selectLanguage)
