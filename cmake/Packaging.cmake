@@ -1,5 +1,6 @@
 # `cpack -G DEB` in the build folder: one Debian package with the three programs and their data.
 set(CPACK_PACKAGE_NAME zrv2)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "the zrv2 authors")
 set(CPACK_PACKAGE_CONTACT "the zrv2 authors <zrv2@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Heat-meter reader: reads heat-energy calculators and keeps their archives")
