@@ -4,6 +4,7 @@
 
 #include "DatabaseError.h"
 #include "FirebirdEnvironment.h"
+#include "ProgramDataDir.h"
 #include "SqlText.h"
 #include "TInterbaseDB.h"
 
@@ -70,9 +71,7 @@ QStringList SplitSqlScript(const QString &script) {
 }
 
 QString DatabaseScriptPath() {
-  const QString folder = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
-                                                     : QDir::currentPath();
-  return QDir(folder).filePath(QStringLiteral("create_database.sql"));
+  return QDir(ProgramDataDir()).filePath(QStringLiteral("create_database.sql"));
 }
 
 namespace {

@@ -11,7 +11,7 @@
 // (trigger bodies contain semicolons). Comments and blank statements are left out.
 QStringList SplitSqlScript(const QString &script);
 
-// Path of create_database.sql beside the program.
+// Path of create_database.sql in the program's data folder.
 QString DatabaseScriptPath();
 
 // Creates the database file (character set UTF8) and runs the script in it. Refuses an existing

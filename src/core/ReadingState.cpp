@@ -1,6 +1,7 @@
 #include "ReadingState.h"
 
-#include <QCoreApplication>
+#include "ProgramDataDir.h"
+
 #include <QDir>
 
 bool ReadingActive = false;
@@ -46,6 +47,5 @@ void TReadingState::Stop(bool failed) {
 }
 
 QString ReportFolder() {
-  const QString folder = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
-  return QDir(folder).filePath(QStringLiteral("rep")) + QLatin1Char('/');
+  return QDir(ProgramDataDir()).filePath(QStringLiteral("rep")) + QLatin1Char('/');
 }

@@ -42,5 +42,5 @@ private:
   int16_t m_offOnReal = acNone;
 };
 
-// The folder of the report templates: "rep" beside the program, with a trailing slash.
+// The folder of the report templates: "rep" in the program's data folder, with a trailing slash.
 QString ReportFolder();

@@ -1,19 +1,17 @@
 #include "TLanguageManager.h"
 
 #include "Options.h"
+#include "ProgramDataDir.h"
 #include "TLogThread.h"
 #include "TextEncoding.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
 TLanguageManager::TLanguageManager(const QString &folder) {
   QString base = folder;
   if (base.isEmpty()) {
-    const QString programFolder = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
-                                                               : QDir::currentPath();
-    base = QDir(programFolder).filePath(QStringLiteral("language"));
+    base = QDir(ProgramDataDir()).filePath(QStringLiteral("language"));
   }
   m_langPath = QDir::cleanPath(base) + QLatin1Char('/');
 

@@ -21,7 +21,7 @@ public:
 
 class TLanguageManager {
 public:
-  // Scans `folder` (the "language" folder beside the program when empty) for language files.
+  // Scans `folder` (the "language" folder in the program's data folder when empty) for language files.
   explicit TLanguageManager(const QString &folder = {});
 
   // The text of the key in the language in use, else `DefValue`. Safe from any thread.
