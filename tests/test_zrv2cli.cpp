@@ -236,7 +236,7 @@ TEST(zrv2cli, RefusesUnknownOptionsAndBadValuesWithoutSaving) {
       {"dtr=handshake", "a serial port here has no DTR handshake"},  // the same words as meter set
       {"dtr=sometimes", "off or on"},
       {"rts=toggle", "a serial port here has no RTS toggle"},
-      {"language=Klingon", "the name of a language file"},
+      {"language=Klingon", "language files (English"},
   };
   for (const auto &c : cases) {
     const CliRun run = zrv2cli(base + QStringList{QStringLiteral("hour-limit=5"), QLatin1String(c.arg)});

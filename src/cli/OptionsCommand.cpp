@@ -140,7 +140,7 @@ const std::vector<OptionKey> &optionKeys() {
       {"rts", "off, on or handshake (disable, enable; RTS/CTS); a serial port here has no RTS toggle",
        [] { return SerialSettingWord(TSerialSetting::RTS, ZRV2Opt.RTS); }, setLineControl(ZRV2Opt.RTS, TSerialSetting::RTS)},
       // The interface language of the windows: the name a language file gives itself.
-      {"language", "the name of a language file beside the program (English, Русский)", [] { return Opt.Lang; },
+      {"language", "the name of one of the program's language files (English, Русский)", [] { return Opt.Lang; },
        [](const QString &value) {
          if (!LanguageManager().FileList().contains(value))
            return false;
