@@ -542,7 +542,7 @@ TEST_F(MainWindowTest, F1AnywhereInTheWindowOpensTheHelpFile) {
 
   ASSERT_EQ(catcher.urls.size(), 1);
   EXPECT_EQ(catcher.urls[0].toLocalFile(),
-            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("MeterHelp.chm")));
+            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("manual/ru/index.html")));
 }
 
 TEST_F(MainWindowTest, TheLogIsSavedUnderTheNameChosenWithTheLogExtension) {

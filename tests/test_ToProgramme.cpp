@@ -1,4 +1,4 @@
-// The About box: its texts, the system information program it starts and the web page it opens.
+// The About box: its texts, the system information program it starts and the manual page it opens.
 
 #include "ToProgramme.h"
 #include "TestSupport.h"
@@ -73,17 +73,21 @@ TEST(ToProgramme, WithoutAnInformationProgramTheLogNamesWhatToInstall) {
   EXPECT_TRUE(log.lines()[0].contains(ToProgramme::SystemInformationCandidates().join(QStringLiteral(", "))));
 }
 
-TEST(ToProgramme, SupportOpensTheProjectsWebPageAndCloses) {
+TEST(ToProgramme, SupportOpensTheManualsContactSectionAndCloses) {
   UrlCatcher catcher;
-  const QString scheme = QUrl(ToProgramme::SupportAddress()).scheme();
-  QDesktopServices::setUrlHandler(scheme, &catcher, "open");
+  QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
   ToProgramme box;
   box.show();
   box.findChild<QPushButton *>(QStringLiteral("Support"))->click();
-  QDesktopServices::unsetUrlHandler(scheme);
+  QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 
   ASSERT_EQ(catcher.urls.size(), 1);
-  EXPECT_EQ(catcher.urls[0], QUrl(ToProgramme::SupportAddress()));
+  EXPECT_EQ(catcher.urls[0].fragment(), QStringLiteral("contact"));
+  // The page copied beside the program, in the interface language, holds the anchor.
+  QFile page(catcher.urls[0].toLocalFile());
+  EXPECT_TRUE(page.fileName().endsWith(QStringLiteral("/manual/ru/index.html"))) << page.fileName().toStdString();
+  ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(page.readAll().contains("id=\"contact\""));
   EXPECT_EQ(box.result(), QDialog::Accepted);
   EXPECT_FALSE(box.isVisible());
 }

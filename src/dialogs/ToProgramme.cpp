@@ -12,7 +12,6 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QStandardPaths>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -94,8 +93,6 @@ QString ToProgramme::SystemInformationProgram() {
   return {};
 }
 
-QString ToProgramme::SupportAddress() { return QStringLiteral(ZRV2_SUPPORT_URL); }
-
 void ToProgramme::SystemClick() {
   const QString program = SystemInformationProgram();
   // A fixed program without arguments: nothing typed by anyone reaches the command.
@@ -108,6 +105,6 @@ void ToProgramme::SystemClick() {
 }
 
 void ToProgramme::SupportClick() {
-  QDesktopServices::openUrl(QUrl(SupportAddress()));
+  QDesktopServices::openUrl(ManualContactAddress());
   accept();
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The About box: title with version, the notice, and buttons for the system information program
-// and the project's web page.
+// and the manual's contact section.
 
 #include <QDialog>
 #include <QStringList>
@@ -17,8 +17,6 @@ public:
   static QStringList SystemInformationCandidates();
   // The full path of the first candidate found, or an empty text.
   static QString SystemInformationProgram();
-  // The web page "Поддержка" opens.
-  static QString SupportAddress();
 
 private:
   void SystemClick();
