@@ -163,16 +163,32 @@ TEST_F(MainWindowTest, WithoutItsDatabaseTheWindowOpensEmptyAndSaysWhyAndHow) {
   EXPECT_TRUE(log[0].contains(missing) && log[0].contains(QLatin1String("zrv2cli --database")))
       << log[0].toStdString();
 
-  // Database actions say why they do nothing; read without a meter only asks for one.
-  clearLog();
-  action("AddCounter")->trigger();
-  action("StartOptions")->trigger();
-  action("ReadCounter")->trigger();
-  log = shownLog();
-  ASSERT_EQ(log.size(), 3);
-  EXPECT_TRUE(log[0].startsWith(QStringLiteral("База данных не открыта"))) << log.join(QLatin1Char('\n')).toStdString();
-  EXPECT_EQ(log[1], log[0]);
-  EXPECT_EQ(log[2], QStringLiteral("Выберите прибор, пожалуйста."));
+
+  // The meter actions wait for a database; the page area offers one.
+  for (const char *name : {"EditCounter", "AddCounter", "ReadCounter", "StopRead", "ToolButton14", "StartOptions"})
+    EXPECT_FALSE(action(name)->isEnabled()) << name;
+  EXPECT_FALSE(window.pcInfo()->isVisibleTo(&window));
+  auto *create = window.findChild<QPushButton *>(QStringLiteral("CreateDataBase"));
+  ASSERT_NE(create, nullptr);
+  EXPECT_TRUE(create->isVisibleTo(&window));
+
+  // Create makes a working database where the operator chooses, and the window starts on it.
+  const QString chosen = QDir(m_temp.folder()).filePath(QStringLiteral("site.hdb"));
+  test::answerNextModal([&](QWidget *box) {
+    auto *dialog = qobject_cast<QFileDialog *>(box);
+    ASSERT_NE(dialog, nullptr);
+    dialog->selectFile(chosen);
+    static_cast<QDialog *>(dialog)->accept();
+  });
+  create->click();
+  ASSERT_NE(window.DataBase(), nullptr) << shownLog().join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(window.DataBaseName(), chosen);
+  for (const char *name : {"EditCounter", "AddCounter", "ReadCounter", "StopRead", "ToolButton14", "StartOptions"})
+    EXPECT_TRUE(action(name)->isEnabled()) << name;
+  EXPECT_TRUE(window.pcInfo()->isVisibleTo(&window));
+  EXPECT_FALSE(create->isVisibleTo(&window));
+  window.AddCounter();
+  EXPECT_EQ(window.Tree()->rowCount(), 1);
 }
 
 TEST_F(MainWindowTest, SelectingANodeShowsItsNameButtonsAndParameters) {
