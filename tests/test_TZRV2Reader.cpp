@@ -2,6 +2,7 @@
 // requests, adding meters, languages, help, the event log display, and a screenshot to look at.
 
 #include "CounterRows.h"
+#include "DatabaseSettings.h"
 #include "ModemRows.h"
 #include "Options.h"
 #include "ReadingState.h"
@@ -189,6 +190,23 @@ TEST_F(MainWindowTest, WithoutItsDatabaseTheWindowOpensEmptyAndSaysWhyAndHow) {
   EXPECT_FALSE(create->isVisibleTo(&window));
   window.AddCounter();
   EXPECT_EQ(window.Tree()->rowCount(), 1);
+}
+
+// A missing default database is offered for creation where it would live; Cancel leaves the
+// window without one and makes nothing.
+TEST_F(MainWindowTest, AMissingDefaultDatabaseIsOfferedAndCancelLeavesTheWindowWithout) {
+  const QString defaultPath = DatabaseSettingsFor().path;
+  if (QFileInfo::exists(defaultPath))
+    GTEST_SKIP() << "a default database exists at " << defaultPath.toStdString();
+  QString question;
+  test::answerNextMessageBox(QMessageBox::Cancel, &question);
+  m_window = std::make_unique<TZRV2Reader>();
+
+  EXPECT_TRUE(question.contains(defaultPath)) << question.toStdString();
+  EXPECT_EQ(m_window->DataBase(), nullptr);
+  EXPECT_EQ(m_window->DataBaseName(), defaultPath);
+  EXPECT_FALSE(QFileInfo::exists(defaultPath));
+  EXPECT_FALSE(action("ReadCounter")->isEnabled());
 }
 
 TEST_F(MainWindowTest, SelectingANodeShowsItsNameButtonsAndParameters) {
