@@ -211,6 +211,39 @@ TEST(TInterbaseDB, CreateRefusesAnExistingFile) {
                DatabaseError);
 }
 
+// The default database stays beside the program for portable use; an installed program, whose
+// folder the user cannot write, keeps it in the user's data folder, which the first creation makes.
+TEST(TInterbaseDB, TheDefaultDatabaseIsBesideAWritableProgramOrInTheUsersDataFolder) {
+  QTemporaryDir dir;
+  const QString program = dir.filePath(QStringLiteral("bin"));
+  const QString emptyProgram = dir.filePath(QStringLiteral("empty-bin"));
+  const QString data = dir.filePath(QStringLiteral("data/zrv2"));
+  ASSERT_TRUE(QDir().mkpath(program) && QDir().mkpath(emptyProgram));
+  QFile portable(QDir(program).filePath(QStringLiteral("PLINT.HDB")));
+  ASSERT_TRUE(portable.open(QIODevice::WriteOnly));
+  portable.close();
+  const struct { QString folder; bool writable; QString expected; } cases[] = {
+      {emptyProgram, true, QDir(emptyProgram).filePath(QStringLiteral("PLINT.HDB"))},
+      {emptyProgram, false, QDir(data).filePath(QStringLiteral("PLINT.HDB"))},
+      {program, false, portable.fileName()},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(DefaultDatabasePath(c.folder, c.writable, data), c.expected) << c.folder.toStdString() << c.writable;
+
+  const QString inDataFolder = DefaultDatabasePath(emptyProgram, false, data);
+  CreateDatabase(DatabaseSettingsFor(inDataFolder), test::sourceDir() + QStringLiteral("/resources/create_database.sql"));
+  TInterbaseDB opened(DatabaseSettingsFor(inDataFolder));
+  EXPECT_EQ(lastCounterId(opened), 0);
+
+  const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+  qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("xdg")).toLocal8Bit());
+  EXPECT_EQ(UserDataFolder(), dir.filePath(QStringLiteral("xdg/zrv2")));
+  qunsetenv("XDG_DATA_HOME");
+  EXPECT_EQ(UserDataFolder(), QDir::home().filePath(QStringLiteral(".local/share/zrv2")));
+  if (!dataHome.isEmpty())
+    qputenv("XDG_DATA_HOME", dataHome);
+}
+
 // A creation that fails half way, or is stopped, leaves no file behind that would open as a
 // half-made database.
 TEST(TInterbaseDB, CreateLeavesNothingWhenItFailsOrIsStopped) {

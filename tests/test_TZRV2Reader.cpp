@@ -2,6 +2,7 @@
 // requests, adding meters, languages, help, the event log display, and a screenshot to look at.
 
 #include "CounterRows.h"
+#include "DatabaseSettings.h"
 #include "ModemRows.h"
 #include "Options.h"
 #include "ReadingState.h"
@@ -163,16 +164,49 @@ TEST_F(MainWindowTest, WithoutItsDatabaseTheWindowOpensEmptyAndSaysWhyAndHow) {
   EXPECT_TRUE(log[0].contains(missing) && log[0].contains(QLatin1String("zrv2cli --database")))
       << log[0].toStdString();
 
-  // Database actions say why they do nothing; read without a meter only asks for one.
-  clearLog();
-  action("AddCounter")->trigger();
-  action("StartOptions")->trigger();
-  action("ReadCounter")->trigger();
-  log = shownLog();
-  ASSERT_EQ(log.size(), 3);
-  EXPECT_TRUE(log[0].startsWith(QStringLiteral("База данных не открыта"))) << log.join(QLatin1Char('\n')).toStdString();
-  EXPECT_EQ(log[1], log[0]);
-  EXPECT_EQ(log[2], QStringLiteral("Выберите прибор, пожалуйста."));
+
+  // The meter actions wait for a database; the page area offers one.
+  for (const char *name : {"EditCounter", "AddCounter", "ReadCounter", "StopRead", "ToolButton14", "StartOptions"})
+    EXPECT_FALSE(action(name)->isEnabled()) << name;
+  EXPECT_FALSE(window.pcInfo()->isVisibleTo(&window));
+  auto *create = window.findChild<QPushButton *>(QStringLiteral("CreateDataBase"));
+  ASSERT_NE(create, nullptr);
+  EXPECT_TRUE(create->isVisibleTo(&window));
+
+  // Create makes a working database where the operator chooses, and the window starts on it.
+  const QString chosen = QDir(m_temp.folder()).filePath(QStringLiteral("site.hdb"));
+  test::answerNextModal([&](QWidget *box) {
+    auto *dialog = qobject_cast<QFileDialog *>(box);
+    ASSERT_NE(dialog, nullptr);
+    dialog->selectFile(chosen);
+    static_cast<QDialog *>(dialog)->accept();
+  });
+  create->click();
+  ASSERT_NE(window.DataBase(), nullptr) << shownLog().join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(window.DataBaseName(), chosen);
+  for (const char *name : {"EditCounter", "AddCounter", "ReadCounter", "StopRead", "ToolButton14", "StartOptions"})
+    EXPECT_TRUE(action(name)->isEnabled()) << name;
+  EXPECT_TRUE(window.pcInfo()->isVisibleTo(&window));
+  EXPECT_FALSE(create->isVisibleTo(&window));
+  window.AddCounter();
+  EXPECT_EQ(window.Tree()->rowCount(), 1);
+}
+
+// A missing default database is offered for creation where it would live; Cancel leaves the
+// window without one and makes nothing.
+TEST_F(MainWindowTest, AMissingDefaultDatabaseIsOfferedAndCancelLeavesTheWindowWithout) {
+  const QString defaultPath = DatabaseSettingsFor().path;
+  if (QFileInfo::exists(defaultPath))
+    GTEST_SKIP() << "a default database exists at " << defaultPath.toStdString();
+  QString question;
+  test::answerNextMessageBox(QMessageBox::Cancel, &question);
+  m_window = std::make_unique<TZRV2Reader>();
+
+  EXPECT_TRUE(question.contains(defaultPath)) << question.toStdString();
+  EXPECT_EQ(m_window->DataBase(), nullptr);
+  EXPECT_EQ(m_window->DataBaseName(), defaultPath);
+  EXPECT_FALSE(QFileInfo::exists(defaultPath));
+  EXPECT_FALSE(action("ReadCounter")->isEnabled());
 }
 
 TEST_F(MainWindowTest, SelectingANodeShowsItsNameButtonsAndParameters) {

@@ -145,6 +145,22 @@ TEST(zrv2cli, FailuresSayWhatFailedAndHowToFixIt) {
   }
 }
 
+// Without --database a missing default database is named where it was looked for, with the init
+// that makes it there.
+TEST(zrv2cli, AMissingDefaultDatabaseIsNamedWithTheInitThatMakesIt) {
+  QTemporaryDir dir;
+  const QString program = dir.filePath(QStringLiteral("zrv2cli"));
+  ASSERT_TRUE(QFile::copy(test::programPath(QStringLiteral("zrv2cli")), program));
+  QProcess run;
+  run.start(program, {QStringLiteral("options")});
+  ASSERT_TRUE(run.waitForFinished(60000));
+  const QString err = QString::fromUtf8(run.readAllStandardError());
+  EXPECT_EQ(run.exitCode(), 2);
+  EXPECT_TRUE(err.contains(QStringLiteral("the default database %1 does not exist").arg(dir.filePath(QStringLiteral("PLINT.HDB")))) &&
+              err.contains(QLatin1String("\"zrv2cli init\"")))
+      << err.toStdString();
+}
+
 TEST(zrv2cli, HelpAndVersionAnswerOnStdoutWithExitZero) {
   const struct { QStringList args; const char *says; } cases[] = {
       {{QStringLiteral("--help")}, "usage: zrv2cli [--database PATH] COMMAND"},

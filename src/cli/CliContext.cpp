@@ -14,7 +14,11 @@
 
 namespace {
 
-QString openFailureHint(const DatabaseSettings &settings, const QString &message) {
+QString openFailureHint(const DatabaseSettings &settings, bool isDefault, const QString &message) {
+  if (isDefault && !QFileInfo::exists(settings.path))
+    return QStringLiteral("the default database %1 does not exist; create it there with \"zrv2cli init\" "
+                          "or name an existing one with --database")
+        .arg(settings.path);
   if (!IsServerPath(settings.path) && !QFileInfo::exists(settings.path))
     return QStringLiteral("the database %1 does not exist; create it with \"zrv2cli --database %1 init\" "
                           "or name an existing one with --database")
@@ -27,7 +31,8 @@ QString openFailureHint(const DatabaseSettings &settings, const QString &message
 }
 } // namespace
 
-CliContext::CliContext(const QString &databasePath) : m_settings(DatabaseSettingsFor(databasePath)) {
+CliContext::CliContext(const QString &databasePath)
+    : m_settings(DatabaseSettingsFor(databasePath)), m_isDefaultDatabase(databasePath.isEmpty()) {
   if (!LogThread)
     LogThread = TLogThread::Create(&console());
 }
@@ -43,7 +48,7 @@ TInterbaseDB &CliContext::database() {
     try {
       m_db = std::make_unique<TInterbaseDB>(m_settings);
     } catch (const DatabaseError &error) {
-      throw DatabaseError(openFailureHint(m_settings, error.message()));
+      throw DatabaseError(openFailureHint(m_settings, m_isDefaultDatabase, error.message()));
     }
     CheckDataBaseVersion(*m_db);
     // The log lines and dates follow the language the options name, as in the windows.

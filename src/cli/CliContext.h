@@ -37,5 +37,6 @@ public:
 
 private:
   DatabaseSettings m_settings;
+  bool m_isDefaultDatabase;  // no --database: failures name where the default was looked for
   std::unique_ptr<TInterbaseDB> m_db;
 };

@@ -111,8 +111,9 @@ const std::vector<CommandEntry> &commands() {
 const char *const kUsageHead = "usage: zrv2cli [--database PATH] COMMAND [ARGUMENTS]\n\n";
 const char *const kUsageTail =
     "\n"
-    "--database PATH names the database file (default: PLINT.HDB beside the program), or\n"
-    "host:/path on a Firebird server. ZRV2_DB_USER and ZRV2_DB_PASSWORD set the login.\n"
+    "--database PATH names the database file (default: PLINT.HDB beside the program when that\n"
+    "folder is writable or holds it, else ~/.local/share/zrv2/PLINT.HDB), or host:/path on a\n"
+    "Firebird server. ZRV2_DB_USER and ZRV2_DB_PASSWORD set the login.\n"
     "zrv2cli COMMAND --help prints one command's usage; zrv2cli --version the version.\n";
 
 QByteArray usage() {

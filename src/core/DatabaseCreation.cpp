@@ -138,6 +138,9 @@ void CreateDatabase(const DatabaseSettings &settings, const QString &scriptPath,
   const QString environment = PrepareFirebirdEnvironment();
   if (!environment.isEmpty())
     throw failure(environment);
+  // The user's data folder does not exist before the first database is made in it.
+  if (local && !QDir().mkpath(QFileInfo(settings.path).absolutePath()))
+    throw failure(QStringLiteral("cannot make the folder %1").arg(QFileInfo(settings.path).absolutePath()));
   try {
     if (local)
       buildLocalDatabase(settings, script, stopRequested);

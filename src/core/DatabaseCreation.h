@@ -14,8 +14,8 @@ QStringList SplitSqlScript(const QString &script);
 // Path of create_database.sql in the program's data folder.
 QString DatabaseScriptPath();
 
-// Creates the database file (character set UTF8) and runs the script in it. Refuses an existing
-// file. `stopRequested`, when given, is asked between statements; a stop ends the creation.
+// Creates the database file (character set UTF8), and its folder when missing, and runs the script
+// in it. Refuses an existing file. `stopRequested`, when given, is asked between statements; a stop ends the creation.
 // Raises DatabaseError naming what failed; a local file exists only when the whole script has run.
 void CreateDatabase(const DatabaseSettings &settings, const QString &scriptPath = DatabaseScriptPath(),
                     const std::function<bool()> &stopRequested = {});

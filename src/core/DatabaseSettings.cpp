@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace {
@@ -14,6 +15,20 @@ QString environmentOr(const char *name, const char *fallback) {
 }
 } // namespace
 
+QString DefaultDatabasePath(const QString &programFolder, bool programFolderWritable, const QString &dataFolder) {
+  const QString besideProgram = QDir(programFolder).filePath(QString::fromLatin1(kDefaultDatabaseFile));
+  if (programFolderWritable || QFileInfo::exists(besideProgram))
+    return besideProgram;
+  return QDir(dataFolder).filePath(QString::fromLatin1(kDefaultDatabaseFile));
+}
+
+QString UserDataFolder() {
+  const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+  const QString base = dataHome.isEmpty() ? QDir::home().filePath(QStringLiteral(".local/share"))
+                                          : QString::fromLocal8Bit(dataHome);
+  return QDir(base).filePath(QStringLiteral("zrv2"));
+}
+
 DatabaseSettings DatabaseSettingsFor(const QString &path) {
   DatabaseSettings settings;
   if (!path.isEmpty()) {
@@ -21,7 +36,7 @@ DatabaseSettings DatabaseSettingsFor(const QString &path) {
   } else {
     const QString folder = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
                                                        : QDir::currentPath();
-    settings.path = QDir(folder).filePath(QString::fromLatin1(kDefaultDatabaseFile));
+    settings.path = DefaultDatabasePath(folder, QFileInfo(folder).isWritable(), UserDataFolder());
   }
   settings.user = environmentOr("ZRV2_DB_USER", kDefaultUser);
   settings.password = environmentOr("ZRV2_DB_PASSWORD", kDefaultPassword);

@@ -11,11 +11,18 @@ struct DatabaseSettings {
   QString password;
 };
 
-// The file name of the database in the program's folder.
+// The file name of the default database.
 inline constexpr const char *kDefaultDatabaseFile = "PLINT.HDB";
 
-// Settings from the environment, with `path` when it is not empty, else the default file in the
-// program's folder.
+// The default database: beside the program when that folder is writable or already holds the file
+// (a portable copy), otherwise in the user's data folder, which an installed program cannot write
+// beside itself.
+QString DefaultDatabasePath(const QString &programFolder, bool programFolderWritable, const QString &dataFolder);
+
+// The user's data folder of the programs ($XDG_DATA_HOME/zrv2, by default ~/.local/share/zrv2).
+QString UserDataFolder();
+
+// Settings from the environment, with `path` when it is not empty, else the default database.
 DatabaseSettings DatabaseSettingsFor(const QString &path = {});
 
 // True when the path names a database on a Firebird server rather than a local file.

@@ -1,6 +1,7 @@
 #include "TZRV2Reader.h"
 
 #include "CounterRows.h"
+#include "DatabaseCreation.h"
 #include "DatabaseError.h"
 #include "DatabaseSettings.h"
 #include "InterruptWatcher.h"
@@ -19,6 +20,7 @@
 #include "TLogDisplay.h"
 #include "TLogThread.h"
 #include "TLogView.h"
+#include "TNoDataBasePanel.h"
 #include "TMeterTreeModel.h"
 #include "TMeterTreeView.h"
 #include "TOptionList.h"
@@ -42,6 +44,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabBar>
@@ -109,18 +112,13 @@ void TZRV2Reader::FormCreate(const QString &databasePath) {
   LanguageManager().SetSelectLanguageHandler([this] { SelectLanguage(); });
   ApplyLanguage();
 
-  openDataBase(databasePath);
-  if (!FDataBase)
-    return;
-  guarded([this] {
-    CheckDataBaseVersion(*FDataBase);
-    m_optionTree->SetDataBase(FDataBase.get());
-    reloadTree(0);
-    LoadOptions(*FDataBase);
-    SelectLanguage();
-    // Made once the language is in place: it also gives the unit labels their texts.
-    options();
-  });
+  const QString path = DatabaseSettingsFor(databasePath).path;
+  // Only the default database is offered: a path the operator named that does not exist is a mistake.
+  if (databasePath.isEmpty() && !QFileInfo::exists(path) && askToCreateDataBase(path))
+    createDataBase(path);
+  else
+    openDataBase(path);
+  showDataBaseState();
 }
 
 TZRV2Reader::~TZRV2Reader() {
@@ -202,6 +200,10 @@ void TZRV2Reader::createControls() {
   auto *tabLayout = new QVBoxLayout(Panel3);
   tabLayout->setContentsMargins(0, 0, 0, 0);
   tabLayout->addWidget(m_pcInfo);
+  m_noDataBase = new TNoDataBasePanel(Panel3);
+  connect(m_noDataBase, &TNoDataBasePanel::openRequested, this, &TZRV2Reader::OpenDataBase);
+  connect(m_noDataBase, &TNoDataBasePanel::createRequested, this, &TZRV2Reader::CreateDataBase);
+  tabLayout->addWidget(m_noDataBase);
 
   auto *top = new QSplitter(Qt::Horizontal, this);
   top->addWidget(Panel1);
@@ -313,14 +315,69 @@ void TZRV2Reader::createToolBar() {
   ToolBar2->addWidget(m_helpButton);
 }
 
-void TZRV2Reader::openDataBase(const QString &databasePath) {
-  const DatabaseSettings settings = DatabaseSettingsFor(databasePath);
+void TZRV2Reader::openDataBase(const QString &path) {
+  const DatabaseSettings settings = DatabaseSettingsFor(path);
   FDataBaseName = settings.path;
   try {
     FDataBase = std::make_unique<TInterbaseDB>(settings);
   } catch (const DatabaseError &error) {
     LogAdd(openFailureText(settings, error.message()));
+    return;
   }
+  guarded([this] {
+    CheckDataBaseVersion(*FDataBase);
+    m_optionTree->SetDataBase(FDataBase.get());
+    reloadTree(0);
+    LoadOptions(*FDataBase);
+    SelectLanguage();
+    // Made once the language is in place: it also gives the unit labels their texts.
+    options();
+  });
+}
+
+void TZRV2Reader::createDataBase(const QString &path) {
+  try {
+    CreateDatabase(DatabaseSettingsFor(path));
+  } catch (const DatabaseError &error) {
+    FDataBaseName = path;
+    LogAdd(Lang("hmDataBaseCreateFailed", "Не удалось создать базу данных: %1").arg(error.message()));
+    return;
+  }
+  LogAdd(Lang("hmDataBaseCreated", "Создана база данных %1").arg(path));
+  openDataBase(path);
+}
+
+bool TZRV2Reader::askToCreateDataBase(const QString &path) {
+  return QMessageBox::question(this, windowTitle(),
+                               Lang("hmAskCreateDataBase", "База данных %1 не найдена. Создать её здесь?").arg(path),
+                               QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Yes) == QMessageBox::Yes;
+}
+
+void TZRV2Reader::showDataBaseState() {
+  const bool open = FDataBase != nullptr;
+  for (const char *name : {"EditCounter", "AddCounter", "ReadCounter", "StopRead", "ToolButton14", "StartOptions"})
+    findChild<QAction *>(QString::fromLatin1(name))->setEnabled(open);
+  m_pcInfo->setVisible(open);
+  m_noDataBase->setVisible(!open);
+}
+
+void TZRV2Reader::OpenDataBase() {
+  const QString name = QFileDialog::getOpenFileName(this, Lang("hmOpenDataBase", "Открыть базу данных..."),
+                                                    QFileInfo(FDataBaseName).absolutePath(),
+                                                    QStringLiteral("*.hdb (*.hdb *.HDB);;*.* (*)"));
+  if (name.isEmpty())
+    return;
+  openDataBase(name);
+  showDataBaseState();
+}
+
+void TZRV2Reader::CreateDataBase() {
+  const QString name = QFileDialog::getSaveFileName(this, Lang("hmCreateDataBase", "Создать базу данных..."),
+                                                    FDataBaseName, QStringLiteral("*.hdb (*.hdb *.HDB);;*.* (*)"));
+  if (name.isEmpty())
+    return;
+  createDataBase(name);
+  showDataBaseState();
 }
 
 TCounterDB &TZRV2Reader::requireDataBase() {
@@ -640,6 +697,7 @@ void TZRV2Reader::ApplyLanguage() {
   for (int i = 0; m_pcInfo && i < m_pcInfo->count(); ++i)
     if (auto *page = qobject_cast<TAbstructCounterForm *>(m_pcInfo->widget(i)))
       page->SetCWLang();
+  m_noDataBase->SetLang();
 }
 
 void TZRV2Reader::ShowHelp() { ::ShowHelp(); }

@@ -21,6 +21,7 @@ class TLanguageMenu;
 class TLogView;
 class TMeterTreeModel;
 class TMeterTreeView;
+class TNoDataBasePanel;
 class TOption;
 class TOptionList;
 class TReports;
@@ -29,9 +30,10 @@ struct THeatReportRequest;
 class TZRV2Reader : public QMainWindow {
   Q_OBJECT
 public:
-  // Starts the event log and opens the database at `databasePath` (empty: PLINT.HDB beside the
-  // program). When the database cannot be opened the window still opens, empty, and the log
-  // says why and how to fix it.
+  // Starts the event log and opens the database at `databasePath` (empty: the default database,
+  // which the operator is offered to create when it does not exist). When no database is open the
+  // window still opens, the log says why, the page area offers Open and Create, and the meter
+  // actions are disabled.
   explicit TZRV2Reader(const QString &databasePath = {}, QWidget *parent = nullptr);
   ~TZRV2Reader() override;
 
@@ -64,6 +66,9 @@ public:
   void AboutProgramm();
   void ClearLog();
   void SaveLog();
+  // Without a database: open an existing file, or create one where the operator chooses.
+  void OpenDataBase();
+  void CreateDataBase();
 
   // Opens the focused meter's page, or activates it when it is open; nullptr for a place or
   // without focus.
@@ -85,7 +90,11 @@ private:
   void createControls();
   void createToolBar();
   QAction *addAction(const char *name, const QString &icon, void (TZRV2Reader::*handler)());
-  void openDataBase(const QString &databasePath);
+  void openDataBase(const QString &path);
+  void createDataBase(const QString &path);
+  bool askToCreateDataBase(const QString &path);
+  // The meter actions work only on an open database; without one the page area offers one.
+  void showDataBaseState();
   TCounterDB &requireDataBase();
   // Loads the tree again, sorts it and focuses the node with `focusId` (none when 0).
   void reloadTree(int64_t focusId);
@@ -115,6 +124,7 @@ private:
   TOptionList *m_optionTree = nullptr;
   TLogView *m_logMem = nullptr;
   QTabWidget *m_pcInfo = nullptr;
+  TNoDataBasePanel *m_noDataBase = nullptr;
   QLabel *m_counterName = nullptr;
   QLabel *m_clockPanel = nullptr;
   TLanguageMenu *pmLanguage = nullptr;
