@@ -5,13 +5,13 @@
 #include "SimProcess.h"
 #include "TestSupport.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -221,9 +221,12 @@ TEST_F(CollectorCliTest, AnImportKilledMidwayIsCompletedByImportingAgain) {
   killed.start(test::programPath(QStringLiteral("zrv2cli")),
                {QStringLiteral("--database"), database.settings().path, QStringLiteral("import-dump"), id(), dump});
   ASSERT_TRUE(killed.waitForStarted());
-  // Killed as soon as the first batch of records shows.
-  while (countOf(database.db(), allHours) == 0 && killed.state() == QProcess::Running)
-    QThread::msleep(5);
+  // Killed as soon as the first batch of records shows. Waiting on the process (not sleeping)
+  // lets it notice an import that ended by itself.
+  const QDeadlineTimer patience(120000);
+  while (countOf(database.db(), allHours) == 0 && !killed.waitForFinished(5) && !patience.hasExpired()) {
+  }
+  ASSERT_EQ(killed.state(), QProcess::Running) << "the import ended by itself: " << killed.readAllStandardError().toStdString();
   ::kill(pid_t(killed.processId()), SIGKILL);
   ASSERT_TRUE(killed.waitForFinished(60000));
   ASSERT_EQ(killed.exitStatus(), QProcess::CrashExit);
