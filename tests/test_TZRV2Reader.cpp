@@ -27,6 +27,7 @@
 #include "WidgetSupport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QTabBar>
 #include <QTableView>
@@ -35,6 +36,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeySequence>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
@@ -157,7 +159,7 @@ TEST_F(MainWindowTest, WithoutItsDatabaseTheWindowOpensEmptyAndSaysWhyAndHow) {
 
   EXPECT_EQ(window.DataBase(), nullptr);
   EXPECT_EQ(window.Tree()->rowCount(), 0);
-  EXPECT_EQ(window.windowTitle(), QStringLiteral("bel"));
+  EXPECT_EQ(window.windowTitle(), QStringLiteral("Чтение теплосчётчиков — база данных не открыта"));
   EXPECT_EQ(action("ReadCounter")->toolTip(), QStringLiteral("Получить данные по текущему прибору"));
   QStringList log = shownLog();
   ASSERT_EQ(log.size(), 1);
@@ -411,6 +413,37 @@ TEST_F(MainWindowTest, ACollectorReadThatAddsMetersReloadsTheTreeKeepingTheFocus
   ZRV2ReadOpt = TZRV2Opt();
 }
 
+// Another program changed the hierarchy: F5 reloads the tree keeping the focus, and so does
+// coming back to the window; coming back without a change leaves the tree as it is.
+TEST_F(MainWindowTest, TheTreeReloadsOnF5AndWhenTheWindowIsActivatedAfterAChange) {
+  const int64_t boilerHouse = place(QStringLiteral("Котельная"));
+  const int64_t unit = meter(QStringLiteral("Узел 1"), boilerHouse, 1, QStringLiteral("1"));
+  TZRV2Reader &window = start();
+  focus(unit);
+  const auto activate = [&window] {
+    QEvent activation(QEvent::ActivationChange);
+    QApplication::setActiveWindow(&window);
+    QApplication::sendEvent(&window, &activation);
+  };
+
+  place(QStringLiteral("Склад"));
+  EXPECT_EQ(window.Tree()->rowCount(), 1);
+  action("ReloadTree")->trigger();
+  EXPECT_EQ(window.Tree()->rowCount(), 2);
+  EXPECT_EQ(action("ReloadTree")->shortcut(), QKeySequence(Qt::Key_F5));
+  ASSERT_NE(window.GetCurCounterData(), nullptr);
+  EXPECT_EQ(window.GetCurCounterData()->ID, unit);
+
+  const PCounterData before = window.GetCurCounterData();
+  activate();
+  EXPECT_EQ(window.GetCurCounterData(), before) << "no change: the records stay";
+  place(QStringLiteral("Котельная 2"));
+  activate();
+  ASSERT_TRUE(window.isActiveWindow()) << "the platform did not activate the window";
+  EXPECT_EQ(window.Tree()->rowCount(), 3);
+  EXPECT_EQ(window.GetCurCounterData()->ID, unit);
+}
+
 TEST_F(MainWindowTest, AddCounterPutsTheNewMeterIntoTheFocusedMetersPlace) {
   const int64_t boilerHouse = place(QStringLiteral("Котельная"));
   const int64_t hall = place(QStringLiteral("Корпус 2"), boilerHouse);
@@ -512,9 +545,11 @@ TEST_F(MainWindowTest, ChoosingALanguageChangesTheWindowTextsAndIsRemembered) {
   }
   ASSERT_NE(english, nullptr);
 
+  // The title names the program and the open database in every language.
+  const QString database = QDir::toNativeSeparators(window.DataBaseName());
+  EXPECT_EQ(window.windowTitle(), QStringLiteral("Чтение теплосчётчиков — ") + database);
   english->trigger();
-  EXPECT_EQ(window.windowTitle(), LanguageManager().Get(QStringLiteral("mfCaption"), QString()));
-  EXPECT_NE(window.windowTitle(), QStringLiteral("bel"));
+  EXPECT_EQ(window.windowTitle(), QStringLiteral("Heat meter reader — ") + database);
   EXPECT_EQ(action("ReadCounter")->toolTip(), QStringLiteral("Read the selected meter"));
   EXPECT_EQ(window.optionTree()->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Parameter"));
   TIBSQL *q = db().SelectIBQuery(QStringLiteral("SELECT LANG FROM OPT;"));

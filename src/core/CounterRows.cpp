@@ -5,7 +5,9 @@
 #include "SerialNumber.h"
 #include "SqlText.h"
 #include "TCounterDB.h"
+#include "TIBSQL.h"
 
+#include <QCryptographicHash>
 #include <QStringBuilder>
 
 QString NewCounterName = QStringLiteral("ЗРВ-2К");
@@ -79,4 +81,17 @@ bool LoadCounterRow(TCounterDB &db, int64_t id, TCounterData &data) {
   }
   db.StopQuery();
   return found;
+}
+
+QByteArray HierarchyFingerprint(TCounterDB &db) {
+  QCryptographicHash hash(QCryptographicHash::Sha1);
+  for (TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT ID, NODE, TYPE, NAME, NUMBER FROM COUNTER ORDER BY ID;")); !q->Eof();
+       q->Next())
+    for (int k = 0; k < 5; ++k) {
+      QByteArray field = q->Field(k).AsString().toUtf8();
+      field.append('\x1f');
+      hash.addData(field);
+    }
+  db.StopQuery();
+  return hash.result();
 }

@@ -4,6 +4,7 @@
 
 #include "TCounterData.h"
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 
@@ -33,3 +34,7 @@ int64_t CollectorPlace(TCounterDB &db, const TCounterData &collector);
 
 // The COUNTER row of one ID (NAME included), false when there is none.
 bool LoadCounterRow(TCounterDB &db, int64_t id, TCounterData &data);
+
+// What the meter tree shows of COUNTER (keys, parents, kinds, names, numbers), condensed: equal
+// values mean the tree would load as it is, so another program's change can be noticed cheaply.
+QByteArray HierarchyFingerprint(TCounterDB &db);

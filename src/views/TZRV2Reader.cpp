@@ -300,6 +300,8 @@ void TZRV2Reader::createToolBar() {
   ToolBar2->addWidget(m_languageButton);
   ToolBar2->addSeparator();
 
+  QAction *reload = addAction("ReloadTree", QStringLiteral("edit_tree"), &TZRV2Reader::reloadTreeKeepingFocus);
+  reload->setShortcut(QKeySequence(Qt::Key_F5));
   QAction *help = addAction("StartHelp", QStringLiteral("help"), &TZRV2Reader::ShowHelp);
   help->setShortcut(QKeySequence(Qt::Key_F1));
   help->setShortcutContext(Qt::WindowShortcut);
@@ -359,6 +361,7 @@ void TZRV2Reader::showDataBaseState() {
     findChild<QAction *>(QString::fromLatin1(name))->setEnabled(open);
   m_pcInfo->setVisible(open);
   m_noDataBase->setVisible(!open);
+  updateWindowTitle();
 }
 
 void TZRV2Reader::OpenDataBase() {
@@ -393,6 +396,7 @@ void TZRV2Reader::AppException(const std::exception_ptr &error) { LogAdd(Excepti
 PCounterData TZRV2Reader::GetCurCounterData() const { return m_tree->Record(m_mainTree->currentIndex()); }
 
 void TZRV2Reader::reloadTree(int64_t focusId) {
+  m_treeFingerprint = HierarchyFingerprint(requireDataBase());
   m_tree->LoadCounterTree(requireDataBase(), TMeterTreeModel::lmAll);
   m_tree->SortByName();
   if (focusId != 0)
@@ -667,7 +671,7 @@ void TZRV2Reader::SelectLanguage() {
 
 void TZRV2Reader::ApplyLanguage() {
   const TLanguageManager &language = LanguageManager();
-  setWindowTitle(language.Get(QStringLiteral("mfCaption"), windowTitle()));
+  updateWindowTitle();
   TParameterListModel *parameters = m_optionTree->Parameters();
   parameters->SetTitles(language.Get(QStringLiteral("mfParam"), parameters->Title(0)),
                         language.Get(QStringLiteral("mfValue"), parameters->Title(1)));
@@ -687,6 +691,7 @@ void TZRV2Reader::ApplyLanguage() {
       {"LanguageButton", "htLan", "Установить язык интерфейса"},
       {"ToolButton14", "htModems", "Список модемов"},
       {"CloseTab", "hmCloseTab", "Close"},
+      {"ReloadTree", "htReloadTree", "Обновить список приборов (F5)"},
   };
   for (const auto &hint : hints) {
     auto *action = findChild<QAction *>(QString::fromLatin1(hint.action));
@@ -698,6 +703,21 @@ void TZRV2Reader::ApplyLanguage() {
     if (auto *page = qobject_cast<TAbstructCounterForm *>(m_pcInfo->widget(i)))
       page->SetCWLang();
   m_noDataBase->SetLang();
+}
+
+void TZRV2Reader::updateWindowTitle() {
+  const QString where = FDataBase ? QDir::toNativeSeparators(FDataBaseName) : Lang("mfNoDataBase", "база данных не открыта");
+  setWindowTitle(Lang("mfCaption", "Чтение теплосчётчиков") + QStringLiteral(" — ") + where);
+}
+
+void TZRV2Reader::changeEvent(QEvent *event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() != QEvent::ActivationChange || !isActiveWindow() || !FDataBase)
+    return;
+  guarded([this] {
+    if (HierarchyFingerprint(*FDataBase) != m_treeFingerprint)
+      reloadTreeKeepingFocus();
+  });
 }
 
 void TZRV2Reader::ShowHelp() { ::ShowHelp(); }

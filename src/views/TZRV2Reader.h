@@ -84,6 +84,8 @@ public:
 
 protected:
   void closeEvent(QCloseEvent *event) override;
+  // Coming back to the window reloads the tree when another program changed the hierarchy.
+  void changeEvent(QEvent *event) override;
 
 private:
   void FormCreate(const QString &databasePath);
@@ -98,8 +100,10 @@ private:
   TCounterDB &requireDataBase();
   // Loads the tree again, sorts it and focuses the node with `focusId` (none when 0).
   void reloadTree(int64_t focusId);
-  // A page added meters: the tree is loaded again with the focused node kept.
+  // A page added meters, or F5: the tree is loaded again with the focused node kept.
   void reloadTreeKeepingFocus();
+  // The program's name and the open database (or that none is open), in the interface language.
+  void updateWindowTitle();
   int64_t focusedPlaceId() const;
   void mainTreeChange(const QModelIndex &current);
   void forgetDeletedModems(TCounterDB &db);
@@ -116,6 +120,7 @@ private:
   template <typename Action> void guarded(Action action);
 
   QString FDataBaseName;
+  QByteArray m_treeFingerprint;   // the hierarchy as the tree last loaded it
   std::unique_ptr<TCounterDB> FDataBase;
   TMeterTreeModel *m_tree;
   // The report module of the run, over the window's meter tree.
