@@ -185,6 +185,7 @@ TEST_F(OptionEditorTest, TextsThatDoNotFitTheMeterAreRefusedAndLogged) {
     SCOPED_TRACE(c.typed.toStdString());
     showMeter(c.line);
     const QString before = column(c.column);
+    const QString shownBefore = valueOf(c.kind).data().toString();
     QWidget *editor = openEditor(c.kind);
     if (auto *edit = qobject_cast<QLineEdit *>(editor)) {
       edit->clear();
@@ -196,7 +197,7 @@ TEST_F(OptionEditorTest, TextsThatDoNotFitTheMeterAreRefusedAndLogged) {
     }
     accept(editor, valueOf(c.kind));
     EXPECT_EQ(column(c.column), before);
-    EXPECT_EQ(valueOf(c.kind).data().toString(), c.typed);  // shown until the rows are built again
+    EXPECT_EQ(valueOf(c.kind).data().toString(), shownBefore);  // the stored value again
     ASSERT_FALSE(m_log.lines().isEmpty());
     EXPECT_TRUE(m_log.lines().last().contains(c.reason)) << m_log.lines().last().toStdString();
   }

@@ -65,10 +65,16 @@ bool TParameterListModel::setData(const QModelIndex &index, const QVariant &valu
   if (!m_parameters || role != Qt::EditRole || index.column() != 1 || size_t(index.row()) >= m_rows.size())
     return false;
   const QString text = value.toString();
-  // The row shows what was typed, also when it was refused, until the rows are built again.
-  m_rows[size_t(index.row())].value = text;
+  QString &shown = m_rows[size_t(index.row())].value;
+  const QString stored = shown;
+  shown = text;
   emit dataChanged(index, index);
   const auto result = m_parameters->NewText(size_t(index.row()), text);
+  // A refused text goes back to the stored value; the log says why it was refused.
+  if (result == TMeterParameters::NewTextResult::Refused) {
+    m_rows[size_t(index.row())].value = stored;
+    emit dataChanged(index, index);
+  }
   if (result == TMeterParameters::NewTextResult::RowsRebuilt)
     // The editor that delivered the text is still open; the new rows replace the old ones after it closed.
     QMetaObject::invokeMethod(this, &TParameterListModel::reload, Qt::QueuedConnection);
