@@ -27,6 +27,10 @@ int main(int argc, char **argv) {
   QTemporaryDir lockFolder;
   if (qEnvironmentVariableIsEmpty("FIREBIRD_LOCK"))
     qputenv("FIREBIRD_LOCK", QFile::encodeName(lockFolder.path()));
+  // zrv2cli speaks the language of the database's options; the programs the tests start speak
+  // English unless a test asks for another.
+  if (qEnvironmentVariableIsEmpty("ZRV2_LANGUAGE"))
+    qputenv("ZRV2_LANGUAGE", "English");
   TestApplication app(argc, argv);
   // The tests expect dates and numbers in the locale the programs they start use.
   ApplyDisplayLocale();

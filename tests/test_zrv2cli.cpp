@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QThread>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -207,8 +208,12 @@ TEST(zrv2cli, QtStartUpChatterStaysOffStderr) {
   EXPECT_EQ(run.err, QString()) << run.err.toStdString();
 }
 
-// The language the options name is the one of the log lines and of a failed read's reason.
+// The language the options name is the one of the log lines and of a failed read's reason;
+// ZRV2_LANGUAGE, when a script sets it, wins over it.
 TEST(zrv2cli, TheChosenLanguageSpeaksInTheLogAndTheSummaries) {
+  const QByteArray testLanguage = qgetenv("ZRV2_LANGUAGE");
+  qunsetenv("ZRV2_LANGUAGE");
+  const auto restoreLanguage = qScopeGuard([&] { qputenv("ZRV2_LANGUAGE", testLanguage); });
   test::TempDatabase temp;
   const QStringList base = {QStringLiteral("--database"), temp.settings().path};
   const int64_t id = InsertNewCounter(temp.db(), ctHeatCalculator, QStringLiteral("0"), 0);
@@ -238,6 +243,14 @@ TEST(zrv2cli, TheChosenLanguageSpeaksInTheLogAndTheSummaries) {
   // Loading the language is no event of the command's log.
   EXPECT_FALSE(english.err.contains(QStringLiteral("Interface language"))) << english.err.toStdString();
   EXPECT_TRUE(english.out.contains(QStringLiteral("the read failed: ") + refusedEn)) << english.out.toStdString();
+
+  qputenv("ZRV2_LANGUAGE", QStringLiteral("Русский").toUtf8());
+  const CliRun forced = zrv2cli(base + QStringList{"read", QString::number(id)});
+  EXPECT_TRUE(forced.err.contains(refusedRu)) << forced.err.toStdString();
+  qputenv("ZRV2_LANGUAGE", "Klingon");
+  const CliRun unknown = zrv2cli(base + QStringList{"read", QString::number(id)});
+  EXPECT_TRUE(unknown.err.contains(QStringLiteral("ZRV2_LANGUAGE"))) << unknown.err.toStdString();
+  EXPECT_TRUE(unknown.err.contains(refusedEn)) << unknown.err.toStdString();
 }
 
 TEST(zrv2cli, RefusesUnknownOptionsAndBadValuesWithoutSaving) {
@@ -280,7 +293,7 @@ TEST(zrv2cli, AReadCutMidArchiveFailsAndTheNextOneCatchesUp) {
   const CliRun cut = readFrom({"--drop-after", "7"});
   EXPECT_EQ(cut.exitCode, 1) << cut.err.toStdString();
   EXPECT_TRUE(cut.out.contains(QStringLiteral("1 current, 3 daily, 0 hourly records stored; the read failed: "
-                                              "Прибор перестал отвечать, архив прочитан не полностью.")))
+                                              "The meter stopped answering; the archive was not read to its end.")))
       << cut.out.toStdString();
   // The new simulator's clock starts at the same minute: its current record is stored already.
   const CliRun healthy = readFrom({});

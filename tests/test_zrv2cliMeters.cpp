@@ -161,7 +161,7 @@ TEST_F(zrv2cliMeters, MeterSetWritesEveryKeyAndShowReadsItBack) {
   EXPECT_TRUE(run({"meter", "show", id}).out.contains(line("subscriber", "ООО \"Тепло's\"") + '\n'));
 
   // The line also takes the labels the parameter list shows.
-  ASSERT_EQ(run({"meter", "set", id, "line=Модем", "modem=none"}).exitCode, 0);
+  ASSERT_EQ(run({"meter", "set", id, "line=Modem", "modem=none"}).exitCode, 0);
   EXPECT_EQ(meter(id).LineType, ltModem);
   EXPECT_EQ(meter(id).LineID, 0);
 
@@ -265,7 +265,7 @@ TEST_F(zrv2cliMeters, ModemsAreAddedChangedAndListed) {
                                 "--pulse", "1"});
   CliRun list = run({"modem", "list"});
   ASSERT_EQ(list.exitCode, 0) << list.err.toStdString();
-  EXPECT_EQ(list.out, first + "  port=ttyUSB0  baud=9600  pulse=0  name=Модем mc35i\n" + second +
+  EXPECT_EQ(list.out, first + "  port=ttyUSB0  baud=9600  pulse=0  name=Modem mc35i\n" + second +
                           "  port=ttyS1  baud=115200  pulse=1  name=GSM 2\n");
 
   const CliRun set = run({"modem", "set", first, "baud=57600", "pulse=1", "port=ttyACM0", "name=O'Neil"});

@@ -1,12 +1,11 @@
 #include "CliContext.h"
 
+#include "CliLanguage.h"
 #include "ConsoleLogSink.h"
 #include "DatabaseError.h"
-#include "DisplayLocale.h"
 #include "Options.h"
 #include "SchemaVersion.h"
 #include "TInterbaseDB.h"
-#include "TLanguageManager.h"
 #include "TLogThread.h"
 
 #include <QFileInfo>
@@ -53,8 +52,7 @@ TInterbaseDB &CliContext::database() {
     CheckDataBaseVersion(*m_db);
     // The log lines and dates follow the language the options name, as in the windows.
     LoadOptions(*m_db);
-    if (LanguageManager().UseLanguage(Opt.Lang))
-      ApplyDisplayLocale();
+    UseStoredLanguage(Opt.Lang);
   }
   return *m_db;
 }

@@ -3,6 +3,7 @@
 #include "CliApplication.h"
 #include "DisplayLocale.h"
 #include "CliContext.h"
+#include "CliLanguage.h"
 #include "CollectCommand.h"
 #include "ColorsCommand.h"
 #include "CollectorSetupCommand.h"
@@ -150,6 +151,9 @@ int main(int argc, char *argv[]) {
   InstallQtMessageFilter();
   const auto app = CreateCliApplication(argc, argv);
   ApplyDisplayLocale();
+  const QString languageWarning = UseLanguageOfEnvironment();
+  if (!languageWarning.isEmpty())
+    CliContext::fail(languageWarning);
   QStringList args = app->arguments().mid(1);
 
   QString databasePath;
