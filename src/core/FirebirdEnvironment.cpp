@@ -10,21 +10,6 @@
 
 namespace {
 
-// The system's Firebird root: the folder holding plugins/libEngine12.so.
-QString systemFirebirdRoot() {
-  const QStringList candidates = {
-      QStringLiteral("/usr/lib/x86_64-linux-gnu/firebird/3.0"),
-      QStringLiteral("/usr/lib/aarch64-linux-gnu/firebird/3.0"),
-      QStringLiteral("/usr/lib/i386-linux-gnu/firebird/3.0"),
-      QStringLiteral("/usr/lib/firebird/3.0"),
-      QStringLiteral("/opt/firebird"),
-  };
-  for (const QString &root : candidates)
-    if (QFileInfo::exists(root + QStringLiteral("/plugins/libEngine12.so")))
-      return root;
-  return {};
-}
-
 QString unusableLockFolderText(const QString &folder) {
   return QStringLiteral("the Firebird lock folder %1 cannot be used; make it a folder you may write to, remove it, "
                         "or set FIREBIRD_LOCK to a folder of your own")
@@ -47,7 +32,7 @@ bool writeIfDifferent(const QString &path, const QByteArray &content) {
 QString prepare() {
   if (!qEnvironmentVariableIsEmpty("FIREBIRD"))
     return {};
-  const QString systemRoot = systemFirebirdRoot();
+  const QString systemRoot = SystemFirebirdRoot();
   if (systemRoot.isEmpty())
     return QStringLiteral("the Firebird engine is not installed (run scripts/setup)");
 
@@ -80,6 +65,20 @@ QString prepare() {
 }
 
 } // namespace
+
+QString SystemFirebirdRoot() {
+  const QStringList candidates = {
+      QStringLiteral("/usr/lib/x86_64-linux-gnu/firebird/3.0"),
+      QStringLiteral("/usr/lib/aarch64-linux-gnu/firebird/3.0"),
+      QStringLiteral("/usr/lib/i386-linux-gnu/firebird/3.0"),
+      QStringLiteral("/usr/lib/firebird/3.0"),
+      QStringLiteral("/opt/firebird"),
+  };
+  for (const QString &root : candidates)
+    if (QFileInfo::exists(root + QStringLiteral("/plugins/libEngine12.so")))
+      return root;
+  return {};
+}
 
 QString ExplainEngineFailure(const QString &message) {
   if (!message.contains(QLatin1String("operating system directive access failed")))

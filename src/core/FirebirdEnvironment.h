@@ -7,6 +7,10 @@
 
 #include <QString>
 
+// The system's Firebird root: the folder holding plugins/libEngine12.so; empty when the engine is
+// not installed.
+QString SystemFirebirdRoot();
+
 // Prepares the private root and points the client library at it. Must run before the first
 // connection; later calls do nothing. Leaves an explicitly set FIREBIRD variable alone.
 // Returns an empty text on success, otherwise what went wrong.
