@@ -19,9 +19,10 @@ namespace test {
 
 namespace {
 
-bool writeFile(const QString &path, const QString &text) {
+bool writeFile(const QString &path, const QString &text, QIODevice::OpenMode mode = QIODevice::WriteOnly) {
   QFile file(path);
-  return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0;
+  const QByteArray bytes = text.toUtf8();
+  return file.open(mode) && file.write(bytes) == bytes.size();
 }
 
 QString readFile(const QString &path) {
@@ -55,7 +56,7 @@ QString FirebirdServer::fetchProgram(QString &whyNot) {
   QProcess fetch;
   fetch.setProcessChannelMode(QProcess::MergedChannels);
   fetch.start(QStringLiteral("bash"), {sourceDir() + QStringLiteral("/scripts/fetch-firebird-server"), folder});
-  if (!fetch.waitForFinished(300000)) {
+  if (!fetch.waitForFinished(120000)) {
     fetch.kill();
     fetch.waitForFinished();
   }
@@ -78,18 +79,13 @@ bool FirebirdServer::start(const QString &program, QString &error) {
       error = QStringLiteral("cannot link %1 into %2").arg(QLatin1String(entry), m_root.path());
       return false;
     }
-  m_port = freeLoopbackPort();
   m_password = QString::number(QRandomGenerator::system()->generate64(), 16);
-  const QString configuration = QStringLiteral("RemoteServicePort = %1\n"
-                                               "RemoteBindAddress = 127.0.0.1\n"
-                                               "SecurityDatabase = security.db\n"
+  const QString configuration = QStringLiteral("SecurityDatabase = security.db\n"
                                                "AuthServer = Srp\n"
                                                "UserManager = Srp\n"
-                                               "ServerMode = Super\n")
-                                    .arg(m_port);
+                                               "ServerMode = Super\n");
   const QString databases = QStringLiteral("security.db = %1\n{\n  RemoteAccess = false\n}\n").arg(path(QStringLiteral("security3.fdb")));
-  if (m_port == 0 || !QDir(m_root.path()).mkdir(QStringLiteral("lock")) ||
-      !writeFile(path(QStringLiteral("firebird.conf")), configuration) ||
+  if (!QDir(m_root.path()).mkdir(QStringLiteral("lock")) || !writeFile(path(QStringLiteral("firebird.conf")), configuration) ||
       !writeFile(path(QStringLiteral("databases.conf")), databases)) {
     error = QStringLiteral("cannot prepare the server's folder %1").arg(m_root.path());
     return false;
@@ -97,6 +93,15 @@ bool FirebirdServer::start(const QString &program, QString &error) {
   // The package unpacks usr/sbin/firebird beside usr/share/firebird/3.0/security.sql.
   if (!createSecurityDatabase(QDir::cleanPath(QFileInfo(program).absolutePath() + QStringLiteral("/../..")), error))
     return false;
+
+  // The port is chosen last, so that little time passes before the server takes it.
+  m_port = freeLoopbackPort();
+  if (m_port == 0 || !writeFile(path(QStringLiteral("firebird.conf")),
+                                QStringLiteral("RemoteServicePort = %1\nRemoteBindAddress = 127.0.0.1\n").arg(m_port),
+                                QIODevice::Append)) {
+    error = QStringLiteral("cannot give the server a loopback port in %1").arg(m_root.path());
+    return false;
+  }
 
   m_server.setProcessEnvironment(serverEnvironment());
   m_server.setWorkingDirectory(m_root.path());
