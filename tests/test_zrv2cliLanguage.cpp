@@ -5,6 +5,7 @@
 #include "SimProcess.h"
 #include "TestSupport.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTcpServer>
@@ -56,6 +57,12 @@ TEST(zrv2cliLanguage, SummariesRefusalsAndUsageLinesSpeakOneLanguage) {
                                                          "--start", "2026-03-10T12:00", "--out", dump})
                 .exitCode,
             0);
+  const QString noise = temp.folder() + QStringLiteral("/noise.bin");
+  {
+    QFile file(noise);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(300, char(0x55)));
+  }
   quint16 closedPort = 0;
   {
     QTcpServer server;
@@ -79,7 +86,8 @@ TEST(zrv2cliLanguage, SummariesRefusalsAndUsageLinesSpeakOneLanguage) {
   QList<QStringList> commands;
   for (const QStringList &args : withDatabase)
     commands << base + args;
-  commands << QStringList{"probe", "--tcp", "127.0.0.1:1"};
+  commands << QStringList{"probe", "--tcp", "127.0.0.1:1"} << QStringList{"decode", "--brief", "10 5B 05 60 16 10 5B 05 60 17"}
+           << QStringList{"decode", "--dump", noise};
 
   for (const QStringList &args : commands) {
     SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
