@@ -8,8 +8,8 @@
 #include "Options.h"
 #include "ParallelReads.h"
 #include "THeatCalculatorRead.h"
-#include "TLanguageManager.h"
 #include "TInterbaseDB.h"
+#include "TLanguageManager.h"
 #include "TMeterTreeModel.h"
 #include "TraceOption.h"
 
