@@ -20,13 +20,15 @@ using test::stamp;
 
 class ReportCommandTest : public ::testing::Test {
 protected:
-  // zrv2cli report writing `file`, in a day.month.year locale when `russian`, else in an English
-  // one where the numbers read 4,321; its exit code.
+  // zrv2cli report writing `file`, in Russian and a day.month.year locale when `russian`, else in
+  // English and a locale where the numbers read 4,321; its exit code.
   int report(const QDate &from, const QDate &to, const QString &file, QString *err = nullptr,
              const QStringList &extra = {}, bool russian = false) {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("LC_ALL"), russian ? QStringLiteral("ru_RU.UTF-8") : QStringLiteral("en_GB.UTF-8"));
+    if (russian)
+      environment.insert(QStringLiteral("ZRV2_LANGUAGE"), QStringLiteral("Русский"));
     process.setProcessEnvironment(environment);
     process.start(test::programPath(QStringLiteral("zrv2cli")),
                   QStringList{QStringLiteral("--database"), m_temp.settings().path, QStringLiteral("report"),
@@ -39,12 +41,13 @@ protected:
     return process.exitCode();
   }
 
-  // zrv2cli report with these arguments in a day.month.year locale; its exit code, its output
-  // in `out`.
+  // zrv2cli report with these arguments in Russian and a day.month.year locale; its exit code,
+  // its output in `out`.
   int cli(const QStringList &arguments, QString &out) {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("ru_RU.UTF-8"));
+    environment.insert(QStringLiteral("ZRV2_LANGUAGE"), QStringLiteral("Русский"));
     process.setProcessEnvironment(environment);
     process.start(test::programPath(QStringLiteral("zrv2cli")),
                   QStringList{QStringLiteral("--database"), m_temp.settings().path, QStringLiteral("report")} + arguments);

@@ -25,11 +25,13 @@ protected:
     m_temp.db().UpdateIBQuery(QStringLiteral("UPDATE FIELDINFO SET VISIBLE=0 WHERE NAME='V1'"));
   }
 
-  // zrv2cli show in the system locale `locale` (LC_ALL), its group separators read as blanks.
+  // zrv2cli show in the system locale `locale` (LC_ALL) and in Russian, the interface language
+  // whose column titles these tests expect; its group separators read as blanks.
   CliRun run(const QStringList &args, const QString &locale = QStringLiteral("en_GB.UTF-8")) {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("LC_ALL"), locale);
+    environment.insert(QStringLiteral("ZRV2_LANGUAGE"), QStringLiteral("Русский"));
     process.setProcessEnvironment(environment);
     process.start(test::programPath(QStringLiteral("zrv2cli")),
                   QStringList{QStringLiteral("--database"), m_temp.settings().path, QStringLiteral("show"), id()} + args);

@@ -149,10 +149,10 @@ TEST_F(CollectorCliTest, ImportDumpAndTheExitCodes) {
       {{QStringLiteral("import-dump"), id(), dump}, 0, "dump 1 stored"},
       {{QStringLiteral("import-dump"), id(), garbage}, 1, "no dump stored"},
       {{QStringLiteral("import-dump"), id(), damaged}, 1, "1 damaged frames of the dump skipped"},
-      {{QStringLiteral("import-dump"), id(), damaged}, 1, "the read failed: Пропущено повреждённых кадров дампа: 1"},
+      {{QStringLiteral("import-dump"), id(), damaged}, 1, "the read failed: Damaged frames of the dump skipped: 1"},
       {{QStringLiteral("import-dump"), id(), dir.filePath(QStringLiteral("none.bin"))}, 2, "cannot read"},
       {{QStringLiteral("import-dump"), QString::number(heat), dump}, 2, "no data collector has the ID"},
-      {{QStringLiteral("collect"), id()}, 1, "the read failed: сборщик не ответил на команду чтения"},
+      {{QStringLiteral("collect"), id()}, 1, "the read failed: the collector did not answer the read command"},
       {{QStringLiteral("collector-setup"), id(), QStringLiteral("--erase")}, 1, "did not answer"},
       {{QStringLiteral("collector-setup"), id(), QStringLiteral("--depth"), QStringLiteral("0")}, 2, "usage"},
       {{QStringLiteral("collector-setup"), id()}, 2, "usage"},
@@ -236,7 +236,7 @@ TEST_F(CollectorCliTest, AnImportKilledMidwayIsCompletedByImportingAgain) {
 
   const CliRun again = zrv2cli({QStringLiteral("import-dump"), id(), dump});
   ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
-  EXPECT_TRUE(again.err.contains(QStringLiteral("Такой дамп уже сохранён"))) << again.err.toStdString();
+  EXPECT_TRUE(again.err.contains(QStringLiteral("This dump is stored already"))) << again.err.toStdString();
   EXPECT_EQ(importedState(database.db()), expected);
 }
 
@@ -262,15 +262,15 @@ TEST_F(CollectorCliTest, CtrlCEndsTheCollectorReadAndKeepsWhatCame) {
   process.setReadChannel(QProcess::StandardError);
   QByteArray err;
   // The first progress line of the block loop comes after 20 blocks.
-  while (!err.contains("Прочитано байт: ") && process.waitForReadyRead(20000))
+  while (!err.contains("Bytes read: ") && process.waitForReadyRead(20000))
     err += process.readAllStandardError();
-  ASSERT_TRUE(err.contains("Прочитано байт: "));
+  ASSERT_TRUE(err.contains("Bytes read: "));
   ::kill(pid_t(process.processId()), SIGINT);
   ASSERT_TRUE(process.waitForFinished(60000));
   const QString out = QString::fromUtf8(process.readAllStandardOutput());
   err += process.readAllStandardError();
   EXPECT_EQ(process.exitCode(), 0) << err.toStdString();
-  EXPECT_TRUE(err.contains("Чтение остановлено принудительно."));
+  EXPECT_TRUE(err.contains("Reading stopped by the operator."));
   EXPECT_TRUE(out.startsWith(QStringLiteral("dump 1 stored: "))) << out.toStdString();
   EXPECT_TRUE(out.endsWith(QStringLiteral("stopped\n"))) << out.toStdString();
   // Stopped well before the end of the 1.6 MB memory.

@@ -2,13 +2,14 @@
 
 #include "CliContext.h"
 #include "CollectorRun.h"
+#include "CommandUsage.h"
 #include "Options.h"
 #include "TCollectorJob.h"
 #include "TInterbaseDB.h"
 
 int runCollectCommand(CliContext &context, const QStringList &args) {
   if (args.size() != 1) {
-    CliContext::fail(QStringLiteral("usage: zrv2cli collect ID"));
+    CliContext::fail(CommandUsage("collect ID"));
     return ExitUsage;
   }
   TInterbaseDB &db = context.database();

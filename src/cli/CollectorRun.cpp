@@ -7,6 +7,7 @@
 #include "InterruptWatcher.h"
 #include "TCollectorJob.h"
 #include "TInterbaseDB.h"
+#include "TLanguageManager.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -19,7 +20,9 @@ bool LoadCollector(TInterbaseDB &db, const QString &idText, TCounterData &collec
   bool ok = false;
   const qlonglong id = idText.toLongLong(&ok);
   if (!ok || !LoadCounterRow(db, id, collector) || collector.ctype != ctCollector) {
-    CliContext::fail(QStringLiteral("no data collector has the ID %1 (see zrv2cli tree)").arg(idText));
+    CliContext::fail(LanguageManager()
+                         .Get(QStringLiteral("clCollectNoCollectorWithId"), QStringLiteral("нет сборщика с ID %1 (см. zrv2cli tree)"))
+                         .arg(idText));
     return false;
   }
   return true;
@@ -51,12 +54,18 @@ int RunCollectorRead(TCollectorJob &job, const std::function<bool()> &start) {
     const QString seconds = QString::number(elapsed.elapsed() / 1000);
     if (job.IsReplaying() && !meterNow.isEmpty()) {
       const MeterCount &count = meters[meterNow];
-      CliContext::console().SetStatus(QStringLiteral("replay: meter %1, %2 records stored, %3 s")
+      CliContext::console().SetStatus(LanguageManager()
+                                          .Get(QStringLiteral("clCollectReplayProgress"),
+                                               QStringLiteral("обработка дампа: прибор %1, сохранено записей: %2, %3 с"))
                                           .arg(meterNow)
                                           .arg(count.stored[0] + count.stored[1] + count.stored[2])
                                           .arg(seconds));
     } else if (job.IsCollecting()) {
-      CliContext::console().SetStatus(QStringLiteral("%1: %2 bytes read, %3 s").arg(job.Collector()->name).arg(received).arg(seconds));
+      CliContext::console().SetStatus(LanguageManager()
+                                          .Get(QStringLiteral("clCollectDumpProgress"), QStringLiteral("%1: прочитано байт: %2, %3 с"))
+                                          .arg(job.Collector()->name)
+                                          .arg(received)
+                                          .arg(seconds));
     }
   };
   QObject::connect(&job, &TCollectorJob::dumpProgress, &loop, [&](qint64 bytes) {
@@ -99,21 +108,35 @@ int RunCollectorRead(TCollectorJob &job, const std::function<bool()> &start) {
 
   QTextStream out(stdout);
   if (dumpSize < 0)
-    out << "no dump stored: nothing came that could be replayed" << Qt::endl;
+    out << LanguageManager().Get(QStringLiteral("clCollectNoDump"),
+                                 QStringLiteral("дамп не сохранён: не пришло ничего, что можно было бы обработать"))
+        << Qt::endl;
   else
-    out << QStringLiteral("dump %1 stored: %2 bytes").arg(job.DumpNumber()).arg(dumpSize) << Qt::endl;
+    out << LanguageManager()
+               .Get(QStringLiteral("clCollectDumpStored"), QStringLiteral("дамп %1 сохранён: %2 байт"))
+               .arg(job.DumpNumber())
+               .arg(dumpSize)
+        << Qt::endl;
   for (const QString &number : order) {
     const MeterCount &count = meters[number];
-    out << QStringLiteral("meter %1%2: %3 current, %4 daily, %5 hourly records stored")
-               .arg(number, count.created ? QStringLiteral(" (new)") : QString())
+    out << LanguageManager()
+               .Get(QStringLiteral("clCollectMeterSummary"),
+                    QStringLiteral("прибор %1%2: сохранено записей: текущих %3, суточных %4, часовых %5"))
+               .arg(number, count.created ? LanguageManager().Get(QStringLiteral("clCollectNewMeter"), QStringLiteral(" (новый)"))
+                                          : QString())
                .arg(count.stored[0])
                .arg(count.stored[1])
                .arg(count.stored[2])
         << Qt::endl;
   }
   if (job.SkippedFrames() > 0)
-    out << QStringLiteral("%1 damaged frames of the dump skipped").arg(job.SkippedFrames()) << Qt::endl;
-  out << (failed ? FailedReadText(job.FailureReason()) : interrupted ? QStringLiteral("stopped") : QStringLiteral("ok"))
+    out << LanguageManager()
+               .Get(QStringLiteral("clCollectFramesSkipped"), QStringLiteral("пропущено повреждённых кадров дампа: %1"))
+               .arg(job.SkippedFrames())
+        << Qt::endl;
+  out << (failed        ? FailedReadText(job.FailureReason())
+          : interrupted ? LanguageManager().Get(QStringLiteral("clResultStopped"), QStringLiteral("остановлено"))
+                        : LanguageManager().Get(QStringLiteral("clResultOk"), QStringLiteral("успешно")))
       << Qt::endl;
   return failed ? ExitFailure : ExitOk;
 }

@@ -2,8 +2,10 @@
 
 #include "CliContext.h"
 #include "CollectorRun.h"
+#include "CommandUsage.h"
 #include "TCollectorJob.h"
 #include "TInterbaseDB.h"
+#include "TLanguageManager.h"
 
 #include <QEventLoop>
 #include <QTextStream>
@@ -13,7 +15,7 @@ constexpr int MaxDepth = 100000;
 }
 
 int runCollectorSetupCommand(CliContext &context, const QStringList &args) {
-  const QString usage = QStringLiteral("usage: zrv2cli collector-setup ID [--depth N] [--erase]");
+  const QString usage = CommandUsage("collector-setup ID [--depth N] [--erase]");
   QStringList rest = args;
   int depth = 0;
   bool erase = false;
@@ -26,7 +28,9 @@ int runCollectorSetupCommand(CliContext &context, const QStringList &args) {
     else if (option == QLatin1String("--depth") && !rest.isEmpty())
       depth = rest.takeFirst().toInt(&ok);
     if (option != QLatin1String("--erase") && (!ok || depth < 1 || depth > MaxDepth)) {
-      CliContext::fail(usage + QStringLiteral(" (N from 1 to %1)").arg(MaxDepth));
+      CliContext::fail(usage + LanguageManager()
+                                   .Get(QStringLiteral("clCollectorSetupDepthRange"), QStringLiteral(" (N от 1 до %1)"))
+                                   .arg(MaxDepth));
       return ExitUsage;
     }
   }
@@ -48,6 +52,9 @@ int runCollectorSetupCommand(CliContext &context, const QStringList &args) {
   if (!job.WriteInfo(erase, depth))
     return ExitFailure;
   loop.exec();
-  QTextStream(stdout) << (failed ? "the collector refused a setting or did not answer" : "ok") << Qt::endl;
+  QTextStream(stdout) << (failed ? LanguageManager().Get(QStringLiteral("clCollectorSetupRefused"),
+                                                         QStringLiteral("сборщик не принял настройку или не ответил"))
+                                 : LanguageManager().Get(QStringLiteral("clResultOk"), QStringLiteral("успешно")))
+                      << Qt::endl;
   return failed ? ExitFailure : ExitOk;
 }

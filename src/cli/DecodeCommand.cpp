@@ -6,6 +6,7 @@
 #include "MBusHexText.h"
 #include "MachineOutput.h"
 #include "RecordText.h"
+#include "TLanguageManager.h"
 #include "TMBus.h"
 #include "TraceFile.h"
 
@@ -39,20 +40,34 @@ qsizetype frameLength(std::span<const uint8_t> bytes)
 
 enum class FrameResult { Decoded, DataFaulty, NotParsed };
 
+// "Parse   = ": a name of the frame's printout, padded as wide as the longest of them.
+QString label(const QString &name)
+{
+  return name.leftJustified(7) + QStringLiteral(" = ");
+}
+
+QString errorLabel()
+{
+  return label(LanguageManager().Get(QStringLiteral("clDecodeErrorLabel"), QStringLiteral("Ошибка")));
+}
+
 // Decodes one frame onto out.
 FrameResult decodeFrame(std::span<const uint8_t> buffer, bool brief, QTextStream &out)
 {
   TMBus frame(0);
   const int code = frame.Parse(buffer, int(buffer.size()));
-  out << "Parse   = " << code << " (" << ParseMeaning(code) << ")\n";
+  out << label(LanguageManager().Get(QStringLiteral("clDecodeParseLabel"), QStringLiteral("Разбор"))) << code << " ("
+      << ParseMeaning(code, Audience::Operator) << ")\n";
   if (code != 0)
     return FrameResult::NotParsed;
   const TLongFrame &f = frame.Frame();
-  out << "Frame   = " << FrameKindName(f.typef);
+  out << label(LanguageManager().Get(QStringLiteral("clDecodeFrameLabel"), QStringLiteral("Кадр")))
+      << FrameKindName(f.typef, Audience::Operator);
   if (f.typef != mfSingle)
     out << ", C = " << hexByte(f.CF) << ", A = " << f.AF;
   if (f.typef == mfControl || f.typef == mfLong)
-    out << ", CI = " << hexByte(f.CIF) << ", " << f.dl << " bytes of user data";
+    out << ", CI = " << hexByte(f.CIF) << ", "
+        << LanguageManager().Get(QStringLiteral("clDecodeUserDataBytes"), QStringLiteral("байт данных пользователя: %1")).arg(f.dl);
   out << '\n';
   if (f.typef != mfLong)
     return FrameResult::Decoded;
@@ -61,7 +76,8 @@ FrameResult decodeFrame(std::span<const uint8_t> buffer, bool brief, QTextStream
   if (f.CIF == mciVariableData) {
     auto data = std::make_unique<TDataVariable>();
     frame.DataVariableParse(data.get());
-    out << "Records = " << data->nrecords << '\n';
+    out << label(LanguageManager().Get(QStringLiteral("clDecodeRecordsLabel"), QStringLiteral("Записей"))) << data->nrecords
+        << '\n';
     if (brief)
       frame.LitleDataVariablePrint(*data);
     else
@@ -69,12 +85,18 @@ FrameResult decodeFrame(std::span<const uint8_t> buffer, bool brief, QTextStream
   } else if (f.CIF == mciFixedData) {
     TDataFixed data;
     if (frame.DataFixedParse(&data) != 0) {
-      out << "Error   = fixed data of " << f.dl << " bytes, 16 expected\n";
+      out << errorLabel()
+          << LanguageManager()
+                 .Get(QStringLiteral("clDecodeFixedDataLength"), QStringLiteral("фиксированные данные длиной %1 байт, а нужно 16"))
+                 .arg(f.dl)
+          << '\n';
       result = FrameResult::DataFaulty;
     }
     frame.DataFixedPrint(data);
   } else {
-    out << "(no data structure decoded for this CI)\n";
+    out << LanguageManager().Get(QStringLiteral("clDecodeNoStructureForCi"),
+                                 QStringLiteral("(структура данных с этим CI не разбирается)"))
+        << '\n';
   }
   for (const QString &line : frame.OutRes())
     out << line << '\n';
@@ -114,6 +136,12 @@ QString indented(const QStringList &lines)
   return text;
 }
 
+// What the reader makes of an answer, under its records.
+QString readingLine(const QJsonObject &reading)
+{
+  return LanguageManager().Get(QStringLiteral("clDecodeReading"), QStringLiteral("показания: %1")).arg(RecordJsonLine(reading));
+}
+
 struct DecodeRun {
   bool brief = false;
   bool json = false;
@@ -137,7 +165,11 @@ void decodeHex(DecodeRun &run, const QString &arg, const QByteArray &bytes)
       described.append(entry);
     } else {
       if (frames.size() > 1 || qsizetype(frame.size()) < bytes.size())
-        run.out << "-- frame " << number << " at byte " << offset << '\n';
+        run.out << LanguageManager()
+                       .Get(QStringLiteral("clDecodeFrameAt"), QStringLiteral("-- кадр %1 с байта %2"))
+                       .arg(number)
+                       .arg(offset)
+                << '\n';
       run.ok = decodeFrame(frame, run.brief, run.out) == FrameResult::Decoded && run.ok;
     }
     offset += frame.size();
@@ -186,10 +218,12 @@ void decodeTrace(DecodeRun &run, const QString &arg, const QByteArray &text)
       run.out << mark << json.value(QStringLiteral("bytes")).toString() << "  (" << lines.first() << ")\n";
       continue;
     }
-    run.out << mark << lines.takeFirst() << ", " << entry.bytes.size() << " bytes\n";
+    run.out << mark << lines.takeFirst()
+            << LanguageManager().Get(QStringLiteral("clDecodeAnswerBytes"), QStringLiteral(", байт: %1")).arg(entry.bytes.size())
+            << '\n';
     if (run.brief)
       lines.clear();
-    lines << QStringLiteral("reading: ") + RecordJsonLine(*reading);
+    lines << readingLine(*reading);
     run.out << indented(lines);
   }
   if (run.json)
@@ -218,7 +252,11 @@ void decodeDump(DecodeRun &run, const QString &arg, const QByteArray &dump)
       const int64_t skipTo = DumpFrames::DamagedFrameEnd(dump, position);
       damaged.append(QJsonObject{{QStringLiteral("offset"), qint64(position)}, {QStringLiteral("end"), qint64(skipTo)}});
       if (!run.json)
-        run.out << "damaged bytes " << position << " to " << skipTo << ", passed over\n";
+        run.out << LanguageManager()
+                       .Get(QStringLiteral("clDecodeDamagedBytes"), QStringLiteral("повреждённые байты с %1 по %2 пропущены"))
+                       .arg(position)
+                       .arg(skipTo)
+                << '\n';
       position = skipTo;
       continue;
     }
@@ -233,7 +271,7 @@ void decodeDump(DecodeRun &run, const QString &arg, const QByteArray &dump)
       meter = ident;
       meterId = frame.value(QStringLiteral("header")).toObject().value(QStringLiteral("id")).toString();
       if (!run.json)
-        run.out << "-- meter " << meterId << '\n';
+        run.out << LanguageManager().Get(QStringLiteral("clDecodeMeter"), QStringLiteral("-- прибор %1")).arg(meterId) << '\n';
     }
     QJsonObject json{{QStringLiteral("offset"), qint64(position)},
                      {QStringLiteral("archive"), hourly ? QStringLiteral("hourly") : QStringLiteral("daily")},
@@ -244,12 +282,14 @@ void decodeDump(DecodeRun &run, const QString &arg, const QByteArray &dump)
     frames.append(json);
     if (!run.json) {
       QStringList lines = FrameDescriptionLines(frame);
-      run.out << json.value(QStringLiteral("archive")).toString() << " frame at byte " << position << ": "
-              << lines.takeFirst() << '\n';
+      run.out << (hourly ? LanguageManager().Get(QStringLiteral("clDecodeHourlyFrameAt"), QStringLiteral("часовой кадр с байта %1"))
+                         : LanguageManager().Get(QStringLiteral("clDecodeDailyFrameAt"), QStringLiteral("суточный кадр с байта %1")))
+                     .arg(position)
+              << ": " << lines.takeFirst() << '\n';
       if (run.brief)
         lines.clear();
       if (reading)
-        lines << QStringLiteral("reading: ") + RecordJsonLine(*reading);
+        lines << readingLine(*reading);
       run.out << indented(lines);
     }
     position = end;
@@ -257,7 +297,8 @@ void decodeDump(DecodeRun &run, const QString &arg, const QByteArray &dump)
   closeMeter();
   run.ok = run.ok && anyWhole;
   if (!anyWhole && !run.json)
-    run.out << "no whole frame in the dump\n";
+    run.out << LanguageManager().Get(QStringLiteral("clDecodeNoWholeFrame"), QStringLiteral("в дампе нет ни одного целого кадра"))
+            << '\n';
   if (run.json)
     run.inputs.append(QJsonObject{{QStringLiteral("source"), arg}, {QStringLiteral("kind"), QStringLiteral("dump")},
                                   {QStringLiteral("meters"), meters}, {QStringLiteral("damaged"), damaged}});
@@ -269,28 +310,36 @@ void decodeArgument(DecodeRun &run, const QString &arg, bool dump)
   if (!run.json)
     run.out << "== " << arg << '\n';
   QByteArray content = arg.toLatin1();
-  QString problem;
+  bool readable = true;
+  QString fileError;
   if (dump || QFileInfo(arg).isFile()) {
     QFile file(arg);
-    if (file.open(QIODevice::ReadOnly))
+    readable = file.open(QIODevice::ReadOnly);
+    if (readable)
       content = file.readAll();
     else
-      problem = QStringLiteral("cannot read the file: ") + file.errorString();
+      fileError = file.errorString();
   }
   QByteArray bytes;
-  if (problem.isEmpty() && dump)
+  if (readable && dump)
     return decodeDump(run, arg, content);
-  if (problem.isEmpty() && LooksLikeTrace(content))
+  if (readable && LooksLikeTrace(content))
     return decodeTrace(run, arg, content);
-  if (problem.isEmpty() && !HexTextToBytes(content, bytes))
-    problem = QStringLiteral("not hex text");
-  if (problem.isEmpty())
+  if (readable && HexTextToBytes(content, bytes))
     return decodeHex(run, arg, bytes);
   run.ok = false;
+  // JSON keeps its English texts for the programs that read it.
   if (run.json)
-    run.inputs.append(QJsonObject{{QStringLiteral("source"), arg}, {QStringLiteral("error"), problem}});
+    run.inputs.append(QJsonObject{{QStringLiteral("source"), arg},
+                                  {QStringLiteral("error"), readable ? QStringLiteral("not hex text")
+                                                                     : QStringLiteral("cannot read the file: ") + fileError}});
   else
-    run.out << "Error   = " << problem << '\n';
+    run.out << errorLabel()
+            << (readable ? LanguageManager().Get(QStringLiteral("clDecodeNotHex"), QStringLiteral("не шестнадцатеричный текст"))
+                         : LanguageManager()
+                               .Get(QStringLiteral("clDecodeCannotReadFile"), QStringLiteral("не удаётся прочитать файл: %1"))
+                               .arg(fileError))
+            << '\n';
 }
 
 } // namespace
@@ -314,15 +363,20 @@ int runDecodeCommand(const QStringList &arguments)
     } else if (arg == QLatin1String("--dump")) {
       dump = true;
     } else if (arg.startsWith(QLatin1String("--"))) {
-      CliContext::fail(QStringLiteral("decode: unknown option ") + arg);
+      CliContext::fail(LanguageManager()
+                           .Get(QStringLiteral("clDecodeUnknownOption"), QStringLiteral("decode: неизвестный параметр %1"))
+                           .arg(arg));
       return ExitUsage;
     } else {
       telegrams << arg;
     }
   }
   if (telegrams.isEmpty()) {
-    CliContext::fail(dump ? QStringLiteral("decode: --dump needs the dump file")
-                          : QStringLiteral("decode: give at least one telegram (hex text or file)"));
+    CliContext::fail(dump ? LanguageManager().Get(QStringLiteral("clDecodeDumpNeedsFile"),
+                                                  QStringLiteral("decode: для --dump нужен файл дампа"))
+                          : LanguageManager().Get(
+                                QStringLiteral("clDecodeNoTelegram"),
+                                QStringLiteral("decode: укажите хотя бы одну телеграмму (шестнадцатеричный текст или файл)")));
     return ExitUsage;
   }
   for (const QString &telegram : telegrams)

@@ -2,6 +2,7 @@
 
 #include "CliContext.h"
 #include "CollectorRun.h"
+#include "CommandUsage.h"
 #include "MachineOutput.h"
 #include "TDumpTreeModel.h"
 #include "TInterbaseDB.h"
@@ -33,7 +34,7 @@ int runDumpsCommand(CliContext &context, const QStringList &arguments) {
   OutputFormat format = OutputFormat::Table;
   const QString problem = TakeFormatOption(args, format);
   if (!problem.isEmpty() || args.size() != 1) {
-    CliContext::fail(problem.isEmpty() ? QStringLiteral("usage: zrv2cli dumps ID [--format table|json]") : problem);
+    CliContext::fail(problem.isEmpty() ? CommandUsage("dumps ID [--format table|json]") : problem);
     return ExitUsage;
   }
   TInterbaseDB &db = context.database();

@@ -3,12 +3,36 @@
 #include "MBusRecordPlace.h"
 #include "MBusTypeFDate.h"
 #include "TAbstructCounter.h"
+#include "TLanguageManager.h"
 #include "TMBus.h"
 
 #include <QJsonArray>
 #include <memory>
 
 namespace {
+
+// A text as JSON carries it and, under its key, as the operator reads it.
+struct Wording {
+  const char *english;
+  const char *key;
+  const char *russian;
+};
+
+QString inWords(const Wording &wording, Audience audience) {
+  if (audience == Audience::Program)
+    return QString::fromLatin1(wording.english);
+  return LanguageManager().Get(QString::fromLatin1(wording.key), QString::fromUtf8(wording.russian));
+}
+
+constexpr int FrameKinds[] = {mfSingle, mfShort, mfControl, mfLong};
+
+// The operator's words for a frame kind that JSON names `name`.
+QString frameKindText(const QString &name) {
+  for (int kind : FrameKinds)
+    if (FrameKindName(kind, Audience::Program) == name)
+      return FrameKindName(kind, Audience::Operator);
+  return name;
+}
 
 QString hexByte(int value) {
   return QStringLiteral("0x") + QString::number(value, 16).toUpper().rightJustified(2, QLatin1Char('0'));
@@ -84,43 +108,44 @@ void describeVariableData(const TMBus &frame, QJsonObject &json) {
 }
 
 QString numberText(const QJsonValue &value) {
-  return value.isString() ? value.toString() : value.isNull() ? QStringLiteral("(no number)")
-                                                               : QString::number(value.toDouble(), 'g', 15);
+  if (value.isNull())
+    return LanguageManager().Get(QStringLiteral("clDecodeNoNumber"), QStringLiteral("(не число)"));
+  return value.isString() ? value.toString() : QString::number(value.toDouble(), 'g', 15);
 }
 
 } // namespace
 
-QString ParseMeaning(int code) {
+QString ParseMeaning(int code, Audience audience) {
   if (code > 0)
-    return QStringLiteral("%1 more bytes needed").arg(code);
+    return inWords({"%1 more bytes needed", "clDecodeMoreBytesNeeded", "нужно ещё байт: %1"}, audience).arg(code);
   switch (code) {
-  case 0: return QStringLiteral("frame complete and checked");
-  case -1: return QStringLiteral("nothing received");
-  case -2: return QStringLiteral("wrong length or stop byte");
-  case -3: return QStringLiteral("checksum wrong");
-  case -4: return QStringLiteral("unknown first byte");
-  default: return QStringLiteral("unknown code");
+  case 0: return inWords({"frame complete and checked", "clDecodeFrameComplete", "кадр целый и проверен"}, audience);
+  case -1: return inWords({"nothing received", "clDecodeNothingReceived", "ничего не принято"}, audience);
+  case -2: return inWords({"wrong length or stop byte", "clDecodeWrongLength", "неверная длина или стоповый байт"}, audience);
+  case -3: return inWords({"checksum wrong", "clDecodeWrongChecksum", "неверная контрольная сумма"}, audience);
+  case -4: return inWords({"unknown first byte", "clDecodeUnknownFirstByte", "неизвестный первый байт"}, audience);
+  default: return inWords({"unknown code", "clDecodeUnknownCode", "неизвестный код"}, audience);
   }
 }
 
-QString FrameKindName(int kind) {
+QString FrameKindName(int kind, Audience audience) {
   switch (kind) {
-  case mfSingle: return QStringLiteral("single character");
-  case mfShort: return QStringLiteral("short frame");
-  case mfControl: return QStringLiteral("control frame");
-  case mfLong: return QStringLiteral("long frame");
-  default: return QStringLiteral("unknown");
+  case mfSingle: return inWords({"single character", "clDecodeSingleCharacter", "одиночный символ"}, audience);
+  case mfShort: return inWords({"short frame", "clDecodeShortFrame", "короткий кадр"}, audience);
+  case mfControl: return inWords({"control frame", "clDecodeControlFrame", "управляющий кадр"}, audience);
+  case mfLong: return inWords({"long frame", "clDecodeLongFrame", "длинный кадр"}, audience);
+  default: return inWords({"unknown", "clDecodeUnknownFrameKind", "неизвестный"}, audience);
   }
 }
 
 QJsonObject DescribeFrame(std::span<const uint8_t> bytes) {
   TMBus frame(0);
   const int code = frame.Parse(bytes, int(bytes.size()));
-  QJsonObject json{{QStringLiteral("parse"), code}, {QStringLiteral("parse_text"), ParseMeaning(code)}};
+  QJsonObject json{{QStringLiteral("parse"), code}, {QStringLiteral("parse_text"), ParseMeaning(code, Audience::Program)}};
   if (code != 0)
     return json;
   const TLongFrame &f = frame.Frame();
-  json[QStringLiteral("kind")] = FrameKindName(f.typef);
+  json[QStringLiteral("kind")] = FrameKindName(f.typef, Audience::Program);
   if (f.typef == mfSingle)
     return json;
   json[QStringLiteral("c")] = f.CF;
@@ -141,8 +166,10 @@ QJsonObject DescribeFrame(std::span<const uint8_t> bytes) {
 QStringList FrameDescriptionLines(const QJsonObject &frame) {
   const int code = frame.value(QStringLiteral("parse")).toInt();
   if (code != 0)
-    return {QStringLiteral("not a whole frame: %1").arg(ParseMeaning(code))};
-  QString head = frame.value(QStringLiteral("kind")).toString();
+    return {LanguageManager()
+                .Get(QStringLiteral("clDecodeNotAWholeFrame"), QStringLiteral("кадр не целый: %1"))
+                .arg(ParseMeaning(code, Audience::Operator))};
+  QString head = frameKindText(frame.value(QStringLiteral("kind")).toString());
   if (frame.contains(QStringLiteral("c")))
     head += QStringLiteral(", C = %1").arg(hexByte(frame.value(QStringLiteral("c")).toInt()));
   if (frame.contains(QStringLiteral("service")))
@@ -152,12 +179,16 @@ QStringList FrameDescriptionLines(const QJsonObject &frame) {
   if (frame.contains(QStringLiteral("ci")))
     head += QStringLiteral(", CI = %1").arg(hexByte(frame.value(QStringLiteral("ci")).toInt()));
   if (frame.contains(QStringLiteral("reset_subcode")))
-    head += QStringLiteral(", application reset %1").arg(hexByte(frame.value(QStringLiteral("reset_subcode")).toInt()));
+    head += LanguageManager()
+                .Get(QStringLiteral("clDecodeApplicationReset"), QStringLiteral(", сброс приложения %1"))
+                .arg(hexByte(frame.value(QStringLiteral("reset_subcode")).toInt()));
   QStringList lines{head};
   if (!frame.contains(QStringLiteral("header")))
     return lines;
   const QJsonObject h = frame.value(QStringLiteral("header")).toObject();
-  lines << QStringLiteral("ID %1, manufacturer %2, version %3, medium %4 (%5), access %6, status %7")
+  lines << LanguageManager()
+               .Get(QStringLiteral("clDecodeHeader"),
+                    QStringLiteral("ID %1, изготовитель %2, версия %3, среда %4 (%5), доступ %6, статус %7"))
                .arg(h.value(QStringLiteral("id")).toString(), h.value(QStringLiteral("manufacturer")).toString())
                .arg(h.value(QStringLiteral("version")).toInt())
                .arg(h.value(QStringLiteral("medium")).toString())
@@ -167,7 +198,8 @@ QStringList FrameDescriptionLines(const QJsonObject &frame) {
   int number = 0;
   for (const QJsonValue &item : frame.value(QStringLiteral("records")).toArray()) {
     const QJsonObject r = item.toObject();
-    lines << QStringLiteral("%1. storage %2, tariff %3, subunit %4, %5: %6 = %7")
+    lines << LanguageManager()
+                 .Get(QStringLiteral("clDecodeRecord"), QStringLiteral("%1. хранение %2, тариф %3, подустройство %4, %5: %6 = %7"))
                  .arg(++number)
                  .arg(r.value(QStringLiteral("storage")).toInteger())
                  .arg(r.value(QStringLiteral("tariff")).toInteger())

@@ -2,20 +2,24 @@
 
 #include "CliContext.h"
 #include "CollectorRun.h"
+#include "CommandUsage.h"
 #include "Options.h"
 #include "TCollectorJob.h"
 #include "TInterbaseDB.h"
+#include "TLanguageManager.h"
 
 #include <QFile>
 
 int runImportDumpCommand(CliContext &context, const QStringList &args) {
   if (args.size() != 2) {
-    CliContext::fail(QStringLiteral("usage: zrv2cli import-dump ID FILE"));
+    CliContext::fail(CommandUsage("import-dump ID FILE"));
     return ExitUsage;
   }
   QFile file(args[1]);
   if (!file.open(QIODevice::ReadOnly)) {
-    CliContext::fail(QStringLiteral("cannot read %1: %2").arg(args[1], file.errorString()));
+    CliContext::fail(LanguageManager()
+                         .Get(QStringLiteral("clImportDumpCannotRead"), QStringLiteral("не удаётся прочитать %1: %2"))
+                         .arg(args[1], file.errorString()));
     return ExitUsage;
   }
   const QByteArray dump = file.readAll();

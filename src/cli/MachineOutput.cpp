@@ -1,6 +1,7 @@
 #include "MachineOutput.h"
 
 #include "Options.h"
+#include "TLanguageManager.h"
 #include "ValueFormat.h"
 
 #include <QJsonArray>
@@ -19,8 +20,11 @@ std::optional<OutputFormat> ParseOutputFormat(const QString &value, bool csv) {
 }
 
 QString OutputFormatProblem(const QString &value, bool csv) {
-  return QStringLiteral("--format takes %1, not \"%2\"")
-      .arg(csv ? QStringLiteral("table, csv or json") : QStringLiteral("table or json"), value);
+  return LanguageManager()
+      .Get(QStringLiteral("clFormatTakes"), QStringLiteral("--format принимает %1, а не \"%2\""))
+      .arg(csv ? LanguageManager().Get(QStringLiteral("clFormatTableCsvJson"), QStringLiteral("table, csv или json"))
+               : LanguageManager().Get(QStringLiteral("clFormatTableJson"), QStringLiteral("table или json")),
+           value);
 }
 
 QString TakeFormatOption(QStringList &args, OutputFormat &format) {
@@ -28,7 +32,7 @@ QString TakeFormatOption(QStringList &args, OutputFormat &format) {
   if (at < 0)
     return QString();
   if (at + 1 >= args.size())
-    return QStringLiteral("--format needs table or json");
+    return LanguageManager().Get(QStringLiteral("clFormatNeedsValue"), QStringLiteral("для --format нужно table или json"));
   const QString value = args.takeAt(at + 1);
   args.removeAt(at);
   const auto parsed = ParseOutputFormat(value, false);

@@ -5,6 +5,7 @@
 #include "InterruptWatcher.h"
 #include "ModemRows.h"
 #include "ReadScheduling.h"
+#include "TLanguageManager.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -62,7 +63,12 @@ int RunParallelReads(TCounterDB &db, const QString &databasePath, const std::vec
   bool interrupted = false;
 
   const auto showProgress = [&] {
-    CliContext::console().SetStatus(QStringLiteral("%1 of %2 meters read, %3 reading").arg(done).arg(meters.size()).arg(running));
+    CliContext::console().SetStatus(LanguageManager()
+                                        .Get(QStringLiteral("clReadParallelProgress"),
+                                             QStringLiteral("прочитано приборов: %1 из %2, читаются: %3"))
+                                        .arg(done)
+                                        .arg(meters.size())
+                                        .arg(running));
   };
   // Summaries leave in the meters' order: each waits for the ones before it.
   const auto printReady = [&] {
@@ -85,9 +91,14 @@ int RunParallelReads(TCounterDB &db, const QString &databasePath, const std::vec
       ended.summary = ended.process->readAllStandardOutput();
       ended.exitCode = status == QProcess::NormalExit ? exitCode : int(ExitFailure);
       if (ended.summary.isEmpty())
-        ended.summary = QStringLiteral("meter %1 \"%2\": %3\n")
-                            .arg(ended.meter->ID)
-                            .arg(ended.meter->name, FailedReadText(QStringLiteral("the reading process ended without a summary")))
+        ended.summary = (LanguageManager()
+                             .Get(QStringLiteral("clReadNoSummary"),
+                                  QStringLiteral("прибор %1 \"%2\": %3"))
+                             .arg(ended.meter->ID)
+                             .arg(ended.meter->name,
+                                  FailedReadText(LanguageManager().Get(QStringLiteral("clReadProcessWithoutSummary"),
+                                                                       QStringLiteral("процесс чтения завершился без итога")))) +
+                         QLatin1Char('\n'))
                             .toLocal8Bit();
       ended.finished = true;
       --running;

@@ -1,11 +1,13 @@
 #include "ProbeCommand.h"
 
 #include "CliContext.h"
+#include "CommandUsage.h"
 #include "InterruptWatcher.h"
 #include "LineOptions.h"
 #include "MachineOutput.h"
 #include "Options.h"
 #include "RecordText.h"
+#include "TLanguageManager.h"
 #include "TZrv2K.h"
 #include "TraceOption.h"
 
@@ -18,7 +20,7 @@
 
 namespace {
 
-const char *const kProbeUsage =
+const char *const kProbeSynopsis =
     "probe --tcp HOST:PORT | --serial DEVICE [--baud B] [--parity none|odd|even] |\n"
     "      --modem DEVICE --phone NUMBER [--baud B] [--pulse]\n"
     "      --address A [--reads current+daily+hourly] [--since DATETIME] [--trace FILE]\n"
@@ -48,7 +50,7 @@ QString parse(const QStringList &args, ProbeSettings &s) {
       continue;
     }
     if (!hasValue)
-      return QStringLiteral("%1 needs a value").arg(option);
+      return LanguageManager().Get(QStringLiteral("clOptionNeedsValue"), QStringLiteral("для %1 нужно значение")).arg(option);
     if (const auto problem = ApplyLineOption(option, value, m, s.modem)) {
       if (!problem->isEmpty())
         return *problem;
@@ -61,7 +63,7 @@ QString parse(const QStringList &args, ProbeSettings &s) {
       bool ok = false;
       const int address = take().toInt(&ok);
       if (!ok || address < 0 || address > 255)
-        return QStringLiteral("--address takes 0 to 255");
+        return LanguageManager().Get(QStringLiteral("clProbeAddressRange"), QStringLiteral("--address принимает числа от 0 до 255"));
       m.address = uint8_t(address);
       addressGiven = true;
     } else if (option == QLatin1String("--reads")) {
@@ -69,24 +71,26 @@ QString parse(const QStringList &args, ProbeSettings &s) {
       for (const QString &part : take().split(QLatin1Char('+'))) {
         const int bit = QStringList{"current", "daily", "hourly"}.indexOf(part);
         if (bit < 0)
-          return QStringLiteral("--reads takes current, daily and hourly joined by +");
+          return LanguageManager().Get(QStringLiteral("clProbeReadsValue"),
+                                       QStringLiteral("--reads принимает current, daily и hourly, соединённые знаком +"));
         reads |= 1 << bit;
       }
       s.reads = uint8_t(reads);
     } else if (option == QLatin1String("--since")) {
       s.since = QDateTime::fromString(take(), Qt::ISODate);
       if (!s.since.isValid())
-        return QStringLiteral("--since takes a date and time such as 2026-03-01T00:00:00");
+        return LanguageManager().Get(QStringLiteral("clProbeSinceValue"),
+                                     QStringLiteral("--since принимает дату и время, например 2026-03-01T00:00:00"));
     } else {
-      return QStringLiteral("unknown argument %1").arg(option);
+      return LanguageManager().Get(QStringLiteral("clUnknownArgument"), QStringLiteral("неизвестный аргумент %1")).arg(option);
     }
   }
   if (line.isEmpty())
-    return QStringLiteral("name the line with --tcp, --serial or --modem");
+    return LanguageManager().Get(QStringLiteral("clProbeNameTheLine"), QStringLiteral("укажите линию: --tcp, --serial или --modem"));
   if (!addressGiven)
-    return QStringLiteral("--address is required");
+    return LanguageManager().Get(QStringLiteral("clProbeAddressRequired"), QStringLiteral("нужен --address"));
   if (m.LineType == ltModem && m.phone.isEmpty())
-    return QStringLiteral("--modem needs --phone");
+    return LanguageManager().Get(QStringLiteral("clProbeModemNeedsPhone"), QStringLiteral("для --modem нужен --phone"));
   return {};
 }
 
@@ -103,7 +107,7 @@ int runProbeCommand(CliContext &, const QStringList &arguments) {
   if (problem.isEmpty())
     problem = parse(args, settings);
   if (!problem.isEmpty()) {
-    CliContext::fail(problem + QStringLiteral("\nusage: zrv2cli ") + QLatin1String(kProbeUsage));
+    CliContext::fail(problem + QLatin1Char('\n') + CommandUsage(kProbeSynopsis));
     return ExitUsage;
   }
   if (!StartTrace(traceFile))
@@ -147,11 +151,13 @@ int runProbeCommand(CliContext &, const QStringList &arguments) {
       QCoreApplication::quit();
       return;
     }
-    out << QStringLiteral("probe: %1 current, %2 daily, %3 hourly records; %4")
+    out << LanguageManager()
+               .Get(QStringLiteral("clProbeSummary"), QStringLiteral("probe: записей текущих %1, суточных %2, часовых %3; %4"))
                .arg(counts[tblCurrent])
                .arg(counts[tblDays])
                .arg(counts[tblHours])
-               .arg(finished->Error() ? FailedReadText(finished->FailureReason()) : QStringLiteral("no errors"))
+               .arg(finished->Error() ? FailedReadText(finished->FailureReason())
+                                      : LanguageManager().Get(QStringLiteral("clProbeNoErrors"), QStringLiteral("ошибок нет")))
         << Qt::endl;
     QCoreApplication::quit();
   });

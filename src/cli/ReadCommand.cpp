@@ -1,6 +1,7 @@
 #include "ReadCommand.h"
 
 #include "CliContext.h"
+#include "CommandUsage.h"
 #include "ConsoleLogSink.h"
 #include "InterruptWatcher.h"
 #include "CliValues.h"
@@ -8,6 +9,7 @@
 #include "ParallelReads.h"
 #include "THeatCalculatorRead.h"
 #include "TInterbaseDB.h"
+#include "TLanguageManager.h"
 #include "TMeterTreeModel.h"
 #include "TraceOption.h"
 
@@ -23,9 +25,9 @@ namespace {
 
 QString tableWord(uint16_t tableType) {
   switch (tableType) {
-  case tblDays: return QStringLiteral("daily archive");
-  case tblHours: return QStringLiteral("hourly archive");
-  default: return QStringLiteral("current values");
+  case tblDays: return LanguageManager().Get(QStringLiteral("clReadDailyArchive"), QStringLiteral("суточный архив"));
+  case tblHours: return LanguageManager().Get(QStringLiteral("clReadHourlyArchive"), QStringLiteral("часовой архив"));
+  default: return LanguageManager().Get(QStringLiteral("clReadCurrentValues"), QStringLiteral("текущие показания"));
   }
 }
 
@@ -46,7 +48,9 @@ ReadOutcome readMeter(TInterbaseDB &db, TCounterData &meter, InterruptWatcher &i
   elapsed.start();
   uint16_t table = tblCurrent;
   const auto showProgress = [&] {
-    CliContext::console().SetStatus(QStringLiteral("%1: %2, %3 records stored, %4 s")
+    CliContext::console().SetStatus(LanguageManager()
+                                        .Get(QStringLiteral("clReadProgress"),
+                                             QStringLiteral("%1: %2, сохранено записей: %3, %4 с"))
                                         .arg(meter.name, tableWord(table))
                                         .arg(outcome.stored[tblCurrent] + outcome.stored[tblDays] + outcome.stored[tblHours])
                                         .arg(elapsed.elapsed() / 1000));
@@ -79,7 +83,7 @@ ReadOutcome readMeter(TInterbaseDB &db, TCounterData &meter, InterruptWatcher &i
   return outcome;
 }
 
-const char *const kReadUsage = "usage: zrv2cli read ID | --all | --place ID [--jobs N] [--trace FILE]";
+const char *const kReadSynopsis = "read ID | --all | --place ID [--jobs N] [--trace FILE]";
 
 // Which meters to read and how many at once.
 struct ReadRequest {
@@ -132,7 +136,7 @@ int runReadCommand(CliContext &context, const QStringList &arguments) {
   const std::optional<ReadRequest> request = parseReadRequest(args);
   if (!traceProblem.isEmpty() || !request) {
     CliContext::fail(traceProblem + (traceProblem.isEmpty() ? QString() : QStringLiteral("\n")) +
-                     QLatin1String(kReadUsage));
+                     CommandUsage(kReadSynopsis));
     return ExitUsage;
   }
   if (!StartTrace(traceFile))
@@ -156,16 +160,23 @@ int runReadCommand(CliContext &context, const QStringList &arguments) {
       meters.push_back(record);
   }
   if (request->placeId && !placeFound) {
-    CliContext::fail(QStringLiteral("no place has the ID %1 (see zrv2cli tree)").arg(*request->placeId));
+    CliContext::fail(LanguageManager()
+                         .Get(QStringLiteral("clNoPlaceWithId"), QStringLiteral("нет места с ID %1 (см. zrv2cli tree)"))
+                         .arg(*request->placeId));
     return ExitUsage;
   }
   if (meters.empty()) {
     if (request->meterId) {
-      CliContext::fail(QStringLiteral("no heat calculator has the ID %1 (see zrv2cli tree)").arg(*request->meterId));
+      CliContext::fail(LanguageManager()
+                           .Get(QStringLiteral("clReadNoMeterWithId"), QStringLiteral("нет прибора с ID %1 (см. zrv2cli tree)"))
+                           .arg(*request->meterId));
       return ExitUsage;
     }
-    CliContext::fail(request->all ? QStringLiteral("the database holds no heat calculator")
-                                  : QStringLiteral("the place %1 holds no heat calculator").arg(*request->placeId));
+    CliContext::fail(request->all ? LanguageManager().Get(QStringLiteral("clReadNoMeters"),
+                                                          QStringLiteral("в базе данных нет ни одного прибора"))
+                                  : LanguageManager()
+                                        .Get(QStringLiteral("clReadNoMetersInPlace"), QStringLiteral("в месте %1 нет ни одного прибора"))
+                                        .arg(*request->placeId));
     return ExitOk;
   }
 
@@ -175,7 +186,9 @@ int runReadCommand(CliContext &context, const QStringList &arguments) {
   std::vector<PCounterData> readable;
   for (PCounterData meter : meters) {
     if (several && !HasLine(*meter)) {
-      out << QStringLiteral("meter %1 \"%2\": skipped, it has no line (give it one with zrv2cli meter set %1 line=...)")
+      out << LanguageManager()
+                 .Get(QStringLiteral("clReadSkippedNoLine"),
+                      QStringLiteral("прибор %1 \"%2\": пропущен, у него нет линии (задайте её: zrv2cli meter set %1 line=...)"))
                  .arg(meter->ID)
                  .arg(meter->name)
           << Qt::endl;
@@ -192,15 +205,17 @@ int runReadCommand(CliContext &context, const QStringList &arguments) {
   for (PCounterData meter : readable) {
     const ReadOutcome outcome = readMeter(db, *meter, interrupts);
     someFailed = someFailed || outcome.failed;
-    out << QStringLiteral("meter %1 \"%2\": %3 current, %4 daily, %5 hourly records stored; %6")
+    out << LanguageManager()
+               .Get(QStringLiteral("clReadSummary"),
+                    QStringLiteral("прибор %1 \"%2\": сохранено записей: текущих %3, суточных %4, часовых %5; %6"))
                .arg(meter->ID)
                .arg(meter->name)
                .arg(outcome.stored.count(tblCurrent) ? outcome.stored.at(tblCurrent) : 0)
                .arg(outcome.stored.count(tblDays) ? outcome.stored.at(tblDays) : 0)
                .arg(outcome.stored.count(tblHours) ? outcome.stored.at(tblHours) : 0)
                .arg(outcome.failed      ? FailedReadText(outcome.reason)
-                    : outcome.interrupted ? QStringLiteral("stopped")
-                                          : QStringLiteral("ok"))
+                    : outcome.interrupted ? LanguageManager().Get(QStringLiteral("clResultStopped"), QStringLiteral("остановлено"))
+                                          : LanguageManager().Get(QStringLiteral("clResultOk"), QStringLiteral("успешно")))
         << Qt::endl;
     if (outcome.interrupted)
       break;

@@ -1,6 +1,7 @@
 #include "ReportCommand.h"
 
 #include "CliContext.h"
+#include "CommandUsage.h"
 #include "HeatSchemeNames.h"
 #include "Options.h"
 #include "ReportDatasetsText.h"
@@ -8,6 +9,7 @@
 #include "TCounterDB.h"
 #include "THeatCalculatorRead.h"
 #include "TInterbaseDB.h"
+#include "TLanguageManager.h"
 #include "TMeterTreeModel.h"
 #include "TReports.h"
 #include "ViewArguments.h"
@@ -17,15 +19,22 @@
 
 namespace {
 
-const char *const kUsage =
-    "usage: zrv2cli report ID --from YYYY-MM-DD --to YYYY-MM-DD --out FILE.pdf|.html|.xlsx|.rtf|.jpg [--force]\n"
-    "         --force writes the statement even when the period holds no archive data\n"
-    "       zrv2cli report --datasets ID --from YYYY-MM-DD --to YYYY-MM-DD\n"
-    "         prints the header's fields in their declared order, one NAME<TAB>value line each,\n"
-    "         then the rows as tab-separated text under a line of their field names";
+// The two forms, each followed by what it does.
+QString usageText() {
+  return CommandUsage("report ID --from YYYY-MM-DD --to YYYY-MM-DD --out FILE.pdf|.html|.xlsx|.rtf|.jpg [--force]") +
+         QStringLiteral("\n         ") +
+         LanguageManager().Get(QStringLiteral("clReportForceHelp"),
+                               QStringLiteral("--force записывает ведомость, даже если за период нет архивных данных")) +
+         QStringLiteral("\n       zrv2cli report --datasets ID --from YYYY-MM-DD --to YYYY-MM-DD\n         ") +
+         LanguageManager().Get(QStringLiteral("clReportDatasetsHelp"),
+                               QStringLiteral("выводит поля шапки в объявленном порядке, по строке «имя<TAB>значение» на поле,")) +
+         QStringLiteral("\n         ") +
+         LanguageManager().Get(QStringLiteral("clReportDatasetsRowsHelp"),
+                               QStringLiteral("затем строку имён полей и под ней строки, поля через табуляцию"));
+}
 
 int usage(const QString &why) {
-  CliContext::fail(why + QLatin1Char('\n') + QLatin1String(kUsage));
+  CliContext::fail(why + QLatin1Char('\n') + usageText());
   return ExitUsage;
 }
 
@@ -56,17 +65,24 @@ int runReportCommand(CliContext &context, const QStringList &given) {
   const QString &id = request.id;
   const std::optional<QDate> &from = request.from, &to = request.to;
   if (datasets && !out.isEmpty())
-    return usage(QStringLiteral("--datasets prints to standard output and takes no --out"));
+    return usage(LanguageManager().Get(QStringLiteral("clReportDatasetsNoOut"),
+                                       QStringLiteral("--datasets выводит на стандартный вывод, --out с ним не задаётся")));
   if (id.isEmpty() || !from || !to || (out.isEmpty() && !datasets))
-    return usage(datasets ? QStringLiteral("the meter ID, --from and --to are all needed")
-                          : QStringLiteral("the meter ID, --from, --to and --out are all needed"));
+    return usage(datasets ? LanguageManager().Get(QStringLiteral("clReportDatasetsArguments"),
+                                                  QStringLiteral("нужны ID прибора, --from и --to"))
+                          : LanguageManager().Get(QStringLiteral("clReportArguments"),
+                                                  QStringLiteral("нужны ID прибора, --from, --to и --out")));
   if (*from > *to)
-    return usage(QStringLiteral("--from is after --to"));
+    return usage(LanguageManager().Get(QStringLiteral("clFromAfterTo"), QStringLiteral("дата --from позже даты --to")));
   if (!datasets && !knownFormat(out))
-    return usage(QStringLiteral("the file's extension names no report format: %1").arg(out));
+    return usage(LanguageManager()
+                     .Get(QStringLiteral("clReportUnknownFormat"), QStringLiteral("по расширению файла не понять формат отчёта: %1"))
+                     .arg(out));
   // Without its template the statement would be an empty file that looks like success.
   if (!datasets && !QFileInfo::exists(TReports::TemplatePath())) {
-    CliContext::fail(QStringLiteral("the report template %1 is missing; reinstall the program").arg(TReports::TemplatePath()));
+    CliContext::fail(LanguageManager()
+                         .Get(QStringLiteral("clReportNoTemplate"), QStringLiteral("нет шаблона отчёта %1; переустановите программу"))
+                         .arg(TReports::TemplatePath()));
     return ExitFailure;
   }
 
@@ -93,11 +109,15 @@ int runReportCommand(CliContext &context, const QStringList &given) {
       reports.PrepareHeatReport(meter, db, true, scheme1, scheme2, first, last, QString(), title);
   // A statement without a single reading is no statement to bill from, unless asked for.
   if (reports.StoredReadings() == 0 && !force) {
-    CliContext::fail(QStringLiteral("%1: %2; no file written (--force writes it anyway)").arg(title, reports.ArchiveText()));
+    CliContext::fail(LanguageManager()
+                         .Get(QStringLiteral("clReportNothingToWrite"),
+                              QStringLiteral("%1: %2; файл не записан (с --force он будет записан всё равно)"))
+                         .arg(title, reports.ArchiveText()));
     return ExitFailure;
   }
   const QStringList files = ReportExporter::exportFile(*report, out);
-  QTextStream(stdout) << QStringLiteral("%1: %2 page(s) written to %3")
+  QTextStream(stdout) << LanguageManager()
+                             .Get(QStringLiteral("clReportWritten"), QStringLiteral("%1: страниц: %2, записано в %3"))
                              .arg(title)
                              .arg(report->pages.size())
                              .arg(files.join(QStringLiteral(", ")))

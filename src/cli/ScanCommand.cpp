@@ -2,6 +2,7 @@
 
 #include "CliContext.h"
 #include "CliValues.h"
+#include "CommandUsage.h"
 #include "ConsoleLogSink.h"
 #include "CounterRows.h"
 #include "InterruptWatcher.h"
@@ -9,6 +10,7 @@
 #include "MachineOutput.h"
 #include "TBusScan.h"
 #include "TInterbaseDB.h"
+#include "TLanguageManager.h"
 #include "TMeterParameters.h"
 #include "TMeterTreeModel.h"
 #include "TOptionRow.h"
@@ -22,8 +24,8 @@
 
 namespace {
 
-const char *const kUsage =
-    "usage: zrv2cli scan --tcp HOST:PORT | --serial DEVICE [--baud B] [--parity none|odd|even]\n"
+const char *const kSynopsis =
+    "scan --tcp HOST:PORT | --serial DEVICE [--baud B] [--parity none|odd|even]\n"
     "       [--from A] [--to A] [--format table|json] [--add --parent ID] [--trace FILE]";
 
 struct ScanSettings {
@@ -52,10 +54,10 @@ QString parse(const QStringList &args, ScanSettings &s) {
       continue;
     }
     if (i + 1 >= args.size())
-      return QStringLiteral("%1 needs a value").arg(option);
+      return LanguageManager().Get(QStringLiteral("clOptionNeedsValue"), QStringLiteral("для %1 нужно значение")).arg(option);
     const QString value = args[++i];
     if (option == QLatin1String("--modem"))
-      return QStringLiteral("scan runs on --tcp or --serial lines");
+      return LanguageManager().Get(QStringLiteral("clScanLineKinds"), QStringLiteral("scan работает только на линиях --tcp и --serial"));
     if (const auto problem = ApplyLineOption(option, value, s.line, s.modem)) {
       if (!problem->isEmpty())
         return *problem;
@@ -63,22 +65,24 @@ QString parse(const QStringList &args, ScanSettings &s) {
     } else if (option == QLatin1String("--from") || option == QLatin1String("--to")) {
       const auto address = addressOf(value);
       if (!address)
-        return QStringLiteral("%1 takes a primary address from 0 to 250").arg(option);
+        return LanguageManager()
+            .Get(QStringLiteral("clScanAddressRange"), QStringLiteral("%1 принимает первичный адрес от 0 до 250"))
+            .arg(option);
       (option == QLatin1String("--from") ? s.from : s.to) = *address;
     } else if (option == QLatin1String("--parent")) {
       s.parent = ParseId(value);
       if (!s.parent)
-        return QStringLiteral("--parent takes the ID of a place (see zrv2cli tree)");
+        return LanguageManager().Get(QStringLiteral("clScanParentValue"), QStringLiteral("--parent принимает ID места (см. zrv2cli tree)"));
     } else {
-      return QStringLiteral("unknown argument %1").arg(option);
+      return LanguageManager().Get(QStringLiteral("clUnknownArgument"), QStringLiteral("неизвестный аргумент %1")).arg(option);
     }
   }
   if (!lineGiven)
-    return QStringLiteral("name the line with --tcp or --serial");
+    return LanguageManager().Get(QStringLiteral("clScanNameTheLine"), QStringLiteral("укажите линию: --tcp или --serial"));
   if (s.from > s.to)
-    return QStringLiteral("--from must not lie after --to");
+    return LanguageManager().Get(QStringLiteral("clScanFromAfterTo"), QStringLiteral("--from не может быть больше --to"));
   if (s.add != s.parent.has_value())
-    return QStringLiteral("--add and --parent go together");
+    return LanguageManager().Get(QStringLiteral("clScanAddNeedsParent"), QStringLiteral("--add и --parent задаются только вместе"));
   return {};
 }
 
@@ -125,7 +129,7 @@ int runScanCommand(CliContext &context, const QStringList &arguments) {
   if (problem.isEmpty())
     problem = parse(args, settings);
   if (!problem.isEmpty()) {
-    CliContext::fail(problem + QLatin1Char('\n') + QLatin1String(kUsage));
+    CliContext::fail(problem + QLatin1Char('\n') + CommandUsage(kSynopsis));
     return ExitUsage;
   }
   if (!StartTrace(traceFile))
@@ -134,7 +138,9 @@ int runScanCommand(CliContext &context, const QStringList &arguments) {
   if (settings.add) {
     TCounterData parent;
     if (!LoadCounterRow(context.database(), *settings.parent, parent) || parent.ctype != ctPlace) {
-      CliContext::fail(QStringLiteral("no place has the ID %1 (see zrv2cli tree)").arg(*settings.parent));
+      CliContext::fail(LanguageManager()
+                           .Get(QStringLiteral("clNoPlaceWithId"), QStringLiteral("нет места с ID %1 (см. zrv2cli tree)"))
+                           .arg(*settings.parent));
       return ExitUsage;
     }
     tree.emplace();
@@ -148,7 +154,9 @@ int runScanCommand(CliContext &context, const QStringList &arguments) {
   int lastTried = settings.from;
   scan->SetOnAddress([&](int address) {
     lastTried = address;
-    CliContext::console().SetStatus(QStringLiteral("scan: address %1 (%2 to %3), %4 found")
+    CliContext::console().SetStatus(LanguageManager()
+                                        .Get(QStringLiteral("clScanProgress"),
+                                             QStringLiteral("scan: адрес %1 (от %2 до %3), найдено: %4"))
                                         .arg(address)
                                         .arg(settings.from)
                                         .arg(settings.to)
@@ -170,7 +178,8 @@ int runScanCommand(CliContext &context, const QStringList &arguments) {
   QCoreApplication::exec();
   CliContext::console().SetStatus(QString());
   if (failed) {
-    CliContext::fail(QStringLiteral("the line could not be opened; check the device or the address and port"));
+    CliContext::fail(LanguageManager().Get(QStringLiteral("clScanLineNotOpened"),
+                                           QStringLiteral("линия не открылась; проверьте устройство или адрес и порт")));
     return ExitFailure;
   }
 
@@ -189,12 +198,15 @@ int runScanCommand(CliContext &context, const QStringList &arguments) {
       const int64_t id = existing ? *existing : addMeter(context.database(), meter, settings.line, *settings.parent);
       json[QStringLiteral("id")] = qint64(id);
       json[QStringLiteral("added")] = !existing;
-      note = existing ? QStringLiteral("  exists already as meter %1, not added").arg(id)
-                      : QStringLiteral("  added as meter %1").arg(id);
+      note = (existing ? LanguageManager().Get(QStringLiteral("clScanMeterExists"),
+                                               QStringLiteral("  уже есть в базе как прибор %1, не добавлен"))
+                       : LanguageManager().Get(QStringLiteral("clScanMeterAdded"), QStringLiteral("  добавлен как прибор %1")))
+                 .arg(id);
     }
     meters.append(json);
     if (format == OutputFormat::Table)
-      out << QStringLiteral("address %1  number %2  %3  %4 (%5)  version %6")
+      out << LanguageManager()
+                 .Get(QStringLiteral("clScanMeterLine"), QStringLiteral("адрес %1  номер %2  %3  %4 (%5)  версия %6"))
                  .arg(meter.address, 3)
                  .arg(meter.number, meter.manufacturer, meter.medium)
                  .arg(meter.mediumCode)
@@ -204,11 +216,12 @@ int runScanCommand(CliContext &context, const QStringList &arguments) {
   if (format == OutputFormat::Json) {
     PrintJson(QJsonObject{{QStringLiteral("meters"), meters}, {QStringLiteral("stopped"), stopped}});
   } else {
-    out << QStringLiteral("scan: %1 meters found at addresses %2 to %3%4")
+    out << LanguageManager()
+               .Get(QStringLiteral("clScanSummary"), QStringLiteral("scan: найдено приборов: %1, адреса от %2 до %3%4"))
                .arg(found.size())
                .arg(settings.from)
                .arg(lastTried)
-               .arg(stopped ? QStringLiteral(" (stopped)") : QString())
+               .arg(stopped ? LanguageManager().Get(QStringLiteral("clScanStopped"), QStringLiteral(" (остановлено)")) : QString())
         << Qt::endl;
   }
   return ExitOk;

@@ -2,10 +2,12 @@
 
 #include "CliContext.h"
 #include "ColumnModel.h"
+#include "CommandUsage.h"
 #include "FieldCatalogue.h"
 #include "MachineOutput.h"
 #include "Options.h"
 #include "TInterbaseDB.h"
+#include "TLanguageManager.h"
 #include "TMeterTreeModel.h"
 #include "TReadingView.h"
 #include "ViewArguments.h"
@@ -17,12 +19,12 @@
 
 namespace {
 
-const char *const kUsage =
-    "usage: zrv2cli show ID [--table current|daily|hourly] [--from YYYY-MM-DD] [--to YYYY-MM-DD] "
+const char *const kSynopsis =
+    "show ID [--table current|daily|hourly] [--from YYYY-MM-DD] [--to YYYY-MM-DD] "
     "[--format table|csv|json]";
 
 int usage(const QString &why) {
-  CliContext::fail(why + QLatin1Char('\n') + QLatin1String(kUsage));
+  CliContext::fail(why + QLatin1Char('\n') + CommandUsage(kSynopsis));
   return ExitUsage;
 }
 
@@ -121,7 +123,9 @@ int runShowCommand(CliContext &context, const QStringList &args) {
     if (option == QLatin1String("--table")) {
       const auto table = tables.find(value);
       if (table == tables.end())
-        return QStringLiteral("--table takes current, daily or hourly, not \"%1\"").arg(value);
+        return LanguageManager()
+            .Get(QStringLiteral("clShowTableValue"), QStringLiteral("--table принимает current, daily или hourly, а не \"%1\""))
+            .arg(value);
       tableType = table->second;
       tableName = value;
       return QString();
@@ -140,9 +144,9 @@ int runShowCommand(CliContext &context, const QStringList &args) {
   const QString &id = request.id;
   const std::optional<QDate> &from = request.from, &to = request.to;
   if (id.isEmpty())
-    return usage(QStringLiteral("which meter? give its ID"));
+    return usage(LanguageManager().Get(QStringLiteral("clShowWhichMeter"), QStringLiteral("какой прибор? укажите его ID")));
   if (from && to && *from > *to)
-    return usage(QStringLiteral("--from is after --to"));
+    return usage(LanguageManager().Get(QStringLiteral("clFromAfterTo"), QStringLiteral("дата --from позже даты --to")));
 
   TInterbaseDB &db = context.database();
   LoadOptions(db);
@@ -160,7 +164,9 @@ int runShowCommand(CliContext &context, const QStringList &args) {
   TReadingView view;
   view.RefreshView(db, *meter, tableType, columns, filter);
   if (view.ColumnCount() == 0) {
-    CliContext::fail(QStringLiteral("meter %1 has stored no records of this table yet").arg(meter->ID));
+    CliContext::fail(LanguageManager()
+                         .Get(QStringLiteral("clShowNoRecords"), QStringLiteral("у прибора %1 ещё нет записей этой таблицы"))
+                         .arg(meter->ID));
     return ExitOk;
   }
 

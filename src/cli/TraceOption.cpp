@@ -1,6 +1,7 @@
 #include "TraceOption.h"
 
 #include "CliContext.h"
+#include "TLanguageManager.h"
 #include "TLogThread.h"
 
 QString TakeTraceOption(QStringList &args, QString &file) {
@@ -8,7 +9,7 @@ QString TakeTraceOption(QStringList &args, QString &file) {
   if (at < 0)
     return {};
   if (at + 1 >= args.size())
-    return QStringLiteral("--trace needs a file name");
+    return LanguageManager().Get(QStringLiteral("clTraceNeedsFile"), QStringLiteral("для --trace нужно имя файла"));
   file = args.at(at + 1);
   args.remove(at, 2);
   return {};
@@ -17,6 +18,8 @@ QString TakeTraceOption(QStringList &args, QString &file) {
 bool StartTrace(const QString &file) {
   if (file.isEmpty() || (LogThread && LogThread->SetTraceFile(file)))
     return true;
-  CliContext::fail(QStringLiteral("cannot write the trace file %1").arg(file));
+  CliContext::fail(LanguageManager()
+                       .Get(QStringLiteral("clTraceCannotWrite"), QStringLiteral("не удаётся записать файл трассировки %1"))
+                       .arg(file));
   return false;
 }
