@@ -12,6 +12,7 @@
 
 class QAction;
 class QLabel;
+class QSplitter;
 class QTabWidget;
 class QTimer;
 class QToolButton;
@@ -104,6 +105,10 @@ private:
   void reloadTreeKeepingFocus();
   // The program's name and the open database (or that none is open), in the interface language.
   void updateWindowTitle();
+  // The tree's width is kept across runs; the first run makes it wide enough for the names.
+  void restoreTreeWidth();
+  void saveTreeWidth() const;
+  int defaultTreeWidth() const;
   int64_t focusedPlaceId() const;
   void mainTreeChange(const QModelIndex &current);
   void forgetDeletedModems(TCounterDB &db);
@@ -126,6 +131,7 @@ private:
   // The report module of the run, over the window's meter tree.
   std::unique_ptr<TReports> FReports;
   TMeterTreeView *m_mainTree = nullptr;
+  QSplitter *m_treeSplitter = nullptr;   // between the tree and the pages
   TOptionList *m_optionTree = nullptr;
   TLogView *m_logMem = nullptr;
   QTabWidget *m_pcInfo = nullptr;
