@@ -276,9 +276,9 @@ TEST_F(MainWindowTest, SelectingANodeShowsItsNameButtonsAndParameters) {
 }
 
 // The operator drags the edge between the tree and the pages; the next start, at another window
-// size, shows the tree at that width.
+// size, shows the tree at that width, even after a page in a small window squeezed it.
 TEST_F(MainWindowTest, TheTreeKeepsTheWidthTheOperatorGaveItAcrossRestarts) {
-  meter(QStringLiteral("Узел 1"), place(QStringLiteral("Котельная")), 3, QStringLiteral("12345"));
+  const int64_t heat = meter(QStringLiteral("Узел 1"), place(QStringLiteral("Котельная")), 3, QStringLiteral("12345"));
   startShown(1200, 700);
   auto *splitter = m_window->findChild<QSplitter *>(QStringLiteral("treeSplitter"));
   ASSERT_NE(splitter, nullptr);
@@ -286,19 +286,29 @@ TEST_F(MainWindowTest, TheTreeKeepsTheWidthTheOperatorGaveItAcrossRestarts) {
   const int before = treeWidth();
   const QPoint grip(handle->width() / 2, handle->height() / 2);
   QTest::mousePress(handle, Qt::LeftButton, {}, grip);
-  QTest::mouseMove(handle, grip + QPoint(-70, 0));
+  QTest::mouseMove(handle, grip + QPoint(120, 0));
   QTest::mouseRelease(handle, Qt::LeftButton, {}, grip);  // the handle has moved with the mouse
   const int dragged = treeWidth();
-  ASSERT_EQ(dragged, before - 70);
+  ASSERT_EQ(dragged, before + 120);
   m_window->close();
   m_window.reset();
 
   startShown(1400, 850);
   EXPECT_EQ(treeWidth(), dragged);
-  // Only the pages grew with the window.
+  // Only the pages grow with the window.
   m_window->resize(1600, 900);
   ASSERT_TRUE(test::waitUntil([&] { return m_window->width() == 1600; }));
   QCoreApplication::processEvents();
+  EXPECT_EQ(treeWidth(), dragged);
+
+  // In the smallest window a meter's page takes its room from the tree.
+  m_window->resize(m_window->minimumSize());
+  focus(heat);
+  ASSERT_NE(m_window->OpenCounterTab(), nullptr);
+  ASSERT_TRUE(test::waitUntil([&] { return treeWidth() < dragged; }));
+  m_window->close();
+  m_window.reset();
+  startShown(1400, 850);
   EXPECT_EQ(treeWidth(), dragged);
 }
 

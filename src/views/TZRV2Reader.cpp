@@ -220,6 +220,8 @@ void TZRV2Reader::createControls() {
   // Only the pages follow the window's width; the tree keeps the width it was given.
   m_treeSplitter->setStretchFactor(1, 1);
   m_treeSplitter->setChildrenCollapsible(false);
+  // Only a drag is the operator's choice; a page that squeezes the tree in a small window is none.
+  connect(m_treeSplitter, &QSplitter::splitterMoved, this, [this] { m_chosenTreeWidth = m_treeSplitter->sizes().value(0); });
 
   QWidget *Panel2 = panel(this, "Panel2");
   auto *logBar = new QToolBar(Panel2);
@@ -532,8 +534,7 @@ void TZRV2Reader::stopReadsBeforeExit() {
 
 void TZRV2Reader::closeEvent(QCloseEvent *event) {
   stopReadsBeforeExit();
-  // A window never shown has no width of its own to keep.
-  if (isVisible())
+  if (m_chosenTreeWidth > 0)
     saveTreeWidth();
   event->accept();
 }
@@ -548,7 +549,7 @@ void TZRV2Reader::restoreTreeWidth() {
 
 void TZRV2Reader::saveTreeWidth() const {
   QSettings settings(WindowSettingsPath(), QSettings::IniFormat);
-  settings.setValue(QLatin1String(TreeWidthKey), m_treeSplitter->sizes().value(0));
+  settings.setValue(QLatin1String(TreeWidthKey), m_chosenTreeWidth);
 }
 
 int TZRV2Reader::defaultTreeWidth() const {

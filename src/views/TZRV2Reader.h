@@ -105,7 +105,7 @@ private:
   void reloadTreeKeepingFocus();
   // The program's name and the open database (or that none is open), in the interface language.
   void updateWindowTitle();
-  // The tree's width is kept across runs; the first run makes it wide enough for the names.
+  // The width the operator drags the tree to is kept across runs; until then it is wide enough for the names.
   void restoreTreeWidth();
   void saveTreeWidth() const;
   int defaultTreeWidth() const;
@@ -132,6 +132,7 @@ private:
   std::unique_ptr<TReports> FReports;
   TMeterTreeView *m_mainTree = nullptr;
   QSplitter *m_treeSplitter = nullptr;   // between the tree and the pages
+  int m_chosenTreeWidth = 0;              // the tree's width the operator dragged to in this run; 0: none
   TOptionList *m_optionTree = nullptr;
   TLogView *m_logMem = nullptr;
   QTabWidget *m_pcInfo = nullptr;
