@@ -43,6 +43,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTest>
@@ -321,6 +322,16 @@ TEST_F(MainWindowTest, OnFirstStartTheTreeIsWideEnoughForItsNames) {
   const QAbstractItemView &tree = *window.mainTree();
   EXPECT_GE(tree.viewport()->width(), tree.sizeHintForColumn(0));
   EXPECT_GT(window.pcInfo()->parentWidget()->width(), treeWidth());
+}
+
+// All ten rows of a heat calculator on a serial line show without scrolling, even in the smallest window.
+TEST_F(MainWindowTest, TheParameterListShowsEveryRowOfASerialMeter) {
+  const int64_t heat = meter(QStringLiteral("Узел 1"), place(QStringLiteral("Котельная")), 3, QStringLiteral("12345"));
+  TZRV2Reader &window = startShown(1000, 600);
+  focus(heat);
+  ASSERT_EQ(window.optionTree()->model()->rowCount(), 10);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window.optionTree()->verticalScrollBar()->maximum(), 0);
 }
 
 TEST_F(MainWindowTest, AMeterHasOnePageAndTheTreeFollowsTheActivePage) {

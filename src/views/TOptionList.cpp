@@ -43,3 +43,7 @@ TOptionList::TOptionList(QWidget *parent)
 }
 
 int TOptionList::ColumnsWidth() const { return ParameterColumnWidth + ValueColumnWidth + 2 * frameWidth(); }
+
+int TOptionList::HeightForRows(int rows) const {
+  return horizontalHeader()->sizeHint().height() + rows * verticalHeader()->defaultSectionSize() + 2 * frameWidth();
+}

@@ -68,6 +68,7 @@ constexpr int ReadStopWaitMs = 15000;
 
 const char *const TreeWidthKey = "MainWindow/TreeWidth";
 constexpr int MinTreeWidth = 185;
+constexpr int MostParameterRows = 10;
 // On first start a very long name is cut rather than crowding the pages; the operator can widen it.
 constexpr int MaxDefaultTreeWidth = 450;
 
@@ -179,7 +180,9 @@ void TZRV2Reader::createControls() {
   Panel1->addWidget(paramOPT);
   Panel1->setChildrenCollapsible(false);
   Panel1->setStretchFactor(0, 1);
-  Panel1->setSizes({400, 236});
+  // The parameters get room for all rows of the meter with the most (a heat calculator on a serial
+  // line) in this font; the tree takes the rest.
+  Panel1->setSizes({400, m_counterName->sizeHint().height() + m_optionTree->HeightForRows(MostParameterRows)});
   Panel1->setMinimumWidth(MinTreeWidth);
 
   m_pcInfo = new QTabWidget(this);
