@@ -1,5 +1,6 @@
 // The parameter list and its in-place editor on a real database: which rows a meter shows, what
-// each accepted edit writes, Escape, Up/Down, refused numbers, the modem list and the width list.
+// each accepted edit writes, Escape, Up/Down, refused numbers, the fixed lists, the modem list and
+// the width list.
 
 #include "CounterRows.h"
 #include "Enumerations.h"
@@ -179,7 +180,6 @@ TEST_F(OptionEditorTest, TextsThatDoNotFitTheMeterAreRefusedAndLogged) {
       {ltTCPIP, orTCPIPPort, QStringLiteral("70000"), "IP4PORT", QStringLiteral("вне диапазона 0–65535")},
       {ltTCPIP, orTCPIP, QStringLiteral("10.0.0.256"), "IP4ADRES", QStringLiteral("не является адресом IPv4")},
       {ltRS232, orCOMPort, QStringLiteral("/dev/ttyUSB0123456"), "COMPORT", QStringLiteral("длиннее 12 символов")},
-      {ltRS232, orDTR, QStringLiteral("Handshake"), "DTR", QStringLiteral("нельзя установить на порту")},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.typed.toStdString());
@@ -223,11 +223,86 @@ TEST_F(OptionEditorTest, TheModemListWritesEachChoiceBeforeItCloses) {
   EXPECT_EQ(column("LINEID"), QStringLiteral("0"));
   EXPECT_NE(m_list.indexWidget(valueOf(orLineID)), nullptr);  // the list is still open
 
-  // Typed text that names no modem is only shown.
-  list->setEditText(QStringLiteral("Третий"));
   accept(list, valueOf(orLineID));
   EXPECT_EQ(column("LINEID"), QStringLiteral("0"));
-  EXPECT_EQ(valueOf(orLineID).data().toString(), QStringLiteral("Третий"));
+  EXPECT_EQ(valueOf(orLineID).data().toString(), QStringLiteral("Отсутствует"));
+}
+
+// Every list but the port's holds all the values its setting can take: it takes no typed text,
+// shows the stored value by its name, and a choice from its open list is written at once.
+TEST_F(OptionEditorTest, TheFixedListsOfferTheirChoicesOnly) {
+  struct Case {
+    int16_t line;
+    int kind;
+    QStringList choices;
+  } cases[] = {
+      {ltRS232, orLineType, {LineTypeLabel(ltRS232), LineTypeLabel(ltModem), LineTypeLabel(ltTCPIP)}},
+      {ltRS232, orParity, OptionRowChoices(orParity)},
+      {ltRS232, orDataBits, {QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("8")}},
+      {ltRS232, orStopBits, OptionRowChoices(orStopBits)},
+      {ltRS232, orBoudRate, OptionRowChoices(orBoudRate)},
+      {ltRS232, orDTR, {SerialSettingLabel(TSerialSetting::DTR, dtrDisable), SerialSettingLabel(TSerialSetting::DTR, dtrEnable)}},
+      {ltRS232, orRTS, {SerialSettingLabel(TSerialSetting::RTS, rtsDisable), SerialSettingLabel(TSerialSetting::RTS, rtsEnable)}},
+      {ltModem, orLineID, {QStringLiteral("Отсутствует")}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(int(c.kind));
+    showMeter(c.line);
+    const QString shown = valueOf(c.kind).data().toString();
+    auto *list = qobject_cast<QComboBox *>(openEditor(c.kind));
+    ASSERT_NE(list, nullptr);
+    EXPECT_FALSE(list->isEditable());
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i)
+      items << list->itemText(i);
+    EXPECT_EQ(items, c.choices);
+    EXPECT_EQ(list->currentText(), shown);
+    QTest::keyClick(list, Qt::Key_Escape);
+  }
+  showMeter(ltRS232);
+  auto *port = qobject_cast<QComboBox *>(openEditor(orCOMPort));
+  ASSERT_NE(port, nullptr);
+  EXPECT_TRUE(port->isEditable());  // a port not plugged in now can still be named
+  QTest::keyClick(port, Qt::Key_Escape);
+
+  // The operator picks TCP/IP from the open list: written and the rows built again without Enter.
+  auto *line = qobject_cast<QComboBox *>(openEditor(orLineType));
+  ASSERT_NE(line, nullptr);
+  line->showPopup();
+  ASSERT_TRUE(test::waitUntil([&] { return line->view()->isVisible(); }));
+  line->view()->setCurrentIndex(line->model()->index(2, 0));
+  QTest::keyClick(line->view(), Qt::Key_Return);
+  EXPECT_EQ(column("LINETYPE"), QString::number(ltTCPIP));
+  EXPECT_TRUE(test::waitUntil([&] { return kinds().size() == 5; }));
+  EXPECT_EQ(valueOf(orLineType).data().toString(), LineTypeLabel(ltTCPIP));
+}
+
+// A stored value the list does not offer is shown by its name, and leaving the list without a
+// choice keeps it: nothing is written, not even a default.
+TEST_F(OptionEditorTest, AStoredValueTheListDoesNotOfferStaysUntilAChoiceIsMade) {
+  showMeter(ltRS232);
+  db().UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET DTR=%1 WHERE ID=%2;").arg(int(dtrHandshake)).arg(m_meter.ID));
+  LoadCounterRow(db(), m_meter.ID, m_meter);
+  rows().SetRecord(&m_meter);
+  const QString handshake = SerialSettingLabel(TSerialSetting::DTR, dtrHandshake);
+  ASSERT_EQ(valueOf(orDTR).data().toString(), handshake);
+
+  auto *list = qobject_cast<QComboBox *>(openEditor(orDTR));
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->currentIndex(), -1);
+  EXPECT_EQ(list->placeholderText(), handshake);
+  const int logged = int(m_log.lines().size());
+  accept(list, valueOf(orDTR));
+  EXPECT_EQ(column("DTR"), QString::number(dtrHandshake));
+  EXPECT_EQ(m_meter.dtr, dtrHandshake);
+  EXPECT_EQ(valueOf(orDTR).data().toString(), handshake);
+  EXPECT_EQ(m_log.lines().size(), logged);
+
+  list = qobject_cast<QComboBox *>(openEditor(orDTR));
+  ASSERT_NE(list, nullptr);
+  list->setCurrentIndex(1);
+  accept(list, valueOf(orDTR));
+  EXPECT_EQ(column("DTR"), QString::number(dtrEnable));
 }
 
 TEST(OptionEditorWidthList, OffersFiveWidthsWithTheRowsWidthChosen) {

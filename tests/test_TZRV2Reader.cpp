@@ -43,8 +43,11 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
 #include <QUrl>
@@ -55,6 +58,26 @@
 #include <unistd.h>
 
 namespace {
+
+// Points XDG_CONFIG_HOME at a folder while it lives, so that the windows (and the programs the
+// tests start) keep their layout there and never in the user's home.
+class ConfigHome {
+public:
+  explicit ConfigHome(const QString &folder)
+      : m_had(qEnvironmentVariableIsSet("XDG_CONFIG_HOME")), m_saved(qgetenv("XDG_CONFIG_HOME")) {
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder));
+  }
+  ~ConfigHome() {
+    if (m_had)
+      qputenv("XDG_CONFIG_HOME", m_saved);
+    else
+      qunsetenv("XDG_CONFIG_HOME");
+  }
+
+private:
+  bool m_had;
+  QByteArray m_saved;
+};
 
 // Builds a hierarchy in a fresh database and starts the window on it.
 class MainWindowTest : public ::testing::Test {
@@ -128,7 +151,24 @@ protected:
     return count;
   }
 
+  // Shown at the given size, laid out.
+  TZRV2Reader &startShown(int width, int height) {
+    TZRV2Reader &window = start();
+    window.resize(width, height);
+    window.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    return window;
+  }
+
+  // The width of the tree beside the pages; -1 (and a failure) without the splitter between them.
+  int treeWidth() {
+    auto *splitter = m_window->findChild<QSplitter *>(QStringLiteral("treeSplitter"));
+    EXPECT_NE(splitter, nullptr) << "no splitter treeSplitter";
+    return splitter ? splitter->sizes().value(0) : -1;
+  }
+
   test::TempDatabase m_temp;
+  ConfigHome m_configHome{QDir(m_temp.folder()).filePath(QStringLiteral("config"))};
   std::unique_ptr<TZRV2Reader> m_window;
 };
 
@@ -234,6 +274,64 @@ TEST_F(MainWindowTest, SelectingANodeShowsItsNameButtonsAndParameters) {
     EXPECT_EQ(action("StopRead")->isEnabled(), c.buttons);
     EXPECT_EQ(window.optionTree()->Parameters()->Rows().size(), c.rows) << c.label.toStdString();
   }
+}
+
+// The operator drags the edge between the tree and the pages; the next start, at another window
+// size, shows the tree at that width, even after a page in a small window squeezed it.
+TEST_F(MainWindowTest, TheTreeKeepsTheWidthTheOperatorGaveItAcrossRestarts) {
+  const int64_t heat = meter(QStringLiteral("Узел 1"), place(QStringLiteral("Котельная")), 3, QStringLiteral("12345"));
+  startShown(1200, 700);
+  auto *splitter = m_window->findChild<QSplitter *>(QStringLiteral("treeSplitter"));
+  ASSERT_NE(splitter, nullptr);
+  QSplitterHandle *handle = splitter->handle(1);
+  const int before = treeWidth();
+  const QPoint grip(handle->width() / 2, handle->height() / 2);
+  QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+  QTest::mouseMove(handle, grip + QPoint(120, 0));
+  QTest::mouseRelease(handle, Qt::LeftButton, {}, grip);  // the handle has moved with the mouse
+  const int dragged = treeWidth();
+  ASSERT_EQ(dragged, before + 120);
+  m_window->close();
+  m_window.reset();
+
+  startShown(1400, 850);
+  EXPECT_EQ(treeWidth(), dragged);
+  // Only the pages grow with the window.
+  m_window->resize(1600, 900);
+  ASSERT_TRUE(test::waitUntil([&] { return m_window->width() == 1600; }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(treeWidth(), dragged);
+
+  // In the smallest window a meter's page takes its room from the tree.
+  m_window->resize(m_window->minimumSize());
+  focus(heat);
+  ASSERT_NE(m_window->OpenCounterTab(), nullptr);
+  ASSERT_TRUE(test::waitUntil([&] { return treeWidth() < dragged; }));
+  m_window->close();
+  m_window.reset();
+  startShown(1400, 850);
+  EXPECT_EQ(treeWidth(), dragged);
+}
+
+// Without a width of the operator's the tree shows its names whole, and the pages keep the rest.
+TEST_F(MainWindowTest, OnFirstStartTheTreeIsWideEnoughForItsNames) {
+  const int64_t town = place(QStringLiteral("Город"));
+  const int64_t boilerHouse = place(QStringLiteral("Котельная №1 ул. Ленина, 15"), town);
+  meter(QStringLiteral("Ввод 1 отопление и ГВС"), boilerHouse, 12, QStringLiteral("12345678"));
+  TZRV2Reader &window = startShown(1200, 700);
+  const QAbstractItemView &tree = *window.mainTree();
+  EXPECT_GE(tree.viewport()->width(), tree.sizeHintForColumn(0));
+  EXPECT_GT(window.pcInfo()->parentWidget()->width(), treeWidth());
+}
+
+// All ten rows of a heat calculator on a serial line show without scrolling, even in the smallest window.
+TEST_F(MainWindowTest, TheParameterListShowsEveryRowOfASerialMeter) {
+  const int64_t heat = meter(QStringLiteral("Узел 1"), place(QStringLiteral("Котельная")), 3, QStringLiteral("12345"));
+  TZRV2Reader &window = startShown(1000, 600);
+  focus(heat);
+  ASSERT_EQ(window.optionTree()->model()->rowCount(), 10);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window.optionTree()->verticalScrollBar()->maximum(), 0);
 }
 
 TEST_F(MainWindowTest, AMeterHasOnePageAndTheTreeFollowsTheActivePage) {
@@ -562,6 +660,33 @@ TEST_F(MainWindowTest, ChoosingALanguageChangesTheWindowTextsAndIsRemembered) {
   window.findChild<QToolButton *>(QStringLiteral("ToolButton1"))->click();
   EXPECT_EQ(action("ReadCounter")->toolTip(), QStringLiteral("Получить данные по текущему прибору"));
   EXPECT_EQ(Opt.Lang, QStringLiteral("Русский"));
+}
+
+// Every button of the window's tool bars says what it does, in Russian and in English.
+TEST_F(MainWindowTest, EveryToolBarButtonShowsATooltipInEachLanguage) {
+  TZRV2Reader &window = startShown(1200, 700);
+  const auto tooltips = [&] {
+    QStringList texts;
+    for (const QToolBar *bar : window.findChildren<QToolBar *>())
+      for (const QToolButton *button : bar->findChildren<QToolButton *>())
+        if (button->isVisible())
+          texts << button->toolTip();
+    return texts;
+  };
+  const QStringList russian = tooltips();
+  ASSERT_GE(russian.size(), 11);  // nine in the main tool bar, two beside the log
+  EXPECT_FALSE(russian.contains(QString())) << russian.join(QLatin1Char('|')).toStdString();
+
+  Opt.Lang = QStringLiteral("English");
+  window.SelectLanguage();
+  const QStringList english = tooltips();
+  ASSERT_EQ(english.size(), russian.size());
+  for (int i = 0; i < english.size(); ++i) {
+    EXPECT_FALSE(english[i].isEmpty());
+    EXPECT_NE(english[i], russian[i]) << "not translated: " << russian[i].toStdString();
+  }
+  Opt.Lang = QStringLiteral("Русский");
+  window.SelectLanguage();
 }
 
 TEST_F(MainWindowTest, AppliedOptionsRetitleTheOpenHeatPagesAtOnce) {

@@ -84,8 +84,9 @@ QWidget *TOptionEditor::createEditor(QWidget *parent, const QStyleOptionViewItem
     break;
   }
   auto *list = new QComboBox(parent);
-  // The width list takes no typed text; the others do, but typing never adds items.
-  list->setEditable(kind != orLineColor);
+  // Only the port may be typed (one not plugged in now, a pseudo-terminal); every other list
+  // holds all the values its setting can take, and a typed one would be stored as a default.
+  list->setEditable(kind == orCOMPort);
   list->setInsertPolicy(QComboBox::NoInsert);
   if (kind == orLineID) {
     for (const TModemItem &modem : m_modems ? m_modems() : std::vector<TModemItem>())
@@ -130,12 +131,18 @@ void TOptionEditor::setEditorData(QWidget *editor, const QModelIndex &index) con
   list->setCurrentIndex(found);
   if (list->isEditable())
     list->setEditText(value);
+  else
+    // A stored value the list does not offer (a handshake DTR, a deleted modem) is still shown by its name.
+    list->setPlaceholderText(value);
 }
 
 void TOptionEditor::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const {
   if (auto *edit = qobject_cast<QLineEdit *>(editor)) {
     model->setData(index, edit->text());
   } else if (auto *list = qobject_cast<QComboBox *>(editor)) {
+    // Nothing chosen from a list that takes no text: the stored value stays.
+    if (!list->isEditable() && list->currentIndex() < 0)
+      return;
     if (index.data(KindRole).toInt() == orLineColor)
       model->setData(index, list->currentIndex(), WidthRole);
     else

@@ -1,7 +1,8 @@
 #pragma once
 // The in-place editor of parameter lists (the main window's line parameters, the options
-// dialog's line styles): an edit field or a drop-down list by row kind. Enter accepts, Escape
-// leaves everything as it was, Up and Down accept and move to the neighbouring row.
+// dialog's line styles): an edit field or a drop-down list by row kind; a list offers its choices
+// only (the port list also takes a typed name), and a choice is accepted at once. Enter accepts,
+// Escape leaves everything as it was, Up and Down accept and move to the neighbouring row.
 
 #include "TMeterParameters.h"
 

@@ -4,6 +4,7 @@
 #include "TMeterTreeModel.h"
 
 #include <QHeaderView>
+#include <QStyle>
 
 TMeterTreeView::TMeterTreeView(QWidget *parent) : QTreeView(parent) {
   setObjectName(QStringLiteral("mainTree"));
@@ -25,4 +26,8 @@ void TMeterTreeView::SetTree(TMeterTreeModel *tree) {
   // Every load shows the whole hierarchy.
   connect(tree, &QAbstractItemModel::modelReset, this, &QTreeView::expandAll);
   expandAll();
+}
+
+int TMeterTreeView::NamesWidth() const {
+  return sizeHintForColumn(0) + 2 * frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
 }

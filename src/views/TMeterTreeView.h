@@ -14,6 +14,8 @@ class TMeterTreeView : public QTreeView {
 public:
   explicit TMeterTreeView(QWidget *parent = nullptr);
   void SetTree(TMeterTreeModel *tree);
+  // The width that shows every name whole, indented as the tree draws it, with room for a scroll bar.
+  int NamesWidth() const;
 
   // How devices are written: bold, in this colour.
   static QColor DeviceColor() { return MeterNodeDelegate::DeviceColor(); }

@@ -5,6 +5,11 @@
 
 #include <QHeaderView>
 
+namespace {
+constexpr int ParameterColumnWidth = 145;
+constexpr int ValueColumnWidth = 145;
+} // namespace
+
 void TOptionList::SetDataBase(TCounterDB *db) {
   m_parameters->SetDataBase(db);
   m_editor->SetModemSource(db ? TOptionEditor::ModemSource([db] { return FillModemList(*db); })
@@ -33,6 +38,12 @@ TOptionList::TOptionList(QWidget *parent)
   verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
   horizontalHeader()->setHighlightSections(false);
   horizontalHeader()->setSectionResizeMode(0, QHeaderView::Interactive);
-  horizontalHeader()->resizeSection(0, 145);
+  horizontalHeader()->resizeSection(0, ParameterColumnWidth);
   horizontalHeader()->setStretchLastSection(true);
+}
+
+int TOptionList::ColumnsWidth() const { return ParameterColumnWidth + ValueColumnWidth + 2 * frameWidth(); }
+
+int TOptionList::HeightForRows(int rows) const {
+  return horizontalHeader()->sizeHint().height() + rows * verticalHeader()->defaultSectionSize() + 2 * frameWidth();
 }

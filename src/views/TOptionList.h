@@ -16,6 +16,10 @@ public:
   void SetDataBase(TCounterDB *db);
   TParameterListModel *Parameters() const { return m_parameters; }
   TOptionEditor *Editor() const { return m_editor; }
+  // The width that shows both columns at their first widths.
+  int ColumnsWidth() const;
+  // The height that shows the titles and `rows` rows without scrolling.
+  int HeightForRows(int rows) const;
 
 private:
   TParameterListModel *m_parameters;

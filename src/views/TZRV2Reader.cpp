@@ -34,6 +34,7 @@
 #include "TcReader.h"
 #include "ToProgramme.h"
 #include "Pictures.h"
+#include "WindowSettings.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -45,6 +46,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabBar>
@@ -53,6 +55,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <set>
 #include <stdexcept>
 
@@ -62,6 +65,12 @@ namespace {
 
 // How long the window waits at exit for a running read to stop between two requests.
 constexpr int ReadStopWaitMs = 15000;
+
+const char *const TreeWidthKey = "MainWindow/TreeWidth";
+constexpr int MinTreeWidth = 185;
+constexpr int MostParameterRows = 10;
+// On first start a very long name is cut rather than crowding the pages; the operator can widen it.
+constexpr int MaxDefaultTreeWidth = 450;
 
 QString openFailureText(const DatabaseSettings &settings, const QString &message) {
   if (!IsServerPath(settings.path) && !QFileInfo::exists(settings.path))
@@ -119,6 +128,7 @@ void TZRV2Reader::FormCreate(const QString &databasePath) {
   else
     openDataBase(path);
   showDataBaseState();
+  restoreTreeWidth();
 }
 
 TZRV2Reader::~TZRV2Reader() {
@@ -170,9 +180,10 @@ void TZRV2Reader::createControls() {
   Panel1->addWidget(paramOPT);
   Panel1->setChildrenCollapsible(false);
   Panel1->setStretchFactor(0, 1);
-  Panel1->setSizes({400, 236});
-  Panel1->setMinimumWidth(185);
-  Panel1->setMaximumWidth(300);
+  // The parameters get room for all rows of the meter with the most (a heat calculator on a serial
+  // line) in this font; the tree takes the rest.
+  Panel1->setSizes({400, m_counterName->sizeHint().height() + m_optionTree->HeightForRows(MostParameterRows)});
+  Panel1->setMinimumWidth(MinTreeWidth);
 
   m_pcInfo = new QTabWidget(this);
   m_pcInfo->setObjectName(QStringLiteral("pcInfo"));
@@ -205,12 +216,15 @@ void TZRV2Reader::createControls() {
   connect(m_noDataBase, &TNoDataBasePanel::createRequested, this, &TZRV2Reader::CreateDataBase);
   tabLayout->addWidget(m_noDataBase);
 
-  auto *top = new QSplitter(Qt::Horizontal, this);
-  top->addWidget(Panel1);
-  top->addWidget(Panel3);
-  top->setStretchFactor(1, 1);
-  top->setChildrenCollapsible(false);
-  top->setSizes({300, 900});
+  m_treeSplitter = new QSplitter(Qt::Horizontal, this);
+  m_treeSplitter->setObjectName(QStringLiteral("treeSplitter"));
+  m_treeSplitter->addWidget(Panel1);
+  m_treeSplitter->addWidget(Panel3);
+  // Only the pages follow the window's width; the tree keeps the width it was given.
+  m_treeSplitter->setStretchFactor(1, 1);
+  m_treeSplitter->setChildrenCollapsible(false);
+  // Only a drag is the operator's choice; a page that squeezes the tree in a small window is none.
+  connect(m_treeSplitter, &QSplitter::splitterMoved, this, [this] { m_chosenTreeWidth = m_treeSplitter->sizes().value(0); });
 
   QWidget *Panel2 = panel(this, "Panel2");
   auto *logBar = new QToolBar(Panel2);
@@ -232,7 +246,7 @@ void TZRV2Reader::createControls() {
   Panel2->setMaximumHeight(400);
 
   auto *client = new QSplitter(Qt::Vertical, this);
-  client->addWidget(top);
+  client->addWidget(m_treeSplitter);
   client->addWidget(Panel2);
   client->setStretchFactor(0, 1);
   client->setChildrenCollapsible(false);
@@ -523,7 +537,26 @@ void TZRV2Reader::stopReadsBeforeExit() {
 
 void TZRV2Reader::closeEvent(QCloseEvent *event) {
   stopReadsBeforeExit();
+  if (m_chosenTreeWidth > 0)
+    saveTreeWidth();
   event->accept();
+}
+
+void TZRV2Reader::restoreTreeWidth() {
+  const QSettings settings(WindowSettingsPath(), QSettings::IniFormat);
+  bool stored = false;
+  const int width = settings.value(QLatin1String(TreeWidthKey)).toInt(&stored);
+  const int tree = stored && width >= MinTreeWidth ? width : defaultTreeWidth();
+  m_treeSplitter->setSizes({tree, std::max(this->width() - tree, 1)});
+}
+
+void TZRV2Reader::saveTreeWidth() const {
+  QSettings settings(WindowSettingsPath(), QSettings::IniFormat);
+  settings.setValue(QLatin1String(TreeWidthKey), m_chosenTreeWidth);
+}
+
+int TZRV2Reader::defaultTreeWidth() const {
+  return std::clamp(std::max(m_mainTree->NamesWidth(), m_optionTree->ColumnsWidth()), MinTreeWidth, MaxDefaultTreeWidth);
 }
 
 void TZRV2Reader::ReloadActive() {

@@ -12,6 +12,7 @@
 
 class QAction;
 class QLabel;
+class QSplitter;
 class QTabWidget;
 class QTimer;
 class QToolButton;
@@ -104,6 +105,10 @@ private:
   void reloadTreeKeepingFocus();
   // The program's name and the open database (or that none is open), in the interface language.
   void updateWindowTitle();
+  // The width the operator drags the tree to is kept across runs; until then it is wide enough for the names.
+  void restoreTreeWidth();
+  void saveTreeWidth() const;
+  int defaultTreeWidth() const;
   int64_t focusedPlaceId() const;
   void mainTreeChange(const QModelIndex &current);
   void forgetDeletedModems(TCounterDB &db);
@@ -126,6 +131,8 @@ private:
   // The report module of the run, over the window's meter tree.
   std::unique_ptr<TReports> FReports;
   TMeterTreeView *m_mainTree = nullptr;
+  QSplitter *m_treeSplitter = nullptr;   // between the tree and the pages
+  int m_chosenTreeWidth = 0;              // the tree's width the operator dragged to in this run; 0: none
   TOptionList *m_optionTree = nullptr;
   TLogView *m_logMem = nullptr;
   QTabWidget *m_pcInfo = nullptr;
