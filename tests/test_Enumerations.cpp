@@ -1,5 +1,7 @@
 #include "Enumerations.h"
+#include "TLanguageManager.h"
 
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 namespace {
@@ -11,6 +13,16 @@ TEST(Enumerations, UnitLabels) {
   EXPECT_EQ(TimeUnitFromLabel(QStringLiteral("Час")), ttHour);
   EXPECT_EQ(TimeUnitFromLabel(QStringLiteral("день")), ttHour);
   EXPECT_EQ(TimeUnitFromLabel(QString()), ttHour);
+}
+
+// The unit labels follow the language at each call: a page, a chart or zrv2cli made after a
+// change of language shows the new one.
+TEST(Enumerations, UnitLabelsFollowTheLanguageInUse) {
+  ASSERT_TRUE(LanguageManager().UseLanguage(QStringLiteral("English")));
+  const auto backToRussian = qScopeGuard([] { LanguageManager().UseLanguage(QStringLiteral("Русский")); });
+  EXPECT_EQ(EnergyUnitLabel(etGj), QStringLiteral("GJ"));
+  EXPECT_EQ(TimeUnitLabel(ttDay), QStringLiteral("Day"));
+  EXPECT_EQ(TimeUnitFromLabel(QStringLiteral("Day")), ttDay);
 }
 
 TEST(Enumerations, LineTypeLabels) {

@@ -17,10 +17,10 @@ QString labelText(const Label &label) {
 }
 
 // One energy label has a Latin M and B, Cyrillic т and ч and one trailing blank, as the meters'
-// users know it. The unit labels take the language's texts once, from InstallUnitLabels.
-std::array<QString, 4> energyLabels = {QStringLiteral("N/A"), QStringLiteral("MBт/ч "), QStringLiteral("Гкал"),
-                                       QStringLiteral("ГДж")};
-std::array<QString, 2> timeLabels = {QStringLiteral("Час"), QStringLiteral("День")};
+// users know it. The labels follow the language in use at each call.
+const std::array<Label, 4> kEnergyLabels = {
+    {{nullptr, "N/A"}, {"opETSMW", "MBт/ч "}, {"opETSGK", "Гкал"}, {"opETSGD", "ГДж"}}};
+const std::array<Label, 2> kTimeLabels = {{{"opTTSH", "Час"}, {"opTTSD", "День"}}};
 const std::array<Label, 3> kLineLabels = {{{"ltRS232", "RS232"}, {"ltModem", "Модем"}, {"ltTCPIP", "IP Адрес"}}};
 
 const Label kParity[] = {{"prNone", "Нет"}, {"prOdd", "Нечетный"}, {"prEven", "Четный"},
@@ -70,32 +70,22 @@ QString asciiUpper(const QString &text) {
 } // namespace
 
 QString EnergyUnitLabel(int energyType) {
-  if (energyType < 0 || energyType >= int(energyLabels.size()))
+  if (energyType < 0 || energyType >= int(kEnergyLabels.size()))
     return {};
-  return energyLabels[size_t(energyType)];
+  return labelText(kEnergyLabels[size_t(energyType)]);
 }
 
 QString TimeUnitLabel(int timeType) {
-  if (timeType < 0 || timeType >= int(timeLabels.size()))
+  if (timeType < 0 || timeType >= int(kTimeLabels.size()))
     return {};
-  return timeLabels[size_t(timeType)];
+  return labelText(kTimeLabels[size_t(timeType)]);
 }
 
 TTimeType TimeUnitFromLabel(const QString &label) {
-  for (size_t i = 0; i < timeLabels.size(); ++i)
-    if (label == timeLabels[i])
+  for (size_t i = 0; i < kTimeLabels.size(); ++i)
+    if (label == labelText(kTimeLabels[i]))
       return static_cast<TTimeType>(i);
   return ttHour;
-}
-
-void InstallUnitLabels() {
-  const TLanguageManager &language = LanguageManager();
-  const char *const energyKeys[] = {"opETSMW", "opETSGK", "opETSGD"};
-  for (size_t i = 0; i < std::size(energyKeys); ++i)
-    energyLabels[i + 1] = language.Get(QString::fromLatin1(energyKeys[i]), energyLabels[i + 1]);
-  const char *const timeKeys[] = {"opTTSH", "opTTSD"};
-  for (size_t i = 0; i < std::size(timeKeys); ++i)
-    timeLabels[i] = language.Get(QString::fromLatin1(timeKeys[i]), timeLabels[i]);
 }
 
 QString LineTypeLabel(int lineType) {

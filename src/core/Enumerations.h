@@ -31,10 +31,6 @@ enum class TSerialSetting { Parity, DataBits, StopBits, BaudRate, DTR, RTS };
 QString EnergyUnitLabel(int energyType);
 QString TimeUnitLabel(int timeType);
 TTimeType TimeUnitFromLabel(const QString &label);
-// Gives the energy labels of MWh, Gcal and GJ and both time labels the texts of the language in
-// use (keys opETSMW, opETSGK, opETSGD, opTTSH, opTTSD), each keeping its current text where the
-// language has none. Main thread, while no read runs.
-void InstallUnitLabels();
 QString LineTypeLabel(int lineType);
 int LineTypeFromLabel(const QString &label);
 

@@ -80,7 +80,6 @@ TOption::TOption(QWidget *parent) : QDialog(parent) {
   setWindowTitle(Lang("opCaption", "Настройки "));
   setWindowFlag(Qt::Tool);
   setModal(true);
-  InstallUnitLabels();
   createControls();
   connectControls();
 }
