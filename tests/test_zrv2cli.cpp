@@ -157,7 +157,8 @@ TEST(zrv2cli, AMissingDefaultDatabaseIsNamedWithTheInitThatMakesIt) {
   ASSERT_TRUE(run.waitForFinished(60000));
   const QString err = QString::fromUtf8(run.readAllStandardError());
   EXPECT_EQ(run.exitCode(), 2);
-  EXPECT_TRUE(err.contains(QStringLiteral("the default database %1 does not exist").arg(dir.filePath(QStringLiteral("PLINT.HDB")))) &&
+  // The copy has no language files beside it, so it speaks Russian whatever ZRV2_LANGUAGE says.
+  EXPECT_TRUE(err.contains(QStringLiteral("база данных по умолчанию %1 не найдена").arg(dir.filePath(QStringLiteral("PLINT.HDB")))) &&
               err.contains(QLatin1String("\"zrv2cli init\"")))
       << err.toStdString();
 }
@@ -231,7 +232,7 @@ TEST(zrv2cli, TheChosenLanguageSpeaksInTheLogAndTheSummaries) {
   EXPECT_EQ(russian.exitCode, 1);
   const QString refusedRu = QStringLiteral("Адрес 127.0.0.1 отклонил соединение на порт %1").arg(closedPort);
   EXPECT_TRUE(russian.err.contains(refusedRu)) << russian.err.toStdString();
-  EXPECT_TRUE(russian.out.contains(QStringLiteral("the read failed: ") + refusedRu)) << russian.out.toStdString();
+  EXPECT_TRUE(russian.out.contains(QStringLiteral("чтение не удалось: ") + refusedRu)) << russian.out.toStdString();
 
   const CliRun chosen = zrv2cli(base + QStringList{"options", "language=English"});
   ASSERT_EQ(chosen.exitCode, 0) << chosen.err.toStdString();
