@@ -50,6 +50,14 @@ bool SplitKeyValue(const QString &arg, QString &key, QString &value) {
   return true;
 }
 
+QString NotKeyValueText(const QString &arg) {
+  return LanguageManager().Get(QStringLiteral("clValuesNotKeyValue"), QStringLiteral("\"%1\" — не KEY=VALUE")).arg(arg);
+}
+
+QString NothingWrittenText(const QString &refusal) {
+  return LanguageManager().Get(QStringLiteral("clValuesNothingWritten"), QStringLiteral("%1; ничего не записано")).arg(refusal);
+}
+
 QString SerialSettingWord(TSerialSetting kind, int ordinal) {
   return settingWords(kind).value(ordinal, SerialSettingLabel(kind, ordinal));
 }

@@ -6,6 +6,7 @@
 #include "MachineOutput.h"
 #include "TInterbaseDB.h"
 #include "TLanguageManager.h"
+#include "WrappedText.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -43,8 +44,7 @@ int listColors(TCounterDB &db, QStringList args) {
 }
 
 int setColors(TCounterDB &db, QStringList args) {
-  const QString usage = LanguageManager().Get(QStringLiteral("clUsageWord"), QStringLiteral("использование:")) +
-                        QStringLiteral(" colors set FID FTYPE [--color #RRGGBB] [--width 1..5]");
+  const QString usage = UsageWord() + QStringLiteral(" colors set FID FTYPE [--color #RRGGBB] [--width 1..5]");
   if (args.size() < 2) {
     CliContext::fail(usage);
     return ExitUsage;

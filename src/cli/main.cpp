@@ -205,13 +205,8 @@ const std::vector<CommandEntry> &commands() {
   return table;
 }
 
-// "usage:" before the command line it introduces.
-QString usageWord() {
-  return LanguageManager().Get(QStringLiteral("clUsageWord"), QStringLiteral("использование:"));
-}
-
 QString usage() {
-  QString text = usageWord() + QStringLiteral(" zrv2cli [--database PATH] COMMAND [ARGUMENTS]\n\n");
+  QString text = UsageWord() + QStringLiteral(" zrv2cli [--database PATH] COMMAND [ARGUMENTS]\n\n");
   for (const CommandEntry &entry : commands())
     text += entry.usage();
   text += QLatin1Char('\n');
@@ -247,7 +242,7 @@ int printUsage(FILE *stream, int exitCode) {
 }
 
 int printCommandUsage(const CommandEntry &entry) {
-  const QString text = usageWord() + QStringLiteral(" zrv2cli [--database PATH] ") + entry.usage().mid(2);
+  const QString text = UsageWord() + QStringLiteral(" zrv2cli [--database PATH] ") + entry.usage().mid(2);
   std::fputs(text.toLocal8Bit().constData(), stdout);
   return ExitOk;
 }
