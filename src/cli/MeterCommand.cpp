@@ -292,7 +292,7 @@ MeterChange checkChange(TCounterDB &db, const TCounterData &meter, const QString
     // "Custom" names no speed a line can be opened with.
     if (!ordinal || (which == TSerialSetting::BaudRate && *ordinal == brCustom)) {
       refusal = LanguageManager()
-                    .Get(QStringLiteral("clMeterSettingValue"), QStringLiteral("%1: ожидается %2, а не \"%3\""))
+                    .Get(QStringLiteral("clValuesSettingValue"), QStringLiteral("%1: ожидается %2, а не \"%3\""))
                     .arg(key, accepted, value);
       return {};
     }
@@ -360,7 +360,7 @@ MeterChange checkChange(TCounterDB &db, const TCounterData &meter, const QString
                    LanguageManager().Get(QStringLiteral("clValuesStopBits"), QStringLiteral("1, 1.5 или 2")));
   if (key == QLatin1String("baud"))
     return setting(orBoudRate, TSerialSetting::BaudRate,
-                   LanguageManager().Get(QStringLiteral("clMeterBaudValues"),
+                   LanguageManager().Get(QStringLiteral("clValuesBaud"),
                                          QStringLiteral("стандартная скорость от 110 до 256000")));
   if (key == QLatin1String("dtr"))
     return setting(orDTR, TSerialSetting::DTR,
