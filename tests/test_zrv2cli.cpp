@@ -583,3 +583,73 @@ TEST(zrv2cli, AScanFindsTheMetersOfABusAndAddsThemOnce) {
 }
 
 } // namespace
+
+namespace {
+
+// English words of zrv2cli's prose that are no command word, option, key or value of it (those
+// are written in capitals where they could be mistaken: HEX-OR-FILE).
+// The first of them in `text`, or nothing.
+QString englishProseIn(const QString &text) {
+  static const QRegularExpression prose(QStringLiteral("\\b(usage|unknown|takes|the|not|never|nothing|would|renamed|"
+                                                       "unchanged|keys|failed|stored|records|does|is|and|or)\\b"));
+  return prose.match(text).captured();
+}
+
+bool holdsCyrillic(const QString &text) {
+  static const QRegularExpression cyrillic(QStringLiteral("[\\x{0400}-\\x{04FF}]"));
+  return cyrillic.match(text).hasMatch();
+}
+
+} // namespace
+
+// zrv2cli's own messages (help, refusals, usage, results) speak one language: Russian holds no
+// English prose, English no Cyrillic (the names in this database are Latin). The stored language
+// speaks in what is printed after the database is open.
+TEST(zrv2cli, ItsOwnMessagesSpeakTheChosenLanguageOnly) {
+  const QByteArray testLanguage = qgetenv("ZRV2_LANGUAGE");
+  const auto restoreLanguage = qScopeGuard([&] { qputenv("ZRV2_LANGUAGE", testLanguage); });
+  test::TempDatabase temp;
+  const QStringList base = {QStringLiteral("--database"), temp.settings().path};
+  const QString place = zrv2cli(base + QStringList{"place", "add", "North"}).out.trimmed();
+  const QString meter = zrv2cli(base + QStringList{"meter", "add", "--name", "Alpha", "--parent", place}).out.trimmed();
+  const QString modem = zrv2cli(base + QStringList{"modem", "add", "--name", "Dialer"}).out.trimmed();
+  ASSERT_EQ(zrv2cli(base + QStringList{"meter", "set", meter, "modem=" + modem}).exitCode, 0);
+
+  const QList<QStringList> commands = {
+      {"--help"},
+      {"frobnicate"},
+      {"meter", "show", meter},
+      {"meter", "frob"},
+      {"meter", "set", meter, "parity=sometimes", "dtr=handshake"},
+      {"meter", "rename", meter, "Alpha"},
+      {"place", "delete", place},
+      {"place", "add", "--parent", meter, "South"},
+      {"modem", "delete", modem},
+      {"modem", "set", modem, "pulse=2"},
+      {"options", "rounding=3"},
+      {"colors", "set", "16", "0"},
+      {"tree", "extra"},
+  };
+  for (const QString &language : {QStringLiteral("Русский"), QStringLiteral("English")}) {
+    qputenv("ZRV2_LANGUAGE", language.toUtf8());
+    for (const QStringList &args : commands) {
+      const CliRun run = zrv2cli(base + args);
+      const QString said = run.out + run.err;
+      const std::string where = language.toStdString() + ": " + args.join(' ').toStdString() + "\n" + said.toStdString();
+      EXPECT_FALSE(said.trimmed().isEmpty()) << where;
+      if (language == QLatin1String("English")) {
+        EXPECT_FALSE(holdsCyrillic(said)) << where;
+      } else {
+        EXPECT_TRUE(holdsCyrillic(said)) << where;
+        EXPECT_EQ(englishProseIn(said).toStdString(), "") << where;
+      }
+    }
+  }
+
+  qunsetenv("ZRV2_LANGUAGE");
+  ASSERT_EQ(zrv2cli(base + QStringList{"options", "language=English"}).exitCode, 0);
+  const CliRun stored = zrv2cli(base + QStringList{"meter", "rename", meter, "Alpha"});
+  EXPECT_EQ(stored.out, QStringLiteral("unchanged: the meter has that name already\n"));
+  // Refused before the database opens: no language is stored yet that could speak.
+  EXPECT_TRUE(holdsCyrillic(zrv2cli(base + QStringList{"meter", "frob"}).err));
+}
