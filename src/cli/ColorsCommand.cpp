@@ -6,7 +6,7 @@
 #include "MachineOutput.h"
 #include "TInterbaseDB.h"
 #include "TLanguageManager.h"
-#include "WrappedText.h"
+#include "UsageText.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -11,7 +11,7 @@
 #include "TInterbaseDB.h"
 #include "TLanguageManager.h"
 #include "TMeterParameters.h"
-#include "WrappedText.h"
+#include "UsageText.h"
 
 #include <QJsonObject>
 #include <QRegularExpression>

@@ -6,7 +6,7 @@
 #include "TInterbaseDB.h"
 #include "TLanguageManager.h"
 #include "TMeterParameters.h"
-#include "WrappedText.h"
+#include "UsageText.h"
 
 #include <QStringBuilder>
 #include <QTextStream>

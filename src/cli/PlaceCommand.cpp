@@ -6,7 +6,7 @@
 #include "HierarchyEdits.h"
 #include "TInterbaseDB.h"
 #include "TLanguageManager.h"
-#include "WrappedText.h"
+#include "UsageText.h"
 
 #include <QStringBuilder>
 #include <cstdio>

@@ -23,7 +23,7 @@
 #include "ShowCommand.h"
 #include "TLanguageManager.h"
 #include "TreeCommand.h"
-#include "WrappedText.h"
+#include "UsageText.h"
 #include "QtMessageFilter.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "WrappedText.h"
+#include "UsageText.h"
 
 #include "TLanguageManager.h"
 
