@@ -177,9 +177,8 @@ const std::vector<CommandEntry> &commands() {
        []() -> QString {
          return usageLines("  modem add|set|list|delete ...\n",
                            LanguageManager().Get(QStringLiteral("clUsageModem"),
-                                                 QStringLiteral("добавить модем, изменить его порт, скорость, способ набора или "
-                                                                "название, показать список модемов, удалить модем "
-                                                                "(modem delete ID --yes)")));
+                                                 QStringLiteral("добавить модем, изменить его порт, скорость, набор или название, "
+                                                                "показать их список, удалить модем (modem delete ID --yes)")));
        },
        runModemCommand},
       {"show",
