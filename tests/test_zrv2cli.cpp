@@ -157,7 +157,8 @@ TEST(zrv2cli, AMissingDefaultDatabaseIsNamedWithTheInitThatMakesIt) {
   ASSERT_TRUE(run.waitForFinished(60000));
   const QString err = QString::fromUtf8(run.readAllStandardError());
   EXPECT_EQ(run.exitCode(), 2);
-  EXPECT_TRUE(err.contains(QStringLiteral("the default database %1 does not exist").arg(dir.filePath(QStringLiteral("PLINT.HDB")))) &&
+  // The copy has no language files beside it, so it speaks Russian whatever ZRV2_LANGUAGE says.
+  EXPECT_TRUE(err.contains(QStringLiteral("база данных по умолчанию %1 не найдена").arg(dir.filePath(QStringLiteral("PLINT.HDB")))) &&
               err.contains(QLatin1String("\"zrv2cli init\"")))
       << err.toStdString();
 }
@@ -231,7 +232,7 @@ TEST(zrv2cli, TheChosenLanguageSpeaksInTheLogAndTheSummaries) {
   EXPECT_EQ(russian.exitCode, 1);
   const QString refusedRu = QStringLiteral("Адрес 127.0.0.1 отклонил соединение на порт %1").arg(closedPort);
   EXPECT_TRUE(russian.err.contains(refusedRu)) << russian.err.toStdString();
-  EXPECT_TRUE(russian.out.contains(QStringLiteral("the read failed: ") + refusedRu)) << russian.out.toStdString();
+  EXPECT_TRUE(russian.out.contains(QStringLiteral("чтение не удалось: ") + refusedRu)) << russian.out.toStdString();
 
   const CliRun chosen = zrv2cli(base + QStringList{"options", "language=English"});
   ASSERT_EQ(chosen.exitCode, 0) << chosen.err.toStdString();
@@ -582,3 +583,73 @@ TEST(zrv2cli, AScanFindsTheMetersOfABusAndAddsThemOnce) {
 }
 
 } // namespace
+
+namespace {
+
+// English words of zrv2cli's prose that are no command word, option, key or value of it (those
+// are written in capitals where they could be mistaken: HEX-OR-FILE).
+// The first of them in `text`, or nothing.
+QString englishProseIn(const QString &text) {
+  static const QRegularExpression prose(QStringLiteral("\\b(usage|unknown|takes|the|not|never|nothing|would|renamed|"
+                                                       "unchanged|keys|failed|stored|records|does|is|and|or)\\b"));
+  return prose.match(text).captured();
+}
+
+bool holdsCyrillic(const QString &text) {
+  static const QRegularExpression cyrillic(QStringLiteral("[\\x{0400}-\\x{04FF}]"));
+  return cyrillic.match(text).hasMatch();
+}
+
+} // namespace
+
+// zrv2cli's own messages (help, refusals, usage, results) speak one language: Russian holds no
+// English prose, English no Cyrillic (the names in this database are Latin). The stored language
+// speaks in what is printed after the database is open.
+TEST(zrv2cli, ItsOwnMessagesSpeakTheChosenLanguageOnly) {
+  const QByteArray testLanguage = qgetenv("ZRV2_LANGUAGE");
+  const auto restoreLanguage = qScopeGuard([&] { qputenv("ZRV2_LANGUAGE", testLanguage); });
+  test::TempDatabase temp;
+  const QStringList base = {QStringLiteral("--database"), temp.settings().path};
+  const QString place = zrv2cli(base + QStringList{"place", "add", "North"}).out.trimmed();
+  const QString meter = zrv2cli(base + QStringList{"meter", "add", "--name", "Alpha", "--parent", place}).out.trimmed();
+  const QString modem = zrv2cli(base + QStringList{"modem", "add", "--name", "Dialer"}).out.trimmed();
+  ASSERT_EQ(zrv2cli(base + QStringList{"meter", "set", meter, "modem=" + modem}).exitCode, 0);
+
+  const QList<QStringList> commands = {
+      {"--help"},
+      {"frobnicate"},
+      {"meter", "show", meter},
+      {"meter", "frob"},
+      {"meter", "set", meter, "parity=sometimes", "dtr=handshake"},
+      {"meter", "rename", meter, "Alpha"},
+      {"place", "delete", place},
+      {"place", "add", "--parent", meter, "South"},
+      {"modem", "delete", modem},
+      {"modem", "set", modem, "pulse=2"},
+      {"options", "rounding=3"},
+      {"colors", "set", "16", "0"},
+      {"tree", "extra"},
+  };
+  for (const QString &language : {QStringLiteral("Русский"), QStringLiteral("English")}) {
+    qputenv("ZRV2_LANGUAGE", language.toUtf8());
+    for (const QStringList &args : commands) {
+      const CliRun run = zrv2cli(base + args);
+      const QString said = run.out + run.err;
+      const std::string where = language.toStdString() + ": " + args.join(' ').toStdString() + "\n" + said.toStdString();
+      EXPECT_FALSE(said.trimmed().isEmpty()) << where;
+      if (language == QLatin1String("English")) {
+        EXPECT_FALSE(holdsCyrillic(said)) << where;
+      } else {
+        EXPECT_TRUE(holdsCyrillic(said)) << where;
+        EXPECT_EQ(englishProseIn(said).toStdString(), "") << where;
+      }
+    }
+  }
+
+  qunsetenv("ZRV2_LANGUAGE");
+  ASSERT_EQ(zrv2cli(base + QStringList{"options", "language=English"}).exitCode, 0);
+  const CliRun stored = zrv2cli(base + QStringList{"meter", "rename", meter, "Alpha"});
+  EXPECT_EQ(stored.out, QStringLiteral("unchanged: the meter has that name already\n"));
+  // Refused before the database opens: no language is stored yet that could speak.
+  EXPECT_TRUE(holdsCyrillic(zrv2cli(base + QStringList{"meter", "frob"}).err));
+}

@@ -6,6 +6,7 @@
 #include "Options.h"
 #include "SchemaVersion.h"
 #include "TInterbaseDB.h"
+#include "TLanguageManager.h"
 #include "TLogThread.h"
 
 #include <QFileInfo>
@@ -15,18 +16,26 @@ namespace {
 
 QString openFailureHint(const DatabaseSettings &settings, bool isDefault, const QString &message) {
   if (isDefault && !QFileInfo::exists(settings.path))
-    return QStringLiteral("the default database %1 does not exist; create it there with \"zrv2cli init\" "
-                          "or name an existing one with --database")
+    return LanguageManager()
+        .Get(QStringLiteral("clDbDefaultMissing"),
+             QStringLiteral("база данных по умолчанию %1 не найдена; создайте её там командой \"zrv2cli init\" "
+                            "или укажите существующую через --database"))
         .arg(settings.path);
   if (!IsServerPath(settings.path) && !QFileInfo::exists(settings.path))
-    return QStringLiteral("the database %1 does not exist; create it with \"zrv2cli --database %1 init\" "
-                          "or name an existing one with --database")
+    return LanguageManager()
+        .Get(QStringLiteral("clDbMissing"),
+             QStringLiteral("база данных %1 не найдена; создайте её командой \"zrv2cli --database %1 init\" "
+                            "или укажите существующую через --database"))
         .arg(settings.path);
   if (message.contains(QLatin1String("password"), Qt::CaseInsensitive) ||
       message.contains(QLatin1String("user name"), Qt::CaseInsensitive))
-    return QStringLiteral("cannot open the database %1: %2 (set ZRV2_DB_USER and ZRV2_DB_PASSWORD)")
+    return LanguageManager()
+        .Get(QStringLiteral("clDbLoginRefused"),
+             QStringLiteral("не удалось открыть базу данных %1: %2 (задайте ZRV2_DB_USER и ZRV2_DB_PASSWORD)"))
         .arg(settings.path, message);
-  return QStringLiteral("cannot open the database %1: %2").arg(settings.path, message);
+  return LanguageManager()
+      .Get(QStringLiteral("clDbCannotOpen"), QStringLiteral("не удалось открыть базу данных %1: %2"))
+      .arg(settings.path, message);
 }
 } // namespace
 
@@ -70,6 +79,6 @@ void CliContext::fail(const QString &text) {
 }
 
 QString FailedReadText(const QString &reason) {
-  const QString failed = QStringLiteral("the read failed");
+  const QString failed = LanguageManager().Get(QStringLiteral("clFailedRead"), QStringLiteral("чтение не удалось"));
   return reason.isEmpty() ? failed : failed + QStringLiteral(": ") + reason;
 }

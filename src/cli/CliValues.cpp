@@ -3,6 +3,7 @@
 #include "CliContext.h"
 #include "CounterRows.h"
 #include "HierarchyEdits.h"
+#include "TLanguageManager.h"
 
 #include <QStringList>
 #include <QTextStream>
@@ -49,6 +50,14 @@ bool SplitKeyValue(const QString &arg, QString &key, QString &value) {
   return true;
 }
 
+QString NotKeyValueText(const QString &arg) {
+  return LanguageManager().Get(QStringLiteral("clValuesNotKeyValue"), QStringLiteral("\"%1\" — не KEY=VALUE")).arg(arg);
+}
+
+QString NothingWrittenText(const QString &refusal) {
+  return LanguageManager().Get(QStringLiteral("clValuesNothingWritten"), QStringLiteral("%1; ничего не записано")).arg(refusal);
+}
+
 QString SerialSettingWord(TSerialSetting kind, int ordinal) {
   return settingWords(kind).value(ordinal, SerialSettingLabel(kind, ordinal));
 }
@@ -93,13 +102,17 @@ bool CheckParentPlace(TCounterDB &db, int64_t parentId, const char *option) {
     return true;
   TCounterData parent;
   if (!LoadCounterRow(db, parentId, parent)) {
-    CliContext::fail(QStringLiteral("%1 %2 names no row; give the ID of a place (see zrv2cli tree)")
+    CliContext::fail(LanguageManager()
+                         .Get(QStringLiteral("clParentMissing"),
+                              QStringLiteral("%1 %2: такой записи нет; укажите ID места (см. zrv2cli tree)"))
                          .arg(QLatin1String(option))
                          .arg(parentId));
     return false;
   }
   if (parent.ctype != ctPlace) {
-    CliContext::fail(QStringLiteral("%1 %2 is a meter, not a place; meters and places go under places")
+    CliContext::fail(LanguageManager()
+                         .Get(QStringLiteral("clParentIsMeter"),
+                              QStringLiteral("%1 %2 — прибор, а не место; приборы и места размещаются только в местах"))
                          .arg(QLatin1String(option))
                          .arg(parentId));
     return false;
@@ -119,7 +132,10 @@ bool ConfirmDeletion(TCounterDB &db, const std::vector<TBranchRow> &rows, bool c
     out << CounterKindWord(row.type) << ' ' << row.id << ' ' << row.name << '\n';
   }
   out.flush();
-  CliContext::fail(QStringLiteral("would delete %1 place(s), %2 meter(s) and %3 stored row(s); add --yes to delete them")
+  CliContext::fail(LanguageManager()
+                       .Get(QStringLiteral("clDeletionWouldRemove"),
+                            QStringLiteral("будет удалено мест: %1, приборов: %2, сохранённых строк: %3; чтобы удалить их, "
+                                           "добавьте --yes"))
                        .arg(places)
                        .arg(qsizetype(rows.size()) - places)
                        .arg(CountStoredRecords(db, ids)));

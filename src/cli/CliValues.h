@@ -22,6 +22,11 @@ bool TakeFlag(QStringList &args, const char *flag);
 // "KEY=VALUE" split at the first "="; false when there is no key.
 bool SplitKeyValue(const QString &arg, QString &key, QString &value);
 
+// Why a set command's argument is refused when it is no KEY=VALUE.
+QString NotKeyValueText(const QString &arg);
+// A refused value of a set command, with the note that none of its values was written.
+QString NothingWrittenText(const QString &refusal);
+
 // The English word of a setting value: none/odd/even/mark/space, disable/enable/handshake/
 // toggle, and the labels themselves for data bits, stop bits and speeds.
 QString SerialSettingWord(TSerialSetting kind, int ordinal);

@@ -5,6 +5,8 @@
 #include "LineStyles.h"
 #include "MachineOutput.h"
 #include "TInterbaseDB.h"
+#include "TLanguageManager.h"
+#include "UsageText.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -16,7 +18,10 @@ int listColors(TCounterDB &db, QStringList args) {
   OutputFormat format = OutputFormat::Table;
   const QString problem = TakeFormatOption(args, format);
   if (!problem.isEmpty() || !args.isEmpty()) {
-    CliContext::fail(problem.isEmpty() ? QStringLiteral("colors takes no arguments but --format table|json, or set") : problem);
+    CliContext::fail(problem.isEmpty()
+                         ? LanguageManager().Get(QStringLiteral("clColorsArguments"),
+                                                 QStringLiteral("команда colors принимает только --format table|json или set"))
+                         : problem);
     return ExitUsage;
   }
   QTextStream out(stdout);
@@ -39,7 +44,7 @@ int listColors(TCounterDB &db, QStringList args) {
 }
 
 int setColors(TCounterDB &db, QStringList args) {
-  const QString usage = QStringLiteral("usage: colors set FID FTYPE [--color #RRGGBB] [--width 1..5]");
+  const QString usage = UsageWord() + QStringLiteral(" colors set FID FTYPE [--color #RRGGBB] [--width 1..5]");
   if (args.size() < 2) {
     CliContext::fail(usage);
     return ExitUsage;
@@ -47,8 +52,10 @@ int setColors(TCounterDB &db, QStringList args) {
   const std::optional<int64_t> fid = ParseId(args.takeFirst());
   const QString ftypeText = args.takeFirst();
   if (!fid || (ftypeText != QLatin1String("0") && ftypeText != QLatin1String("1"))) {
-    CliContext::fail(QStringLiteral("FID is a field mask or computed column type and FTYPE 0 or 1, as zrv2cli colors "
-                                    "lists them; ") + usage);
+    CliContext::fail(LanguageManager().Get(QStringLiteral("clColorsKeys"),
+                                           QStringLiteral("FID — маска поля или тип вычисляемого столбца, FTYPE — 0 или 1, "
+                                                          "как их показывает zrv2cli colors")) +
+                     QStringLiteral("; ") + usage);
     return ExitUsage;
   }
   const auto ftype = int16_t(ftypeText.toShort());
@@ -67,18 +74,26 @@ int setColors(TCounterDB &db, QStringList args) {
       refused = !ok || *width < 1 || *width > LineWidthCount;
     }
     if (refused) {
-      CliContext::fail(QStringLiteral("%1 does not take \"%2\": --color takes #RRGGBB, --width 1 to 5; ").arg(option, value) +
-                       usage);
+      CliContext::fail(LanguageManager()
+                           .Get(QStringLiteral("clColorsBadValue"),
+                                QStringLiteral("%1 не принимает \"%2\": для --color нужен #RRGGBB, для --width — от 1 до 5"))
+                           .arg(option, value) +
+                       QStringLiteral("; ") + usage);
       return ExitUsage;
     }
   }
   if (!color && !width) {
-    CliContext::fail(QStringLiteral("nothing to change; ") + usage);
+    CliContext::fail(LanguageManager().Get(QStringLiteral("clColorsNothingToChange"), QStringLiteral("изменять нечего")) +
+                     QStringLiteral("; ") + usage);
     return ExitUsage;
   }
   // An update of a line that has no row would change nothing and say so to nobody.
   if (!LoadLineStyle(db, *fid, ftype)) {
-    CliContext::fail(QStringLiteral("there is no line style %1 %2; zrv2cli colors lists them").arg(*fid).arg(ftype));
+    CliContext::fail(LanguageManager()
+                         .Get(QStringLiteral("clColorsNoStyle"),
+                              QStringLiteral("нет стиля линии %1 %2; стили линий показывает zrv2cli colors"))
+                         .arg(*fid)
+                         .arg(ftype));
     return ExitUsage;
   }
   if (color)

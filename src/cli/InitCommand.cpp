@@ -3,17 +3,21 @@
 #include "CliContext.h"
 #include "DatabaseCreation.h"
 #include "InterruptWatcher.h"
+#include "TLanguageManager.h"
 
 #include <cstdio>
 
 int runInitCommand(CliContext &context, const QStringList &args) {
   if (!args.isEmpty()) {
-    CliContext::fail(QStringLiteral("init takes no arguments"));
+    CliContext::fail(LanguageManager().Get(QStringLiteral("clInitNoArguments"),
+                                           QStringLiteral("команда init не принимает аргументов")));
     return ExitUsage;
   }
   // Ctrl-C stops the creation between two statements, so that it can clean up after itself.
   InterruptWatcher interrupts;
   CreateDatabase(context.settings(), DatabaseScriptPath(), [&interrupts] { return interrupts.arrived(); });
-  std::printf("created %s\n", context.settings().path.toLocal8Bit().constData());
+  const QString created =
+      LanguageManager().Get(QStringLiteral("clInitCreated"), QStringLiteral("создана база данных %1")).arg(context.settings().path);
+  std::printf("%s\n", created.toLocal8Bit().constData());
   return ExitOk;
 }

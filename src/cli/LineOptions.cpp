@@ -1,5 +1,7 @@
 #include "LineOptions.h"
 
+#include "TLanguageManager.h"
+
 #include <map>
 
 namespace {
@@ -27,7 +29,7 @@ std::optional<QString> ApplyLineOption(const QString &option, const QString &val
     bool ok = false;
     const int port = value.mid(colon + 1).toInt(&ok);
     if (colon <= 0 || !ok || port <= 0 || port > 65535)
-      return QStringLiteral("--tcp takes HOST:PORT");
+      return LanguageManager().Get(QStringLiteral("clLineTcpValue"), QStringLiteral("--tcp: ожидается HOST:PORT"));
     meter.LineType = ltTCPIP;
     meter.TCPIP = value.left(colon);
     meter.TCPIPPort = uint16_t(port);
@@ -35,7 +37,10 @@ std::optional<QString> ApplyLineOption(const QString &option, const QString &val
   }
   if (option == QLatin1String("--serial") || option == QLatin1String("--modem")) {
     if (value.length() > meter.comport.capacity())
-      return QStringLiteral("the port name %1 is longer than %2 characters").arg(value).arg(meter.comport.capacity());
+      return LanguageManager()
+          .Get(QStringLiteral("clLinePortTooLong"), QStringLiteral("имя порта %1 длиннее %2 символов"))
+          .arg(value)
+          .arg(meter.comport.capacity());
     meter.LineType = option == QLatin1String("--serial") ? ltRS232 : ltModem;
     meter.comport = value;
     modem.comport = value;
@@ -44,7 +49,8 @@ std::optional<QString> ApplyLineOption(const QString &option, const QString &val
   if (option == QLatin1String("--baud")) {
     const auto ordinal = baudOrdinal(value);
     if (!ordinal)
-      return QStringLiteral("--baud takes a standard speed such as 2400 or 9600");
+      return LanguageManager().Get(QStringLiteral("clLineBaudValue"),
+                                   QStringLiteral("--baud: ожидается стандартная скорость, например 2400 или 9600"));
     meter.boudrate = static_cast<TBaudRate>(*ordinal);
     modem.boudrate = meter.boudrate;
     return QString();
@@ -54,7 +60,7 @@ std::optional<QString> ApplyLineOption(const QString &option, const QString &val
         {QStringLiteral("none"), prNone}, {QStringLiteral("odd"), prOdd}, {QStringLiteral("even"), prEven}};
     const auto found = parities.find(value);
     if (found == parities.end())
-      return QStringLiteral("--parity takes none, odd or even");
+      return LanguageManager().Get(QStringLiteral("clLineParityValue"), QStringLiteral("--parity: ожидается none, odd или even"));
     meter.parity = found->second;
     return QString();
   }

@@ -9,7 +9,9 @@
 #include "Options.h"
 #include "SubscriberRows.h"
 #include "TInterbaseDB.h"
+#include "TLanguageManager.h"
 #include "TMeterParameters.h"
+#include "UsageText.h"
 
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -26,31 +28,50 @@ namespace {
 QString archiveContentsText(int64_t rdList) {
   const auto byte = [rdList](int shift) { return QStringLiteral("0x%1").arg((quint64(rdList) >> shift) & 0xFF, 2, 16, QLatin1Char('0')); };
   const QString value = QStringLiteral("0x%1").arg(quint64(rdList), 6, 16, QLatin1Char('0'));
+  const TLanguageManager &language = LanguageManager();
   if (rdList == 0)
-    return value % QStringLiteral(" (no configuration read yet: the statement shows no T5)");
-  return value % QStringLiteral(" (archive bytes of the last configuration read: DSAR ") % byte(0) % QStringLiteral(", TSAR ") %
-         byte(8) % QStringLiteral(", SSAR ") % byte(16) % QStringLiteral("; T5 ") %
-         (rdList & (1 << 12) ? QStringLiteral("present") : QStringLiteral("absent")) % QLatin1Char(')');
+    return language
+        .Get(QStringLiteral("clMeterNoConfiguration"), QStringLiteral("%1 (конфигурация ещё не прочитана: в ведомости нет T5)"))
+        .arg(value);
+  return language
+      .Get(QStringLiteral("clMeterArchiveBytes"),
+           QStringLiteral("%1 (байты архивов последней прочитанной конфигурации: DSAR %2, TSAR %3, SSAR %4; T5 %5)"))
+      .arg(value, byte(0), byte(8), byte(16),
+           rdList & (1 << 12) ? language.Get(QStringLiteral("clMeterT5Present"), QStringLiteral("есть"))
+                              : language.Get(QStringLiteral("clMeterT5Absent"), QStringLiteral("нет")));
 }
 
 // The keys of the subscriber texts, in the order of SubscriberFields.
 const std::array<const char *, 8> kSubscriberKeys = {"subscriber", "subaddress", "subphone", "contract",
                                                      "flowmin",    "flowmax",    "channel1", "channel2"};
 
-const char kMeterUsage[] =
-    "usage: zrv2cli meter add [--type heat|collector] [--parent ID] [--name N]\n"
-    "       zrv2cli meter set ID KEY=VALUE...   (keys: number, address, line, port, parity, databits,\n"
-    "                                          stopbits, baud, dtr, rts, phone, modem, ip, tcpport;\n"
-    "                                          for the statement: subscriber, subaddress, subphone,\n"
-    "                                          contract, flowmin, flowmax, channel1, channel2)\n"
-    "       zrv2cli meter show ID [--format table|json]\n"
-    "       zrv2cli meter rename ID NAME\n"
-    "       zrv2cli meter move ID --place PLACE_ID   (0: no place)\n"
-    "       zrv2cli meter delete ID [--yes]   (without --yes: print what would go)";
+QString meterUsage() {
+  QStringList subscriberKeys;
+  for (const char *key : kSubscriberKeys)
+    subscriberKeys << QLatin1String(key);
+  const TLanguageManager &language = LanguageManager();
+  return UsageText({
+      {"meter add [--type heat|collector] [--parent ID] [--name N]", {}},
+      {"meter set ID KEY=VALUE...",
+       language.Get(QStringLiteral("clMeterUsageKeys"), QStringLiteral("(параметры: %1; для ведомости: %2)"))
+           .arg(QStringLiteral("number, address, line, port, parity, databits, stopbits, baud, dtr, rts, phone, modem, ip, "
+                               "tcpport"),
+                subscriberKeys.join(QStringLiteral(", ")))},
+      {"meter show ID [--format table|json]", {}},
+      {"meter rename ID NAME", {}},
+      {"meter move ID --place PLACE_ID", language.Get(QStringLiteral("clMeterUsageNoPlace"), QStringLiteral("(0: без места)"))},
+      {"meter delete ID [--yes]",
+       language.Get(QStringLiteral("clUsageDeleteRemark"), QStringLiteral("(без --yes: показать, что будет удалено)"))},
+  });
+}
 
 int usage(const QString &why) {
-  CliContext::fail(why % QLatin1Char('\n') % QLatin1String(kMeterUsage));
+  CliContext::fail(why % QLatin1Char('\n') % meterUsage());
   return ExitUsage;
+}
+
+QString addRefusal(const QString &arg) {
+  return LanguageManager().Get(QStringLiteral("clMeterAddArgument"), QStringLiteral("meter add не принимает \"%1\"")).arg(arg);
 }
 
 int addMeter(CliContext &context, const QStringList &args) {
@@ -60,7 +81,7 @@ int addMeter(CliContext &context, const QStringList &args) {
   for (int i = 0; i < args.size(); ++i) {
     const QString &option = args[i];
     if (i + 1 >= args.size())
-      return usage(QStringLiteral("meter add does not take \"%1\"").arg(option));
+      return usage(addRefusal(option));
     const QString value = args[++i];
     if (option == QLatin1String("--type")) {
       if (value == QLatin1String("heat"))
@@ -68,18 +89,22 @@ int addMeter(CliContext &context, const QStringList &args) {
       else if (value == QLatin1String("collector"))
         type = ctCollector;
       else
-        return usage(QStringLiteral("--type takes heat or collector, not \"%1\"").arg(value));
+        return usage(LanguageManager()
+                         .Get(QStringLiteral("clMeterTypeValue"), QStringLiteral("--type: ожидается heat или collector, а не \"%1\""))
+                         .arg(value));
     } else if (option == QLatin1String("--parent")) {
       const auto id = ParseId(value);
       if (!id)
-        return usage(QStringLiteral("--parent takes the ID of a place, not \"%1\"").arg(value));
+        return usage(LanguageManager()
+                         .Get(QStringLiteral("clParentNotAnId"), QStringLiteral("--parent: ожидается ID места, а не \"%1\""))
+                         .arg(value));
       parent = *id;
     } else if (option == QLatin1String("--name")) {
       if (value.trimmed().isEmpty())
-        return usage(QStringLiteral("--name takes a name that is not empty"));
+        return usage(LanguageManager().Get(QStringLiteral("clMeterEmptyName"), QStringLiteral("--name: имя не должно быть пустым")));
       name = value;
     } else {
-      return usage(QStringLiteral("meter add does not take \"%1\"").arg(option));
+      return usage(addRefusal(option));
     }
   }
   TInterbaseDB &db = context.database();
@@ -98,21 +123,31 @@ int addMeter(CliContext &context, const QStringList &args) {
 bool loadMeter(TCounterDB &db, const QString &arg, TCounterData &meter) {
   const auto id = ParseId(arg);
   if (!id) {
-    CliContext::fail(QStringLiteral("\"%1\" is no meter ID; see zrv2cli tree").arg(arg));
+    CliContext::fail(
+        LanguageManager().Get(QStringLiteral("clMeterBadId"), QStringLiteral("\"%1\" — не ID прибора; см. zrv2cli tree")).arg(arg));
     return false;
   }
   if (!LoadCounterRow(db, *id, meter)) {
-    CliContext::fail(QStringLiteral("there is no meter with ID %1; see zrv2cli tree").arg(*id));
+    CliContext::fail(
+        LanguageManager().Get(QStringLiteral("clMeterNoSuchId"), QStringLiteral("прибора с ID %1 нет; см. zrv2cli tree")).arg(*id));
     return false;
   }
   if (meter.ctype == ctPlace) {
-    CliContext::fail(QStringLiteral("ID %1 is a place, not a meter").arg(*id));
+    CliContext::fail(LanguageManager().Get(QStringLiteral("clMeterIsPlace"), QStringLiteral("ID %1 — место, а не прибор")).arg(*id));
     return false;
   }
   return true;
 }
 
 QString lineText(int lineType) {
+  const QString word = LineTypeWord(lineType);
+  return word.isEmpty()
+             ? LanguageManager().Get(QStringLiteral("clMeterUnknownLine"), QStringLiteral("%1 (читается как serial)")).arg(lineType)
+             : word;
+}
+
+// lineText for programs: the same in every language.
+QString machineLineText(int lineType) {
   const QString word = LineTypeWord(lineType);
   return word.isEmpty() ? QStringLiteral("%1 (read as serial)").arg(lineType) : word;
 }
@@ -138,8 +173,11 @@ void showMeter(TCounterDB &db, const TCounterData &m) {
       {"rts", SerialSettingWord(TSerialSetting::RTS, m.rts)},
       {"ip", m.TCPIP},
       {"tcpport", QString::number(m.TCPIPPort)},
-      {"lastread", m.LastRead == never ? QStringLiteral("never") : m.LastRead.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))},
-      {"interval", QString::number(m.ReadInterval) % QStringLiteral(" (kept with the meter; reads do not use it)")},
+      {"lastread", m.LastRead == never ? LanguageManager().Get(QStringLiteral("clMeterNeverRead"), QStringLiteral("ни разу"))
+                                       : m.LastRead.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))},
+      {"interval", LanguageManager()
+                       .Get(QStringLiteral("clMeterInterval"), QStringLiteral("%1 (хранится с прибором; при чтении не используется)"))
+                       .arg(m.ReadInterval)},
       {"rdlist", archiveContentsText(m.rdList)},
       {"energy", QString::number(m.EType) % QStringLiteral(" (") % EnergyUnitLabel(m.EType).trimmed() % QLatin1Char(')')},
   };
@@ -168,7 +206,7 @@ void showMeterJson(TCounterDB &db, const TCounterData &m) {
       {QStringLiteral("kind"), CounterKindWord(m.ctype)},
       {QStringLiteral("number"), QString(m.number)},
       {QStringLiteral("address"), int(m.address)},
-      {QStringLiteral("line"), lineText(m.LineType)},
+      {QStringLiteral("line"), machineLineText(m.LineType)},
       {QStringLiteral("modem"), qint64(m.LineID)},
       {QStringLiteral("modemname"), ModemName(db, m.LineID)},
       {QStringLiteral("phone"), QString(m.phone)},
@@ -199,7 +237,7 @@ int showCommand(CliContext &context, const QStringList &arguments) {
   if (!problem.isEmpty())
     return usage(problem);
   if (args.size() != 1)
-    return usage(QStringLiteral("meter show takes one meter ID"));
+    return usage(LanguageManager().Get(QStringLiteral("clMeterShowArguments"), QStringLiteral("meter show принимает один ID прибора")));
   TInterbaseDB &db = context.database();
   TCounterData meter;
   if (!loadMeter(db, args[0], meter))
@@ -222,36 +260,52 @@ MeterChange storeText(int kind, const QString &text) {
 MeterChange checkChange(TCounterDB &db, const TCounterData &meter, const QString &key, const QString &value,
                         QString &refusal) {
   // Texts the record keeps in a bounded field: a longer one would be cut and the cut one used.
-  const auto bounded = [&](int kind, const QString &text, const char *hint) -> MeterChange {
+  const auto bounded = [&](int kind, const QString &text, const QString &hint) -> MeterChange {
     const TParameterCheck check = CheckParameterText(kind, text);
     if (check == TParameterCheck::Accepted)
       return storeText(kind, text);
     if (check == TParameterCheck::NotHostAddress)
-      refusal = QStringLiteral("%1 takes an IPv4 address such as 192.168.0.10 or a host name, not \"%2\"").arg(key, text);
+      refusal = LanguageManager()
+                    .Get(QStringLiteral("clMeterHostValue"),
+                         QStringLiteral("%1: ожидается адрес IPv4, например 192.168.0.10, или имя узла, а не \"%2\""))
+                    .arg(key, text);
     else
-      refusal = QStringLiteral("%1 takes at most %2 characters, not \"%3\"; %4")
+      refusal = LanguageManager()
+                    .Get(QStringLiteral("clMeterTextTooLong"), QStringLiteral("%1: не более %2 символов, а не \"%3\"; %4"))
                     .arg(key)
                     .arg(ParameterMaximum(kind))
-                    .arg(text, QLatin1String(hint));
+                    .arg(text, hint);
     return {};
   };
   const auto numeric = [&](int kind) -> MeterChange {
     if (CheckParameterText(kind, value) == TParameterCheck::Accepted)
       return storeText(kind, value.trimmed());
-    refusal = QStringLiteral("%1 takes a whole number from 0 to %2, not \"%3\"").arg(key).arg(ParameterMaximum(kind)).arg(value);
+    refusal = LanguageManager()
+                  .Get(QStringLiteral("clMeterNumberValue"), QStringLiteral("%1: ожидается целое число от 0 до %2, а не \"%3\""))
+                  .arg(key)
+                  .arg(ParameterMaximum(kind))
+                  .arg(value);
     return {};
   };
-  const auto setting = [&](int kind, TSerialSetting which, const char *accepted) -> MeterChange {
+  const auto setting = [&](int kind, TSerialSetting which, const QString &accepted) -> MeterChange {
     const auto ordinal = SerialSettingFromWord(which, value);
     // "Custom" names no speed a line can be opened with.
     if (!ordinal || (which == TSerialSetting::BaudRate && *ordinal == brCustom)) {
-      refusal = QStringLiteral("%1 takes %2, not \"%3\"").arg(key, QLatin1String(accepted), value);
+      refusal = LanguageManager()
+                    .Get(QStringLiteral("clValuesSettingValue"), QStringLiteral("%1: ожидается %2, а не \"%3\""))
+                    .arg(key, accepted, value);
       return {};
     }
     if (!SerialSettingApplicable(which, *ordinal)) {
-      refusal = QStringLiteral("%1 %2 cannot be applied to port %3: its serial port has no such mode; take %4")
+      const TLanguageManager &language = LanguageManager();
+      refusal = language
+                    .Get(QStringLiteral("clMeterModeMissing"),
+                         QStringLiteral("%1 %2 нельзя задать порту %3: у его последовательного порта нет такого режима; "
+                                        "возможны %4"))
                     .arg(key, SerialSettingWord(which, *ordinal), meter.comport.text(),
-                         QLatin1String(which == TSerialSetting::DTR ? "off or on" : "off, on or handshake (RTS/CTS)"));
+                         which == TSerialSetting::DTR
+                             ? language.Get(QStringLiteral("clMeterDtrModes"), QStringLiteral("off или on"))
+                             : language.Get(QStringLiteral("clMeterRtsModes"), QStringLiteral("off, on или handshake (RTS/CTS)")));
       return {};
     }
     return storeText(kind, SerialSettingLabel(which, *ordinal));
@@ -261,7 +315,10 @@ MeterChange checkChange(TCounterDB &db, const TCounterData &meter, const QString
     // The read compares and adopts serial numbers as decimal integers of up to 10 digits.
     static const QRegularExpression digits(QStringLiteral("^[0-9]{1,10}$"));
     if (!digits.match(value).hasMatch()) {
-      refusal = QStringLiteral("number takes a serial number of 1 to 10 digits (0: take the device's own), not \"%1\"")
+      refusal = LanguageManager()
+                    .Get(QStringLiteral("clMeterSerialNumberValue"),
+                         QStringLiteral("number: ожидается заводской номер из 1-10 цифр (0: взять номер самого прибора), "
+                                        "а не \"%1\""))
                     .arg(value);
       return {};
     }
@@ -274,36 +331,54 @@ MeterChange checkChange(TCounterDB &db, const TCounterData &meter, const QString
   if (key == QLatin1String("line")) {
     const auto line = LineTypeFromWord(value);
     if (!line) {
-      refusal = QStringLiteral("line takes serial, modem or tcp, not \"%1\"").arg(value);
+      refusal = LanguageManager()
+                    .Get(QStringLiteral("clMeterLineValue"), QStringLiteral("line: ожидается serial, modem или tcp, а не \"%1\""))
+                    .arg(value);
       return {};
     }
     return storeText(orLineType, LineTypeLabel(*line));
   }
   if (key == QLatin1String("port"))
-    return bounded(orCOMPort, PortName(value), "give the name as the system lists it, such as ttyUSB0");
+    return bounded(orCOMPort, PortName(value),
+                   LanguageManager().Get(QStringLiteral("clMeterPortHint"),
+                                         QStringLiteral("укажите имя так, как его показывает система, например ttyUSB0")));
   if (key == QLatin1String("phone"))
-    return bounded(orPhone, value.trimmed(), "leave out blanks and dashes");
+    return bounded(orPhone, value.trimmed(),
+                   LanguageManager().Get(QStringLiteral("clMeterPhoneHint"), QStringLiteral("без пробелов и дефисов")));
   if (key == QLatin1String("ip"))
-    return bounded(orTCPIP, value.trimmed(), "give the IPv4 address or a shorter host name");
+    return bounded(orTCPIP, value.trimmed(),
+                   LanguageManager().Get(QStringLiteral("clMeterHostHint"),
+                                         QStringLiteral("укажите адрес IPv4 или более короткое имя узла")));
   if (key == QLatin1String("parity"))
-    return setting(orParity, TSerialSetting::Parity, "none, odd, even, mark or space");
+    return setting(orParity, TSerialSetting::Parity,
+                   LanguageManager().Get(QStringLiteral("clValuesParity"), QStringLiteral("none, odd, even, mark или space")));
   if (key == QLatin1String("databits"))
-    return setting(orDataBits, TSerialSetting::DataBits, "5, 6, 7 or 8");
+    return setting(orDataBits, TSerialSetting::DataBits,
+                   LanguageManager().Get(QStringLiteral("clValuesDataBits"), QStringLiteral("5, 6, 7 или 8")));
   if (key == QLatin1String("stopbits"))
-    return setting(orStopBits, TSerialSetting::StopBits, "1, 1.5 or 2");
+    return setting(orStopBits, TSerialSetting::StopBits,
+                   LanguageManager().Get(QStringLiteral("clValuesStopBits"), QStringLiteral("1, 1.5 или 2")));
   if (key == QLatin1String("baud"))
-    return setting(orBoudRate, TSerialSetting::BaudRate, "a standard speed from 110 to 256000");
+    return setting(orBoudRate, TSerialSetting::BaudRate,
+                   LanguageManager().Get(QStringLiteral("clValuesBaud"),
+                                         QStringLiteral("стандартная скорость от 110 до 256000")));
   if (key == QLatin1String("dtr"))
-    return setting(orDTR, TSerialSetting::DTR, "off, on or handshake");
+    return setting(orDTR, TSerialSetting::DTR,
+                   LanguageManager().Get(QStringLiteral("clMeterDtrValues"), QStringLiteral("off, on или handshake")));
   if (key == QLatin1String("rts"))
-    return setting(orRTS, TSerialSetting::RTS, "off, on, handshake or toggle");
+    return setting(orRTS, TSerialSetting::RTS,
+                   LanguageManager().Get(QStringLiteral("clMeterRtsValues"), QStringLiteral("off, on, handshake или toggle")));
   for (size_t i = 0; i < SubscriberFields.size(); ++i) {
     if (key != QLatin1String(kSubscriberKeys[i]))
       continue;
     const TSubscriberField &field = SubscriberFields[i];
     const QString text = value.trimmed();
     if (text.size() > field.maxLength) {
-      refusal = QStringLiteral("%1 takes at most %2 characters, not %3").arg(key).arg(field.maxLength).arg(text.size());
+      refusal = LanguageManager()
+                    .Get(QStringLiteral("clMeterSubscriberTooLong"), QStringLiteral("%1: не более %2 символов, а не %3"))
+                    .arg(key)
+                    .arg(field.maxLength)
+                    .arg(text.size());
       return {};
     }
     return [&field, text](TCounterDB &database, TCounterData &meter) {
@@ -320,21 +395,27 @@ MeterChange checkChange(TCounterDB &db, const TCounterData &meter, const QString
     const bool known =
         id && std::any_of(modems.begin(), modems.end(), [&](const TModemRow &modem) { return modem.ID == *id; });
     if (!known) {
-      refusal = QStringLiteral("modem takes the ID of a modem (see zrv2cli modem list) or none, not \"%1\"").arg(value);
+      refusal = LanguageManager()
+                    .Get(QStringLiteral("clMeterModemValue"),
+                         QStringLiteral("modem: ожидается ID модема (см. zrv2cli modem list) или none, а не \"%1\""))
+                    .arg(value);
       return {};
     }
     return [modem = *id](TCounterDB &database, TCounterData &meter) { SetCounterLineID(database, meter, modem); };
   }
-  refusal = QStringLiteral("unknown key \"%1\"; the keys are number, address, line, port, parity, databits, "
-                           "stopbits, baud, dtr, rts, phone, modem, ip, tcpport, subscriber, subaddress, "
-                           "subphone, contract, flowmin, flowmax, channel1 and channel2")
+  refusal = LanguageManager()
+                .Get(QStringLiteral("clMeterUnknownKey"),
+                     QStringLiteral("неизвестный параметр \"%1\"; параметры: number, address, line, port, parity, databits, "
+                                    "stopbits, baud, dtr, rts, phone, modem, ip, tcpport, subscriber, subaddress, "
+                                    "subphone, contract, flowmin, flowmax, channel1 и channel2"))
                 .arg(key);
   return {};
 }
 
 int setCommand(CliContext &context, const QStringList &args) {
   if (args.size() < 2)
-    return usage(QStringLiteral("meter set takes a meter ID and at least one KEY=VALUE"));
+    return usage(LanguageManager().Get(QStringLiteral("clMeterSetArguments"),
+                                       QStringLiteral("meter set принимает ID прибора и хотя бы одну пару KEY=VALUE")));
   TInterbaseDB &db = context.database();
   TCounterData meter;
   if (!loadMeter(db, args[0], meter))
@@ -344,10 +425,10 @@ int setCommand(CliContext &context, const QStringList &args) {
   for (const QString &arg : args.mid(1)) {
     QString key, value, refusal;
     if (!SplitKeyValue(arg, key, value))
-      return usage(QStringLiteral("\"%1\" is not KEY=VALUE").arg(arg));
+      return usage(NotKeyValueText(arg));
     MeterChange change = checkChange(db, meter, key, value, refusal);
     if (!change) {
-      CliContext::fail(refusal % QStringLiteral("; nothing was written"));
+      CliContext::fail(NothingWrittenText(refusal));
       return ExitUsage;
     }
     changes.push_back(std::move(change));
@@ -362,22 +443,29 @@ int setCommand(CliContext &context, const QStringList &args) {
 
 int renameCommand(CliContext &context, const QStringList &args) {
   if (args.size() != 2 || args[1].trimmed().isEmpty())
-    return usage(QStringLiteral("meter rename takes a meter ID and a name that is not empty"));
+    return usage(LanguageManager().Get(QStringLiteral("clMeterRenameArguments"),
+                                       QStringLiteral("meter rename принимает ID прибора и непустое имя")));
   TInterbaseDB &db = context.database();
   TCounterData meter;
   if (!loadMeter(db, args[0], meter))
     return ExitUsage;
   const bool renamed = RenameCounter(db, meter.ID, args[1]);
-  std::printf("%s\n", renamed ? "renamed" : "unchanged: the meter has that name already");
+  const QString result = renamed ? LanguageManager().Get(QStringLiteral("clMeterRenamed"), QStringLiteral("прибор переименован"))
+                                 : LanguageManager().Get(QStringLiteral("clMeterNameUnchanged"),
+                                                         QStringLiteral("без изменений: у прибора уже это имя"));
+  std::printf("%s\n", result.toLocal8Bit().constData());
   return ExitOk;
 }
 
 int moveCommand(CliContext &context, const QStringList &args) {
   if (args.size() != 3 || args[1] != QLatin1String("--place"))
-    return usage(QStringLiteral("meter move takes a meter ID and --place PLACE_ID"));
+    return usage(LanguageManager().Get(QStringLiteral("clMeterMoveArguments"),
+                                       QStringLiteral("meter move принимает ID прибора и --place PLACE_ID")));
   const auto place = ParseId(args[2]);
   if (!place)
-    return usage(QStringLiteral("--place takes the ID of a place or 0, not \"%1\"").arg(args[2]));
+    return usage(LanguageManager()
+                     .Get(QStringLiteral("clMeterPlaceValue"), QStringLiteral("--place: ожидается ID места или 0, а не \"%1\""))
+                     .arg(args[2]));
   TInterbaseDB &db = context.database();
   TCounterData meter;
   if (!loadMeter(db, args[0], meter) || !CheckParentPlace(db, *place, "--place"))
@@ -390,7 +478,8 @@ int deleteCommand(CliContext &context, const QStringList &args) {
   QStringList rest = args;
   const bool confirmed = TakeFlag(rest, "--yes");
   if (rest.size() != 1)
-    return usage(QStringLiteral("meter delete takes one meter ID and --yes"));
+    return usage(LanguageManager().Get(QStringLiteral("clMeterDeleteArguments"),
+                                       QStringLiteral("meter delete принимает один ID прибора и --yes")));
   TInterbaseDB &db = context.database();
   TCounterData meter;
   if (!loadMeter(db, rest[0], meter))
@@ -417,6 +506,9 @@ int runMeterCommand(CliContext &context, const QStringList &args) {
     return moveCommand(context, args.mid(1));
   if (sub == QLatin1String("delete"))
     return deleteCommand(context, args.mid(1));
-  return usage(sub.isEmpty() ? QStringLiteral("meter needs add, set, show, rename, move or delete")
-                             : QStringLiteral("meter does not know \"%1\"").arg(sub));
+  return usage(sub.isEmpty() ? LanguageManager().Get(QStringLiteral("clMeterNoAction"),
+                                                     QStringLiteral("команде meter нужно add, set, show, rename, move или delete"))
+                             : LanguageManager()
+                                   .Get(QStringLiteral("clMeterUnknownAction"), QStringLiteral("meter: неизвестное действие \"%1\""))
+                                   .arg(sub));
 }

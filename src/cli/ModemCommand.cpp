@@ -4,7 +4,9 @@
 #include "CliValues.h"
 #include "ModemRows.h"
 #include "TInterbaseDB.h"
+#include "TLanguageManager.h"
 #include "TMeterParameters.h"
+#include "UsageText.h"
 
 #include <QStringBuilder>
 #include <QTextStream>
@@ -14,19 +16,20 @@
 
 namespace {
 
-const char kModemUsage[] =
-    "usage: zrv2cli modem add [--name N] [--port P] [--baud B] [--pulse 0|1]\n"
-    "       zrv2cli modem set ID KEY=VALUE...   (keys: port, baud, pulse, name)\n"
-    "       zrv2cli modem list\n"
-    "       zrv2cli modem delete ID [--yes]";
-
-int usage(const QString &why) {
-  CliContext::fail(why % QLatin1Char('\n') % QLatin1String(kModemUsage));
-  return ExitUsage;
-}
-
 const QStringList kModemKeys = {QStringLiteral("port"), QStringLiteral("baud"), QStringLiteral("pulse"),
                                  QStringLiteral("name")};
+
+int usage(const QString &why) {
+  const QString keys = LanguageManager()
+                           .Get(QStringLiteral("clModemUsageKeys"), QStringLiteral("(параметры: %1)"))
+                           .arg(kModemKeys.join(QStringLiteral(", ")));
+  CliContext::fail(why % QLatin1Char('\n') %
+                   UsageText({{"modem add [--name N] [--port P] [--baud B] [--pulse 0|1]", {}},
+                              {"modem set ID KEY=VALUE...", keys},
+                              {"modem list", {}},
+                              {"modem delete ID [--yes]", {}}}));
+  return ExitUsage;
+}
 
 // One checked setting: writes it to the modem's row.
 using ModemChange = std::function<void(TCounterDB &, int64_t)>;
@@ -36,7 +39,10 @@ ModemChange checkChange(const QString &key, const QString &value, QString &refus
   if (key == QLatin1String("port")) {
     const QString port = PortName(value);
     if (port.isEmpty() || port.length() > MaxPortName) {
-      refusal = QStringLiteral("port takes a serial port name of 1 to %1 characters, such as ttyUSB0, not \"%2\"")
+      refusal = LanguageManager()
+                    .Get(QStringLiteral("clModemPortValue"),
+                         QStringLiteral("port: ожидается имя последовательного порта из 1-%1 символов, например ttyUSB0, "
+                                        "а не \"%2\""))
                     .arg(MaxPortName)
                     .arg(value);
       return {};
@@ -46,26 +52,36 @@ ModemChange checkChange(const QString &key, const QString &value, QString &refus
   if (key == QLatin1String("baud")) {
     const auto baud = SerialSettingFromWord(TSerialSetting::BaudRate, value);
     if (!baud || *baud == brCustom) {
-      refusal = QStringLiteral("baud takes a standard speed from 110 to 256000, not \"%1\"").arg(value);
+      refusal = LanguageManager()
+                    .Get(QStringLiteral("clValuesSettingValue"), QStringLiteral("%1: ожидается %2, а не \"%3\""))
+                    .arg(key,
+                         LanguageManager().Get(QStringLiteral("clValuesBaud"),
+                                               QStringLiteral("стандартная скорость от 110 до 256000")),
+                         value);
       return {};
     }
     return [baud = static_cast<TBaudRate>(*baud)](TCounterDB &db, int64_t id) { SetModemBaudRate(db, id, baud); };
   }
   if (key == QLatin1String("pulse")) {
     if (value != QLatin1String("0") && value != QLatin1String("1")) {
-      refusal = QStringLiteral("pulse takes 1 (pulse dialling) or 0 (tone), not \"%1\"").arg(value);
+      refusal = LanguageManager()
+                    .Get(QStringLiteral("clModemPulseValue"),
+                         QStringLiteral("pulse: ожидается 1 (импульсный набор) или 0 (тоновый), а не \"%1\""))
+                    .arg(value);
       return {};
     }
     return [pulse = value == QLatin1String("1")](TCounterDB &db, int64_t id) { SetModemPulse(db, id, pulse); };
   }
   if (key == QLatin1String("name")) {
     if (value.trimmed().isEmpty()) {
-      refusal = QStringLiteral("name takes a name that is not empty");
+      refusal = LanguageManager().Get(QStringLiteral("clModemEmptyName"), QStringLiteral("name: имя не должно быть пустым"));
       return {};
     }
     return [value](TCounterDB &db, int64_t id) { SetModemName(db, id, value); };
   }
-  refusal = QStringLiteral("unknown key \"%1\"; the keys are %2").arg(key, kModemKeys.join(QStringLiteral(", ")));
+  refusal = LanguageManager()
+                .Get(QStringLiteral("clModemUnknownKey"), QStringLiteral("неизвестный параметр \"%1\"; параметры: %2"))
+                .arg(key, kModemKeys.join(QStringLiteral(", ")));
   return {};
 }
 
@@ -82,13 +98,16 @@ std::optional<TModemRow> findModem(TCounterDB &db, const QString &idText) {
   for (const TModemRow &row : LoadModems(db))
     if (id && row.ID == *id)
       return row;
-  CliContext::fail(QStringLiteral("there is no modem with ID \"%1\"; see zrv2cli modem list").arg(idText));
+  CliContext::fail(LanguageManager()
+                       .Get(QStringLiteral("clModemNoSuchId"), QStringLiteral("модема с ID \"%1\" нет; см. zrv2cli modem list"))
+                       .arg(idText));
   return std::nullopt;
 }
 
 int listModems(CliContext &context, const QStringList &args) {
   if (!args.isEmpty())
-    return usage(QStringLiteral("modem list takes no arguments"));
+    return usage(LanguageManager().Get(QStringLiteral("clModemListArguments"),
+                                       QStringLiteral("команда modem list не принимает аргументов")));
   QTextStream out(stdout);
   for (const TModemRow &modem : LoadModems(context.database()))
     out << modemLine(modem) << '\n';
@@ -101,7 +120,8 @@ int addModem(CliContext &context, const QStringList &args) {
   for (int i = 0; i < args.size(); i += 2) {
     const QString &option = args[i];
     if (!option.startsWith(QLatin1String("--")) || !kModemKeys.contains(option.mid(2)) || i + 1 >= args.size())
-      return usage(QStringLiteral("modem add does not take \"%1\"").arg(option));
+      return usage(
+          LanguageManager().Get(QStringLiteral("clModemAddArgument"), QStringLiteral("modem add не принимает \"%1\"")).arg(option));
     QString refusal;
     ModemChange change = checkChange(option.mid(2), args[i + 1], refusal);
     if (!change) {
@@ -125,7 +145,8 @@ int addModem(CliContext &context, const QStringList &args) {
 
 int setModem(CliContext &context, const QStringList &args) {
   if (args.size() < 2)
-    return usage(QStringLiteral("modem set takes a modem ID and at least one KEY=VALUE"));
+    return usage(LanguageManager().Get(QStringLiteral("clModemSetArguments"),
+                                       QStringLiteral("modem set принимает ID модема и хотя бы одну пару KEY=VALUE")));
   TInterbaseDB &db = context.database();
   const std::optional<TModemRow> modem = findModem(db, args[0]);
   if (!modem)
@@ -135,10 +156,10 @@ int setModem(CliContext &context, const QStringList &args) {
   for (const QString &arg : args.mid(1)) {
     QString key, value, refusal;
     if (!SplitKeyValue(arg, key, value))
-      return usage(QStringLiteral("\"%1\" is not KEY=VALUE").arg(arg));
+      return usage(NotKeyValueText(arg));
     ModemChange change = checkChange(key, value, refusal);
     if (!change) {
-      CliContext::fail(refusal % QStringLiteral("; nothing was written"));
+      CliContext::fail(NothingWrittenText(refusal));
       return ExitUsage;
     }
     changes.push_back(std::move(change));
@@ -157,7 +178,8 @@ int deleteModem(CliContext &context, const QStringList &args) {
   QStringList ids = args;
   const bool confirmed = ids.removeAll(QStringLiteral("--yes")) > 0;
   if (ids.size() != 1)
-    return usage(QStringLiteral("modem delete takes a modem ID and --yes"));
+    return usage(LanguageManager().Get(QStringLiteral("clModemDeleteArguments"),
+                                       QStringLiteral("modem delete принимает ID модема и --yes")));
   TInterbaseDB &db = context.database();
   const std::optional<TModemRow> modem = findModem(db, ids[0]);
   if (!modem)
@@ -167,15 +189,22 @@ int deleteModem(CliContext &context, const QStringList &args) {
   if (!confirmed) {
     out << modemLine(*modem) << '\n';
     for (const TModemUser &user : users)
-      out << QStringLiteral("  used by meter ") << user.ID << QStringLiteral("  ") << user.name << '\n';
+      out << QStringLiteral("  ")
+          << LanguageManager().Get(QStringLiteral("clModemUsedBy"), QStringLiteral("используется прибором %1  %2")).arg(user.ID).arg(user.name)
+          << '\n';
     out.flush();
-    CliContext::fail(QStringLiteral("nothing was deleted; add --yes to delete the modem%1")
-                         .arg(users.empty() ? QString() : QStringLiteral(" and leave these meters without one")));
+    CliContext::fail(users.empty()
+                         ? LanguageManager().Get(QStringLiteral("clModemDeleteUnconfirmed"),
+                                                 QStringLiteral("ничего не удалено; чтобы удалить модем, добавьте --yes"))
+                         : LanguageManager().Get(QStringLiteral("clModemDeleteUnconfirmedUsed"),
+                                                 QStringLiteral("ничего не удалено; чтобы удалить модем и оставить эти приборы "
+                                                                "без модема, добавьте --yes")));
     return ExitUsage;
   }
   DeleteModem(db, modem->ID);
   for (const TModemUser &user : users)
-    out << QStringLiteral("meter ") << user.ID << QStringLiteral(" (") << user.name << QStringLiteral(") now has no modem\n");
+    out << LanguageManager().Get(QStringLiteral("clModemMeterLeft"), QStringLiteral("у прибора %1 (%2) больше нет модема")).arg(user.ID).arg(user.name)
+        << '\n';
   return ExitOk;
 }
 
@@ -191,6 +220,9 @@ int runModemCommand(CliContext &context, const QStringList &args) {
     return listModems(context, args.mid(1));
   if (sub == QLatin1String("delete"))
     return deleteModem(context, args.mid(1));
-  return usage(sub.isEmpty() ? QStringLiteral("modem needs add, set, list or delete")
-                             : QStringLiteral("modem does not know \"%1\"").arg(sub));
+  return usage(sub.isEmpty() ? LanguageManager().Get(QStringLiteral("clModemNoAction"),
+                                                     QStringLiteral("команде modem нужно add, set, list или delete"))
+                             : LanguageManager()
+                                   .Get(QStringLiteral("clModemUnknownAction"), QStringLiteral("modem: неизвестное действие \"%1\""))
+                                   .arg(sub));
 }

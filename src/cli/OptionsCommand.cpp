@@ -63,7 +63,9 @@ std::optional<int> parseReads(const QString &value) {
 
 struct OptionKey {
   const char *key;
-  const char *accepted;                               // what the key accepts, for error messages
+  // What the key accepts, for error messages: the language key of the text and its Russian default.
+  const char *acceptedKey;
+  const char *acceptedRussian;
   std::function<QString()> show;
   std::function<bool(const QString &)> set;           // false: value refused
 };
@@ -102,7 +104,7 @@ std::function<bool(const QString &)> setNumber(Field &field, int low, int high) 
 
 const std::vector<OptionKey> &optionKeys() {
   static const std::vector<OptionKey> keys = {
-      {"reads", "a sum of current, daily and hourly joined by +, none, or 0 to 7",
+      {"reads", "clOptionsReadsValues", "сумма current, daily и hourly через +, none или число от 0 до 7",
        [] { return readsText(ZRV2Opt.Reads); },
        [](const QString &value) {
          const auto reads = parseReads(value);
@@ -110,14 +112,15 @@ const std::vector<OptionKey> &optionKeys() {
            ZRV2Opt.Reads = uint8_t(*reads);
          return reads.has_value();
        }},
-      {"rounding", "0, 1 or 2 decimals", [] { return QString::number(Opt.fTruncall); },
+      {"rounding", "clOptionsRoundingValues", "0, 1 или 2 знака после запятой", [] { return QString::number(Opt.fTruncall); },
        setNumber(Opt.fTruncall, 0, 2)},
-      {"time-unit", "hours or days", [] { return kTimeUnitNames[Opt.TType]; }, setChoice(Opt.TType, kTimeUnitNames)},
-      {"day-limit", "a whole number from 0", [] { return QString::number(ZRV2Opt.DayLimit); },
+      {"time-unit", "clOptionsTimeUnitValues", "hours или days", [] { return kTimeUnitNames[Opt.TType]; }, setChoice(Opt.TType, kTimeUnitNames)},
+      {"day-limit", "clOptionsLimitValues", "целое число от 0", [] { return QString::number(ZRV2Opt.DayLimit); },
        setNumber(ZRV2Opt.DayLimit, 0, 1000000)},
-      {"hour-limit", "a whole number from 0", [] { return QString::number(ZRV2Opt.HourLimit); },
+      {"hour-limit", "clOptionsLimitValues", "целое число от 0", [] { return QString::number(ZRV2Opt.HourLimit); },
        setNumber(ZRV2Opt.HourLimit, 0, 1000000)},
-      {"port", "a serial port name of at most 12 characters as the system lists it, such as ttyUSB0",
+      {"port", "clOptionsPortValues",
+       "имя последовательного порта не длиннее 12 символов, как его показывает система, например ttyUSB0",
        [] { return ZRV2Opt.COMPort.text(); },
        [](const QString &value) {
          const QString port = PortName(value);
@@ -126,21 +129,23 @@ const std::vector<OptionKey> &optionKeys() {
          ZRV2Opt.COMPort = port;
          return true;
        }},
-      {"parity", "none, odd, even, mark or space", [] { return kParityNames.value(ZRV2Opt.parity); },
+      {"parity", "clValuesParity", "none, odd, even, mark или space", [] { return kParityNames.value(ZRV2Opt.parity); },
        setChoice(ZRV2Opt.parity, kParityNames)},
-      {"data-bits", "5, 6, 7 or 8", [] { return kDataBitNames.value(ZRV2Opt.DataBits); },
+      {"data-bits", "clValuesDataBits", "5, 6, 7 или 8", [] { return kDataBitNames.value(ZRV2Opt.DataBits); },
        setChoice(ZRV2Opt.DataBits, kDataBitNames)},
-      {"stop-bits", "1, 1.5 or 2", [] { return kStopBitNames.value(ZRV2Opt.StopBits); },
+      {"stop-bits", "clValuesStopBits", "1, 1.5 или 2", [] { return kStopBitNames.value(ZRV2Opt.StopBits); },
        setChoice(ZRV2Opt.StopBits, kStopBitNames)},
-      {"baud-rate", "110 to 256000 (a standard speed)",
+      {"baud-rate", "clOptionsBaudValues", "от 110 до 256000 (стандартная скорость)",
        [] { return SerialSettingLabel(TSerialSetting::BaudRate, ZRV2Opt.BoudRate); },
        setChoice(ZRV2Opt.BoudRate, baudRateNames())},
-      {"dtr", "off or on (disable or enable); a serial port here has no DTR handshake",
+      {"dtr", "clOptionsDtrValues", "off или on (disable или enable); у последовательного порта здесь нет квитирования DTR",
        [] { return SerialSettingWord(TSerialSetting::DTR, ZRV2Opt.DTR); }, setLineControl(ZRV2Opt.DTR, TSerialSetting::DTR)},
-      {"rts", "off, on or handshake (disable, enable; RTS/CTS); a serial port here has no RTS toggle",
+      {"rts", "clOptionsRtsValues",
+       "off, on или handshake (disable, enable; RTS/CTS); у последовательного порта здесь нет переключения RTS (toggle)",
        [] { return SerialSettingWord(TSerialSetting::RTS, ZRV2Opt.RTS); }, setLineControl(ZRV2Opt.RTS, TSerialSetting::RTS)},
       // The interface language of the windows: the name a language file gives itself.
-      {"language", "the name of one of the program's language files (English, Русский)", [] { return Opt.Lang; },
+      {"language", "clOptionsLanguageValues", "название одного из языковых файлов программы (English, Русский)",
+       [] { return Opt.Lang; },
        [](const QString &value) {
          if (!LanguageManager().FileList().contains(value))
            return false;
@@ -185,15 +190,20 @@ int runOptionsCommand(CliContext &context, const QStringList &args) {
     const QString key = arg.left(equals);
     const OptionKey *option = equals > 0 ? findKey(key) : nullptr;
     if (!option) {
-      CliContext::fail(QStringLiteral("unknown option \"%1\"; the options are %2, each given as KEY=VALUE")
+      CliContext::fail(LanguageManager()
+                           .Get(QStringLiteral("clOptionsUnknownKey"),
+                                QStringLiteral("неизвестная настройка \"%1\"; настройки: %2, каждая в виде KEY=VALUE"))
                            .arg(key, knownKeys()));
       return ExitUsage;
     }
     const QString value = arg.mid(equals + 1);
     if (option->set(value))
       continue;
-    CliContext::fail(QStringLiteral("option %1 does not take \"%2\"; it takes %3")
-                         .arg(key, value, QLatin1String(option->accepted)));
+    const QString accepted =
+        LanguageManager().Get(QString::fromLatin1(option->acceptedKey), QString::fromUtf8(option->acceptedRussian));
+    CliContext::fail(LanguageManager()
+                         .Get(QStringLiteral("clOptionsRefusedValue"), QStringLiteral("настройка %1 не принимает \"%2\"; допустимо: %3"))
+                         .arg(key, value, accepted));
     return ExitUsage;
   }
   ZRV2ReadOpt = ZRV2Opt;

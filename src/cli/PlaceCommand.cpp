@@ -5,17 +5,19 @@
 #include "CounterRows.h"
 #include "HierarchyEdits.h"
 #include "TInterbaseDB.h"
+#include "TLanguageManager.h"
+#include "UsageText.h"
 
 #include <QStringBuilder>
 #include <cstdio>
 
 namespace {
-const char kPlaceUsage[] = "usage: zrv2cli place add NAME [--parent ID]\n"
-                           "       zrv2cli place rename ID NAME\n"
-                           "       zrv2cli place delete ID [--yes]   (without --yes: print what would go)";
-
 int usage(const QString &why) {
-  CliContext::fail(why % QLatin1Char('\n') % QLatin1String(kPlaceUsage));
+  CliContext::fail(why % QLatin1Char('\n') %
+                   UsageText({{"place add NAME [--parent ID]", {}},
+                              {"place rename ID NAME", {}},
+                              {"place delete ID [--yes]", LanguageManager().Get(QStringLiteral("clUsageDeleteRemark"),
+                                                                                QStringLiteral("(без --yes: показать, что будет удалено)"))}}));
   return ExitUsage;
 }
 
@@ -23,15 +25,17 @@ int usage(const QString &why) {
 bool loadPlace(TCounterDB &db, const QString &arg, TCounterData &place) {
   const auto id = ParseId(arg);
   if (!id) {
-    CliContext::fail(QStringLiteral("\"%1\" is no place ID; see zrv2cli tree").arg(arg));
+    CliContext::fail(
+        LanguageManager().Get(QStringLiteral("clPlaceBadId"), QStringLiteral("\"%1\" — не ID места; см. zrv2cli tree")).arg(arg));
     return false;
   }
   if (!LoadCounterRow(db, *id, place)) {
-    CliContext::fail(QStringLiteral("there is no place with ID %1; see zrv2cli tree").arg(*id));
+    CliContext::fail(
+        LanguageManager().Get(QStringLiteral("clPlaceNoSuchId"), QStringLiteral("места с ID %1 нет; см. zrv2cli tree")).arg(*id));
     return false;
   }
   if (place.ctype != ctPlace) {
-    CliContext::fail(QStringLiteral("ID %1 is a meter, not a place").arg(*id));
+    CliContext::fail(LanguageManager().Get(QStringLiteral("clPlaceIsMeter"), QStringLiteral("ID %1 — прибор, а не место")).arg(*id));
     return false;
   }
   return true;
@@ -44,21 +48,27 @@ int addPlace(CliContext &context, const QStringList &args) {
     if (args[i] == QLatin1String("--parent") && i + 1 < args.size()) {
       const auto id = ParseId(args[++i]);
       if (!id)
-        return usage(QStringLiteral("--parent takes the ID of a place, not \"%1\"").arg(args[i]));
+        return usage(LanguageManager()
+                         .Get(QStringLiteral("clParentNotAnId"), QStringLiteral("--parent: ожидается ID места, а не \"%1\""))
+                         .arg(args[i]));
       parent = *id;
     } else if (name.isNull() && !args[i].startsWith(QLatin1String("--"))) {
       name = args[i];
     } else {
-      return usage(QStringLiteral("place add does not take \"%1\"").arg(args[i]));
+      return usage(
+          LanguageManager().Get(QStringLiteral("clPlaceAddArgument"), QStringLiteral("place add не принимает \"%1\"")).arg(args[i]));
     }
   }
   if (name.trimmed().isEmpty())
-    return usage(QStringLiteral("a place needs a name"));
+    return usage(LanguageManager().Get(QStringLiteral("clPlaceNoName"), QStringLiteral("у места должно быть имя")));
   TInterbaseDB &db = context.database();
   if (!CheckParentPlace(db, parent))
     return ExitUsage;
   if (PlaceLevel(db, parent) >= MaxPlaceLevel) {
-    CliContext::fail(QStringLiteral("place %1 is on level %2, the deepest; a place cannot go under it (a meter can)")
+    CliContext::fail(LanguageManager()
+                         .Get(QStringLiteral("clPlaceTooDeep"),
+                              QStringLiteral("место %1 находится на уровне %2, самом глубоком; место в него поместить нельзя "
+                                             "(прибор можно)"))
                          .arg(parent)
                          .arg(MaxPlaceLevel));
     return ExitUsage;
@@ -69,13 +79,17 @@ int addPlace(CliContext &context, const QStringList &args) {
 
 int renamePlace(CliContext &context, const QStringList &args) {
   if (args.size() != 2 || args[1].trimmed().isEmpty())
-    return usage(QStringLiteral("place rename takes a place ID and a name that is not empty"));
+    return usage(LanguageManager().Get(QStringLiteral("clPlaceRenameArguments"),
+                                       QStringLiteral("place rename принимает ID места и непустое имя")));
   TInterbaseDB &db = context.database();
   TCounterData place;
   if (!loadPlace(db, args[0], place))
     return ExitUsage;
   const bool renamed = RenameCounter(db, place.ID, args[1]);
-  std::printf("%s\n", renamed ? "renamed" : "unchanged: the place has that name already");
+  const QString result = renamed ? LanguageManager().Get(QStringLiteral("clPlaceRenamed"), QStringLiteral("место переименовано"))
+                                 : LanguageManager().Get(QStringLiteral("clPlaceNameUnchanged"),
+                                                         QStringLiteral("без изменений: у места уже это имя"));
+  std::printf("%s\n", result.toLocal8Bit().constData());
   return ExitOk;
 }
 
@@ -83,7 +97,8 @@ int deletePlace(CliContext &context, const QStringList &args) {
   QStringList rest = args;
   const bool confirmed = TakeFlag(rest, "--yes");
   if (rest.size() != 1)
-    return usage(QStringLiteral("place delete takes one place ID and --yes"));
+    return usage(LanguageManager().Get(QStringLiteral("clPlaceDeleteArguments"),
+                                       QStringLiteral("place delete принимает один ID места и --yes")));
   TInterbaseDB &db = context.database();
   TCounterData place;
   if (!loadPlace(db, rest[0], place))
@@ -104,6 +119,9 @@ int runPlaceCommand(CliContext &context, const QStringList &args) {
     return renamePlace(context, args.mid(1));
   if (sub == QLatin1String("delete"))
     return deletePlace(context, args.mid(1));
-  return usage(sub.isEmpty() ? QStringLiteral("place needs add, rename or delete")
-                             : QStringLiteral("place does not know \"%1\"").arg(sub));
+  return usage(sub.isEmpty() ? LanguageManager().Get(QStringLiteral("clPlaceNoAction"),
+                                                     QStringLiteral("команде place нужно add, rename или delete"))
+                             : LanguageManager()
+                                   .Get(QStringLiteral("clPlaceUnknownAction"), QStringLiteral("place: неизвестное действие \"%1\""))
+                                   .arg(sub));
 }

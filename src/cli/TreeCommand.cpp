@@ -4,6 +4,7 @@
 #include "CliValues.h"
 #include "MachineOutput.h"
 #include "TInterbaseDB.h"
+#include "TLanguageManager.h"
 #include "TMeterTreeModel.h"
 
 #include <QJsonArray>
@@ -15,7 +16,9 @@ int runTreeCommand(CliContext &context, const QStringList &arguments) {
   OutputFormat format = OutputFormat::Table;
   const QString problem = TakeFormatOption(args, format);
   if (!problem.isEmpty() || !args.isEmpty()) {
-    CliContext::fail(problem.isEmpty() ? QStringLiteral("tree takes no arguments but --format table|json") : problem);
+    CliContext::fail(problem.isEmpty() ? LanguageManager().Get(QStringLiteral("clTreeArguments"),
+                                                               QStringLiteral("команда tree принимает только --format table|json"))
+                                       : problem);
     return ExitUsage;
   }
   TMeterTreeModel tree;

@@ -1,6 +1,7 @@
 #include "ViewArguments.h"
 
 #include "CliContext.h"
+#include "TLanguageManager.h"
 #include "TMeterTreeModel.h"
 
 #include <QRegularExpression>
@@ -11,7 +12,9 @@ PCounterData LoadHeatCalculator(TCounterDB &db, TMeterTreeModel &tree, const QSt
   const qlonglong id = arg.toLongLong(&ok);
   PCounterData meter = ok ? tree.Record(tree.FindNodeByID(id)) : nullptr;
   if (!meter || meter->ctype != ctHeatCalculator) {
-    CliContext::fail(QStringLiteral("\"%1\" is not the ID of a heat calculator (see zrv2cli tree)").arg(arg));
+    CliContext::fail(LanguageManager()
+                         .Get(QStringLiteral("clViewNotAMeter"), QStringLiteral("\"%1\" — не ID прибора (см. zrv2cli tree)"))
+                         .arg(arg));
     return nullptr;
   }
   return meter;
@@ -30,23 +33,25 @@ QString ParseViewArguments(const QStringList &args, ViewArguments &parsed, const
     const QString &arg = args[i];
     if (!arg.startsWith(QLatin1String("--"))) {
       if (!parsed.id.isEmpty())
-        return QStringLiteral("one meter ID only");
+        return LanguageManager().Get(QStringLiteral("clViewOneMeter"), QStringLiteral("можно указать только один ID прибора"));
       parsed.id = arg;
       continue;
     }
     if (i + 1 >= args.size())
-      return QStringLiteral("%1 needs a value").arg(arg);
+      return LanguageManager().Get(QStringLiteral("clViewNoValue"), QStringLiteral("%1: не указано значение")).arg(arg);
     const QString value = args[++i];
     if (arg == QLatin1String("--from") || arg == QLatin1String("--to")) {
       const std::optional<QDate> date = ParseCliDate(value);
       if (!date)
-        return QStringLiteral("%1 takes a date as YYYY-MM-DD, not \"%2\"").arg(arg, value);
+        return LanguageManager()
+            .Get(QStringLiteral("clViewBadDate"), QStringLiteral("%1: ожидается дата в виде YYYY-MM-DD, а не \"%2\""))
+            .arg(arg, value);
       (arg == QLatin1String("--from") ? parsed.from : parsed.to) = date;
       continue;
     }
     const std::optional<QString> refusal = ownOption(arg, value);
     if (!refusal)
-      return QStringLiteral("unknown option %1").arg(arg);
+      return LanguageManager().Get(QStringLiteral("clUsageUnknownOption"), QStringLiteral("неизвестный ключ %1")).arg(arg);
     if (!refusal->isEmpty())
       return *refusal;
   }

@@ -21,7 +21,9 @@
 #include "ReportCommand.h"
 #include "ScanCommand.h"
 #include "ShowCommand.h"
+#include "TLanguageManager.h"
 #include "TreeCommand.h"
+#include "UsageText.h"
 #include "QtMessageFilter.h"
 
 #include <QCoreApplication>
@@ -36,92 +38,190 @@ namespace {
 
 using Command = std::function<int(CliContext &, const QStringList &)>;
 
+// The overview's columns: descriptions begin in the one and end before the other.
+constexpr int kDescriptionColumn = 28;
+constexpr int kLineWidth = 94;
+
 struct CommandEntry {
   const char *name;
-  const char *usage;  // its lines of the overview, also what "COMMAND --help" prints
+  // Its lines of the overview, also what "COMMAND --help" prints; built when printed, so that they
+  // speak the language chosen by then.
+  std::function<QString()> usage;
   Command run;
 };
+
+// A synopsis (command words and options as typed) with its description: on the synopsis's own line
+// when the synopsis ends without a line break, else on the lines under it.
+QString usageLines(const char *synopsis, const QString &description) {
+  QString lines = QString::fromLatin1(synopsis);
+  if (lines.endsWith(QLatin1Char('\n')))
+    lines += QString(kDescriptionColumn, QLatin1Char(' '));
+  else
+    lines = lines.leftJustified(std::max<qsizetype>(kDescriptionColumn, lines.size() + 2));
+  AppendWrapped(lines, description, kDescriptionColumn, kLineWidth);
+  return lines;
+}
 
 // In the order the overview lists them.
 const std::vector<CommandEntry> &commands() {
   static const std::vector<CommandEntry> table = {
-      {"init", "  init                      create an empty database (refuses an existing file)\n", runInitCommand},
-      {"options", "  options [KEY=VALUE...]    print the options, or change and save them\n", runOptionsCommand},
-      {"colors", "  colors [--format table|json] | colors set FID FTYPE [--color #RRGGBB] [--width 1..5]\n"
-                 "                            list the chart line colours and widths (1-5), or change one\n",
+      {"init",
+       []() -> QString {
+         return usageLines("  init", LanguageManager().Get(QStringLiteral("clUsageInit"),
+                                                           QStringLiteral("создать пустую базу данных (существующий файл не трогается)")));
+       },
+       runInitCommand},
+      {"options",
+       []() -> QString {
+         return usageLines("  options [KEY=VALUE...]", LanguageManager().Get(QStringLiteral("clUsageOptions"),
+                                                                             QStringLiteral("показать настройки или изменить и сохранить их")));
+       },
+       runOptionsCommand},
+      {"colors",
+       []() -> QString {
+         return usageLines("  colors [--format table|json] | colors set FID FTYPE [--color #RRGGBB] [--width 1..5]\n",
+                           LanguageManager().Get(QStringLiteral("clUsageColors"),
+                                                 QStringLiteral("показать цвета и толщину (1-5) линий графиков или изменить одну из них")));
+       },
        runColorsCommand},
       {"decode",
-       "  decode [--brief] [--format table|json] HEX-OR-FILE... | --dump FILE...\n"
-       "                            parse and dump M-Bus telegrams given as hex text, files of it or\n"
-       "                            frame traces; --dump decodes a collector dump file\n",
+       []() -> QString {
+         return usageLines("  decode [--brief] [--format table|json] HEX-OR-FILE... | --dump FILE...\n",
+                           LanguageManager().Get(QStringLiteral("clUsageDecode"),
+                                                 QStringLiteral("разобрать и показать телеграммы M-Bus из шестнадцатеричного текста, "
+                                                                "файлов с ним или трасс кадров; --dump разбирает файл дампа накопителя")));
+       },
        [](CliContext &, const QStringList &args) { return runDecodeCommand(args); }},
       {"probe",
-       "  probe --tcp HOST:PORT | --serial DEVICE | --modem DEVICE --phone P --address A\n"
-       "        [--trace FILE] [--format table|json]\n"
-       "                            read a heat calculator without a database and print its records\n",
+       []() -> QString {
+         return usageLines("  probe --tcp HOST:PORT | --serial DEVICE | --modem DEVICE --phone P --address A\n"
+                           "        [--trace FILE] [--format table|json]\n",
+                           LanguageManager().Get(QStringLiteral("clUsageProbe"),
+                                                 QStringLiteral("прочитать прибор без базы данных и показать его записи")));
+       },
        runProbeCommand},
       {"scan",
-       "  scan --tcp HOST:PORT | --serial DEVICE [--from A] [--to A] [--format table|json]\n"
-       "       [--add --parent ID] [--trace FILE]\n"
-       "                            list the meters answering on a line by primary address; --add puts\n"
-       "                            the new ones under place ID\n",
+       []() -> QString {
+         return usageLines("  scan --tcp HOST:PORT | --serial DEVICE [--from A] [--to A] [--format table|json]\n"
+                           "       [--add --parent ID] [--trace FILE]\n",
+                           LanguageManager().Get(QStringLiteral("clUsageScan"),
+                                                 QStringLiteral("показать приборы, которые отвечают на линии по первичному адресу; "
+                                                                "--add добавляет новые в место ID")));
+       },
        runScanCommand},
       {"read",
-       "  read ID | --all | --place ID [--jobs N] [--trace FILE]\n"
-       "                            read heat calculators into the database (Ctrl-C stops cleanly);\n"
-       "                            --jobs N reads up to N meters on distinct lines at once\n",
+       []() -> QString {
+         return usageLines("  read ID | --all | --place ID [--jobs N] [--trace FILE]\n",
+                           LanguageManager().Get(QStringLiteral("clUsageRead"),
+                                                 QStringLiteral("прочитать приборы в базу данных (Ctrl-C останавливает чтение без потерь); "
+                                                                "--jobs N читает до N приборов на разных линиях одновременно")));
+       },
        runReadCommand},
-      {"collect", "  collect ID                read a data collector, store its dump and replay it (Ctrl-C stops)\n",
+      {"collect",
+       []() -> QString {
+         return usageLines("  collect ID", LanguageManager().Get(QStringLiteral("clUsageCollect"),
+                                                                 QStringLiteral("прочитать накопитель, сохранить его дамп и обработать "
+                                                                                "его (Ctrl-C останавливает)")));
+       },
        runCollectCommand},
-      {"import-dump", "  import-dump ID FILE       store a collector dump taken earlier and replay it\n",
+      {"import-dump",
+       []() -> QString {
+         return usageLines("  import-dump ID FILE", LanguageManager().Get(QStringLiteral("clUsageImportDump"),
+                                                                          QStringLiteral("сохранить снятый ранее дамп накопителя и обработать его")));
+       },
        runImportDumpCommand},
-      {"dumps", "  dumps ID [--format table|json]\n"
-       "                            list a collector's stored dumps with their heat calculators\n",
+      {"dumps",
+       []() -> QString {
+         return usageLines("  dumps ID [--format table|json]\n",
+                           LanguageManager().Get(QStringLiteral("clUsageDumps"),
+                                                 QStringLiteral("показать сохранённые дампы накопителя с их приборами")));
+       },
        runDumpsCommand},
-      {"collector-setup", "  collector-setup ID [--depth N] [--erase]  set a collector's reading depth, erase its memory\n",
+      {"collector-setup",
+       []() -> QString {
+         return usageLines("  collector-setup ID [--depth N] [--erase]",
+                           LanguageManager().Get(QStringLiteral("clUsageCollectorSetup"),
+                                                 QStringLiteral("задать глубину чтения накопителя, стереть его память")));
+       },
        runCollectorSetupCommand},
-      {"tree", "  tree [--format table|json]\n"
-               "                            print the hierarchy: ID, kind and text of every node\n", runTreeCommand},
-      {"place", "  place add NAME [--parent ID]  add a place and print its ID\n"
-       "  place rename ID NAME | delete ID [--yes]\n"
-       "                            rename a place, delete it with its branch (without --yes: list it)\n",
+      {"tree",
+       []() -> QString {
+         return usageLines("  tree [--format table|json]\n",
+                           LanguageManager().Get(QStringLiteral("clUsageTree"),
+                                                 QStringLiteral("показать иерархию: ID, вид и текст каждого узла")));
+       },
+       runTreeCommand},
+      {"place",
+       []() -> QString {
+         return usageLines("  place add NAME [--parent ID]",
+                           LanguageManager().Get(QStringLiteral("clUsagePlaceAdd"), QStringLiteral("добавить место и вывести его ID"))) +
+                usageLines("  place rename ID NAME | delete ID [--yes]\n",
+                           LanguageManager().Get(QStringLiteral("clUsagePlaceEdit"),
+                                                 QStringLiteral("переименовать место, удалить его со всей веткой (без --yes: "
+                                                                "только показать ветку)")));
+       },
        runPlaceCommand},
-      {"meter", "  meter add|set|show ...    add a meter, change its line parameters, print its fields\n"
-       "                            (meter show ID [--format table|json])\n"
-       "  meter rename ID NAME | move ID --place PLACE_ID | delete ID [--yes]\n"
-       "                            rename a meter, put it under a place (0: none), delete it\n",
+      {"meter",
+       []() -> QString {
+         return usageLines("  meter add|set|show ...",
+                           LanguageManager().Get(QStringLiteral("clUsageMeterAdd"),
+                                                 QStringLiteral("добавить прибор, изменить параметры его линии, показать его поля"))) +
+                QString(kDescriptionColumn, QLatin1Char(' ')) + QStringLiteral("(meter show ID [--format table|json])\n") +
+                usageLines("  meter rename ID NAME | move ID --place PLACE_ID | delete ID [--yes]\n",
+                           LanguageManager().Get(QStringLiteral("clUsageMeterEdit"),
+                                                 QStringLiteral("переименовать прибор, перенести его в место (0: ни в какое), "
+                                                                "удалить его")));
+       },
        runMeterCommand},
-      {"modem", "  modem add|set|list|delete ...\n"
-                "                            add a modem, change its port, speed, dialling or name, list them,\n"
-                "                            delete one (modem delete ID --yes)\n",
+      {"modem",
+       []() -> QString {
+         return usageLines("  modem add|set|list|delete ...\n",
+                           LanguageManager().Get(QStringLiteral("clUsageModem"),
+                                                 QStringLiteral("добавить модем, изменить его порт, скорость, набор или название, "
+                                                                "показать их список, удалить модем (modem delete ID --yes)")));
+       },
        runModemCommand},
       {"show",
-       "  show ID [--table current|daily|hourly] [--from DATE] [--to DATE] [--format table|csv|json]\n"
-       "                            print a meter's stored readings as its table shows them\n",
+       []() -> QString {
+         return usageLines("  show ID [--table current|daily|hourly] [--from DATE] [--to DATE] [--format table|csv|json]\n",
+                           LanguageManager().Get(QStringLiteral("clUsageShow"),
+                                                 QStringLiteral("показать сохранённые показания прибора так, как их показывает "
+                                                                "его таблица")));
+       },
        runShowCommand},
       {"report",
-       "  report ID --from DATE --to DATE --out FILE\n"
-       "                            write the heat-consumption statement (.pdf .html .xlsx .rtf .jpg)\n"
-       "  report --datasets ID --from DATE --to DATE\n"
-       "                            print the statement's header fields and rows as tab-separated text\n",
+       []() -> QString {
+         return usageLines("  report ID --from DATE --to DATE --out FILE\n",
+                           LanguageManager().Get(QStringLiteral("clUsageReport"),
+                                                 QStringLiteral("записать ведомость теплопотребления (.pdf .html .xlsx .rtf .jpg)"))) +
+                usageLines("  report --datasets ID --from DATE --to DATE\n",
+                           LanguageManager().Get(QStringLiteral("clUsageReportDatasets"),
+                                                 QStringLiteral("вывести поля заголовка и строки ведомости текстом, "
+                                                                "разделённым табуляцией")));
+       },
        runReportCommand},
   };
   return table;
 }
 
-const char *const kUsageHead = "usage: zrv2cli [--database PATH] COMMAND [ARGUMENTS]\n\n";
-const char *const kUsageTail =
-    "\n"
-    "--database PATH names the database file (default: PLINT.HDB beside the program when that\n"
-    "folder is writable or holds it, else ~/.local/share/zrv2/PLINT.HDB), or host:/path on a\n"
-    "Firebird server. ZRV2_DB_USER and ZRV2_DB_PASSWORD set the login.\n"
-    "zrv2cli COMMAND --help prints one command's usage; zrv2cli --version the version.\n";
-
-QByteArray usage() {
-  QByteArray text = kUsageHead;
+QString usage() {
+  QString text = UsageWord() + QStringLiteral(" zrv2cli [--database PATH] COMMAND [ARGUMENTS]\n\n");
   for (const CommandEntry &entry : commands())
-    text += entry.usage;
-  return text + kUsageTail;
+    text += entry.usage();
+  text += QLatin1Char('\n');
+  AppendWrapped(text,
+                LanguageManager().Get(QStringLiteral("clUsageDatabase"),
+                                      QStringLiteral("--database PATH задаёт файл базы данных (по умолчанию PLINT.HDB рядом с "
+                                                     "программой, если в эту папку можно писать или файл уже в ней, иначе "
+                                                     "~/.local/share/zrv2/PLINT.HDB) или host:/path на сервере Firebird. "
+                                                     "ZRV2_DB_USER и ZRV2_DB_PASSWORD задают имя пользователя и пароль.")),
+                0, kLineWidth);
+  AppendWrapped(text,
+                LanguageManager().Get(QStringLiteral("clUsageCommandHelp"),
+                                      QStringLiteral("zrv2cli COMMAND --help показывает вызов одной команды, zrv2cli --version — "
+                                                     "версию программы.")),
+                0, kLineWidth);
+  return text;
 }
 
 const CommandEntry *findCommand(const QString &name) {
@@ -136,12 +236,13 @@ bool isHelpRequest(const QString &arg) {
 }
 
 int printUsage(FILE *stream, int exitCode) {
-  std::fputs(usage().constData(), stream);
+  std::fputs(usage().toLocal8Bit().constData(), stream);
   return exitCode;
 }
 
 int printCommandUsage(const CommandEntry &entry) {
-  std::printf("usage: zrv2cli [--database PATH] %s", entry.usage + 2);
+  const QString text = UsageWord() + QStringLiteral(" zrv2cli [--database PATH] ") + entry.usage().mid(2);
+  std::fputs(text.toLocal8Bit().constData(), stdout);
   return ExitOk;
 }
 
@@ -167,7 +268,7 @@ int main(int argc, char *argv[]) {
       std::puts("zrv2cli " ZRV2_VERSION);
       return ExitOk;
     } else {
-      std::fprintf(stderr, "zrv2cli: unknown option %s\n", option.toLocal8Bit().constData());
+      CliContext::fail(LanguageManager().Get(QStringLiteral("clUsageUnknownOption"), QStringLiteral("неизвестный ключ %1")).arg(option));
       return printUsage(stderr, ExitUsage);
     }
   }
@@ -183,7 +284,7 @@ int main(int argc, char *argv[]) {
   }
   const CommandEntry *command = findCommand(name);
   if (!command) {
-    std::fprintf(stderr, "zrv2cli: unknown command %s\n", name.toLocal8Bit().constData());
+    CliContext::fail(LanguageManager().Get(QStringLiteral("clUsageUnknownCommand"), QStringLiteral("неизвестная команда %1")).arg(name));
     return printUsage(stderr, ExitUsage);
   }
   if (helpWord || std::any_of(args.cbegin(), args.cend(), isHelpRequest))

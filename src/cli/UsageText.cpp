@@ -1,0 +1,52 @@
+#include "UsageText.h"
+
+#include "TLanguageManager.h"
+
+#include <QStringList>
+
+namespace {
+// As wide as the widest form with its remark.
+constexpr int kUsageWidth = 97;
+} // namespace
+
+void AppendWrapped(QString &out, const QString &text, int indent, int width) {
+  qsizetype column = out.size() - (out.lastIndexOf(QLatin1Char('\n')) + 1);
+  bool lineHasWord = false;
+  for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    if (lineHasWord && column + 1 + word.size() > width) {
+      out += QLatin1Char('\n') + QString(indent, QLatin1Char(' '));
+      column = indent;
+      lineHasWord = false;
+    }
+    if (lineHasWord) {
+      out += QLatin1Char(' ');
+      ++column;
+    }
+    out += word;
+    column += word.size();
+    lineHasWord = true;
+  }
+  out += QLatin1Char('\n');
+}
+
+QString UsageWord() {
+  return LanguageManager().Get(QStringLiteral("clUsageWord"), QStringLiteral("использование:"));
+}
+
+QString UsageText(const std::vector<UsageForm> &forms) {
+  const QString word = UsageWord();
+  QString text;
+  for (const UsageForm &form : forms) {
+    text += (text.isEmpty() ? word : QString(word.size(), QLatin1Char(' '))) + QStringLiteral(" zrv2cli ") +
+            QLatin1String(form.synopsis);
+    if (form.remark.isEmpty()) {
+      text += QLatin1Char('\n');
+      continue;
+    }
+    text += QStringLiteral("   ");
+    const qsizetype column = text.size() - (text.lastIndexOf(QLatin1Char('\n')) + 1);
+    AppendWrapped(text, form.remark, int(column), kUsageWidth);
+  }
+  text.chop(1);
+  return text;
+}
