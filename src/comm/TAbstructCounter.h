@@ -21,10 +21,10 @@ public:
   // Line kinds of the constructor.
   enum TNetKind : uint16_t { nkRS232 = 1, nkModem = 2, nkDataBase = 3, nkSimpleRS232 = 4, nkTCPIP = 5 };
 
-  // Nominal time-outs of ReceiveFrame.
-  static constexpr int PollStepMs = 50;
-  static constexpr int TcpPollStepMs = 300;
+  // Time-outs of ReceiveFrame: the limit for a whole answer, and the replay's poll step (its
+  // polls answer at once, so they are counted rather than timed).
   static constexpr int ReceiveLimitMs = 5000;
+  static constexpr int PollStepMs = 50;
   static constexpr int ExchangeBufferSize = 601;
 
   // The line kind that reads a heat calculator on a meter line type: modem and TCP/IP as named,
@@ -111,6 +111,11 @@ protected:
   QStringList FRes;
 
 private:
+  enum class ReceiveEnd { Frame, TimeOut, Overflow };
+  ReceiveEnd receiveFromLine(std::span<uint8_t> buffer);
+  ReceiveEnd receiveReplayed(std::span<uint8_t> buffer);
+  bool takeAnswer(std::span<const uint8_t> buffer, int count);
+  int scaled(int milliseconds) const { return int(milliseconds * m_timeScale); }
   void endOfRun();
   void traceAnswer(int elapsedMs) const;
   std::unique_ptr<TCounterData> m_ownedCData;
