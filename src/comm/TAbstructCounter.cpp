@@ -95,13 +95,20 @@ void TAbstructCounter::NoteFailureReason(const QString &reason) {
 }
 
 void TAbstructCounter::Sleep(int milliseconds) {
-  if (FMBusNet && !FMBusNet->NeedsPacing())
+  pauseScaled(scaled(milliseconds));
+}
+
+void TAbstructCounter::PauseBeforeRequest(int milliseconds) {
+  pauseScaled(scaled(milliseconds) - (m_sinceAnswer.isValid() ? int(m_sinceAnswer.elapsed()) : 0));
+}
+
+void TAbstructCounter::pauseScaled(int milliseconds) {
+  if (milliseconds <= 0 || (FMBusNet && !FMBusNet->NeedsPacing()))
     return;
-  const int pause = scaled(milliseconds);
   if (FMBusNet)
-    FMBusNet->Pause(pause);
-  else if (pause > 0)
-    QThread::msleep(static_cast<unsigned long>(pause));
+    FMBusNet->Pause(milliseconds);
+  else
+    QThread::msleep(static_cast<unsigned long>(milliseconds));
 }
 
 void TAbstructCounter::RunOnMainThread(const std::function<void()> &work) {
@@ -145,6 +152,7 @@ int TAbstructCounter::ReceiveFrame() {
   waited.start();
   uint8_t buffer[ExchangeBufferSize];
   const ReceiveEnd end = FSimple ? receiveReplayed(buffer) : receiveFromLine(buffer);
+  m_sinceAnswer.start();
   if (end == ReceiveEnd::Overflow)
     return -1;
   traceAnswer(int(waited.elapsed()));

@@ -9,6 +9,7 @@
 #include "TMBus.h"
 #include "TNet.h"
 
+#include <QElapsedTimer>
 #include <QStringList>
 #include <QThread>
 #include <atomic>
@@ -87,6 +88,9 @@ protected:
 
   // Pauses `milliseconds` (scaled) unless the line has no device behind it.
   void Sleep(int milliseconds);
+  // The quiet time a device needs before a request: pauses until `milliseconds` (scaled) have
+  // passed since the last answer ended, so that the time spent handling that answer counts.
+  void PauseBeforeRequest(int milliseconds);
   // Runs `work` on the main thread and waits for it.
   void RunOnMainThread(const std::function<void()> &work);
   bool TerminateRequested() const { return isInterruptionRequested(); }
@@ -116,10 +120,12 @@ private:
   ReceiveEnd receiveReplayed(std::span<uint8_t> buffer);
   bool takeAnswer(std::span<const uint8_t> buffer, int count);
   int scaled(int milliseconds) const { return int(milliseconds * m_timeScale); }
+  void pauseScaled(int milliseconds);
   void endOfRun();
   void traceAnswer(int elapsedMs) const;
   std::unique_ptr<TCounterData> m_ownedCData;
   bool m_frameComplete = false;
+  QElapsedTimer m_sinceAnswer;   // since the last ReceiveFrame ended; not started before the first
   TEndOfRunHandler m_onTerminate;
   double m_timeScale = 1.0;
   QString m_failureReason;
