@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -39,15 +40,24 @@ protected:
   }
   void TearDown() override { delete reader; }
 
-  // Sends a REQ_UD2 and answers it with `answer` before the reader starts to wait.
-  int exchange(const QByteArray &answer) {
+  // Sends a REQ_UD2, as the meter sees it.
+  void request() {
     reader->NewFrame(mfShort);
     reader->Frame()->SetFlag(mcReqUd2, mfgC);
     reader->Frame()->SetFlag(meter.address, mfgA);
     reader->SendFrame();
     EXPECT_EQ(pty.read(), hex("105B056016"));
+  }
+  // Sends a REQ_UD2 and answers it with `answer` before the reader starts to wait.
+  int exchange(const QByteArray &answer) {
+    request();
     pty.write(answer);
     return reader->ReceiveFrame();
+  }
+
+  QByteArray received() const {
+    return QByteArray(reinterpret_cast<const char *>(reader->ReceivedBytes().data()),
+                      qsizetype(reader->ReceivedBytes().size()));
   }
 
   test::PseudoTerminal pty;
@@ -77,6 +87,7 @@ TEST_F(ExchangeTest, ReceiveFrameResults) {
       {hex("00E5"), 0, "one leading zero before E5"},
       {hex("0000E5"), -1, "two leading zeros never parse"},
       {QByteArray(), -1, "silence"},
+      {longAnswer().left(10), -1, "a frame cut short ends with the limit"},
   };
   for (const auto &c : cases)
     EXPECT_EQ(exchange(c.answer), c.result) << c.what;
@@ -91,19 +102,33 @@ TEST_F(ExchangeTest, ReceiveFrameResults) {
 
 TEST_F(ExchangeTest, AnswerInPiecesIsTakenWhole) {
   const QByteArray answer = longAnswer();
-  reader->NewFrame(mfShort);
-  reader->Frame()->SetFlag(mcReqUd2, mfgC);
-  reader->SendFrame();
-  pty.read();
+  request();
   pty.write(answer.left(5));
   reader->Sleep(50 / 0.02);
   pty.write(answer.mid(5, 10));
   reader->Sleep(50 / 0.02);
   pty.write(answer.mid(15));
   EXPECT_EQ(reader->ReceiveFrame(), 0x04);
-  EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(reader->ReceivedBytes().data()),
-                       qsizetype(reader->ReceivedBytes().size())),
-            answer);
+  EXPECT_EQ(received(), answer);
+}
+
+// A slow meter: its bytes come one by one while the reader waits, and the answer is still taken
+// whole as one frame.
+TEST_F(ExchangeTest, AnAnswerSpreadOverTimeIsTakenWhole) {
+  reader->SetTimeScale(1.0);   // the full receive limit, far beyond the spread
+  const QByteArray answer = longAnswer();
+  request();
+  std::thread meterSide([&] {
+    for (const char byte : answer) {
+      pty.write(QByteArray(1, byte));
+      std::this_thread::sleep_for(std::chrono::milliseconds(4));
+    }
+  });
+  const int result = reader->ReceiveFrame();
+  meterSide.join();
+  EXPECT_EQ(result, 0x04);
+  EXPECT_TRUE(reader->FrameComplete());
+  EXPECT_EQ(received(), answer);
 }
 
 TEST_F(ExchangeTest, ApplicationResetIsTriedFiveTimesOnASilentMeter) {

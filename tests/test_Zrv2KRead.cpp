@@ -143,16 +143,27 @@ TEST_F(ReadTest, ArchivesOnlyWhenCurrentValuesAreNotWanted) {
   EXPECT_TRUE(log.lines().contains(QStringLiteral("Чтение текущих данных окончено.")));
 }
 
+// Each request waits the receive limit on the clock, on a TCP line as on a serial one.
 TEST_F(ReadTest, ASilentMeterFailsWithoutArchives) {
-  test::SimProcess sim(meterArgs({QStringLiteral("--pty"), QStringLiteral("--silent")}));
-  TCounterData meter = serialMeter(sim.address());
-  test::LogCapture log;
-  const ReadRun run = runReader(meter, {}, {}, 0.05);
-  EXPECT_TRUE(run.error);
-  EXPECT_TRUE(run.records.empty());
-  EXPECT_TRUE(log.lines().contains(QStringLiteral("Ошибка чтения текущих данных.")));
-  EXPECT_EQ(run.reason, QStringLiteral("нет ответа от прибора по адресу 5"));
-  EXPECT_EQ(requestLog(logFile), QStringList(5, QStringLiteral("10 40 05 45 16")));
+  for (const bool tcp : {false, true}) {
+    const char *line = tcp ? "tcp" : "pty";
+    test::SimProcess sim(meterArgs(tcp ? QStringList{QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--silent")}
+                                       : QStringList{QStringLiteral("--pty"), QStringLiteral("--silent")}));
+    TCounterData meter = serialMeter(sim.address());
+    if (tcp) {
+      meter.LineType = ltTCPIP;
+      meter.TCPIP = QStringLiteral("127.0.0.1");
+      meter.TCPIPPort = sim.tcpPort();
+    }
+    test::LogCapture log;
+    const ReadRun run = runReader(meter, {}, {}, 0.05);
+    EXPECT_TRUE(run.error) << line;
+    EXPECT_TRUE(run.records.empty()) << line;
+    EXPECT_TRUE(log.lines().contains(QStringLiteral("Ошибка чтения текущих данных."))) << line;
+    EXPECT_EQ(run.reason, QStringLiteral("нет ответа от прибора по адресу 5")) << line;
+    EXPECT_EQ(requestLog(logFile), QStringList(5, QStringLiteral("10 40 05 45 16"))) << line;
+    QFile::remove(logFile);
+  }
 }
 
 // A meter answers every request, so silence mid-archive means the older records were not read.

@@ -7,6 +7,7 @@
 #include "TSimpleRS232Net.h"
 #include "TTCPIPNet.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QMetaObject>
 #include <QRegularExpression>
@@ -94,13 +95,20 @@ void TAbstructCounter::NoteFailureReason(const QString &reason) {
 }
 
 void TAbstructCounter::Sleep(int milliseconds) {
-  if (FMBusNet && !FMBusNet->NeedsPacing())
+  pauseScaled(scaled(milliseconds));
+}
+
+void TAbstructCounter::PauseBeforeRequest(int milliseconds) {
+  pauseScaled(scaled(milliseconds) - (m_sinceAnswer.isValid() ? int(m_sinceAnswer.elapsed()) : 0));
+}
+
+void TAbstructCounter::pauseScaled(int milliseconds) {
+  if (milliseconds <= 0 || (FMBusNet && !FMBusNet->NeedsPacing()))
     return;
-  const int scaled = int(milliseconds * m_timeScale);
   if (FMBusNet)
-    FMBusNet->Pause(scaled);
-  else if (scaled > 0)
-    QThread::msleep(static_cast<unsigned long>(scaled));
+    FMBusNet->Pause(milliseconds);
+  else
+    QThread::msleep(static_cast<unsigned long>(milliseconds));
 }
 
 void TAbstructCounter::RunOnMainThread(const std::function<void()> &work) {
@@ -140,41 +148,79 @@ int TAbstructCounter::ReceiveFrame() {
   m_frameComplete = false;
   if (!MBus || !FMBusNet)
     return -1;
-  int elapsed = 0;
-  int count = 0;
   QElapsedTimer waited;
   waited.start();
-  const int step = FCData && FCData->LineType == ltTCPIP ? TcpPollStepMs : PollStepMs;
   uint8_t buffer[ExchangeBufferSize];
-  if (FSimple)
-    Sleep(5);
-  for (;;) {
-    if (!FSimple)
-      Sleep(PollStepMs);
-    count = FSimple ? FMBusNet->ReadDataN(buffer, count) : FMBusNet->ReadData(buffer);
-    if (count > ExchangeBufferSize - 1)
-      return -1;
-    count = qMax(0, count);
-    std::memcpy(data, buffer, size_t(count));
-    lendata = count;
-    // A line may deliver one spurious 0x00 before the answer; only that one byte is dropped.
-    if (lendata > 0 && data[0] == 0x00) {
-      std::memmove(data, data + 1, size_t(lendata - 1));
-      --lendata;
-    }
-    if (FSimple && (lendata == 0 || (lendata < 10 && elapsed > 500))) {
-      m_frameComplete = MBus->Parse({data, size_t(lendata)}, lendata) == 0;
-      break;
-    }
-    elapsed += step;
-    m_frameComplete = MBus->Parse({data, size_t(lendata)}, lendata) == 0;
-    if (m_frameComplete || elapsed >= ReceiveLimitMs)
-      break;
-  }
+  const ReceiveEnd end = FSimple ? receiveReplayed(buffer) : receiveFromLine(buffer);
+  m_sinceAnswer.start();
+  if (end == ReceiveEnd::Overflow)
+    return -1;
   traceAnswer(int(waited.elapsed()));
-  if (elapsed >= ReceiveLimitMs)
+  if (end == ReceiveEnd::TimeOut)
     return -1;
   return lendata >= 15 ? data[14] : 0;
+}
+
+// Waits on the line for each new piece of the answer and parses the whole answer again, until it
+// is a frame or the limit has passed on the clock.
+TAbstructCounter::ReceiveEnd TAbstructCounter::receiveFromLine(std::span<uint8_t> buffer) {
+  const QDeadlineTimer limit(scaled(ReceiveLimitMs));
+  int held = 0;   // what the line held at the last read
+  for (;;) {
+    if (FMBusNet->RCount() <= held && !FMBusNet->WaitForBytes(limit)) {
+      if (limit.hasExpired())
+        return ReceiveEnd::TimeOut;
+      continue;
+    }
+    held = qMax(0, FMBusNet->ReadData(buffer));
+    if (!takeAnswer(buffer, held))
+      return ReceiveEnd::Overflow;
+    m_frameComplete = MBus->Parse({data, size_t(lendata)}, lendata) == 0;
+    if (m_frameComplete)
+      return ReceiveEnd::Frame;
+    if (limit.hasExpired())
+      return ReceiveEnd::TimeOut;
+  }
+}
+
+// The replay answers every poll at once, so its time is counted in poll steps: an empty poll ends
+// the answer, a few bytes short of a frame end it after 500 ms' worth of polls, anything else
+// after the limit's worth.
+TAbstructCounter::ReceiveEnd TAbstructCounter::receiveReplayed(std::span<uint8_t> buffer) {
+  Sleep(5);
+  int elapsed = 0;
+  int count = 0;
+  for (;;) {
+    count = FMBusNet->ReadDataN(buffer, count);
+    if (!takeAnswer(buffer, count))
+      return ReceiveEnd::Overflow;
+    count = qMax(0, count);
+    if (lendata == 0 || (lendata < 10 && elapsed > 500)) {
+      m_frameComplete = MBus->Parse({data, size_t(lendata)}, lendata) == 0;
+      return ReceiveEnd::Frame;
+    }
+    elapsed += PollStepMs;
+    m_frameComplete = MBus->Parse({data, size_t(lendata)}, lendata) == 0;
+    if (m_frameComplete)
+      return ReceiveEnd::Frame;
+    if (elapsed >= ReceiveLimitMs)
+      return ReceiveEnd::TimeOut;
+  }
+}
+
+// Copies the `count` bytes the line holds into the exchange buffer; false when that many cannot
+// be an answer.
+bool TAbstructCounter::takeAnswer(std::span<const uint8_t> buffer, int count) {
+  if (count > ExchangeBufferSize - 1)
+    return false;
+  lendata = qMax(0, count);
+  std::memcpy(data, buffer.data(), size_t(lendata));
+  // A line may deliver one spurious 0x00 before the answer; only that one byte is dropped.
+  if (lendata > 0 && data[0] == 0x00) {
+    std::memmove(data, data + 1, size_t(lendata - 1));
+    --lendata;
+  }
+  return true;
 }
 
 // The answer as the trace keeps it: its bytes, and a line of its own when none or only part of a

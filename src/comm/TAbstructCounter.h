@@ -9,6 +9,7 @@
 #include "TMBus.h"
 #include "TNet.h"
 
+#include <QElapsedTimer>
 #include <QStringList>
 #include <QThread>
 #include <atomic>
@@ -21,10 +22,10 @@ public:
   // Line kinds of the constructor.
   enum TNetKind : uint16_t { nkRS232 = 1, nkModem = 2, nkDataBase = 3, nkSimpleRS232 = 4, nkTCPIP = 5 };
 
-  // Nominal time-outs of ReceiveFrame.
-  static constexpr int PollStepMs = 50;
-  static constexpr int TcpPollStepMs = 300;
+  // Time-outs of ReceiveFrame: the limit for a whole answer, and the replay's poll step (its
+  // polls answer at once, so they are counted rather than timed).
   static constexpr int ReceiveLimitMs = 5000;
+  static constexpr int PollStepMs = 50;
   static constexpr int ExchangeBufferSize = 601;
 
   // The line kind that reads a heat calculator on a meter line type: modem and TCP/IP as named,
@@ -87,6 +88,9 @@ protected:
 
   // Pauses `milliseconds` (scaled) unless the line has no device behind it.
   void Sleep(int milliseconds);
+  // The quiet time a device needs before a request: pauses until `milliseconds` (scaled) have
+  // passed since the last answer ended, so that the time spent handling that answer counts.
+  void PauseBeforeRequest(int milliseconds);
   // Runs `work` on the main thread and waits for it.
   void RunOnMainThread(const std::function<void()> &work);
   bool TerminateRequested() const { return isInterruptionRequested(); }
@@ -111,10 +115,17 @@ protected:
   QStringList FRes;
 
 private:
+  enum class ReceiveEnd { Frame, TimeOut, Overflow };
+  ReceiveEnd receiveFromLine(std::span<uint8_t> buffer);
+  ReceiveEnd receiveReplayed(std::span<uint8_t> buffer);
+  bool takeAnswer(std::span<const uint8_t> buffer, int count);
+  int scaled(int milliseconds) const { return int(milliseconds * m_timeScale); }
+  void pauseScaled(int milliseconds);
   void endOfRun();
   void traceAnswer(int elapsedMs) const;
   std::unique_ptr<TCounterData> m_ownedCData;
   bool m_frameComplete = false;
+  QElapsedTimer m_sinceAnswer;   // since the last ReceiveFrame ended; not started before the first
   TEndOfRunHandler m_onTerminate;
   double m_timeScale = 1.0;
   QString m_failureReason;

@@ -24,7 +24,7 @@ bool TBusScan::acknowledges(uint8_t address) {
   NewFrame(mfShort);
   MBus->SetFlag(mcSndNke, mfgC);
   MBus->SetFlag(address, mfgA);
-  Sleep(20);
+  PauseBeforeRequest(20);
   SendFrame();
   const bool acknowledged = ReceiveFrame() != -1 && FrameComplete() && MBus->Frame().typef == mfSingle;
   MBus.reset();
@@ -35,7 +35,7 @@ void TBusScan::identify(uint8_t address) {
   NewFrame(mfShort);
   MBus->SetFlag(mcReqUd2, mfgC);
   MBus->SetFlag(address, mfgA);
-  Sleep(20);
+  PauseBeforeRequest(20);
   SendFrame();
   const bool answered = ReceiveFrame() != -1 && FrameComplete() && MBus->Frame().typef == mfLong &&
                         MBus->Frame().CIF == mciVariableData;

@@ -9,6 +9,11 @@ void TNet::Pause(int milliseconds) {
     QThread::msleep(static_cast<unsigned long>(milliseconds));
 }
 
+bool TNet::WaitForBytes(QDeadlineTimer deadline) {
+  Pause(int(qMax<qint64>(0, deadline.remainingTime())));
+  return false;
+}
+
 void TNet::ReportConnectFailure(const QString &text) {
   m_connectFailure = text;
   LogAdd(text);

@@ -5,6 +5,7 @@
 
 #include "TCounterData.h"
 
+#include <QDeadlineTimer>
 #include <QString>
 #include <cstdint>
 #include <span>
@@ -34,6 +35,10 @@ public:
   // Waits `milliseconds` (a reader's pause between polls). Lines whose bytes are collected by the
   // reader's own thread use the pause to take in what arrives.
   virtual void Pause(int milliseconds);
+  // Waits until bytes have arrived that the line has not taken in yet (the next ReadData takes
+  // them in at once), or until `deadline`; returns whether they are there. A line with nothing to
+  // wait on waits out the deadline.
+  virtual bool WaitForBytes(QDeadlineTimer deadline);
   // Whether a real device sits behind the line, so that the reader keeps its pauses.
   virtual bool NeedsPacing() const { return true; }
 

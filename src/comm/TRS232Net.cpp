@@ -163,6 +163,16 @@ void TRS232Net::Pause(int milliseconds) {
   }
 }
 
+bool TRS232Net::WaitForBytes(QDeadlineTimer deadline) {
+  if (!FCOMPort || !FCOMPort->isOpen())
+    return TNet::WaitForBytes(deadline);
+  if (FCOMPort->bytesAvailable() > 0 || FCOMPort->waitForReadyRead(int(qMax<qint64>(0, deadline.remainingTime()))))
+    return true;
+  if (FCOMPort->error() != QSerialPort::NoError && FCOMPort->error() != QSerialPort::TimeoutError)
+    TNet::Pause(int(qMax<qint64>(0, deadline.remainingTime())));   // a broken port: just wait out the time
+  return false;
+}
+
 int TRS232Net::ReadData(std::span<uint8_t> buffer) {
   ComPortRxChar();
   return FInBuf.CopyTo(buffer);

@@ -1,7 +1,8 @@
 #pragma once
 // A meter wired to a serial port. The port is created and used in the reader's thread (a serial
 // port object belongs to one thread); bytes that arrive are taken in whenever the reader polls or
-// pauses, so ReadData sees everything received since the last request.
+// pauses, so ReadData sees everything received since the last request; the reader waits for the
+// next bytes on the port itself.
 
 #include "ReceiveBuffer.h"
 #include "TNet.h"
@@ -19,6 +20,7 @@ public:
   int ReadData(std::span<uint8_t> buffer) override;
   int WriteData(std::span<const uint8_t> buffer, int count) override;
   void Pause(int milliseconds) override;
+  bool WaitForBytes(QDeadlineTimer deadline) override;
   int RCount() const override { return FInBuf.Count(); }
   void Disconnect() override;
 

@@ -83,6 +83,13 @@ int TTCPIPNet::ReadData(std::span<uint8_t> buffer) {
   return FInBuf.CopyTo(buffer);
 }
 
+bool TTCPIPNet::WaitForBytes(QDeadlineTimer deadline) {
+  if (!FClientSocket || FClientSocket->state() != QAbstractSocket::ConnectedState)
+    return TNet::WaitForBytes(deadline);
+  return FClientSocket->bytesAvailable() > 0 ||
+         FClientSocket->waitForReadyRead(int(qMax<qint64>(0, deadline.remainingTime())));
+}
+
 int TTCPIPNet::WriteData(std::span<const uint8_t> buffer, int count) {
   count = qBound(0, count, int(buffer.size()));
   if (!FClientSocket || FClientSocket->state() != QAbstractSocket::ConnectedState)

@@ -21,6 +21,7 @@ public:
 
   int Connect() override;
   int ReadData(std::span<uint8_t> buffer) override;
+  bool WaitForBytes(QDeadlineTimer deadline) override;
   int WriteData(std::span<const uint8_t> buffer, int count) override;
   int RCount() const override { return FInBuf.Count(); }
   void Disconnect() override;

@@ -197,7 +197,7 @@ int TZrv2K::ReadCurrent() {
       NewFrame(mfShort);
       MBus->SetFlag(mcSndNke, mfgC);
       MBus->SetFlag(FCData->address, mfgA);
-      Sleep(20);
+      PauseBeforeRequest(20);
       SendFrame();
       answer = ReceiveFrame();
       MBus.reset();
@@ -207,7 +207,7 @@ int TZrv2K::ReadCurrent() {
       Fail(text("zrvNoAnswerAt", "нет ответа от прибора по адресу %1").arg(FCData->address));
       return -1;
     }
-    Sleep(20);
+    PauseBeforeRequest(20);
     SendApplicationReset(0x10);
     RequestRecord();
     result = 1;
@@ -235,7 +235,7 @@ int TZrv2K::ReadArchive(uint16_t tableType) {
   pass = TArchivePass::Cut;
   m_firstImpossibleDate.reset();
   LogAdd(days ? text("zrvStartDay", "Чтение дневных данных.") : text("zrvStartHour", "Чтение почасовых данных."));
-  Sleep(20);
+  PauseBeforeRequest(20);
   SendApplicationReset(days ? 0x13 : 0x14);
   do {
     FTableType = tableType;
@@ -259,7 +259,7 @@ int TZrv2K::RequestRecord() {
   NewFrame(mfShort);
   MBus->SetFlag(mcReqUd2, mfgC);
   MBus->SetFlag(FCData->address, mfgA);
-  Sleep(20);
+  PauseBeforeRequest(20);
   SendFrame();
   const int answer = ReceiveFrame();
   EnergyType = static_cast<uint8_t>(answer & 0xFF);
