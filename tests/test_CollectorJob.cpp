@@ -375,6 +375,44 @@ TEST_F(CollectorJobTest, PacedAndUnpacedReplaysStoreTheSameRows) {
   }
 }
 
+// An unpaced replay hands its records over in batches; the rows, the progress and the event log
+// come as from a replay record by record, in the same order, the stop at the next meter inside a
+// batch included.
+TEST_F(CollectorJobTest, ABatchedReplayDeliversWhatARecordByRecordReplayDelivers) {
+  const QByteArray dump = makeDump({QStringLiteral("--meters"), QStringLiteral("2"), QStringLiteral("--days"),
+                                    QStringLiteral("60"), QStringLiteral("--hours"), QStringLiteral("70")});
+  struct Replay {
+    Outcome outcome;
+    QStringList progress;
+    QStringList log;
+  };
+  const auto replay = [&](test::TempDatabase &base, TCounterData &owner, bool paced) {
+    Replay result;
+    test::LogCapture log;
+    TCollectorJob job(base.db(), &owner);
+    job.SetReplayPaced(paced);
+    job.SetTimeScale(0.01);
+    QObject::connect(&job, &TCollectorJob::recordStored, [&](const QString &number, uint16_t table, const QDateTime &stamp) {
+      result.progress << number + QLatin1Char(' ') + QString::number(table) + QLatin1Char(' ') + stamp.toString(Qt::ISODate);
+    });
+    result.outcome = follow(job, [&] { return job.ImportDump(dump); });
+    LogThread->WaitUntilShown();
+    result.log = log.lines();
+    return result;
+  };
+  const Replay batched = replay(database, collector, false);
+  test::TempDatabase paced;
+  TCounterData pacedCollector = newCollector(paced);
+  const Replay oneByOne = replay(paced, pacedCollector, true);
+  EXPECT_FALSE(batched.outcome.failed);
+  EXPECT_EQ(batched.outcome.summaries, oneByOne.outcome.summaries);
+  EXPECT_EQ(batched.progress.size(), 2 * (1 + 60 + 70));
+  EXPECT_EQ(batched.progress, oneByOne.progress);
+  EXPECT_EQ(batched.log, oneByOne.log);
+  for (const QString &table : {QStringLiteral("ZRV2REALDATA"), QStringLiteral("ZRV2DAYSDATA"), QStringLiteral("ZRV2HOURSDATA")})
+    EXPECT_EQ(test::readingRows(db(), table), test::readingRows(paced.db(), table)) << table.toStdString();
+}
+
 TEST_F(CollectorJobTest, AJobDestroyedMidReplayLetsItsReaderEndAlone) {
   const QByteArray dump = makeDump({QStringLiteral("--meters"), QStringLiteral("3"), QStringLiteral("--days"),
                                     QStringLiteral("20"), QStringLiteral("--hours"), QStringLiteral("20")});

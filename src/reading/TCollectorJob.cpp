@@ -205,6 +205,10 @@ void TCollectorJob::StartReplay(int64_t position) {
   line.SetPaced(m_replayPaced);
   line.SetArchives(ZRV2ReadOpt.Reads & rkDays, ZRV2ReadOpt.Reads & rkHours);
   reader->SetSimple();
+  // Nothing answers at the far end, so the reader need not wait for each record to be stored; a
+  // paced replay keeps a device's rhythm, record by record.
+  if (!m_replayPaced)
+    reader->SetRecordsPerHandover(RecordsPerHandover);
   // Address 0 and no line type: no modem, plain receive steps.
   reader->SetCDataCopy(TCounterData());
   reader->SetBID(Fcnt);

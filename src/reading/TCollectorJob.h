@@ -109,6 +109,8 @@ private:
   // Records of a replay are stored in batches of this many, each one transaction: a replay that
   // dies loses at most its open batch, which the next replay of the dump stores.
   static constexpr int RecordsPerBatch = 250;
+  // Records the replay reader hands over in one wait on the main thread.
+  static constexpr int RecordsPerHandover = 50;
 
   TCounterDB &FDataBase;
   PCounterData FData;
