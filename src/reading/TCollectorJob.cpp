@@ -231,7 +231,9 @@ void TCollectorJob::StartReplay(int64_t position) {
     columns.Clear();
   zrv2kRecord = reader->CData();
   FRunStart = position;
-  FDataBase.BeginBatch();
+  // One batch runs on from one heat calculator to the next: a commit costs as much as many records.
+  if (!FDataBase.InBatch())
+    FDataBase.BeginBatch();
   FZrv2k = reader;
   reader->ReadAllData();
   FNoData = false;
@@ -309,12 +311,6 @@ void TCollectorJob::TerminateZrv2kRead(TAbstructCounter *reader) {
     LogAdd(QString::fromUtf8(error.what()));
     fail(QString::fromUtf8(error.what()));
   }
-  try {
-    commitBatch();
-  } catch (const std::exception &error) {
-    LogAdd(QString::fromUtf8(error.what()));
-    FFailed = true;
-  }
   NumbersList.clear();
   FEarliest = FLatest = QDateTime();
   FZrv2k = nullptr;
@@ -372,6 +368,12 @@ void TCollectorJob::fail(const QString &reason) {
 }
 
 void TCollectorJob::finishRead() {
+  try {
+    commitBatch();
+  } catch (const std::exception &error) {
+    LogAdd(QString::fromUtf8(error.what()));
+    FFailed = true;
+  }
   if (FSkippedFrames > 0) {
     const QString skipped = text("cwDumpFramesSkipped", QStringLiteral("Пропущено повреждённых кадров дампа: ")) % n(FSkippedFrames);
     LogAdd(skipped);

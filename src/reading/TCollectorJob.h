@@ -106,8 +106,9 @@ private:
   // Commits the replay's open batch of records, if any.
   void commitBatch();
 
-  // Records of a replay are stored in batches of this many, each one transaction: a replay that
-  // dies loses at most its open batch, which the next replay of the dump stores.
+  // Records of a replay are stored in batches of this many, each one transaction (the last one
+  // ends with the read): a replay that dies loses at most its open batch, which the next replay
+  // of the dump stores.
   static constexpr int RecordsPerBatch = 250;
   // Records the replay reader hands over in one wait on the main thread.
   static constexpr int RecordsPerHandover = 50;
