@@ -376,17 +376,15 @@ TEST_F(CollectorJobTest, PacedAndUnpacedReplaysStoreTheSameRows) {
 }
 
 // An unpaced replay hands its records over in batches; the rows, the progress and the event log
-// come as from a replay record by record, in the same order, the stop at the next meter inside a
-// batch included.
+// come as from a replay record by record, in the same order. Without hourly frames the daily pass
+// runs on into the next meter's frames, so the stop at the next meter falls inside a batch.
 TEST_F(CollectorJobTest, ABatchedReplayDeliversWhatARecordByRecordReplayDelivers) {
-  const QByteArray dump = makeDump({QStringLiteral("--meters"), QStringLiteral("2"), QStringLiteral("--days"),
-                                    QStringLiteral("60"), QStringLiteral("--hours"), QStringLiteral("70")});
   struct Replay {
     Outcome outcome;
     QStringList progress;
     QStringList log;
   };
-  const auto replay = [&](test::TempDatabase &base, TCounterData &owner, bool paced) {
+  const auto replay = [&](const QByteArray &dump, test::TempDatabase &base, TCounterData &owner, bool paced) {
     Replay result;
     test::LogCapture log;
     TCollectorJob job(base.db(), &owner);
@@ -400,17 +398,23 @@ TEST_F(CollectorJobTest, ABatchedReplayDeliversWhatARecordByRecordReplayDelivers
     result.log = log.lines();
     return result;
   };
-  const Replay batched = replay(database, collector, false);
-  test::TempDatabase paced;
-  TCounterData pacedCollector = newCollector(paced);
-  const Replay oneByOne = replay(paced, pacedCollector, true);
-  EXPECT_FALSE(batched.outcome.failed);
-  EXPECT_EQ(batched.outcome.summaries, oneByOne.outcome.summaries);
-  EXPECT_EQ(batched.progress.size(), 2 * (1 + 60 + 70));
-  EXPECT_EQ(batched.progress, oneByOne.progress);
-  EXPECT_EQ(batched.log, oneByOne.log);
-  for (const QString &table : {QStringLiteral("ZRV2REALDATA"), QStringLiteral("ZRV2DAYSDATA"), QStringLiteral("ZRV2HOURSDATA")})
-    EXPECT_EQ(test::readingRows(db(), table), test::readingRows(paced.db(), table)) << table.toStdString();
+  for (const int hours : {70, 0}) {
+    const QByteArray dump = makeDump({QStringLiteral("--meters"), QStringLiteral("2"), QStringLiteral("--days"),
+                                      QStringLiteral("60"), QStringLiteral("--hours"), QString::number(hours)});
+    test::TempDatabase batchedBase, pacedBase;
+    TCounterData batchedCollector = newCollector(batchedBase), pacedCollector = newCollector(pacedBase);
+    const Replay batched = replay(dump, batchedBase, batchedCollector, false);
+    const Replay oneByOne = replay(dump, pacedBase, pacedCollector, true);
+    EXPECT_FALSE(batched.outcome.failed) << hours;
+    EXPECT_EQ(batched.outcome.summaries, oneByOne.outcome.summaries) << hours;
+    EXPECT_EQ(batched.progress.size(), 2 * (1 + 60 + hours));
+    // Joined, so that a difference shows as text.
+    EXPECT_EQ(batched.progress.join('\n').toStdString(), oneByOne.progress.join('\n').toStdString()) << hours;
+    EXPECT_EQ(batched.log.join('\n').toStdString(), oneByOne.log.join('\n').toStdString()) << hours;
+    for (const QString &table : {QStringLiteral("ZRV2REALDATA"), QStringLiteral("ZRV2DAYSDATA"), QStringLiteral("ZRV2HOURSDATA")})
+      EXPECT_EQ(test::readingRows(batchedBase.db(), table), test::readingRows(pacedBase.db(), table))
+          << table.toStdString() << " " << hours;
+  }
 }
 
 TEST_F(CollectorJobTest, AJobDestroyedMidReplayLetsItsReaderEndAlone) {
