@@ -111,7 +111,7 @@ private:
   // of the dump stores.
   static constexpr int RecordsPerBatch = 250;
   // Records the replay reader hands over in one wait on the main thread.
-  static constexpr int RecordsPerHandover = 50;
+  static constexpr int RecordsPerHandover = 100;
 
   TCounterDB &FDataBase;
   PCounterData FData;
