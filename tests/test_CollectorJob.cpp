@@ -375,6 +375,48 @@ TEST_F(CollectorJobTest, PacedAndUnpacedReplaysStoreTheSameRows) {
   }
 }
 
+// An unpaced replay hands its records over in batches; the rows, the progress and the event log
+// come as from a replay record by record, in the same order. Without hourly frames the daily pass
+// runs on into the next meter's frames, so the stop at the next meter falls inside a batch.
+TEST_F(CollectorJobTest, ABatchedReplayDeliversWhatARecordByRecordReplayDelivers) {
+  struct Replay {
+    Outcome outcome;
+    QStringList progress;
+    QStringList log;
+  };
+  const auto replay = [&](const QByteArray &dump, test::TempDatabase &base, TCounterData &owner, bool paced) {
+    Replay result;
+    test::LogCapture log;
+    TCollectorJob job(base.db(), &owner);
+    job.SetReplayPaced(paced);
+    job.SetTimeScale(0.01);
+    QObject::connect(&job, &TCollectorJob::recordStored, [&](const QString &number, uint16_t table, const QDateTime &stamp) {
+      result.progress << number + QLatin1Char(' ') + QString::number(table) + QLatin1Char(' ') + stamp.toString(Qt::ISODate);
+    });
+    result.outcome = follow(job, [&] { return job.ImportDump(dump); });
+    LogThread->WaitUntilShown();
+    result.log = log.lines();
+    return result;
+  };
+  for (const int hours : {70, 0}) {
+    const QByteArray dump = makeDump({QStringLiteral("--meters"), QStringLiteral("2"), QStringLiteral("--days"),
+                                      QStringLiteral("60"), QStringLiteral("--hours"), QString::number(hours)});
+    test::TempDatabase batchedBase, pacedBase;
+    TCounterData batchedCollector = newCollector(batchedBase), pacedCollector = newCollector(pacedBase);
+    const Replay batched = replay(dump, batchedBase, batchedCollector, false);
+    const Replay oneByOne = replay(dump, pacedBase, pacedCollector, true);
+    EXPECT_FALSE(batched.outcome.failed) << hours;
+    EXPECT_EQ(batched.outcome.summaries, oneByOne.outcome.summaries) << hours;
+    EXPECT_EQ(batched.progress.size(), 2 * (1 + 60 + hours));
+    // Joined, so that a difference shows as text.
+    EXPECT_EQ(batched.progress.join('\n').toStdString(), oneByOne.progress.join('\n').toStdString()) << hours;
+    EXPECT_EQ(batched.log.join('\n').toStdString(), oneByOne.log.join('\n').toStdString()) << hours;
+    for (const QString &table : {QStringLiteral("ZRV2REALDATA"), QStringLiteral("ZRV2DAYSDATA"), QStringLiteral("ZRV2HOURSDATA")})
+      EXPECT_EQ(test::readingRows(batchedBase.db(), table), test::readingRows(pacedBase.db(), table))
+          << table.toStdString() << " " << hours;
+  }
+}
+
 TEST_F(CollectorJobTest, AJobDestroyedMidReplayLetsItsReaderEndAlone) {
   const QByteArray dump = makeDump({QStringLiteral("--meters"), QStringLiteral("3"), QStringLiteral("--days"),
                                     QStringLiteral("20"), QStringLiteral("--hours"), QStringLiteral("20")});

@@ -137,13 +137,25 @@ int TDataBaseNet::ReadData(std::span<uint8_t> buffer) {
 
 void TDataBaseNet::stepOverDamagedFrames() {
   while (FPosition < GetSize() && DumpFrames::WholeFrameEnd(FBDData, FPosition) < 0) {
-    LogAdd(LanguageManager().Get(QStringLiteral("ntDumpFrameSkipped"),
-                                 QStringLiteral("Пропущен повреждённый кадр дампа, смещение ")) %
-           QString::number(FPosition));
+    const QString note = LanguageManager().Get(QStringLiteral("ntDumpFrameSkipped"),
+                                               QStringLiteral("Пропущен повреждённый кадр дампа, смещение ")) %
+                         QString::number(FPosition);
+    if (FNoteSink)
+      FNoteSink(note);
+    else
+      LogAdd(note);
     FCutAtEnd = DumpFrames::FrameCutByEnd(FBDData, FPosition);
     FPosition = DumpFrames::DamagedFrameEnd(FBDData, FPosition);
     ++FSkippedFrames;
   }
+}
+
+void TDataBaseNet::Restore(const TMark &mark) {
+  FPosition = mark.position;
+  FStartPosition = mark.startPosition;
+  FOldRead = mark.oldRead;
+  FSkippedFrames = mark.skippedFrames;
+  FCutAtEnd = mark.cutAtEnd;
 }
 
 bool TDataBaseNet::atMeterFrame(bool days, bool hours) const {

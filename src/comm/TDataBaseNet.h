@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <cstdint>
+#include <functional>
 
 class TCounterDB;
 
@@ -60,6 +61,20 @@ public:
   int SkippedFrames() const { return FSkippedFrames; }
   // The last stretch stepped over was a frame cut off by the end of the dump.
   bool CutAtEnd() const { return FCutAtEnd; }
+  // Where the lines about damaged stretches go; the event log unless set.
+  void SetNoteSink(std::function<void(const QString &)> sink) { FNoteSink = std::move(sink); }
+
+  // How far the replay has come. A reader that reads ahead of its owner puts the line back to
+  // where it stood after the record the owner stopped at.
+  struct TMark {
+    int64_t position = 0;
+    int64_t startPosition = 0;
+    int32_t oldRead = 0;
+    int skippedFrames = 0;
+    bool cutAtEnd = false;
+  };
+  TMark Mark() const { return {FPosition, FStartPosition, FOldRead, FSkippedFrames, FCutAtEnd}; }
+  void Restore(const TMark &mark);
 
 private:
   void stepOverDamagedFrames();
@@ -82,4 +97,5 @@ private:
   QByteArray FMeterIdent;   // identification of the heat calculator this run replays
   int FSkippedFrames = 0;
   bool FCutAtEnd = false;
+  std::function<void(const QString &)> FNoteSink;
 };

@@ -6,6 +6,8 @@
 #include "TLanguageManager.h"
 #include "TLogThread.h"
 
+#include <algorithm>
+#include <utility>
 #include <variant>
 
 namespace {
@@ -72,6 +74,13 @@ void TZrv2K::SetCID(int64_t cid) {
   FCID = cid;
   if (auto *replay = dynamic_cast<TDataBaseNet *>(FMBusNet.get()))
     replay->SetCID(cid);
+}
+
+void TZrv2K::SetRecordsPerHandover(int records) {
+  m_recordsPerHandover = std::max(records, 1);
+  m_replay = m_recordsPerHandover > 1 ? dynamic_cast<TDataBaseNet *>(FMBusNet.get()) : nullptr;
+  if (m_replay)
+    m_replay->SetNoteSink([this](const QString &text) { note(text); });
 }
 
 int TZrv2K::RecordChannel(const TDataRecord &record) {
@@ -172,6 +181,7 @@ void TZrv2K::Execute() {
   }
   if (ReadCurrent() >= 0 && ReadDays() >= 0)
     ReadHours();
+  handOver();
   if (modem)
     HangUpModem();
   LogAdd(text("zrvStopRead", "Окончено чтение данных по прибору ") + QLatin1Char('"') + FCData->name +
@@ -210,6 +220,7 @@ int TZrv2K::ReadCurrent() {
     PauseBeforeRequest(20);
     SendApplicationReset(0x10);
     RequestRecord();
+    handOver();
     result = 1;
   }
   LogAdd(text("zrvStopReal", "Чтение текущих данных окончено."));
@@ -242,12 +253,14 @@ int TZrv2K::ReadArchive(uint16_t tableType) {
     // A meter answers every request (past its oldest record it repeats the newest one), so
     // silence here leaves the older part of the archive unread.
     if (RequestRecord() < 0) {
+      handOver();
       const QString cut = text("zrvArchiveCut", "Прибор перестал отвечать, архив прочитан не полностью.");
       LogAdd(cut);
       Fail(cut);
       return -1;
     }
   } while (!FStopLoop && !TerminateRequested());
+  handOver();
   if (FStopLoop)
     pass = TArchivePass::Complete;
   LogAdd(days ? text("zrvStopDay", "Чтение дневных данных окончено.")
@@ -265,42 +278,110 @@ int TZrv2K::RequestRecord() {
   EnergyType = static_cast<uint8_t>(answer & 0xFF);
   // In a replay "no more frames" is the normal end of an archive; on a live line it is silence.
   const bool silent = answer == -1 && !FSimple;
-  if (!silent)
-    RunOnMainThread([this] { CopyData(); });
+  if (!silent) {
+    if (m_replay)
+      readAhead();
+    else
+      RunOnMainThread([this] { CopyData(); });
+  }
   MBus.reset();
   return silent ? -1 : 1;
 }
 
 void TZrv2K::CopyData() {
-  if (!OnAddData || !MBus)
+  if (!OnAddData)
     return;
+  TZRV2KRealRec record;
+  if (decodeAnswer(record))
+    deliver(record, listP, FTableType, FTypes, EnergyType);
+}
+
+bool TZrv2K::decodeAnswer(TZRV2KRealRec &record) {
+  if (!MBus)
+    return false;
   // A frame that never parsed whole (silence, a cut line, a bad checksum) is no record: its bytes
   // must not be decoded into readings.
   TDataVariable parsed;
   if (FrameComplete())
     MBus->DataVariableParse(&parsed);
-  TZRV2KRealRec record;
   DecodeRealRec(parsed, record);
   if (m_impossibleDate) {
     SkipImpossibleDate(*m_impossibleDate);
-    return;
+    return false;
   }
   if (!record.DandT.isValid() || record.DandT <= FLastDate) {
     FStopLoop = true;
-    return;
+    return false;
   }
-  OnAddData(record, listP, FTableType, FTypes, EnergyType);
-  const char *key = FTableType == tblCurrent ? "zrvReadReal" : FTableType == tblDays ? "zrvReadDay" : "zrvReadHour";
-  const char *fallback = FTableType == tblCurrent ? "Обработаны текущие данные на"
-                         : FTableType == tblDays  ? "Обработаны дневные данные за"
-                                                  : "Обработаны почасовые данные за";
+  return true;
+}
+
+void TZrv2K::deliver(TZRV2KRealRec &record, uint64_t fields, uint16_t tableType,
+                     std::span<const uint8_t, FieldCount> unitCodes, uint8_t energyType) {
+  OnAddData(record, fields, tableType, unitCodes, energyType);
+  const char *key = tableType == tblCurrent ? "zrvReadReal" : tableType == tblDays ? "zrvReadDay" : "zrvReadHour";
+  const char *fallback = tableType == tblCurrent ? "Обработаны текущие данные на"
+                         : tableType == tblDays  ? "Обработаны дневные данные за"
+                                                 : "Обработаны почасовые данные за";
   LogAdd(text(key, fallback) + QLatin1Char(' ') + DisplayDateTime(record.DandT));
+}
+
+void TZrv2K::readAhead() {
+  THandover step;
+  if (!decodeAnswer(step.record))
+    return;
+  step.fields = listP;
+  step.tableType = FTableType;
+  step.unitCodes = FTypes;
+  step.energyType = EnergyType;
+  step.notesBefore = std::exchange(m_pendingNotes, {});
+  step.lineAfter = m_replay->Mark();
+  m_pending.push_back(std::move(step));
+  if (int(m_pending.size()) >= m_recordsPerHandover)
+    handOver();
+}
+
+void TZrv2K::handOver() {
+  if (m_pending.empty() && m_pendingNotes.isEmpty())
+    return;
+  std::vector<THandover> batch = std::exchange(m_pending, {});
+  const QStringList notesAfter = std::exchange(m_pendingNotes, {});
+  const TDataBaseNet::TMark end = m_replay->Mark();
+  // The reader's own end of the pass (the archive ran out) is not the owner's stop.
+  const bool stopped = FStopLoop.exchange(false);
+  RunOnMainThread([&] {
+    for (THandover &step : batch) {
+      for (const QString &line : step.notesBefore)
+        LogAdd(line);
+      m_replay->Restore(step.lineAfter);
+      if (OnAddData) {
+        // The owner may have just learnt the meter's address from an earlier record.
+        step.record.Address = FCData ? FCData->address : 0;
+        deliver(step.record, step.fields, step.tableType, step.unitCodes, step.energyType);
+      }
+      // The owner ended the pass here: what was read after this record was never asked for.
+      if (FStopLoop)
+        return;
+    }
+    for (const QString &line : notesAfter)
+      LogAdd(line);
+    m_replay->Restore(end);
+  });
+  if (stopped)
+    FStopLoop = true;
+}
+
+void TZrv2K::note(const QString &text) {
+  if (m_replay)
+    m_pendingNotes << text;
+  else
+    LogAdd(text);
 }
 
 // A record whose stamp names no real time is not delivered, and it does not end the archive: the
 // records after it are still wanted. Only its repetition (the meter has come round) ends the pass.
 void TZrv2K::SkipImpossibleDate(uint32_t date) {
-  LogAdd(text("zrvImpossibleDate", "Запись с недопустимой датой не сохранена:") + QLatin1Char(' ') + TypeFDateFields(date));
+  note(text("zrvImpossibleDate", "Запись с недопустимой датой не сохранена:") + QLatin1Char(' ') + TypeFDateFields(date));
   if (FTableType == tblCurrent)
     return;
   if (!m_firstImpossibleDate)

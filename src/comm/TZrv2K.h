@@ -4,6 +4,7 @@
 
 #include "FieldCatalogue.h"
 #include "TAbstructCounter.h"
+#include "TDataBaseNet.h"
 #include "TZRV2KConfig.h"
 #include "TZRV2KRealRec.h"
 
@@ -11,6 +12,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <vector>
 
 // The record callback: the record (valid only during the call), its field set, the table type
 // (1 current, 2 daily, 3 hourly), the 48 unit codes and the medium byte of the answer.
@@ -32,6 +34,12 @@ public:
   void SetBID(int64_t bid);
   int64_t CID() const { return FCID; }
   void SetCID(int64_t cid);
+  // A replay hands its records to the owner in batches of up to this many, one wait on the main
+  // thread per batch, in the order read; what the owner does with each record (and the line's
+  // position it sees) stays as with one call per record. 1, the default, hands each record over
+  // as it comes, as a live device needs: it is asked for its next record only after the owner has
+  // stored the last one. Lines other than the replay always hand over one by one.
+  void SetRecordsPerHandover(int records);
 
   // The channel number of a data record from its DIFE chain (0: no field).
   static int RecordChannel(const TDataRecord &record);
@@ -55,6 +63,16 @@ private:
   int ReadArchive(uint16_t tableType);
   int RequestRecord();
   void CopyData();
+  // Decodes the answer just received; false when it is no record to deliver (the pass may end).
+  bool decodeAnswer(TZRV2KRealRec &record);
+  void deliver(TZRV2KRealRec &record, uint64_t fields, uint16_t tableType,
+               std::span<const uint8_t, FieldCount> unitCodes, uint8_t energyType);
+  // Keeps the record just decoded for the next batch; hands the batch over when it is full.
+  void readAhead();
+  // Runs the open batch's records and log lines on the main thread, in the order they came.
+  void handOver();
+  // A log line of the run, kept in its place among the records of the open batch.
+  void note(const QString &text);
   void SkipImpossibleDate(uint32_t date);
   QString modemFailure(int dialled) const;
 
@@ -73,4 +91,20 @@ private:
   // record of the pass, whose repetition means the meter has come round.
   std::optional<uint32_t> m_impossibleDate;
   std::optional<uint32_t> m_firstImpossibleDate;
+
+  // One record read ahead of the owner: what the callback gets, the log lines that came before
+  // it, and where the line stood after its frame.
+  struct THandover {
+    TZRV2KRealRec record;
+    uint64_t fields = 0;
+    uint16_t tableType = 0;
+    std::array<uint8_t, FieldCount> unitCodes{};
+    uint8_t energyType = 0;
+    QStringList notesBefore;
+    TDataBaseNet::TMark lineAfter;
+  };
+  int m_recordsPerHandover = 1;
+  TDataBaseNet *m_replay = nullptr;   // set while records go over in batches
+  std::vector<THandover> m_pending;
+  QStringList m_pendingNotes;          // log lines after the last record of the open batch
 };

@@ -8,6 +8,8 @@
 #include "TLogThread.h"
 
 #include <QStringBuilder>
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <variant>
 
@@ -60,6 +62,17 @@ bool bindsAsItsLiteral(double value) {
   return size == 0 || (size >= 1e-8 && size < 1e20);
 }
 
+// The nearest double to the number the literal writes (as the database reads it).
+double literalValue(const QString &literal) {
+  char text[40];
+  const qsizetype length = std::min<qsizetype>(literal.size(), qsizetype(sizeof text));
+  for (qsizetype k = 0; k < length; ++k)
+    text[k] = literal[k].toLatin1();
+  double value = 0;
+  std::from_chars(text, text + length, value);
+  return value;
+}
+
 StoredValue storedValue(const TZRV2KRealRec &record, int k, double divisor) {
   return std::visit(
       [&](auto member) -> StoredValue {
@@ -69,7 +82,7 @@ StoredValue storedValue(const TZRV2KRealRec &record, int k, double divisor) {
           return {SqlDateTime(value), SqlDateTimeValue(value)};
         } else if constexpr (std::is_same_v<Field, double>) {
           const QString literal = FloatToSqlText(value / divisor);
-          const double parsed = literal.toDouble();
+          const double parsed = literalValue(literal);
           // A literal zero is read as +0 whatever its sign.
           return {literal, bindsAsItsLiteral(parsed) ? QVariant(parsed == 0 ? 0.0 : parsed) : QVariant()};
         } else {

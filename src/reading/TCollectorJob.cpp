@@ -205,6 +205,10 @@ void TCollectorJob::StartReplay(int64_t position) {
   line.SetPaced(m_replayPaced);
   line.SetArchives(ZRV2ReadOpt.Reads & rkDays, ZRV2ReadOpt.Reads & rkHours);
   reader->SetSimple();
+  // Nothing answers at the far end, so the reader need not wait for each record to be stored; a
+  // paced replay keeps a device's rhythm, record by record.
+  if (!m_replayPaced)
+    reader->SetRecordsPerHandover(RecordsPerHandover);
   // Address 0 and no line type: no modem, plain receive steps.
   reader->SetCDataCopy(TCounterData());
   reader->SetBID(Fcnt);
@@ -227,7 +231,9 @@ void TCollectorJob::StartReplay(int64_t position) {
     columns.Clear();
   zrv2kRecord = reader->CData();
   FRunStart = position;
-  FDataBase.BeginBatch();
+  // One batch runs on from one heat calculator to the next: a commit costs as much as many records.
+  if (!FDataBase.InBatch())
+    FDataBase.BeginBatch();
   FZrv2k = reader;
   reader->ReadAllData();
   FNoData = false;
@@ -305,12 +311,6 @@ void TCollectorJob::TerminateZrv2kRead(TAbstructCounter *reader) {
     LogAdd(QString::fromUtf8(error.what()));
     fail(QString::fromUtf8(error.what()));
   }
-  try {
-    commitBatch();
-  } catch (const std::exception &error) {
-    LogAdd(QString::fromUtf8(error.what()));
-    FFailed = true;
-  }
   NumbersList.clear();
   FEarliest = FLatest = QDateTime();
   FZrv2k = nullptr;
@@ -368,6 +368,12 @@ void TCollectorJob::fail(const QString &reason) {
 }
 
 void TCollectorJob::finishRead() {
+  try {
+    commitBatch();
+  } catch (const std::exception &error) {
+    LogAdd(QString::fromUtf8(error.what()));
+    FFailed = true;
+  }
   if (FSkippedFrames > 0) {
     const QString skipped = text("cwDumpFramesSkipped", QStringLiteral("Пропущено повреждённых кадров дампа: ")) % n(FSkippedFrames);
     LogAdd(skipped);

@@ -106,9 +106,13 @@ private:
   // Commits the replay's open batch of records, if any.
   void commitBatch();
 
-  // Records of a replay are stored in batches of this many, each one transaction: a replay that
-  // dies loses at most its open batch, which the next replay of the dump stores.
-  static constexpr int RecordsPerBatch = 250;
+  // Records of a replay are stored in batches of this many, each one transaction (the last one
+  // ends with the read): a replay that dies loses at most its open batch, which the next replay
+  // of the dump stores. Every commit writes its pages to disk synchronously, so a commit costs as
+  // much as hundreds of records.
+  static constexpr int RecordsPerBatch = 1000;
+  // Records the replay reader hands over in one wait on the main thread.
+  static constexpr int RecordsPerHandover = 100;
 
   TCounterDB &FDataBase;
   PCounterData FData;
