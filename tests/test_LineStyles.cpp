@@ -20,8 +20,9 @@ TEST(LineStyles, StoredFieldsComeFirstThenComputedColumnsEachByFid) {
     ++firstComputed;
   for (size_t i = 0; i < styles.size(); ++i) {
     EXPECT_EQ(styles[i].FTYPE, i < firstComputed ? lsStoredField : lsComputedColumn) << i;
-    if (i > 0 && i != firstComputed)
+    if (i > 0 && i != firstComputed) {
       EXPECT_LT(styles[i - 1].FID, styles[i].FID) << i;
+    }
   }
   EXPECT_EQ(LineStyleParameter(styles[1]), QStringLiteral("E1"));
   // A damaged FID still names the field of its lowest bit.
