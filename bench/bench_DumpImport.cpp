@@ -73,6 +73,7 @@ double importRate = 0;
 double bareRate = 0;
 
 void DumpImport(benchmark::State &state) {
+  dump();   // made by the simulator once, outside the timing
   for (auto _ : state) {
     state.PauseTiming();
     Database base;

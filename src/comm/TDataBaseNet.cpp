@@ -32,19 +32,24 @@ constexpr int Any = -1;
 } // namespace
 
 void TDataBaseNet::LoadDump() {
-  FBDData.clear();
+  QByteArray bytes;
+  if (FDataBase) {
+    TIBSQL *q = FDataBase->SelectIBQuery(QStringLiteral("SELECT BIGDATA.BDATA FROM BIGDATA WHERE BIGDATA.CID=") %
+                                         QString::number(FCID) % QStringLiteral(" AND BIGDATA.BID=") %
+                                         QString::number(FBID) % QStringLiteral(" AND BIGDATA.TYPE=2;"));
+    if (!q->Eof())
+      bytes = q->FieldByName(QStringLiteral("BDATA")).AsBytes();
+    FDataBase->StopQuery();
+  }
+  UseDump(bytes);
+}
+
+void TDataBaseNet::UseDump(const QByteArray &bytes) {
+  FBDData = bytes;
   FPosition = 0;
   FMeterIdent.clear();
   FSkippedFrames = 0;
   FCutAtEnd = false;
-  if (!FDataBase)
-    return;
-  TIBSQL *q = FDataBase->SelectIBQuery(QStringLiteral("SELECT BIGDATA.BDATA FROM BIGDATA WHERE BIGDATA.CID=") %
-                                       QString::number(FCID) % QStringLiteral(" AND BIGDATA.BID=") %
-                                       QString::number(FBID) % QStringLiteral(" AND BIGDATA.TYPE=2;"));
-  if (!q->Eof())
-    FBDData = q->FieldByName(QStringLiteral("BDATA")).AsBytes();
-  FDataBase->StopQuery();
 }
 
 int TDataBaseNet::Connect() {

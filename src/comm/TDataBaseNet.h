@@ -27,6 +27,9 @@ public:
   // Reads BDATA of the dump (CID, BID, TYPE 2) from DataBase; an absent row gives an empty dump.
   // Runs on the thread that owns the database, before the reader starts.
   void LoadDump();
+  // Plays these bytes, as LoadDump would after loading them: the runs of one dump share one copy.
+  void UseDump(const QByteArray &bytes);
+  const QByteArray &Dump() const { return FBDData; }
 
   // Positions the loaded dump at the start position (0 when that lies outside it).
   int Connect() override;

@@ -73,10 +73,12 @@ void LoadFieldInfo(TUnitCodes *unitCodes, int64_t meterId, TCounterDB &db, uint1
                    TFieldInfoCollection &list) {
   if (!list.IsEmpty())
     return;
-  TIBSQL *q = db.SelectIBQuery(
+  // Prepared with parameters: a batch of many meters prepares it once.
+  TIBSQL *q = db.SelectPrepared(
       QStringLiteral("SELECT FIELDINFO.FTYPE, FIELDINFO.NAME, FIELDINFO.NUM, FIELDINFO.WIDTH, FIELDINFO.VISIBLE, "
-                     "FIELDINFO.RAZR FROM FIELDINFO WHERE FIELDINFO.CID=") %
-      n(meterId) % QStringLiteral(" and FIELDINFO.TABLETYPE=") % n(tableType) % QStringLiteral(" ORDER BY FIELDINFO.NUM;"));
+                     "FIELDINFO.RAZR FROM FIELDINFO WHERE FIELDINFO.CID=? and FIELDINFO.TABLETYPE=? "
+                     "ORDER BY FIELDINFO.NUM;"),
+      {qlonglong(meterId), int(tableType)});
   for (; !q->Eof(); q->Next()) {
     TFieldInfo &item = list.Add();
     item.fType = uint64_t(q->Field(0).AsInt64());
@@ -121,10 +123,11 @@ void InsertAutoField(TFieldInfoCollection &list, int position, int16_t autoType,
   item.FVisible = 1;
   item.FRazr = unitCode;
   item.FAutoType = autoType;
-  const QString where = QStringLiteral(" WHERE AUTOFIELDINFO.CID=") % n(meterId) %
-                        QStringLiteral(" and AUTOFIELDINFO.TABLETYPE=") % n(tableType) %
-                        QStringLiteral(" and AUTOFIELDINFO.FIELDTYPE=") % n(autoType) % QStringLiteral(";");
-  TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT AUTOFIELDINFO.WIDTH, AUTOFIELDINFO.VISIBLE FROM AUTOFIELDINFO") % where);
+  const QVariantList key{qlonglong(meterId), int(tableType), int(autoType)};
+  TIBSQL *q = db.SelectPrepared(QStringLiteral("SELECT AUTOFIELDINFO.WIDTH, AUTOFIELDINFO.VISIBLE FROM AUTOFIELDINFO "
+                                               "WHERE AUTOFIELDINFO.CID=? and AUTOFIELDINFO.TABLETYPE=? "
+                                               "and AUTOFIELDINFO.FIELDTYPE=?;"),
+                                key);
   const bool stored = !q->Eof();
   if (stored) {
     list[position].FWidth = q->Field(0).AsInteger();
@@ -132,9 +135,9 @@ void InsertAutoField(TFieldInfoCollection &list, int position, int16_t autoType,
   }
   db.StopQuery();
   if (!stored)
-    db.UpdateIBQuery(QStringLiteral("INSERT INTO AUTOFIELDINFO (CID, TABLETYPE, FIELDTYPE, WIDTH, VISIBLE) VALUES (") %
-                     n(meterId) % QStringLiteral(", ") % n(tableType) % QStringLiteral(", ") % n(autoType) %
-                     QStringLiteral(", 80, 1);"));
+    db.UpdatePrepared(QStringLiteral("INSERT INTO AUTOFIELDINFO (CID, TABLETYPE, FIELDTYPE, WIDTH, VISIBLE) "
+                                     "VALUES (?, ?, ?, 80, 1);"),
+                      key);
 }
 
 QString ColumnTitle(uint8_t unitCode, const QString &defaultName, uint16_t tableType, bool withoutUnit,

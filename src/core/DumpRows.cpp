@@ -19,13 +19,13 @@ int64_t NextDumpNumber(TCounterDB &db, int64_t collectorId) {
 }
 
 void InsertDump(TCounterDB &db, int64_t collectorId, int64_t bid, const QString &allInfo, const QByteArray &bytes) {
-  db.UpdateIBQuery(QStringLiteral("INSERT INTO BIGDATA (CID, TYPE, BID, ALLINFO) VALUES (") % n(collectorId) %
-                   QStringLiteral(", 2, ") % n(bid) % QStringLiteral(", ") % SqlQuote(allInfo) % QStringLiteral(");"));
+  // Row and bytes in one statement: a dump is never stored without its bytes.
   QByteArray copy = bytes;
   QBuffer blob(&copy);
   blob.open(QIODevice::ReadOnly);
-  db.UpdateIBQueryParam(QStringLiteral("UPDATE BIGDATA SET BIGDATA.BDATA = :PARAM WHERE BIGDATA.CID=") % n(collectorId) %
-                            QStringLiteral(" AND BIGDATA.TYPE=2 AND BIGDATA.BID=") % n(bid) % QStringLiteral(";"),
+  db.UpdateIBQueryParam(QStringLiteral("INSERT INTO BIGDATA (CID, TYPE, BID, ALLINFO, BDATA) VALUES (") % n(collectorId) %
+                            QStringLiteral(", 2, ") % n(bid) % QStringLiteral(", ") % SqlQuote(allInfo) %
+                            QStringLiteral(", :PARAM);"),
                         blob);
 }
 

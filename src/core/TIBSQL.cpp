@@ -17,11 +17,7 @@ TIBSQL::TIBSQL(QSqlQuery &prepared) : m_query(prepared) {
   m_eof = !m_query.next();
 }
 
-TIBSQL::~TIBSQL() {
-  // A prepared statement's cursor is closed so that the statement can run again.
-  if (!m_owned)
-    m_query.finish();
-}
+TIBSQL::~TIBSQL() = default;
 
 void TIBSQL::Next() {
   if (!m_eof)

@@ -222,7 +222,13 @@ void TCollectorJob::StartReplay(int64_t position) {
   reader->SetTimeScale(m_timeScale);
   try {
     // Here, on the database's thread: the reader thread never touches the database.
-    line.LoadDump();
+    if (position == 0 || m_replayDumpNumber != Fcnt) {
+      line.LoadDump();
+      m_replayDump = line.Dump();
+      m_replayDumpNumber = Fcnt;
+    } else {
+      line.UseDump(m_replayDump);
+    }
   } catch (...) {
     delete reader;
     throw;
@@ -368,6 +374,8 @@ void TCollectorJob::fail(const QString &reason) {
 }
 
 void TCollectorJob::finishRead() {
+  m_replayDump.clear();
+  m_replayDumpNumber = 0;
   try {
     commitBatch();
   } catch (const std::exception &error) {

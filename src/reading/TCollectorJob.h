@@ -136,6 +136,9 @@ private:
   PCounterData zrv2kRecord = nullptr;
   // Column lists of the run's heat calculator: once FIELDINFO has rows for a table type they stay.
   std::array<TFieldInfoCollection, 3> m_replayColumns;
+  // The bytes of the dump being replayed, loaded by its first run and shared by the next ones.
+  QByteArray m_replayDump;
+  int64_t m_replayDumpNumber = 0;
   TDumpTreeModel m_dumpTree;
   TReadingState m_state;
   QTimer m_readTimer;
