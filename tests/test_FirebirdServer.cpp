@@ -168,17 +168,27 @@ TEST_F(FirebirdServerTest, AWrongLoginIsRefusedWithTheHintAndNeverPrinted) {
   const struct {
     QString user, password;
   } logins[] = {{test::FirebirdServer::user(), wrongPassword}, {QStringLiteral("NOBODY"), s_server->password()}};
-  for (const auto &login : logins) {
-    SCOPED_TRACE(login.user.toStdString());
-    const test::ProgramRun refused = cliAs(login.user, login.password, {QStringLiteral("--database"), database, QStringLiteral("tree")});
-    EXPECT_EQ(refused.exitCode, 2);
-    EXPECT_EQ(refused.out, QString());
-    EXPECT_TRUE(refused.err.startsWith(QStringLiteral("zrv2cli: cannot open the database %1: ").arg(database)) &&
-                refused.err.endsWith(QLatin1String(" (set ZRV2_DB_USER and ZRV2_DB_PASSWORD)\n")) &&
-                refused.err.count(QLatin1Char('\n')) == 1)
-        << refused.err.toStdString();
-    EXPECT_FALSE(refused.err.contains(login.password)) << refused.err.toStdString();
-  }
+  // Opening a database and creating one on the server both name the login variables.
+  const QString fresh = s_server->databasePath(QStringLiteral("NEVER.HDB"));
+  const struct {
+    QStringList args;
+    QString failure;
+  } commands[] = {{{QStringLiteral("--database"), database, QStringLiteral("tree")},
+                   QStringLiteral("zrv2cli: cannot open the database %1: ").arg(database)},
+                  {{QStringLiteral("--database"), fresh, QStringLiteral("init")},
+                   QStringLiteral("zrv2cli: cannot create the database %1: ").arg(fresh)}};
+  for (const auto &login : logins)
+    for (const auto &command : commands) {
+      SCOPED_TRACE(QString(login.user + QLatin1Char(' ') + command.args.last()).toStdString());
+      const test::ProgramRun refused = cliAs(login.user, login.password, command.args);
+      EXPECT_EQ(refused.exitCode, 2);
+      EXPECT_EQ(refused.out, QString());
+      EXPECT_TRUE(refused.err.startsWith(command.failure) &&
+                  refused.err.endsWith(QLatin1String(" (set ZRV2_DB_USER and ZRV2_DB_PASSWORD)\n")) &&
+                  refused.err.count(QLatin1Char('\n')) == 1)
+          << refused.err.toStdString();
+      EXPECT_FALSE(refused.err.contains(login.password)) << refused.err.toStdString();
+    }
   // The refusals changed nothing: the right login still opens the database.
   const test::ProgramRun tree = cli({QStringLiteral("--database"), database, QStringLiteral("tree")});
   EXPECT_EQ(tree.exitCode, 0) << tree.err.toStdString();

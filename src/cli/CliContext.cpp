@@ -10,6 +10,7 @@
 #include "TLogThread.h"
 
 #include <QFileInfo>
+#include <QStringBuilder>
 #include <cstdio>
 
 namespace {
@@ -27,17 +28,25 @@ QString openFailureHint(const DatabaseSettings &settings, bool isDefault, const 
              QStringLiteral("база данных %1 не найдена; создайте её командой \"zrv2cli --database %1 init\" "
                             "или укажите существующую через --database"))
         .arg(settings.path);
-  if (message.contains(QLatin1String("password"), Qt::CaseInsensitive) ||
-      message.contains(QLatin1String("user name"), Qt::CaseInsensitive))
+  if (IsLoginRefusal(message))
     return LanguageManager()
-        .Get(QStringLiteral("clDbLoginRefused"),
-             QStringLiteral("не удалось открыть базу данных %1: %2 (задайте ZRV2_DB_USER и ZRV2_DB_PASSWORD)"))
-        .arg(settings.path, message);
+               .Get(QStringLiteral("clDbCannotOpen"), QStringLiteral("не удалось открыть базу данных %1: %2"))
+               .arg(settings.path, message) %
+           QLatin1Char(' ') % LoginHint();
   return LanguageManager()
       .Get(QStringLiteral("clDbCannotOpen"), QStringLiteral("не удалось открыть базу данных %1: %2"))
       .arg(settings.path, message);
 }
 } // namespace
+
+bool IsLoginRefusal(const QString &databaseMessage) {
+  return databaseMessage.contains(QLatin1String("password"), Qt::CaseInsensitive) ||
+         databaseMessage.contains(QLatin1String("user name"), Qt::CaseInsensitive);
+}
+
+QString LoginHint() {
+  return LanguageManager().Get(QStringLiteral("clDbLoginHint"), QStringLiteral("(задайте ZRV2_DB_USER и ZRV2_DB_PASSWORD)"));
+}
 
 CliContext::CliContext(const QString &databasePath)
     : m_settings(DatabaseSettingsFor(databasePath)), m_isDefaultDatabase(databasePath.isEmpty()) {

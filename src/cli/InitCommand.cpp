@@ -2,9 +2,11 @@
 
 #include "CliContext.h"
 #include "DatabaseCreation.h"
+#include "DatabaseError.h"
 #include "InterruptWatcher.h"
 #include "TLanguageManager.h"
 
+#include <QStringBuilder>
 #include <cstdio>
 
 int runInitCommand(CliContext &context, const QStringList &args) {
@@ -15,7 +17,13 @@ int runInitCommand(CliContext &context, const QStringList &args) {
   }
   // Ctrl-C stops the creation between two statements, so that it can clean up after itself.
   InterruptWatcher interrupts;
-  CreateDatabase(context.settings(), DatabaseScriptPath(), [&interrupts] { return interrupts.arrived(); });
+  try {
+    CreateDatabase(context.settings(), DatabaseScriptPath(), [&interrupts] { return interrupts.arrived(); });
+  } catch (const DatabaseError &error) {
+    if (!IsLoginRefusal(error.message()))
+      throw;
+    throw DatabaseError(error.message() % QLatin1Char(' ') % LoginHint());
+  }
   const QString created =
       LanguageManager().Get(QStringLiteral("clInitCreated"), QStringLiteral("создана база данных %1")).arg(context.settings().path);
   std::printf("%s\n", created.toLocal8Bit().constData());
