@@ -69,11 +69,14 @@ int importDump(Database &base) {
   return stored;
 }
 
+// Each rate is over all iterations of its benchmark: records stored by seconds taken.
+constexpr int kIterations = 5;
 double importRate = 0;
 double bareRate = 0;
 
 void DumpImport(benchmark::State &state) {
   dump();   // made by the simulator once, outside the timing
+  double records = 0, total = 0;
   for (auto _ : state) {
     state.PauseTiming();
     Database base;
@@ -83,7 +86,9 @@ void DumpImport(benchmark::State &state) {
     const int stored = importDump(base);
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
     state.SetIterationTime(seconds);
-    importRate = stored / seconds;
+    records += stored;
+    total += seconds;
+    importRate = records / total;
     if (stored != kRecords)
       state.SkipWithError("the import did not store every record");
   }
@@ -132,6 +137,7 @@ void BareQtSqlInOneTransaction(benchmark::State &state) {
     importDump(source);
     tables = storedRows(source);
   }
+  double records = 0, total = 0;
   for (auto _ : state) {
     state.PauseTiming();
     Database base;
@@ -172,7 +178,9 @@ void BareQtSqlInOneTransaction(benchmark::State &state) {
       db.commit();
       const double seconds = double(clock.nsecsElapsed()) / 1e9;
       state.SetIterationTime(seconds);
-      bareRate = stored / seconds;
+      records += stored;
+      total += seconds;
+      bareRate = records / total;
       db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("bare"));
@@ -180,8 +188,8 @@ void BareQtSqlInOneTransaction(benchmark::State &state) {
   state.counters["records/s"] = bareRate;
 }
 
-BENCHMARK(DumpImport)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
-BENCHMARK(BareQtSqlInOneTransaction)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(DumpImport)->Unit(benchmark::kMillisecond)->Iterations(kIterations)->UseManualTime();
+BENCHMARK(BareQtSqlInOneTransaction)->Unit(benchmark::kMillisecond)->Iterations(kIterations)->UseManualTime();
 
 } // namespace
 

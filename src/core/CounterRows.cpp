@@ -47,10 +47,11 @@ int64_t CollectorPlace(TCounterDB &db, const TCounterData &collector) {
 bool FindCounterByNumber(TCounterData &data, TCounterDB &db, const TCounterData &collector) {
   // Matched here rather than in SQL: "10000001" typed by the operator is the meter "0010000001".
   int64_t id = 0;
-  TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT a.ID, a.NUMBER FROM COUNTER a WHERE a.TYPE=5 ORDER BY a.ID;"));
+  // Both selects are prepared: a dump's batch of many meters prepares them once.
+  TIBSQL *q = db.SelectPrepared(QStringLiteral("SELECT a.ID, a.NUMBER FROM COUNTER a WHERE a.TYPE=5 ORDER BY a.ID;"), {});
   for (; !q->Eof() && id == 0; q->Next())
-    if (SameSerialNumber(q->FieldByName(QStringLiteral("NUMBER")).AsTrimString(), data.number.text()))
-      id = q->FieldByName(QStringLiteral("ID")).AsInt64();
+    if (SameSerialNumber(q->Field(1).AsTrimString(), data.number.text()))
+      id = q->Field(0).AsInt64();
   db.StopQuery();
   const bool created = id == 0;
   if (created) {
@@ -59,11 +60,11 @@ bool FindCounterByNumber(TCounterData &data, TCounterDB &db, const TCounterData 
     // No line: the port defaults would send an unattended read to a port the meter is not on.
     db.UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET LINETYPE=0, COMPORT='' WHERE ID=") % n(id) % QStringLiteral(";"));
   }
-  q = db.SelectIBQuery(
+  q = db.SelectPrepared(
       QStringLiteral("SELECT a.ID, a.NODE, a.TYPE, a.NAME, a.NUMBER, a.ADDRESS, a.PARITY, a.DATABITS, a.STOPBITS, "
                      "a.BOUDRATE, a.DTR, a.RTS,a.COMPORT, a.RDLIST, a.LASTREAD, a.READINTERVAL, a.LINETYPE, a.LINEID, "
-                     "a.PHONE, a.IP4ADRES, a.IP4PORT, a.NAME FROM COUNTER a where a.ID=") %
-      n(id) % QStringLiteral(";"));
+                     "a.PHONE, a.IP4ADRES, a.IP4PORT, a.NAME FROM COUNTER a where a.ID=?;"),
+      {qlonglong(id)});
   if (!q->Eof()) {
     ReadCounterData(data, *q);
     data.name = q->FieldByName(QStringLiteral("NAME")).AsTrimString();

@@ -31,7 +31,13 @@ QString DisplayDateTime(const QDateTime &value, const QLocale &locale) {
     return date;
   // Meter times carry no zone, so the long format's zone name (which some locales include) is
   // left out.
-  static const QRegularExpression zone(QStringLiteral("\\s*\\bt+\\b"));
-  const QString format = locale.timeFormat(QLocale::LongFormat).remove(zone).trimmed();
+  // The format is worked out once per locale and thread: logs call this for every record.
+  thread_local QString formatLocale;
+  thread_local QString format;
+  if (format.isNull() || formatLocale != locale.name()) {
+    static const QRegularExpression zone(QStringLiteral("\\s*\\bt+\\b"));
+    format = locale.timeFormat(QLocale::LongFormat).remove(zone).trimmed();
+    formatLocale = locale.name();
+  }
   return date + QLatin1Char(' ') + locale.toString(value.time(), format);
 }
