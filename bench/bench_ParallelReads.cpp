@@ -41,6 +41,12 @@ struct Simulators {
       processes.push_back(std::move(sim));
     }
   }
+  ~Simulators() {
+    for (const auto &sim : processes) {
+      sim->kill();
+      sim->waitForFinished(5000);
+    }
+  }
 };
 
 void ReadAll(benchmark::State &state) {
