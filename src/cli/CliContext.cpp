@@ -28,24 +28,19 @@ QString openFailureHint(const DatabaseSettings &settings, bool isDefault, const 
              QStringLiteral("база данных %1 не найдена; создайте её командой \"zrv2cli --database %1 init\" "
                             "или укажите существующую через --database"))
         .arg(settings.path);
-  if (IsLoginRefusal(message))
-    return LanguageManager()
-               .Get(QStringLiteral("clDbCannotOpen"), QStringLiteral("не удалось открыть базу данных %1: %2"))
-               .arg(settings.path, message) %
-           QLatin1Char(' ') % LoginHint();
-  return LanguageManager()
-      .Get(QStringLiteral("clDbCannotOpen"), QStringLiteral("не удалось открыть базу данных %1: %2"))
-      .arg(settings.path, message);
+  return WithLoginHint(LanguageManager()
+                           .Get(QStringLiteral("clDbCannotOpen"), QStringLiteral("не удалось открыть базу данных %1: %2"))
+                           .arg(settings.path, message),
+                       message);
 }
 } // namespace
 
-bool IsLoginRefusal(const QString &databaseMessage) {
-  return databaseMessage.contains(QLatin1String("password"), Qt::CaseInsensitive) ||
-         databaseMessage.contains(QLatin1String("user name"), Qt::CaseInsensitive);
-}
-
-QString LoginHint() {
-  return LanguageManager().Get(QStringLiteral("clDbLoginHint"), QStringLiteral("(задайте ZRV2_DB_USER и ZRV2_DB_PASSWORD)"));
+QString WithLoginHint(const QString &failure, const QString &databaseMessage) {
+  if (!databaseMessage.contains(QLatin1String("password"), Qt::CaseInsensitive) &&
+      !databaseMessage.contains(QLatin1String("user name"), Qt::CaseInsensitive))
+    return failure;
+  return failure % QLatin1Char(' ') %
+         LanguageManager().Get(QStringLiteral("clDbLoginHint"), QStringLiteral("(задайте ZRV2_DB_USER и ZRV2_DB_PASSWORD)"));
 }
 
 CliContext::CliContext(const QString &databasePath)

@@ -15,10 +15,9 @@ class TInterbaseDB;
 // A database that cannot be opened or used counts with the usage errors: the command did not run.
 enum CliExit { ExitOk = 0, ExitFailure = 1, ExitUsage = 2, ExitDatabase = 2 };
 
-// The server refused the login (user name or password): the remedy is to set the login variables.
-bool IsLoginRefusal(const QString &databaseMessage);
-// "(set ZRV2_DB_USER and ZRV2_DB_PASSWORD)" in the language in use.
-QString LoginHint();
+// The failure text, followed by "(set ZRV2_DB_USER and ZRV2_DB_PASSWORD)" in the language in use
+// when the server's message says it refused the login (user name or password).
+QString WithLoginHint(const QString &failure, const QString &databaseMessage);
 
 // The end of a summary line for a read that failed: "the read failed", with its reason when known.
 QString FailedReadText(const QString &reason);

@@ -6,7 +6,6 @@
 #include "InterruptWatcher.h"
 #include "TLanguageManager.h"
 
-#include <QStringBuilder>
 #include <cstdio>
 
 int runInitCommand(CliContext &context, const QStringList &args) {
@@ -20,9 +19,7 @@ int runInitCommand(CliContext &context, const QStringList &args) {
   try {
     CreateDatabase(context.settings(), DatabaseScriptPath(), [&interrupts] { return interrupts.arrived(); });
   } catch (const DatabaseError &error) {
-    if (!IsLoginRefusal(error.message()))
-      throw;
-    throw DatabaseError(error.message() % QLatin1Char(' ') % LoginHint());
+    throw DatabaseError(WithLoginHint(error.message(), error.message()));
   }
   const QString created =
       LanguageManager().Get(QStringLiteral("clInitCreated"), QStringLiteral("создана база данных %1")).arg(context.settings().path);

@@ -17,8 +17,6 @@ TIBSQL::TIBSQL(QSqlQuery &prepared) : m_query(prepared) {
   m_eof = !m_query.next();
 }
 
-TIBSQL::~TIBSQL() = default;
-
 void TIBSQL::Next() {
   if (!m_eof)
     m_eof = !m_query.next();

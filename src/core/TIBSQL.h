@@ -39,9 +39,9 @@ private:
 class TIBSQL {
 public:
   explicit TIBSQL(QSqlQuery &&query);
-  // Runs over a prepared statement that stays its owner's, to be run again after this cursor.
+  // Runs over a prepared statement that stays its owner's, to be run again after this cursor (the
+  // driver closes the cursor when it runs the statement again).
   explicit TIBSQL(QSqlQuery &prepared);
-  ~TIBSQL();
   TIBSQL(const TIBSQL &) = delete;
   TIBSQL &operator=(const TIBSQL &) = delete;
 

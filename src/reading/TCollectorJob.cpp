@@ -222,7 +222,7 @@ void TCollectorJob::StartReplay(int64_t position) {
   reader->SetTimeScale(m_timeScale);
   try {
     // Here, on the database's thread: the reader thread never touches the database.
-    if (position == 0 || m_replayDumpNumber != Fcnt) {
+    if (m_replayDumpNumber != Fcnt) {
       line.LoadDump();
       m_replayDump = line.Dump();
       m_replayDumpNumber = Fcnt;
