@@ -110,10 +110,12 @@ bool hasVendorEntry(const TDataVariable &data)
   return dif == 0x0F || dif == 0x1F;
 }
 
+// A digit above 9 other than the sign (an F as the top digit).
 bool hasNibbleAbove9(const TDataRecord &rec, int bytes)
 {
   for (int k = 0; k < bytes; ++k) {
-    if ((rec.data[k] & 0x0F) > 9 || (rec.data[k] >> 4) > 9)
+    const bool signDigit = k == bytes - 1 && (rec.data[k] >> 4) == 0x0F;
+    if ((rec.data[k] & 0x0F) > 9 || (!signDigit && (rec.data[k] >> 4) > 9))
       return true;
   }
   return false;
@@ -131,15 +133,12 @@ std::optional<double> expectedValue(const TDataRecord &rec, const ReferenceRecor
   // Dates (VIF 0x6C/0x6D) are shown as dates there; ours are read by the date decoder.
   if ((rec.drh.vib.vif & 0x7E) == 0x6C)
     return std::nullopt;
-  // The reference shows BCD with a nibble above 9 as a sign or as hex; we use nibbles as they are.
+  // The reference shows BCD with other nibbles above 9 as hex; we use them as they are.
   if (bcd && hasNibbleAbove9(rec, coding - 8))
     return std::nullopt;
   bool ok = false;
-  double value = ref.value.toDouble(&ok);
+  const double value = ref.value.toDouble(&ok);
   EXPECT_TRUE(ok) << ref.value.toStdString();
-  // The reference takes 1 to 3 byte integers as signed; ours are unsigned.
-  if (integer && coding < 4 && value < 0)
-    value += std::ldexp(1.0, 8 * coding);
   return value;
 }
 
@@ -357,7 +356,8 @@ TEST(MBusCorpus, CraftedEdgeValues)
       {"68 1A 1A 68 08 01 72 78 56 34 12 24 40 01 07 55 00 00 00 0D 13 C2 34 12 04 13 E8 03 00 00 7A 16", 1, "1000"},
       // The 128-character unit text is skipped and the value behind it read.
       {nullptr, 0, "5"},
-      {"68 14 14 68 08 01 72 78 56 34 12 24 40 01 07 55 00 00 00 0B 61 18 00 F0 C4 16", 0, "1500018"},
+      // An F as the top BCD digit is the minus sign.
+      {"68 14 14 68 08 01 72 78 56 34 12 24 40 01 07 55 00 00 00 0B 61 18 00 F0 C4 16", 0, "-18"},
   };
   QFile file(FramesDir + "/crafted-malformed.tsv");
   ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));

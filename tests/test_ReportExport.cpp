@@ -3,6 +3,7 @@
 #include "ReportExporter.h"
 #include "ReportMemoryDataset.h"
 #include "ReportRenderer.h"
+#include "ReportGrid.h"
 #include "RtfWriter.h"
 
 #include <QDir>
@@ -22,7 +23,7 @@ const char *kTemplate = R"(<report size="8">
 <band type="title" height="10" size="12" bold="true"><text width="150">Ведомость: [head.NAME]</text><text width="40">[head.DAYS]</text></band>
 <band type="pageHeader" height="8" frame="all" bold="true"><text width="40">Дата</text><text width="30">Q1, Гкал</text><text width="30">t1</text></band>
 <band type="data" dataset="rows" height="6" frame="all" align="right"><text width="40">[rows.DT]</text><text width="30">[rows.E1]</text><text width="30">[rows.T1]</text></band>
-<band type="summary" height="6" bold="true"><text width="40">Итого</text><text width="30">[SUM(rows.E1)]</text></band>
+<band type="summary" height="6" bold="true"><text width="45">Итого</text><text width="25">[SUM(rows.E1)]</text></band>
 <band type="pageFooter" height="6"><text left="200" width="60">Стр. [PAGE] из [PAGES]</text></band>
 </report>)";
 
@@ -123,6 +124,43 @@ TEST_F(ReportExportTest, HtmlHasEveryRowInFixedWidthTablesWithoutBackground) {
   EXPECT_TRUE(html.contains(QStringLiteral("<title>Отчетная ведомость</title>")));
 }
 
+// The tables of the pages share no column grid: every item spans exactly its own width, so the
+// title's and the summary's cells keep theirs beside the readings' columns in every format that
+// flows tables.
+TEST_F(ReportExportTest, EveryItemKeepsItsOwnWidthInTheTableFormats) {
+  const ReportGrid grid(m_report);
+  int cells = 0;
+  for (const ReportGrid::Row &row : grid.rows())
+    for (const ReportGrid::Cell &cell : row.cells) {
+      SCOPED_TRACE(cell.item->text.toStdString());
+      EXPECT_NEAR(grid.edges()[cell.column], cell.item->rect.left(), 0.5);
+      EXPECT_NEAR(grid.edges()[cell.column + cell.span], cell.item->rect.right(), 0.5);
+      ++cells;
+    }
+  EXPECT_GT(cells, 3 * kRows);
+
+  // The title's cells in the RTF end at 150 and 190 mm from the margin (8504 and 10772 twips).
+  const QString rtfPath = m_dir.filePath(QStringLiteral("report.rtf"));
+  ReportExporter::exportFile(m_report, rtfPath);
+  const QString rtf = readText(rtfPath);
+  const QString titleRow = rtf.mid(rtf.indexOf(QStringLiteral("\\trowd")));
+  EXPECT_TRUE(titleRow.left(titleRow.indexOf(QLatin1Char('\n'))).contains(QStringLiteral("\\cellx8504")));
+  EXPECT_TRUE(titleRow.left(titleRow.indexOf(QLatin1Char('\n'))).contains(QStringLiteral("\\cellx10772")));
+}
+
+// A browser neither cuts a text to its cell nor adds margins of its own when printing: one sheet
+// of the sheet's size per page.
+TEST_F(ReportExportTest, HtmlPrintsOneSheetPerPageAndCutsNoText) {
+  const QString path = m_dir.filePath(QStringLiteral("report.html"));
+  ReportExporter::exportFile(m_report, path);
+  const QString html = readText(path);
+  EXPECT_FALSE(html.contains(QStringLiteral("overflow")));
+  EXPECT_TRUE(html.contains(QStringLiteral("@page{size:297.00mm 210.00mm;margin:0}"))) << html.left(600).toStdString();
+  EXPECT_TRUE(html.contains(QStringLiteral(".page{box-sizing:border-box;width:297.00mm;height:209.50mm;")));
+  EXPECT_EQ(html.count(QStringLiteral("<div class=\"page break\">")), 1);
+  EXPECT_EQ(html.count(QStringLiteral("<div class=\"page\">")), 1);
+}
+
 TEST_F(ReportExportTest, RtfEscapesEverythingOutsideAsciiAndHasEveryRow) {
   EXPECT_EQ(RtfWriter::escape(QStringLiteral("Q1, Гкал {a}\\b\n€")),
             QByteArray("Q1, \\u1043?\\u1082?\\u1072?\\u1083? \\{a\\}\\\\b\\line \\u8364?"));
@@ -148,10 +186,14 @@ TEST_F(ReportExportTest, XlsxHasOneRowPerRecordWithNumbersAsNumbers) {
   ReportExporter::exportFile(m_report, path);
   const QString sheet = QString::fromUtf8(run(QStringLiteral("unzip"), {QStringLiteral("-p"), path, QStringLiteral("xl/worksheets/sheet1.xml")}));
   const QString strings = QString::fromUtf8(run(QStringLiteral("unzip"), {QStringLiteral("-p"), path, QStringLiteral("xl/sharedStrings.xml")}));
-  // Title, header once, the records, the summary; no page footers.
-  EXPECT_EQ(sheet.count(QStringLiteral("<row ")), 1 + 1 + kRows + 1);
-  EXPECT_EQ(strings.count(QStringLiteral(">Дата<")), 1);
-  EXPECT_FALSE(strings.contains(QStringLiteral("Стр.")));
+  // Every page as laid out, its header and footer included, and a break before the second one;
+  // the sheet is not fitted to the paper, which would drop the break.
+  // Title, two page headers, the records, the summary, the space above each footer and two footers.
+  EXPECT_EQ(sheet.count(QStringLiteral("<row ")), 1 + 2 + kRows + 1 + 2 + 2) << sheet.toStdString();
+  EXPECT_TRUE(strings.contains(QStringLiteral("Стр. 1 из 2")));
+  EXPECT_TRUE(strings.contains(QStringLiteral("Стр. 2 из 2")));
+  EXPECT_TRUE(sheet.contains(QStringLiteral("<rowBreaks count=\"1\" manualBreakCount=\"1\">"))) << sheet.toStdString();
+  EXPECT_FALSE(sheet.contains(QStringLiteral("fitToPage")));
   EXPECT_TRUE(strings.contains(QStringLiteral("н/д")));
   // Row 3 is the first record: its date is a text, its energy a number; the days are a number too.
   EXPECT_TRUE(QRegularExpression(QStringLiteral("<c r=\"A3\"[^>]* t=\"s\">")).match(sheet).hasMatch());

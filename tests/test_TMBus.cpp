@@ -176,15 +176,35 @@ TEST(TMBusDecode, RecordValues)
   } cases[] = {
       {"04 06 10 27 00 00", "10000"},
       {"0C 13 78 56 34 12", "12345678"},
-      {"01 13 80", "128"},          // 1 to 3 byte integers are unsigned
-      {"02 13 FF FF", "65535"},
-      {"03 13 FF FF FF", "16777215"},
-      {"04 13 FF FF FF FF", "-1"},  // 4 bytes are a signed pattern
+      // Integers of every width are signed (type B).
+      {"01 13 80", "-128"},
+      {"01 13 7F", "127"},
+      {"02 2B E2 FF", "-30"},           // power, W
+      {"02 13 FF 7F", "32767"},
+      {"03 FD 59 BE FF FF", "-66"},     // current, mA
+      {"03 13 FF FF 7F", "8388607"},
+      {"04 13 FF FF FF FF", "-1"},
+      // Dates, times and bit fields are patterns: their top bit is no sign.
+      {"02 6C FF FF", "65535"},
+      {"04 6D FF FF FF FF", "4294967295"},
+      {"84 40 6D 00 00 00 80", "2147483648"},
+      {"06 6D 00 00 00 00 00 80", "140737488355328"},
+      {"02 FD 17 00 80", "32768"},      // error flags
+      {"01 FD 1A 80", "128"},           // digital output
+      {"01 FD 1B FF", "255"},           // digital input
+      {"02 FD 18 FF FF", "-1"},         // the table's other codes are numbers
       {"05 13 00 00 C0 3F", "1.5"},
       {"05 13 CD CC CC 3D", "0.1"},  // shortest text that reads back as the same float
       {"09 13 99", "99"},
       {"0A 13 34 12", "1234"},
-      {"0B 61 18 00 F0", "1500018"},  // nibbles above 9 are used as they are, no sign
+      // An F as the top digit is the minus sign at every width; other nibbles above 9 are used
+      // as they are.
+      {"09 61 F8", "-8"},
+      {"0A 61 18 F0", "-18"},
+      {"0B 61 18 00 F0", "-18"},
+      {"0C 61 18 00 00 F0", "-18"},
+      {"0C 13 00 00 00 F1", "-1000000"},
+      {"0A 13 1A 0B", "1120"},
       {"00 13", "0"},
       {"06 13 01 00 00 00 00 00", "1"},
       {"06 13 00 10 A5 D4 E8 00", "1000000000000"},
@@ -219,6 +239,8 @@ TEST(TMBusDecode, NumberDecodersIgnoreBytesBeyondCountAndWidth)
   EXPECT_EQ(TMBus::DataBcdDecode(bytes, 5), 12345678);  // eight digits at most
   EXPECT_EQ(TMBus::DataBcdDecode(std::span(bytes).first(1), 4), 78);
   EXPECT_EQ(TMBus::DataIntDecode(bytes, 3), 0x345678);
+  EXPECT_EQ(TMBus::DataIntDecode(hex("E2 FF"), 2), -30);
+  EXPECT_EQ(TMBus::DataBcdDecode(hex("18 00 00 F0"), 4), 150000018);  // an identification number has no sign
   EXPECT_EQ(TMBus::DataIntDecode(bytes, 0), 0);
   EXPECT_EQ(TMBus::DataIntDecode(std::span(bytes).first(2), 4), 0x5678);
 }

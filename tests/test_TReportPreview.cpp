@@ -3,6 +3,7 @@
 
 #include "CounterRows.h"
 #include "ReportPagesView.h"
+#include "ReportPainter.h"
 #include "StoredMeter.h"
 #include "TMeterTreeModel.h"
 #include "TReportPreview.h"
@@ -18,6 +19,7 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPrinter>
 #include <QProcess>
 #include <QPointer>
@@ -254,6 +256,65 @@ TEST_F(ReportPreviewTest, PrintsEveryPageOnThePrinterChosenInTheDialog) {
   EXPECT_TRUE(text.contains(QStringLiteral("Стр. 2 из 2"))) << text.right(400).toStdString();   // the foot of the sheet
 }
 
+// What a page holding nothing but `item`, unframed, leaves on a screen of 96 dots to the inch at
+// `zoom`: the bounding box of its ink, and the item's cell, in the screen's pixels.
+struct Ink {
+  QRect ink;
+  QRect cell;
+};
+
+Ink inkOf(const PreparedReport &report, const PreparedReport::Item &item, qreal zoom) {
+  constexpr qreal ScreenDpi = 96;
+  constexpr int Margin = 20;   // room around the cell for text that would spill over
+  PreparedReport alone;
+  alone.fontFamily = report.fontFamily;
+  PreparedReport::Band band;
+  band.items << item;
+  band.items.front().style.frames = 0;
+  alone.pages = {PreparedReport::Page{{band}}};
+  const qreal dotsPerMm = ScreenDpi / 25.4 * zoom;
+  const QRect cell = QRectF(item.rect.topLeft() * dotsPerMm, item.rect.size() * dotsPerMm).toAlignedRect();
+  QImage image(cell.size() + QSize(2 * Margin, 2 * Margin), QImage::Format_RGB32);
+  image.setDotsPerMeterX(qRound(ScreenDpi / 0.0254));
+  image.setDotsPerMeterY(qRound(ScreenDpi / 0.0254));
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  painter.translate(Margin - cell.left(), Margin - cell.top());
+  ReportPainter::paintPage(painter, alone, 0, dotsPerMm);
+  painter.end();
+  QRect ink;
+  for (int y = 0; y < image.height(); ++y) {
+    const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+    for (int x = 0; x < image.width(); ++x)
+      if (line[x] != 0xFFFFFFFFu)
+        ink |= QRect(x, y, 1, 1);
+  }
+  return {ink, QRect(QPoint(Margin, Margin), cell.size())};
+}
+
+// Below 100 % each text shrinks with its cell: drawn whole at the zoom's size, inside the cell,
+// never cut down to it.
+TEST_F(ReportPreviewTest, EveryTextFitsItsCellAtEveryZoom) {
+  const PreparedReport &report = m_preview->Report();
+  int texts = 0;
+  for (const PreparedReport::Band &band : report.pages.front().bands)
+    for (const PreparedReport::Item &item : band.items) {
+      if (item.text.trimmed().isEmpty())
+        continue;
+      const QRect full = inkOf(report, item, 1.0).ink;
+      for (const qreal zoom : {0.74, 0.5, 0.25}) {
+        SCOPED_TRACE(QStringLiteral("\"%1\" at %2").arg(item.text).arg(zoom).toStdString());
+        const Ink shown = inkOf(report, item, zoom);
+        ASSERT_FALSE(shown.ink.isEmpty());
+        EXPECT_TRUE(shown.cell.adjusted(-1, -1, 1, 1).contains(shown.ink));
+        EXPECT_NEAR(shown.ink.width(), full.width() * zoom, 2.5) << "at 100 %: " << full.width();
+        EXPECT_NEAR(shown.ink.height(), full.height() * zoom, 2.5) << "at 100 %: " << full.height();
+      }
+      ++texts;
+    }
+  EXPECT_GT(texts, 50);
+}
+
 // Not a comparison: it proves the preview draws and leaves a picture to look at.
 TEST_F(ReportPreviewTest, Screenshot) {
   m_preview->resize(1000, 760);
@@ -263,6 +324,10 @@ TEST_F(ReportPreviewTest, Screenshot) {
   const QString file = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../zrv2reader-report-preview.png"));
   ASSERT_TRUE(m_preview->grab().save(file));
   EXPECT_GT(QFileInfo(file).size(), 10000);
+  m_preview->SetZoom(0.5);
+  const QString half = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../zrv2reader-report-preview-50.png"));
+  ASSERT_TRUE(m_preview->grab().save(half));
+  EXPECT_GT(QFileInfo(half).size(), 10000);
 }
 
 } // namespace

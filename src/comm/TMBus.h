@@ -78,7 +78,9 @@ public:
   // Splitting the user data into records and turning record data into numbers.
   void DataVariableParse(TDataVariable *data) const;
   int32_t DataFixedParse(TDataFixed *data) const;
+  // Unsigned digits (identification numbers); a record's BCD value takes its sign nibble instead.
   static int32_t DataBcdDecode(std::span<const uint8_t> bytes, int32_t count);
+  // Signed (type B) whatever the width.
   static int32_t DataIntDecode(std::span<const uint8_t> bytes, int32_t count);
   static float DataFloatDecode(std::span<const uint8_t, 4> bytes);
   // The value as decimal text; a null text when the coding carries no number (variable length,

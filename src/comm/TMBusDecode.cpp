@@ -88,29 +88,82 @@ void keepData(TDataRecord &rec, std::span<const uint8_t> field)
   std::copy_n(field.begin(), std::min(field.size(), size_t(TDataRecord::DataCapacity)), rec.data);
 }
 
-// A 48- or 64-bit integer: little-endian two's complement.
-int64_t signedInteger(std::span<const uint8_t> bytes)
+constexpr uint8_t VifDate = 0x6C;       // type G
+constexpr uint8_t VifDateTime = 0x6D;   // types F, I and J
+constexpr uint8_t VifFirstExtension = 0xFD;
+constexpr uint8_t VifeErrorFlags = 0x17;     // type D bit fields
+constexpr uint8_t VifeDigitalOutput = 0x1A;
+constexpr uint8_t VifeDigitalInput = 0x1B;
+
+// Dates, times and bit fields are bit patterns, not numbers of type B: a set top bit is no minus.
+bool carriesBitPattern(const TDataRecord &rec)
+{
+  const TValueInformationBlock &vib = rec.drh.vib;
+  const uint8_t vif = vib.vif & 0x7F;
+  if (vif == VifDate || vif == VifDateTime)
+    return true;
+  if (vib.vif != VifFirstExtension)
+    return false;
+  const uint8_t vife = vib.firstVife & 0x7F;
+  return vife == VifeErrorFlags || vife == VifeDigitalOutput || vife == VifeDigitalInput;
+}
+
+uint64_t littleEndian(std::span<const uint8_t> bytes)
 {
   uint64_t value = 0;
   for (size_t k = bytes.size(); k-- > 0;)
     value = value << 8 | bytes[k];
+  return value;
+}
+
+// Type B: little-endian two's complement of any width up to 64 bits.
+int64_t signedInteger(std::span<const uint8_t> bytes)
+{
+  uint64_t value = littleEndian(bytes);
   const size_t bits = bytes.size() * 8;
-  if (bits < 64 && (value >> (bits - 1) & 1))
+  if (bits > 0 && bits < 64 && (value >> (bits - 1) & 1))
     value |= ~uint64_t(0) << bits;
   return int64_t(value);
 }
 
-// Twelve BCD digits, least significant byte first. An F in the top digit marks the other eleven as
-// negative; any other nibble is used as it is, as the shorter BCD codings do.
-int64_t bcdTwelveDigits(std::span<const uint8_t, 6> bytes)
+// Type A, least significant byte first. An F in the top digit marks the other digits as negative;
+// any other nibble is used as it is.
+int64_t signedBcd(std::span<const uint8_t> bytes)
 {
-  const bool negative = (bytes[5] >> 4) == 0x0F;
+  if (bytes.empty())
+    return 0;
+  const size_t top = bytes.size() - 1;
+  const bool negative = (bytes[top] >> 4) == 0x0F;
   int64_t value = 0;
   for (size_t k = bytes.size(); k-- > 0;) {
-    const int high = k == 5 && negative ? 0 : bytes[k] >> 4;
+    const int high = k == top && negative ? 0 : bytes[k] >> 4;
     value = value * 100 + high * 10 + (bytes[k] & 0x0F);
   }
   return negative ? -value : value;
+}
+
+// The whole number of every coding but the real, variable length and special functions.
+int64_t wholeNumber(const TDataRecord &rec)
+{
+  const uint8_t coding = rec.drh.dib.dif & 0x0F;
+  const std::span<const uint8_t> field = std::span(rec.data).first(CodingLength[coding]);
+  switch (coding) {
+  case 1:
+  case 2:
+  case 3:
+  case 4:
+  case 6:
+  case 7:
+    return carriesBitPattern(rec) ? int64_t(littleEndian(field)) : signedInteger(field);
+  case 9:
+  case 10:
+  case 11:
+  case 12:
+  case 14:
+    return signedBcd(field);
+  default:
+    return 0;  // no data, selection for readout
+  }
 }
 
 // Shortest text that reads back as the same float, so nothing is lost on the way to a double.
@@ -217,6 +270,7 @@ int32_t TMBus::DataFixedParse(TDataFixed *data) const
 
 int32_t TMBus::DataBcdDecode(std::span<const uint8_t> bytes, int32_t count)
 {
+  // Plain digits without a sign, as identification numbers and the fixed structure's counters are.
   // Eight digits are all a 32-bit result can hold.
   const size_t n = std::min({size_t(std::max(count, 0)), bytes.size(), size_t(4)});
   uint32_t value = 0;
@@ -228,10 +282,7 @@ int32_t TMBus::DataBcdDecode(std::span<const uint8_t> bytes, int32_t count)
 int32_t TMBus::DataIntDecode(std::span<const uint8_t> bytes, int32_t count)
 {
   const size_t n = std::min({size_t(std::max(count, 0)), bytes.size(), size_t(4)});
-  uint32_t value = 0;
-  for (size_t k = n; k-- > 0;)
-    value = (value << 8) | bytes[k];
-  return int32_t(value);
+  return int32_t(signedInteger(bytes.first(n)));
 }
 
 float TMBus::DataFloatDecode(std::span<const uint8_t, 4> bytes)
@@ -244,33 +295,12 @@ float TMBus::DataFloatDecode(std::span<const uint8_t, 4> bytes)
 QString TMBus::DataRecordDecode(const TDataRecord &drecord)
 {
   const int coding = drecord.drh.dib.dif & 0x0F;
-  switch (coding) {
-  case 1:
-  case 2:
-  case 3:
-  case 4:
-    return QString::number(DataIntDecode(drecord.data, coding));
-  case 5: {
+  if (coding == 5) {
     const FloatText text = floatText(DataFloatDecode(std::span<const uint8_t, 4>(drecord.data, 4)));
     return QString::fromLatin1(text.text, qsizetype(text.length));
   }
-  case 6:
-  case 7:
-    return QString::number(signedInteger(std::span(drecord.data).first(CodingLength[coding])));
-  case 9:
-  case 10:
-  case 11:
-  case 12:
-    return QString::number(DataBcdDecode(drecord.data, coding - 8));
-  case 14:
-    return QString::number(bcdTwelveDigits(std::span(drecord.data).first<6>()));
-  case CodingVariableLength:
-  case CodingSpecialFunction:
-    // No number to give: a 0 here would be stored as a real reading.
-    return {};
-  default:
-    return QStringLiteral("0");
-  }
+  const TRecordNumber number = DataRecordNumber(drecord);
+  return number.present ? QString::number(number.integer) : QString();
 }
 
 QString TMBus::DataRecordValue(const TDataRecord &drecord)
@@ -280,48 +310,29 @@ QString TMBus::DataRecordValue(const TDataRecord &drecord)
 
 TRecordNumber TMBus::DataRecordNumber(const TDataRecord &drecord)
 {
-  const auto whole = [](int64_t value) { return TRecordNumber{true, value, double(value)}; };
   const int coding = drecord.drh.dib.dif & 0x0F;
-  switch (coding) {
-  case 1:
-  case 2:
-  case 3:
-  case 4:
-    return whole(DataIntDecode(drecord.data, coding));
-  case 5: {
-    // What the value's text reads as: a fraction or an exponent is no integer, and "-nan" is no
-    // number at all.
-    const float value = DataFloatDecode(std::span<const uint8_t, 4>(drecord.data, 4));
-    const FloatText text = floatText(value);
-    const char *end = text.text + text.length;
-    TRecordNumber number{true, 0, 0};
-    if (std::isnan(value)) {
-      number.real = std::signbit(value) ? 0.0 : std::numeric_limits<double>::quiet_NaN();
-      return number;
-    }
-    std::from_chars(text.text, end, number.real);
-    int64_t integer = 0;
-    const auto read = std::from_chars(text.text, end, integer);
-    if (read.ec == std::errc() && read.ptr == end)
-      number.integer = integer;
+  if (coding == CodingVariableLength || coding == CodingSpecialFunction)
+    return {};  // no number to give: a 0 here would be stored as a real reading
+  if (coding != 5) {
+    const int64_t value = wholeNumber(drecord);
+    return TRecordNumber{true, value, double(value)};
+  }
+  // What the real's text reads as: a fraction or an exponent is no integer, and "-nan" is no
+  // number at all.
+  const float value = DataFloatDecode(std::span<const uint8_t, 4>(drecord.data, 4));
+  const FloatText text = floatText(value);
+  const char *end = text.text + text.length;
+  TRecordNumber number{true, 0, 0};
+  if (std::isnan(value)) {
+    number.real = std::signbit(value) ? 0.0 : std::numeric_limits<double>::quiet_NaN();
     return number;
   }
-  case 6:
-  case 7:
-    return whole(signedInteger(std::span(drecord.data).first(CodingLength[coding])));
-  case 9:
-  case 10:
-  case 11:
-  case 12:
-    return whole(DataBcdDecode(drecord.data, coding - 8));
-  case 14:
-    return whole(bcdTwelveDigits(std::span(drecord.data).first<6>()));
-  case CodingVariableLength:
-  case CodingSpecialFunction:
-    return {};
-  default:
-    return whole(0);
-  }
+  std::from_chars(text.text, end, number.real);
+  int64_t integer = 0;
+  const auto read = std::from_chars(text.text, end, integer);
+  if (read.ec == std::errc() && read.ptr == end)
+    number.integer = integer;
+  return number;
 }
 
 QString TMBus::DataRecordUnit(const TDataRecord &drecord)

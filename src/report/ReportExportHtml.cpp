@@ -54,29 +54,37 @@ void ReportExporter::exportHtml(const PreparedReport &report, const QString &pat
   }
   colgroup += QStringLiteral("</colgroup>\n");
 
+  // One sheet per page, as on paper: the page box has the sheet's size with its margins inside,
+  // and printing puts it on a sheet of that size without margins of the browser's own. A sliver
+  // less than the sheet's height keeps rounding from spilling a page onto a second sheet. Text is
+  // never cut: a cell too narrow for a browser's font lets its text run on.
   QString html = QStringLiteral(
                      "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>%1</title>\n<style>\n"
+                     "@page{size:%8 %9;margin:0}\n"
                      "body{margin:0;font-family:'%2',sans-serif}\n"
-                     "table{table-layout:fixed;border-collapse:collapse;width:%3;margin:%7 0 0 %4}\n"
-                     "td{padding:%5 %6;overflow:hidden;white-space:nowrap}\n"
-                     ".break{page-break-after:always}\n"
+                     ".page{box-sizing:border-box;width:%8;height:%10;padding:%7 0 0 %4}\n"
+                     ".break{break-after:page}\n"
+                     "table{table-layout:fixed;border-collapse:collapse;width:%3}\n"
+                     "td{padding:%5 %6;white-space:nowrap;line-height:1.1}\n"
                      "</style></head><body>\n")
                      .arg(report.title.toHtmlEscaped(), report.fontFamily.toHtmlEscaped(), mm(tableWidth),
                           mm(grid.edges().value(0)), mm(PreparedReport::paddingY), mm(PreparedReport::paddingX),
-                          mm(report.margins.top()));
+                          mm(report.margins.top()), mm(report.sheetSize.width()), mm(report.sheetSize.height()))
+                     .arg(mm(report.sheetSize.height() - 0.5));
 
   int page = -1;
   qreal bottom = 0;
   for (const ReportGrid::Row &row : grid.rows()) {
     if (row.page != page) {
       if (page >= 0) {
-        html += QStringLiteral("</table>\n<div class=\"break\"></div>\n");
+        html += QStringLiteral("</table></div>\n");
         if (progress)
           progress(page + 1, int(report.pages.size()));
       }
       page = row.page;
       bottom = report.margins.top();
-      html += QStringLiteral("<table>") + colgroup;
+      const bool last = page == report.pages.size() - 1;
+      html += QStringLiteral("<div class=\"page%1\"><table>").arg(last ? QString() : QStringLiteral(" break")) + colgroup;
     }
     // Space that the page keeps between bands (above the footer) stays space.
     if (row.top - bottom > 0.5)
@@ -97,7 +105,7 @@ void ReportExporter::exportHtml(const PreparedReport &report, const QString &pat
     bottom = row.top + row.height;
   }
   if (page >= 0)
-    html += QStringLiteral("</table>\n");
+    html += QStringLiteral("</table></div>\n");
   html += QStringLiteral("</body></html>\n");
 
   QSaveFile file(path);

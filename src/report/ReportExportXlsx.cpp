@@ -5,15 +5,17 @@
 #include "ReportGrid.h"
 
 #include <QHash>
+#include <vector>
 #include <xlsxwriter.h>
 
 namespace {
 
-using BandKind = ReportTemplate::BandKind;
-
-
-// Column widths are counted in digits of the default font (7 pixels at 96 dpi, plus 5).
-double columnWidth(qreal mm) { return std::max(0.0, (mm * 96 / 25.4 - 5) / 7); }
+// Column widths are counted in digits of the default font: 7 pixels at 96 dpi plus 5 of padding,
+// and below one digit 12 pixels to the digit.
+double columnWidth(qreal mm) {
+  const double pixels = mm * 96 / 25.4;
+  return pixels < 12 ? pixels / 12 : (pixels - 5) / 7;
+}
 double points(qreal mm) { return mm * 72 / 25.4; }
 
 class Formats {
@@ -80,20 +82,30 @@ void ReportExporter::exportXlsx(const PreparedReport &report, const QString &pat
   const auto inches = [](qreal mm) { return mm / 25.4; };
   worksheet_set_margins(sheet, inches(report.margins.left()), inches(report.margins.right()),
                         inches(report.margins.top()), inches(report.margins.bottom()));
-  worksheet_fit_to_pages(sheet, 1, 0);
+  // No fitting to the paper: a fitted sheet ignores its page breaks. The columns are as wide as
+  // on the pages, but spreadsheet programs measure them in digits of their own default font
+  // (LibreOffice with Carlito prints them about 6 % wider); at 90 % the rightmost column stays on
+  // its paper.
+  worksheet_set_print_scale(sheet, 90);
   for (int c = 0; c < grid.columnCount(); ++c)
     worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), columnWidth(grid.columnWidth(c)), nullptr);
 
+  // Every page as laid out: its header, rows and footer, the space kept above the footer, and a
+  // page break before the next page.
   lxw_row_t row = 0;
-  int headerFirst = -1, headerLast = -1;
+  std::vector<lxw_row_t> breaks;
+  int page = -1;
+  qreal bottom = 0;
   for (const ReportGrid::Row &gridRow : grid.rows()) {
-    // One sheet has one column header, printed again on every sheet page, and no page numbers.
-    if (gridRow.band == BandKind::PageFooter || (gridRow.band == BandKind::PageHeader && gridRow.page > 0))
-      continue;
-    if (gridRow.band == BandKind::PageHeader) {
-      headerFirst = headerFirst < 0 ? int(row) : headerFirst;
-      headerLast = int(row);
+    if (gridRow.page != page) {
+      if (page >= 0)
+        breaks.push_back(row);
+      page = gridRow.page;
+      bottom = report.margins.top();
     }
+    if (gridRow.top - bottom > 0.5)
+      worksheet_set_row(sheet, row++, points(gridRow.top - bottom), nullptr);
+    bottom = gridRow.top + gridRow.height;
     worksheet_set_row(sheet, row, points(gridRow.height), nullptr);
     for (const ReportGrid::Cell &cell : gridRow.cells) {
       const PreparedReport::Item &item = *cell.item;
@@ -112,8 +124,12 @@ void ReportExporter::exportXlsx(const PreparedReport &report, const QString &pat
     }
     ++row;
   }
-  if (headerFirst >= 0)
-    worksheet_repeat_rows(sheet, lxw_row_t(headerFirst), lxw_row_t(headerLast));
+  // The list ends with a zero; the writer takes at most 1023 breaks.
+  if (breaks.size() > 1023)
+    breaks.resize(1023);
+  breaks.push_back(0);
+  if (breaks.size() > 1)
+    worksheet_set_h_pagebreaks(sheet, breaks.data());
 
   const lxw_error error = workbook_close(workbook);
   if (error != LXW_NO_ERROR)

@@ -18,27 +18,16 @@ QList<qreal> merged(QList<qreal> edges) {
 } // namespace
 
 ReportGrid::ReportGrid(const PreparedReport &report) {
-  QList<qreal> columns, all;
+  QList<qreal> edges;
   for (const PreparedReport::Page &page : report.pages)
     for (const PreparedReport::Band &band : page.bands)
-      for (const PreparedReport::Item &item : band.items) {
-        all << item.rect.left() << item.rect.right();
-        if (band.kind == ReportTemplate::BandKind::Data || band.kind == ReportTemplate::BandKind::PageHeader)
-          columns << item.rect.left() << item.rect.right();
-      }
-  if (columns.isEmpty())
-    columns = all;
-  m_edges = merged(columns);
-  QList<qreal> missing;
-  build(report, &missing);
-  if (!missing.isEmpty()) {
-    m_edges = merged(columns + missing);
-    m_rows.clear();
-    build(report, nullptr);
-  }
+      for (const PreparedReport::Item &item : band.items)
+        edges << item.rect.left() << item.rect.right();
+  m_edges = merged(edges);
+  build(report);
 }
 
-void ReportGrid::build(const PreparedReport &report, QList<qreal> *missing) {
+void ReportGrid::build(const PreparedReport &report) {
   for (int pageIndex = 0; pageIndex < report.pages.size(); ++pageIndex)
     for (const PreparedReport::Band &band : report.pages[pageIndex].bands) {
       // Items by their top, rounded so that hand-placed neighbours share a row.
@@ -54,12 +43,7 @@ void ReportGrid::build(const PreparedReport &report, QList<qreal> *missing) {
         int free = 0;   // the first column no cell of the row covers yet
         for (const PreparedReport::Item *item : items) {
           const int first = edgeIndex(item->rect.left());
-          int last = edgeIndex(item->rect.right());
-          if (missing && (last <= first || first < free)) {
-            *missing << item->rect.left() << item->rect.right();
-            continue;
-          }
-          last = std::max(last, first + 1);
+          const int last = std::max(edgeIndex(item->rect.right()), first + 1);
           if (first < free)
             continue;   // overlaps its left neighbour: a table cannot show both
           row.cells << Cell{first, last - first, item};

@@ -1,9 +1,8 @@
 #pragma once
 // The prepared pages as one table, for the formats that flow text in tables (HTML, RTF,
-// spreadsheets). The columns are those of the data band and the page header, so that each value
-// of a record gets a cell of its own; the items of other bands span the columns nearest to their
-// edges, and get edges of their own only where they would otherwise share or lose a cell. Every
-// distinct item top within a band starts a row.
+// spreadsheets). Every item's left and right edge is a column edge, so that each item spans
+// exactly its own width and every table of the pages keeps its own column widths; edges closer
+// than half a millimetre are one. Every distinct item top within a band starts a row.
 
 #include "PreparedReport.h"
 
@@ -33,8 +32,7 @@ public:
   const QList<Row> &rows() const { return m_rows; }
 
 private:
-  // Fills the rows; with `missing`, collects the edges of items that found no cell of their own.
-  void build(const PreparedReport &report, QList<qreal> *missing);
+  void build(const PreparedReport &report);
   int edgeIndex(qreal x) const;
 
   QList<qreal> m_edges;

@@ -7,10 +7,16 @@
 #include <algorithm>
 
 void ReportPainter::paintPage(QPainter &painter, const PreparedReport &report, qsizetype index, qreal dotsPerMm) {
-  const auto toDevice = [dotsPerMm](const QRectF &mm) {
-    return QRectF(mm.topLeft() * dotsPerMm, mm.size() * dotsPerMm);
+  // Fonts are sized in points, which the device turns into pixels at its own resolution. A page
+  // drawn at another scale (a zoomed preview, a sheet fitted into a printable area) is painted at
+  // the device's resolution through a scaled painter, so that its texts shrink with their cells.
+  const qreal deviceDotsPerMm = painter.device()->logicalDpiY() / 25.4;
+  const qreal scale = dotsPerMm / deviceDotsPerMm;
+  const auto toDevice = [deviceDotsPerMm](const QRectF &mm) {
+    return QRectF(mm.topLeft() * deviceDotsPerMm, mm.size() * deviceDotsPerMm);
   };
   painter.save();
+  painter.scale(scale, scale);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::TextAntialiasing);
   for (const PreparedReport::Band &band : report.pages.at(index).bands)
@@ -18,7 +24,8 @@ void ReportPainter::paintPage(QPainter &painter, const PreparedReport &report, q
       const QRectF cell = toDevice(item.rect);
       const ReportTemplate::Style &style = item.style;
       if (style.frames) {
-        QPen pen(Qt::black, std::max(style.frameWidth * dotsPerMm, 1.0));
+        // At least one pixel of the device, whatever the scale.
+        QPen pen(Qt::black, std::max(style.frameWidth * deviceDotsPerMm, 1.0 / scale));
         pen.setCapStyle(Qt::SquareCap);
         painter.setPen(pen);
         if (style.frames & ReportTemplate::FrameLeft)
