@@ -35,12 +35,13 @@ QString refusalOf(const QString &path, const QString &lockFolder) {
   }
 }
 
-TEST(DatabaseFileGuard, OneLockTableSharesTheFileAnotherWaitsUntilItIsFree) {
+TEST(DatabaseFileGuard, OneLockTableSharesTheFileAnotherIsRefusedUntilItIsFree) {
   test::TempDatabase temp;
   const QString path = temp.settings().path;
   QTemporaryDir folders;
   const QString first = folders.filePath(QStringLiteral("first"));
   const QString second = folders.filePath(QStringLiteral("second"));
+  const qint64 size = QFileInfo(path).size();
 
   auto held = std::make_unique<DatabaseFileGuard>(path, first);
   auto alsoHeld = std::make_unique<DatabaseFileGuard>(path, first);
@@ -54,8 +55,8 @@ TEST(DatabaseFileGuard, OneLockTableSharesTheFileAnotherWaitsUntilItIsFree) {
   EXPECT_FALSE(refusalOf(path, second).isEmpty()) << "the second holder of the first table was forgotten";
   alsoHeld.reset();
   EXPECT_EQ(refusalOf(path, second), QString());
-  // The locks lie beyond the file's end and leave its content alone.
-  EXPECT_EQ(QFileInfo(path).size() % 8192, 0);
+  // The locks lie beyond the file's end and do not grow it.
+  EXPECT_EQ(QFileInfo(path).size(), size);
 }
 
 // A missing file is the engine's to report; a guard over nothing refuses nobody.
