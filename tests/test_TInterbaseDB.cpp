@@ -10,7 +10,10 @@
 #include <QTemporaryDir>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <functional>
+#include <optional>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -274,11 +277,14 @@ TEST(TInterbaseDB, CreateLeavesNothingWhenItFailsOrIsStopped) {
 }
 
 // The engine's default lock folder is shared by every user and belongs to whoever made it first;
-// each user gets one of their own, and a lock folder that cannot be used says what to do.
+// each user gets one of their own, the same whatever the TMPDIR of the session, and a lock folder
+// that cannot be used says what to do.
 TEST(TInterbaseDB, EachUserHasALockFolderOfTheirOwn) {
   QTemporaryDir temp;
-  const QString lock = temp.filePath(QStringLiteral("zrv2-firebird-%1/lock").arg(getuid()));
-  const auto init = [&](const QString &name, const QString &lockVariable) {
+  QFile::setPermissions(temp.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                         QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
+  const auto lockOf = [](uid_t user) { return QStringLiteral("/tmp/zrv2-firebird-%1/lock").arg(user); };
+  const auto init = [&](const QString &name, const QString &lockVariable, std::optional<uid_t> asUser = {}) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("FIREBIRD"));
     environment.remove(QStringLiteral("FIREBIRD_LOCK"));
@@ -287,32 +293,48 @@ TEST(TInterbaseDB, EachUserHasALockFolderOfTheirOwn) {
       environment.insert(QStringLiteral("FIREBIRD_LOCK"), lockVariable);
     QProcess cli;
     cli.setProcessEnvironment(environment);
-    cli.start(test::programPath(QStringLiteral("zrv2cli")),
-              {QStringLiteral("--database"), temp.filePath(name), QStringLiteral("init")});
+    const QStringList args = {QStringLiteral("--database"), temp.filePath(name), QStringLiteral("init")};
+    if (asUser)
+      cli.start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=%1").arg(*asUser),
+                                                       QStringLiteral("--regid=%1").arg(*asUser), QStringLiteral("--clear-groups"),
+                                                       test::programPath(QStringLiteral("zrv2cli"))} +
+                                               args);
+    else
+      cli.start(test::programPath(QStringLiteral("zrv2cli")), args);
     EXPECT_TRUE(cli.waitForFinished(60000));
     return std::pair(cli.exitCode(), QString::fromLocal8Bit(cli.readAllStandardError()));
+  };
+  const auto expectUnusable = [&](const std::pair<int, QString> &run, const QString &lock) {
+    const auto &[exitCode, err] = run;
+    EXPECT_NE(exitCode, 0);
+    EXPECT_EQ(err.count(QLatin1Char('\n')), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("lock folder ") + lock)) << err.toStdString();
+    EXPECT_TRUE(err.contains(QLatin1String("set FIREBIRD_LOCK"))) << err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(temp.filePath(QStringLiteral("b.hdb"))));
   };
 
   const auto [created, createdErr] = init(QStringLiteral("a.hdb"), {});
   EXPECT_EQ(created, 0) << createdErr.toStdString();
-  EXPECT_FALSE(QDir(lock).entryList(QDir::Files | QDir::Hidden).isEmpty()) << "no lock files in " << lock.toStdString();
+  EXPECT_FALSE(QDir(lockOf(getuid())).entryList(QDir::Files | QDir::Hidden).isEmpty()) << "no lock files in " << lockOf(getuid()).toStdString();
+  EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("a.hdb")});
 
   // Whoever runs as root cannot be shut out by permissions, so a plain file stands in for a
   // folder that belongs to someone else.
   const QString notAFolder = temp.filePath(QStringLiteral("not-a-folder"));
   QFile(notAFolder).open(QIODevice::WriteOnly);
-  for (const QString &variable : {notAFolder, QString()}) {
-    if (variable.isEmpty()) {
-      QDir(lock).removeRecursively();
-      QFile::copy(notAFolder, lock);
-    }
-    const auto [exitCode, err] = init(QStringLiteral("b.hdb"), variable);
-    EXPECT_NE(exitCode, 0);
-    EXPECT_EQ(err.count(QLatin1Char('\n')), 1) << err.toStdString();
-    EXPECT_TRUE(err.contains(QStringLiteral("lock folder ") + (variable.isEmpty() ? lock : variable))) << err.toStdString();
-    EXPECT_TRUE(err.contains(QLatin1String("set FIREBIRD_LOCK"))) << err.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(temp.filePath(QStringLiteral("b.hdb"))));
-  }
+  expectUnusable(init(QStringLiteral("b.hdb"), notAFolder), notAFolder);
+
+  // The user's own folder broken: a user of its own, so that no other program loses its folder.
+  if (geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+    return;
+  const uid_t stranger = 3000000000u + uid_t(getpid());
+  const QString root = QFileInfo(lockOf(stranger)).path();
+  const auto removeRoot = qScopeGuard([&] { QDir(root).removeRecursively(); });
+  ASSERT_TRUE(QDir().mkpath(root));
+  ASSERT_TRUE(QFile::copy(notAFolder, lockOf(stranger)));
+  for (const QString &path : {root, lockOf(stranger)})
+    ASSERT_EQ(chown(QFile::encodeName(path).constData(), stranger, stranger), 0);
+  expectUnusable(init(QStringLiteral("b.hdb"), {}, stranger), lockOf(stranger));
 }
 
 // The windows and a scheduled zrv2cli use one file at the same time: while this process holds

@@ -2,6 +2,7 @@
 // requests, adding meters, languages, help, the event log display, and a screenshot to look at.
 
 #include "CounterRows.h"
+#include "DatabaseFileGuard.h"
 #include "DatabaseSettings.h"
 #include "ModemRows.h"
 #include "Options.h"
@@ -46,6 +47,7 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -232,6 +234,22 @@ TEST_F(MainWindowTest, WithoutItsDatabaseTheWindowOpensEmptyAndSaysWhyAndHow) {
   EXPECT_FALSE(create->isVisibleTo(&window));
   window.AddCounter();
   EXPECT_EQ(window.Tree()->rowCount(), 1);
+}
+
+// A file that an engine of another lock table has open is not opened beside it: the log says
+// why and what to do, and the window stays without a database.
+TEST_F(MainWindowTest, ADatabaseHeldByAnotherLockTableIsRefusedWithTheReason) {
+  QTemporaryDir otherLocks;
+  const DatabaseFileGuard foreign(m_temp.settings().path, otherLocks.path());
+  TZRV2Reader &window = start();
+
+  EXPECT_EQ(window.DataBase(), nullptr);
+  const QStringList log = shownLog();
+  ASSERT_EQ(log.size(), 1);
+  EXPECT_TRUE(log[0].contains(m_temp.settings().path) && log[0].contains(QLatin1String("FIREBIRD_LOCK")) &&
+              log[0].contains(QLatin1String("--database host:")))
+      << log[0].toStdString();
+  EXPECT_TRUE(window.findChild<QPushButton *>(QStringLiteral("CreateDataBase"))->isVisibleTo(&window));
 }
 
 // A missing default database is offered for creation where it would live; Cancel leaves the

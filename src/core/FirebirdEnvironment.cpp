@@ -10,12 +10,6 @@
 
 namespace {
 
-QString unusableLockFolderText(const QString &folder) {
-  return QStringLiteral("the Firebird lock folder %1 cannot be used; make it a folder you may write to, remove it, "
-                        "or set FIREBIRD_LOCK to a folder of your own")
-      .arg(folder);
-}
-
 const char *const kConfiguration =
     "# Written by the heat-meter reader: lets several of its processes share one database file.\n"
     "ServerMode = SuperClassic\n"
@@ -36,7 +30,8 @@ QString prepare() {
   if (systemRoot.isEmpty())
     return QStringLiteral("the Firebird engine is not installed (run scripts/setup)");
 
-  const QString root = QDir::temp().filePath(QStringLiteral("zrv2-firebird-%1").arg(getuid()));
+  // Not QDir::temp(): two sessions of one user with different TMPDIRs would get two lock tables.
+  const QString root = QStringLiteral("/tmp/zrv2-firebird-%1").arg(getuid());
   if (!QDir().mkpath(root))
     return QStringLiteral("cannot create the folder %1").arg(root);
   if (QFileInfo(root).ownerId() != getuid())
@@ -57,7 +52,7 @@ QString prepare() {
   if (qEnvironmentVariableIsEmpty("FIREBIRD_LOCK")) {
     const QString lock = root + QStringLiteral("/lock");
     if (!QDir().mkpath(lock) || !QFileInfo(lock).isDir() || !QFileInfo(lock).isWritable())
-      return unusableLockFolderText(lock);
+      return UnusableLockFolderText(lock);
     qputenv("FIREBIRD_LOCK", QFile::encodeName(lock));
   }
   qputenv("FIREBIRD", QFile::encodeName(root));
@@ -80,12 +75,21 @@ QString SystemFirebirdRoot() {
   return {};
 }
 
+QString FirebirdLockFolder() {
+  const QByteArray lock = qgetenv("FIREBIRD_LOCK");
+  return lock.isEmpty() ? QStringLiteral("/tmp/firebird") : QFile::decodeName(lock);
+}
+
+QString UnusableLockFolderText(const QString &folder) {
+  return QStringLiteral("the Firebird lock folder %1 cannot be used; make it a folder you may write to, remove it, "
+                        "or set FIREBIRD_LOCK to a folder of your own")
+      .arg(folder);
+}
+
 QString ExplainEngineFailure(const QString &message) {
   if (!message.contains(QLatin1String("operating system directive access failed")))
     return message;
-  const QByteArray lock = qgetenv("FIREBIRD_LOCK");
-  return unusableLockFolderText(lock.isEmpty() ? QStringLiteral("/tmp/firebird") : QFile::decodeName(lock)) +
-         QStringLiteral(" (") + message + QLatin1Char(')');
+  return UnusableLockFolderText(FirebirdLockFolder()) + QStringLiteral(" (") + message + QLatin1Char(')');
 }
 
 QString PrepareFirebirdEnvironment() {

@@ -1,6 +1,7 @@
 #include "TInterbaseDB.h"
 
 #include "DatabaseError.h"
+#include "DatabaseFileGuard.h"
 #include "FirebirdEnvironment.h"
 
 #include <QAtomicInt>
@@ -32,6 +33,8 @@ TInterbaseDB::TInterbaseDB(const DatabaseSettings &settings) : m_path(settings.p
     throw DatabaseError(environment);
   if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QIBASE")))
     throw DatabaseError(QStringLiteral("the Firebird driver of Qt is not installed (run scripts/setup)"));
+  if (!IsServerPath(settings.path))
+    m_guard = std::make_unique<DatabaseFileGuard>(settings.path, FirebirdLockFolder());
 
   static QAtomicInt counter;
   m_connectionName = QStringLiteral("zrv2-%1").arg(counter.fetchAndAddRelaxed(1));

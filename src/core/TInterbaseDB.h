@@ -1,6 +1,6 @@
 #pragma once
-// TCounterDB over QtSql's Firebird driver. A plain path opens the file with the embedded engine;
-// host:/path reaches a Firebird server.
+// TCounterDB over QtSql's Firebird driver. A plain path opens the file with the embedded engine,
+// guarded against engines of other lock tables; host:/path reaches a Firebird server.
 
 #include "DatabaseSettings.h"
 #include "TCounterDB.h"
@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
+
+class DatabaseFileGuard;
 
 class TInterbaseDB : public TCounterDB {
 public:
@@ -49,6 +51,8 @@ private:
 
   QString m_connectionName;
   QString m_path;
+  // Held from before the engine attaches until the connection is closed.
+  std::unique_ptr<DatabaseFileGuard> m_guard;
   std::unique_ptr<TIBSQL> m_cursor;
   bool m_batch = false;
   // Firebird binds a prepared statement to its transaction: these live as long as the batch.
