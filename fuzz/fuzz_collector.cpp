@@ -6,10 +6,9 @@
 // the collector falls silent once (the read that reaches it ends there); then the stream the
 // collector sends: the answer to the dump command, the dump's blocks, the closing answer.
 
-#include "FuzzSupport.h"
+#include "FuzzCheck.h"
 #include "TVadiRerori.h"
 
-#include <QCoreApplication>
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -63,11 +62,6 @@ public:
 };
 
 } // namespace
-
-extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
-  MakeApplication<QCoreApplication>(argc, argv);
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
   if (size == 0)

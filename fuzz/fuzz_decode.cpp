@@ -1,20 +1,14 @@
 // Arbitrary user data (what follows the CI field of an answer) through the record walk and into a
 // reading, as the heat calculator reader decodes every answer it receives.
 
-#include "FuzzSupport.h"
+#include "FuzzCheck.h"
 #include "TMBus.h"
 #include "TZrv2K.h"
 
-#include <QCoreApplication>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
-
-extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
-  MakeApplication<QCoreApplication>(argc, argv);
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
   static TZrv2K reader(TAbstructCounter::nkDataBase);

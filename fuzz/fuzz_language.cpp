@@ -1,11 +1,10 @@
 // A language file's bytes through the language manager: the scan of the folder that names the
 // file, the load of the language it names, lookups, and the menu item that chooses it.
 
-#include "FuzzSupport.h"
+#include "FuzzCheck.h"
 #include "Options.h"
 #include "TLanguageManager.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstddef>
@@ -25,11 +24,6 @@ public:
 };
 
 } // namespace
-
-extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
-  MakeApplication<QCoreApplication>(argc, argv);
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
   static const QTemporaryDir folder;

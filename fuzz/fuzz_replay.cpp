@@ -7,12 +7,11 @@
 // hands them over) or one by one; the rest is the dump.
 
 #include "DumpFrames.h"
-#include "FuzzSupport.h"
+#include "FuzzCheck.h"
 #include "Options.h"
 #include "SerialNumber.h"
 #include "TZrv2K.h"
 
-#include <QCoreApplication>
 #include <cstddef>
 #include <cstdint>
 
@@ -80,11 +79,6 @@ RunResult replayRun(const QByteArray &dump, int64_t start, bool batches) {
 }
 
 } // namespace
-
-extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
-  MakeApplication<QCoreApplication>(argc, argv);
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
   if (size == 0)

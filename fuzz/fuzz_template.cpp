@@ -2,13 +2,12 @@
 // statement: datasets with every field the template names, a data band of many rows with long
 // texts to wrap, pages broken as a real statement's are.
 
-#include "FuzzSupport.h"
+#include "FuzzCheck.h"
 #include "ReportError.h"
 #include "ReportMemoryDataset.h"
 #include "ReportRenderer.h"
 #include "ReportTemplate.h"
 
-#include <QGuiApplication>
 #include <QMap>
 #include <cstddef>
 #include <cstdint>
@@ -26,12 +25,6 @@ QVariant valueOf(const QString &field, int row) {
 }
 
 } // namespace
-
-extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  MakeApplication<QGuiApplication>(argc, argv);
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
   ReportTemplate report;
