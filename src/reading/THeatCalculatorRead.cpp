@@ -110,6 +110,7 @@ bool THeatCalculatorRead::ReadData() {
   ReadingActive = true;
 
   auto *reader = new TZrv2K(TAbstructCounter::LineKindFor(FData->LineType));
+  QDateTime storedAhead;
   reader->SetCDataCopy(*FData);
   reader->SetTimeScale(m_timeScale);
   try {
@@ -136,8 +137,7 @@ bool THeatCalculatorRead::ReadData() {
     reader->SetOnTerminate([this](TAbstructCounter *finished) { TerminateRead(finished); });
     const QDateTime now = WallClockNow();
     const QDateTime lastDate = ResumeDate(FDataBase, FData->ID, now);
-    if (const QDateTime ahead = NewestStampAhead(FDataBase, FData->ID, now); ahead.isValid())
-      tellClockAhead(ahead);
+    storedAhead = NewestStampAhead(FDataBase, FData->ID, now);
     reader->SetLastDate(lastDate);
     markArchivesUnfinished(lastDate);
   } catch (...) {
@@ -151,6 +151,8 @@ bool THeatCalculatorRead::ReadData() {
   reader->ReadAllData();
   m_readTimer.start();
   emit readStarted();
+  if (storedAhead.isValid())
+    tellClockAhead(storedAhead);
   return true;
 }
 
