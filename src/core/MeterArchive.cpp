@@ -118,18 +118,26 @@ QDateTime NewestStampAhead(TCounterDB &db, int64_t meterId, const QDateTime &now
   return newest;
 }
 
+namespace {
+
+QString forgetStatement(int64_t meterId, uint16_t tableType) {
+  return QStringLiteral("DELETE FROM CPARAM") % unfinishedWhere(meterId, tableType) % QStringLiteral(";");
+}
+
+} // namespace
+
 void RememberUnfinishedArchive(TCounterDB &db, int64_t meterId, uint16_t tableType, const QDateTime &wantedFrom) {
   // The read starts from the resume date, which already went back to any earlier mark, so this
-  // mark replaces it.
-  ForgetUnfinishedArchive(db, meterId, tableType);
-  db.UpdateIBQuery(QStringLiteral("INSERT INTO CPARAM (CID, PNAME, PVALUE) VALUES (") % QString::number(meterId) %
-                   QStringLiteral(", ") % SqlQuote(unfinishedName(tableType)) % QStringLiteral(", ") %
-                   SqlQuote(wantedFrom.isValid() ? wantedFrom.toString(UnfinishedFormat) : QString()) %
-                   QStringLiteral(");"));
+  // mark replaces it; in one step, so that dying in between cannot leave neither.
+  db.UpdateAllOrNothing({forgetStatement(meterId, tableType),
+                         QStringLiteral("INSERT INTO CPARAM (CID, PNAME, PVALUE) VALUES (") % QString::number(meterId) %
+                             QStringLiteral(", ") % SqlQuote(unfinishedName(tableType)) % QStringLiteral(", ") %
+                             SqlQuote(wantedFrom.isValid() ? wantedFrom.toString(UnfinishedFormat) : QString()) %
+                             QStringLiteral(");")});
 }
 
 void ForgetUnfinishedArchive(TCounterDB &db, int64_t meterId, uint16_t tableType) {
-  db.UpdateIBQuery(QStringLiteral("DELETE FROM CPARAM") % unfinishedWhere(meterId, tableType) % QStringLiteral(";"));
+  db.UpdateIBQuery(forgetStatement(meterId, tableType));
 }
 
 void DelData(TCounterDB &db, int64_t meterId, const QDate &delDate) {
