@@ -222,6 +222,19 @@ TEST_F(ReadJobTest, AMeterWhoseClockRanAheadIsReadAgainOnceItsClockIsRight) {
   EXPECT_EQ(toldOfTheClock(), 2) << "the rows still stored ahead";
 }
 
+// A meter whose clock was set back dates its current values before its newest stored archive
+// rows; they are stored all the same (the archives have nothing new to give).
+TEST_F(ReadJobTest, CurrentValuesAreStoredWhateverTheArchivesHold) {
+  {
+    auto sim = simulate(QStringLiteral("2026-03-12T12:00"));
+    ASSERT_TRUE(read());
+  }
+  auto sim = simulate(QStringLiteral("2026-03-10T12:00"));
+  ASSERT_TRUE(read());
+  EXPECT_EQ(stamps("ZRV2REALDATA"), (QList<QDateTime>{at(10, 12), at(12, 12)}));
+  EXPECT_EQ(stamps("ZRV2DAYSDATA").size(), 5);
+}
+
 // Storing fails from one hourly record on, as on a full disk where no write succeeds any more:
 // the read fails, its marks stay, and once there is room the next read stores every record,
 // those older than the newest stored day included.
