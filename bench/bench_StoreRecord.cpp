@@ -4,6 +4,7 @@
 
 #include "DatabaseCreation.h"
 #include "FieldCatalogue.h"
+#include "InsertedKey.h"
 #include "Options.h"
 #include "RecordStore.h"
 #include "TInterbaseDB.h"
@@ -29,7 +30,9 @@ struct Fixture {
   Fixture() {
     CreateDatabase(settings, QStringLiteral(ZRV2_SOURCE_DIR "/resources/create_database.sql"));
     db = std::make_unique<TInterbaseDB>(settings);
-    meter.ID = 1;
+    // The store refuses records of a meter without its row.
+    meter.ID = InsertReturningId(*db, QStringLiteral("INSERT INTO COUNTER (NAME, NODE, NUMBER, ADDRESS, TYPE) "
+                                                     "VALUES ('bench', 0, '12345678', 1, 5)"));
     meter.number = QStringLiteral("12345678");
     units.fill(0x06);
     columns.Add();   // the meter's columns are known: no FIELDINFO rows per record

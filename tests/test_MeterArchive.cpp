@@ -5,6 +5,8 @@
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -87,6 +89,37 @@ TEST_F(ResumeDateTest, ACutReadIsReadAgainFromWhereItStarted) {
   EXPECT_FALSE(ResumeDate(db, 1).isValid());
   ForgetUnfinishedArchive(db, 1, tblDays);
   EXPECT_EQ(ResumeDate(db, 1), at(3, 12));
+}
+
+// Rows and marks dated more than a day after the clock come from a meter whose clock ran ahead:
+// they set no resume point, so reads after the clock was set right store again.
+TEST_F(ResumeDateTest, StampsAheadOfTheClockSetNoResumePoint) {
+  const QDateTime now = at(3, 12, 10);
+  const struct {
+    const char *what;
+    std::vector<QDateTime> days, hours;
+    std::optional<QDateTime> mark;   // of the hourly archive
+    QDateTime expected, newestAhead;
+  } cases[] = {
+      {"only rows ahead", {QDateTime(QDate(2030, 3, 12), QTime(0, 0), Qt::UTC)},
+       {QDateTime(QDate(2030, 3, 12), QTime(9, 0), Qt::UTC)}, {}, QDateTime(),
+       QDateTime(QDate(2030, 3, 12), QTime(9, 0), Qt::UTC)},
+      {"rows ahead above a gap", {at(3, 8), at(3, 9), at(3, 11), at(4, 20)}, {}, {}, at(3, 9), at(4, 20)},
+      {"a day ahead is still the clock's", {}, {at(3, 13, 9), at(3, 13, 10)}, {}, at(3, 13, 10), QDateTime()},
+      {"a mark made while the clock ran ahead", {at(3, 11), at(3, 12)}, {}, at(5, 1), at(3, 12), QDateTime()},
+  };
+  int64_t meter = 200;
+  for (const auto &c : cases) {
+    ++meter;
+    for (const QDateTime &day : c.days)
+      addRow(db, "ZRV2DAYSDATA", meter, day);
+    for (const QDateTime &hour : c.hours)
+      addRow(db, "ZRV2HOURSDATA", meter, hour);
+    if (c.mark)
+      RememberUnfinishedArchive(db, meter, tblHours, *c.mark);
+    EXPECT_EQ(ResumeDate(db, meter, now), c.expected) << c.what;
+    EXPECT_EQ(NewestStampAhead(db, meter, now), c.newestAhead) << c.what;
+  }
 }
 
 TEST(DelData, KeepsTheCutOffDayAndLater) {

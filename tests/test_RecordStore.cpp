@@ -209,9 +209,11 @@ TEST_F(StoreTest, ANumberThatIsNoIntegerStopsTheStoreNamingTheMeter) {
   EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ZRV2REALDATA")), 0);
 }
 
-// Another user of the file changes the meter's row (as "meter set" does) and keeps the change
-// uncommitted until our update of the same row is waiting for it; then it commits.
-void holdMeterRowUntilAnUpdateWaits(const DatabaseSettings &settings, std::promise<void> &held) {
+// Another user of the file changes the meter's row (as "meter set" or "meter delete" do) and keeps
+// the change uncommitted until our statement that begins with `waiter` is waiting for it; then it
+// commits.
+void holdMeterRowUntilItWaits(const DatabaseSettings &settings, std::promise<void> &held, const QString &change,
+                              const QString &waiter) {
   const auto open = [&](const QString &name) {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name);
     db.setDatabaseName(settings.path);
@@ -224,13 +226,15 @@ void holdMeterRowUntilAnUpdateWaits(const DatabaseSettings &settings, std::promi
     QSqlDatabase holder = open(QStringLiteral("holder"));
     QSqlDatabase watcher = open(QStringLiteral("watcher"));
     holder.transaction();
-    QSqlQuery(holder).exec(QStringLiteral("UPDATE COUNTER SET NAME = 'edited' WHERE ID = 1"));
+    QSqlQuery(holder).exec(change);
     held.set_value();
     for (int poll = 0; poll < 1000; ++poll) {
       watcher.transaction();   // the monitoring tables are a snapshot per transaction
       QSqlQuery waiting(watcher);
-      waiting.exec(QStringLiteral("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 AND "
-                                  "MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SQL_TEXT STARTING WITH 'UPDATE COUNTER'"));
+      waiting.prepare(QStringLiteral("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 AND "
+                                     "MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SQL_TEXT STARTING WITH ?"));
+      waiting.addBindValue(waiter);
+      waiting.exec();
       const bool found = waiting.next() && waiting.value(0).toInt() > 0;
       waiting.finish();
       watcher.commit();
@@ -248,7 +252,8 @@ void holdMeterRowUntilAnUpdateWaits(const DatabaseSettings &settings, std::promi
 
 TEST_F(StoreTest, ARecordIsStoredWhileAnotherUserEditsItsMeter) {
   std::promise<void> held;
-  std::thread other(holdMeterRowUntilAnUpdateWaits, temp.settings(), std::ref(held));
+  std::thread other(holdMeterRowUntilItWaits, temp.settings(), std::ref(held),
+                    QStringLiteral("UPDATE COUNTER SET NAME = 'edited' WHERE ID = 1"), QStringLiteral("UPDATE COUNTER"));
   held.get_future().wait();
   bool stored = false;
   EXPECT_NO_THROW(stored = store(tblCurrent, maskOf({0})));
@@ -267,6 +272,34 @@ TEST_F(StoreTest, ARecordIsStoredWhenItsMeterRowCannotBeUpdated) {
   EXPECT_TRUE(store(tblCurrent, maskOf({0})));
   EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ZRV2REALDATA")), 1);
   EXPECT_TRUE(log.lines().join(QLatin1Char('\n')).contains(QLatin1String("the meter row is locked")));
+}
+
+// A meter deleted while it is read gets no rows, in no table, its columns included.
+TEST_F(StoreTest, RecordsOfADeletedMeterAreRefused) {
+  db.UpdateIBQuery(QStringLiteral("DELETE FROM COUNTER WHERE ID = 1"));
+  for (uint16_t table : {tblCurrent, tblDays, tblHours}) {
+    try {
+      store(table, maskOf({0, 1}));
+      FAIL() << "stored into table type " << table;
+    } catch (const StoreError &error) {
+      EXPECT_EQ(error.message(), MeterDeletedText());
+    }
+  }
+  for (const char *table : {"ZRV2REALDATA", "ZRV2DAYSDATA", "ZRV2HOURSDATA", "FIELDINFO"})
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))), 0) << table;
+}
+
+// The check at the end of a read does not take a deletion still under way in another connection
+// for a meter that is there.
+TEST_F(StoreTest, TheMeterCheckWaitsForADeletionUnderWay) {
+  EXPECT_TRUE(MeterExists(db, 1));
+  std::promise<void> held;
+  std::thread other(holdMeterRowUntilItWaits, temp.settings(), std::ref(held),
+                    QStringLiteral("DELETE FROM COUNTER WHERE ID = 1"), QStringLiteral("select COUNTER.ID"));
+  held.get_future().wait();
+  const bool exists = MeterExists(db, 1);
+  other.join();
+  EXPECT_FALSE(exists);
 }
 
 } // namespace

@@ -197,6 +197,72 @@ TEST_F(ReadJobTest, ALineCutMidReadFailsAndTheNextReadFetchesWhatItMissed) {
   EXPECT_EQ(stamps("ZRV2DAYSDATA").size(), 6);
 }
 
+// A meter whose clock ran years ahead stored rows dated in the future; once its clock is set right
+// the next read stores its current values and archives again, and the log tells of the clock.
+TEST_F(ReadJobTest, AMeterWhoseClockRanAheadIsReadAgainOnceItsClockIsRight) {
+  const QDateTime now = QDateTime::currentDateTime();
+  const auto startAt = [](const QDateTime &moment) { return moment.toString(QStringLiteral("yyyy-MM-ddTHH:mm")); };
+  test::LogCapture log;
+  {
+    auto sim = simulate(startAt(now.addYears(4)));
+    ASSERT_TRUE(read());
+  }
+  const auto toldOfTheClock = [&] {
+    return log.lines().filter(QStringLiteral("спешат")).size();
+  };
+  EXPECT_EQ(toldOfTheClock(), 1);
+  const QString ahead = QStringLiteral(" WHERE CID = %1 AND DT > '%2'").arg(meter.ID).arg(now.addDays(2).toString(QStringLiteral("yyyy-MM-dd")));
+  ASSERT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ZRV2HOURSDATA") + ahead), 6);
+
+  auto sim = simulate(startAt(now));
+  ASSERT_TRUE(read());
+  EXPECT_EQ(stamps("ZRV2REALDATA").size(), 2);
+  EXPECT_EQ(stamps("ZRV2DAYSDATA").size(), 10);
+  EXPECT_EQ(stamps("ZRV2HOURSDATA").size(), 12);
+  EXPECT_EQ(toldOfTheClock(), 2) << "the rows still stored ahead";
+}
+
+// A meter whose clock was set back dates its current values before its newest stored archive
+// rows; they are stored all the same (the archives have nothing new to give).
+TEST_F(ReadJobTest, CurrentValuesAreStoredWhateverTheArchivesHold) {
+  {
+    auto sim = simulate(QStringLiteral("2026-03-12T12:00"));
+    ASSERT_TRUE(read());
+  }
+  auto sim = simulate(QStringLiteral("2026-03-10T12:00"));
+  ASSERT_TRUE(read());
+  EXPECT_EQ(stamps("ZRV2REALDATA"), (QList<QDateTime>{at(10, 12), at(12, 12)}));
+  EXPECT_EQ(stamps("ZRV2DAYSDATA").size(), 5);
+}
+
+// Storing fails from one hourly record on, as on a full disk where no write succeeds any more:
+// the read fails, its marks stay, and once there is room the next read stores every record,
+// those older than the newest stored day included.
+TEST_F(ReadJobTest, AReadWhoseStoreFailsLeavesItsArchivesToTheNextRead) {
+  const QStringList full = {
+      QStringLiteral("CREATE EXCEPTION DISK_FULL 'no space left on device'"),
+      // A session variable outlives the failed statement's transaction: once full, always full.
+      QStringLiteral("CREATE TRIGGER HOURS_FULL FOR ZRV2HOURSDATA BEFORE INSERT AS BEGIN "
+                     "IF (NEW.DT <= '2026-03-09 20:00:00' OR RDB$GET_CONTEXT('USER_SESSION', 'FULL') = '1') THEN BEGIN "
+                     "RDB$SET_CONTEXT('USER_SESSION', 'FULL', '1'); EXCEPTION DISK_FULL; END END"),
+      QStringLiteral("CREATE TRIGGER MARKS_FULL FOR CPARAM BEFORE INSERT OR UPDATE OR DELETE AS BEGIN "
+                     "IF (RDB$GET_CONTEXT('USER_SESSION', 'FULL') = '1') THEN EXCEPTION DISK_FULL; END"),
+  };
+  for (const QString &statement : full)
+    db.UpdateIBQuery(statement);
+  auto sim = simulate(QStringLiteral("2026-03-10T12:00"), {"--hours", "30"});
+  EXPECT_FALSE(read());
+  EXPECT_EQ(stamps("ZRV2HOURSDATA").size(), 16);   // 12:00 back to 21:00 of the day before
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CPARAM WHERE PNAME = 'UNREADHOURSFROM'")), 1);
+
+  for (const char *statement : {"DROP TRIGGER MARKS_FULL", "DROP TRIGGER HOURS_FULL", "DROP EXCEPTION DISK_FULL"})
+    db.UpdateIBQuery(QLatin1String(statement));
+  ASSERT_TRUE(read());
+  EXPECT_EQ(stamps("ZRV2HOURSDATA").size(), 30);
+  EXPECT_EQ(stamps("ZRV2DAYSDATA").size(), 5);
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CPARAM")), 0);
+}
+
 TEST_F(ReadJobTest, OneReadAtATime) {
   auto sim = simulate(QStringLiteral("2026-03-10T12:00"));
   THeatCalculatorRead first(db, &meter);

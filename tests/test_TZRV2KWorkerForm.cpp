@@ -202,6 +202,22 @@ TEST_F(HeatPageTest, TheShownViewFollowsStoredCurrentRecordsAndTheEndOfARead) {
   EXPECT_EQ(grid().model()->rowCount(), 3);
 }
 
+// A meter dating records ahead of the clock is named on the page's status line until the next read.
+TEST_F(HeatPageTest, TheStatusLineTellsOfAMeterClockAhead) {
+  open();
+  const auto status = [&] { return control<QLabel>(*m_page, "progress")->text(); };
+  EXPECT_FALSE(status().contains(QStringLiteral("спешат")));
+  const QDateTime ahead(QDate(2030, 3, 10), QTime(12, 0), Qt::UTC);
+  emit m_page->Job().clockAhead(ahead);
+  EXPECT_TRUE(status().contains(QStringLiteral("Часы прибора спешат: запись от ") +
+                                QLocale().toString(ahead, QLocale::ShortFormat)))
+      << status().toStdString();
+  emit m_page->Job().readFinished(false);
+  EXPECT_TRUE(status().contains(QStringLiteral("спешат")));
+  emit m_page->Job().readStarted();
+  EXPECT_FALSE(status().contains(QStringLiteral("спешат")));
+}
+
 TEST_F(HeatPageTest, AReadOfASimulatedMeterShowsItsRecords) {
   test::SimProcess sim({"meter", "--tcp", "0", "--address", "1", "--number", "4711", "--days", "3", "--hours", "2"});
   ASSERT_NO_FATAL_FAILURE(readFrom(sim, m_meter.meter));

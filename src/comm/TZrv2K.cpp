@@ -309,7 +309,9 @@ bool TZrv2K::decodeAnswer(TZRV2KRealRec &record) {
     SkipImpossibleDate(*m_impossibleDate);
     return false;
   }
-  if (!record.DandT.isValid() || record.DandT <= FLastDate) {
+  // Current values are stored whatever the archives hold: a meter whose clock was set back dates
+  // them before its newest stored records.
+  if (!record.DandT.isValid() || (FTableType != tblCurrent && record.DandT <= FLastDate)) {
     FStopLoop = true;
     return false;
   }

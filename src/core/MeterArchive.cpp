@@ -27,10 +27,13 @@ TResumePoint earlier(const TResumePoint &a, const TResumePoint &b) {
   return qMin(*a, *b);
 }
 
-// One newest-first scan of an archive; a gap is more than one whole step between two rows.
-TResumePoint scanArchive(TCounterDB &db, int64_t meterId, const QString &table, qint64 stepSeconds) {
+// One newest-first scan of an archive, up to `limit`; a gap is more than one whole step between
+// two rows.
+TResumePoint scanArchive(TCounterDB &db, int64_t meterId, const QString &table, qint64 stepSeconds,
+                         const QDateTime &limit) {
   TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT ") % table % QStringLiteral(".DT FROM ") % table %
                                QStringLiteral(" WHERE ") % table % QStringLiteral(".CID=") % QString::number(meterId) %
+                               QStringLiteral(" and ") % table % QStringLiteral(".DT<=") % SqlDateTime(limit) %
                                QStringLiteral(" order by ") % table % QStringLiteral(".DT descending;"));
   TResumePoint result;
   // The previous row starts at the zero date, so the first row always counts as after a gap.
@@ -57,14 +60,17 @@ QString unfinishedWhere(int64_t meterId, uint16_t tableType) {
          SqlQuote(unfinishedName(tableType));
 }
 
-TResumePoint unfinishedArchive(TCounterDB &db, int64_t meterId, uint16_t tableType) {
+TResumePoint unfinishedArchive(TCounterDB &db, int64_t meterId, uint16_t tableType, const QDateTime &limit) {
   TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT CPARAM.PVALUE FROM CPARAM") % unfinishedWhere(meterId, tableType) %
                                QStringLiteral(";"));
   TResumePoint result;
   if (!q->Eof()) {
     // An empty value (or one that does not read back) asks for the whole archive.
     const QDateTime stored = QDateTime::fromString(q->FieldByName(QStringLiteral("PVALUE")).AsTrimString(), UnfinishedFormat);
-    result = stored.isValid() ? QDateTime(stored.date(), stored.time(), Qt::UTC) : QDateTime();
+    const QDateTime wantedFrom = stored.isValid() ? QDateTime(stored.date(), stored.time(), Qt::UTC) : QDateTime();
+    // Marked while the meter's clock ran ahead: the rows of that read are ahead as well.
+    if (!wantedFrom.isValid() || wantedFrom <= limit)
+      result = wantedFrom;
   }
   db.StopQuery();
   return result;
@@ -72,26 +78,66 @@ TResumePoint unfinishedArchive(TCounterDB &db, int64_t meterId, uint16_t tableTy
 
 } // namespace
 
-QDateTime ResumeDate(TCounterDB &db, int64_t meterId) {
-  const TResumePoint daily = earlier(scanArchive(db, meterId, QStringLiteral("ZRV2DAYSDATA"), SecondsPerDay),
-                                     unfinishedArchive(db, meterId, tblDays));
-  const TResumePoint hourly = earlier(scanArchive(db, meterId, QStringLiteral("ZRV2HOURSDATA"), SecondsPerHour),
-                                      unfinishedArchive(db, meterId, tblHours));
+QDateTime ResumeDate(TCounterDB &db, int64_t meterId, const QDateTime &now) {
+  const QDateTime limit = ClockAheadLimit(now);
+  const TResumePoint daily = earlier(scanArchive(db, meterId, QStringLiteral("ZRV2DAYSDATA"), SecondsPerDay, limit),
+                                     unfinishedArchive(db, meterId, tblDays, limit));
+  const TResumePoint hourly = earlier(scanArchive(db, meterId, QStringLiteral("ZRV2HOURSDATA"), SecondsPerHour, limit),
+                                      unfinishedArchive(db, meterId, tblHours, limit));
   return earlier(daily, hourly).value_or(QDateTime());
 }
 
+QDateTime ResumeDate(TCounterDB &db, int64_t meterId) {
+  return ResumeDate(db, meterId, WallClockNow());
+}
+
+QDateTime WallClockNow() {
+  const QDateTime now = QDateTime::currentDateTime();
+  return QDateTime(now.date(), now.time(), Qt::UTC);
+}
+
+// A day: a meter's clock a few hours off (another zone, daylight saving) still counts.
+QDateTime ClockAheadLimit(const QDateTime &now) {
+  return now.addSecs(SecondsPerDay);
+}
+
+QDateTime NewestStampAhead(TCounterDB &db, int64_t meterId, const QDateTime &now) {
+  QDateTime newest;
+  for (const QString &table : {QStringLiteral("ZRV2DAYSDATA"), QStringLiteral("ZRV2HOURSDATA")}) {
+    TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT MAX(") % table % QStringLiteral(".DT) FROM ") % table %
+                                 QStringLiteral(" WHERE ") % table % QStringLiteral(".CID=") % QString::number(meterId) %
+                                 QStringLiteral(" and ") % table % QStringLiteral(".DT>") %
+                                 SqlDateTime(ClockAheadLimit(now)) % QStringLiteral(";"));
+    if (!q->Eof() && !q->Field(0).IsNull()) {
+      const QDateTime stamp = q->Field(0).AsDateTime();
+      if (!newest.isValid() || stamp > newest)
+        newest = stamp;
+    }
+    db.StopQuery();
+  }
+  return newest;
+}
+
+namespace {
+
+QString forgetStatement(int64_t meterId, uint16_t tableType) {
+  return QStringLiteral("DELETE FROM CPARAM") % unfinishedWhere(meterId, tableType) % QStringLiteral(";");
+}
+
+} // namespace
+
 void RememberUnfinishedArchive(TCounterDB &db, int64_t meterId, uint16_t tableType, const QDateTime &wantedFrom) {
-  // The cut read started from the resume date, which already went back to any earlier mark, so
-  // this mark replaces it.
-  ForgetUnfinishedArchive(db, meterId, tableType);
-  db.UpdateIBQuery(QStringLiteral("INSERT INTO CPARAM (CID, PNAME, PVALUE) VALUES (") % QString::number(meterId) %
-                   QStringLiteral(", ") % SqlQuote(unfinishedName(tableType)) % QStringLiteral(", ") %
-                   SqlQuote(wantedFrom.isValid() ? wantedFrom.toString(UnfinishedFormat) : QString()) %
-                   QStringLiteral(");"));
+  // The read starts from the resume date, which already went back to any earlier mark, so this
+  // mark replaces it; in one step, so that dying in between cannot leave neither.
+  db.UpdateAllOrNothing({forgetStatement(meterId, tableType),
+                         QStringLiteral("INSERT INTO CPARAM (CID, PNAME, PVALUE) VALUES (") % QString::number(meterId) %
+                             QStringLiteral(", ") % SqlQuote(unfinishedName(tableType)) % QStringLiteral(", ") %
+                             SqlQuote(wantedFrom.isValid() ? wantedFrom.toString(UnfinishedFormat) : QString()) %
+                             QStringLiteral(");")});
 }
 
 void ForgetUnfinishedArchive(TCounterDB &db, int64_t meterId, uint16_t tableType) {
-  db.UpdateIBQuery(QStringLiteral("DELETE FROM CPARAM") % unfinishedWhere(meterId, tableType) % QStringLiteral(";"));
+  db.UpdateIBQuery(forgetStatement(meterId, tableType));
 }
 
 void DelData(TCounterDB &db, int64_t meterId, const QDate &delDate) {

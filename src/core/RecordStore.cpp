@@ -130,15 +130,46 @@ bool BookkeepingUpdate(const std::function<void()> &update) {
   }
 }
 
-bool RecordExists(TCounterDB &db, int64_t meterId, uint16_t tableType, const QDateTime &stamp) {
+TRecordLookup LookUpRecord(TCounterDB &db, int64_t meterId, uint16_t tableType, const QDateTime &stamp) {
   const QString table = StoreTableName(tableType);
-  TIBSQL *q = db.SelectPrepared(QStringLiteral("select ") % table % QStringLiteral(".CID from ") % table %
-                                    QStringLiteral(" WHERE ") % table % QStringLiteral(".CID=? AND ") % table %
-                                    QStringLiteral(".DT=?;"),
-                                {qlonglong(meterId), SqlDateTimeValue(stamp)});
-  const bool exists = !q->Eof();
+  TIBSQL *q = db.SelectPrepared(QStringLiteral("select (select first 1 ") % table % QStringLiteral(".CID from ") % table %
+                                    QStringLiteral(" WHERE ") % table % QStringLiteral(".CID=COUNTER.ID AND ") % table %
+                                    QStringLiteral(".DT=?) from COUNTER where COUNTER.ID=?;"),
+                                {SqlDateTimeValue(stamp), qlonglong(meterId)});
+  const TRecordLookup found = q->Eof()               ? TRecordLookup::MeterMissing
+                              : q->Field(0).IsNull() ? TRecordLookup::NotStored
+                                                     : TRecordLookup::Stored;
   db.StopQuery();
-  return exists;
+  return found;
+}
+
+namespace {
+
+bool meterRowFound(TCounterDB &db, int64_t meterId, bool locked) {
+  TIBSQL *q = db.SelectPrepared(QStringLiteral("select COUNTER.ID from COUNTER where COUNTER.ID=?") %
+                                    (locked ? QStringLiteral(" with lock;") : QStringLiteral(";")),
+                                {qlonglong(meterId)});
+  const bool found = !q->Eof();
+  db.StopQuery();
+  return found;
+}
+
+} // namespace
+
+// Locking the row waits for a deletion that has already removed it and not yet committed; a
+// deletion that comes later conflicts with the lock and runs again from the start.
+bool MeterExists(TCounterDB &db, int64_t meterId) {
+  try {
+    return meterRowFound(db, meterId, true);
+  } catch (const DatabaseError &) {
+    // The row was changed or deleted by another connection while the lock waited: a new
+    // transaction sees how that ended.
+    return meterRowFound(db, meterId, false);
+  }
+}
+
+QString MeterDeletedText() {
+  return LanguageManager().Get(QStringLiteral("cwMeterDeleted"), QStringLiteral("прибор удалён из Базы Данных во время чтения"));
 }
 
 void UpdateLastRead(TCounterDB &db, int64_t meterId, const QDateTime &time) {
@@ -160,8 +191,11 @@ bool StoreRecord(TCounterDB &db, TCounterData &meter, const TZRV2KRealRec &recor
                  bool *inserted) {
   if (inserted)
     *inserted = false;
-  if (RecordExists(db, meter.ID, tableType, record.DandT))
-    return true;
+  switch (LookUpRecord(db, meter.ID, tableType, record.DandT)) {
+  case TRecordLookup::MeterMissing: throw StoreError(MeterDeletedText());
+  case TRecordLookup::Stored: return true;
+  case TRecordLookup::NotStored: break;
+  }
   const QString table = StoreTableName(tableType);
   if (tableType != tblDays && tableType != tblHours) {
     const QDateTime now = QDateTime::currentDateTime();

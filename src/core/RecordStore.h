@@ -27,8 +27,8 @@ private:
 
 // Stores the record; false when it has no time stamp in its field set (the read should stop).
 // `inserted`, when given, tells whether a row was written (an existing one is skipped). Raises
-// StoreError when the meter's stored number is not a decimal integer, DatabaseError on database
-// failures.
+// StoreError when the meter's row is gone (deleted while it was being read) or its stored number is
+// not a decimal integer, DatabaseError on database failures.
 bool StoreRecord(TCounterDB &db, TCounterData &meter, const TZRV2KRealRec &record, uint16_t tableType,
                  std::span<const uint8_t, FieldCount> unitCodes, const TFieldInfoCollection &columns, uint64_t mask,
                  bool *inserted = nullptr);
@@ -43,7 +43,18 @@ bool BookkeepingUpdate(const std::function<void()> &update);
 void AdoptEnergyUnit(TCounterDB &db, TCounterData &meter, uint64_t mask,
                      std::span<const uint8_t, FieldCount> unitCodes, uint8_t medium);
 
-bool RecordExists(TCounterDB &db, int64_t meterId, uint16_t tableType, const QDateTime &stamp);
+// Where a record of the meter stands, found by one query: the meter's row is asked for with it, so
+// that rows of a deleted meter are refused at no extra cost per record.
+enum class TRecordLookup { MeterMissing, Stored, NotStored };
+TRecordLookup LookUpRecord(TCounterDB &db, int64_t meterId, uint16_t tableType, const QDateTime &stamp);
+
+// Whether the meter's row is there, checked so that a deletion running at the same moment in
+// another connection either has ended (the row is gone) or has to start over after this check (and
+// then also removes every row stored until now).
+bool MeterExists(TCounterDB &db, int64_t meterId);
+// The failure reason of a read whose meter was deleted while it ran.
+QString MeterDeletedText();
+
 void UpdateLastRead(TCounterDB &db, int64_t meterId, const QDateTime &time);
 // Writes the meter's number and address and logs the identity found.
 void UpdateNumberAddress(TCounterDB &db, const TCounterData &meter);

@@ -1,6 +1,7 @@
 #include "THeatCalculatorRead.h"
 
 #include "DatabaseError.h"
+#include "HierarchyEdits.h"
 #include "MeterArchive.h"
 #include "RecordStore.h"
 #include "SqlText.h"
@@ -104,10 +105,12 @@ bool THeatCalculatorRead::ReadData() {
   FReadDate = QDateTime();
   FRType = 0;
   FError = false;
+  m_clockAheadTold = false;
   m_failureReason.clear();
   ReadingActive = true;
 
   auto *reader = new TZrv2K(TAbstructCounter::LineKindFor(FData->LineType));
+  QDateTime storedAhead;
   reader->SetCDataCopy(*FData);
   reader->SetTimeScale(m_timeScale);
   try {
@@ -132,7 +135,11 @@ bool THeatCalculatorRead::ReadData() {
       OnZrv2KAddRealData(record, list, tableType, units, energyType);
     });
     reader->SetOnTerminate([this](TAbstructCounter *finished) { TerminateRead(finished); });
-    reader->SetLastDate(ResumeDate(FDataBase, FData->ID));
+    const QDateTime now = WallClockNow();
+    const QDateTime lastDate = ResumeDate(FDataBase, FData->ID, now);
+    storedAhead = NewestStampAhead(FDataBase, FData->ID, now);
+    reader->SetLastDate(lastDate);
+    markArchivesUnfinished(lastDate);
   } catch (...) {
     // The reader never started: it is freed here and the program may read again.
     delete reader;
@@ -144,6 +151,8 @@ bool THeatCalculatorRead::ReadData() {
   reader->ReadAllData();
   m_readTimer.start();
   emit readStarted();
+  if (storedAhead.isValid())
+    tellClockAhead(storedAhead);
   return true;
 }
 
@@ -158,9 +167,13 @@ void THeatCalculatorRead::OnZrv2KAddRealData(TZRV2KRealRec &newData, uint64_t li
                                              std::span<const uint8_t, FieldCount> razrb, uint8_t EnergyType) {
   TFieldInfoCollection &columns = Columns(TableType);
   if (TableType != FRType) {
+    // The reader has gone on to the next table: the pass before may have come round.
+    forgetCompletedArchive(*FSchetchik, FRType);
     FReadDate = QDateTime();
     FRType = TableType;
   }
+  if (!m_clockAheadTold && newData.DandT > ClockAheadLimit(WallClockNow()))
+    tellClockAhead(newData.DandT);
   if (!rConfig)
     SaveConfig();
   // The device has come round to the first record of this table type that this read received.
@@ -186,14 +199,25 @@ void THeatCalculatorRead::TerminateRead(TAbstructCounter *reader) {
   if (failed)
     m_failureReason = zrv->FailureReason();
   try {
-    rememberArchivePasses(*zrv);
-    SaveConfig();
-    // The archive positions come with the configuration; without it the stored ones stay.
-    if (const std::optional<TZRV2KConfig> &config = zrv->ConfigData()) {
-      const int64_t positions = int64_t(config->DSAR) | int64_t(config->TSAR) << 8 | int64_t(config->SSAR) << 16;
-      FDataBase.UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET COUNTER.RDLIST=") % n(positions) %
-                              QStringLiteral(" WHERE COUNTER.ID=") % n(FData->ID) % QStringLiteral(";"));
-      FData->rdList = positions;
+    if (!MeterExists(FDataBase, FData->ID)) {
+      // The meter was deleted while it was read: what was stored for it until the store noticed
+      // (and the marks of this read) goes as well.
+      DeleteCounter(FDataBase, FData->ID);
+      if (m_failureReason != MeterDeletedText())
+        LogAdd(MeterDeletedText());
+      m_failureReason = MeterDeletedText();
+      failed = true;
+    } else {
+      for (uint16_t table : {tblDays, tblHours})
+        forgetCompletedArchive(*zrv, table);
+      SaveConfig();
+      // The archive positions come with the configuration; without it the stored ones stay.
+      if (const std::optional<TZRV2KConfig> &config = zrv->ConfigData()) {
+        const int64_t positions = int64_t(config->DSAR) | int64_t(config->TSAR) << 8 | int64_t(config->SSAR) << 16;
+        FDataBase.UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET COUNTER.RDLIST=") % n(positions) %
+                                QStringLiteral(" WHERE COUNTER.ID=") % n(FData->ID) % QStringLiteral(";"));
+        FData->rdList = positions;
+      }
     }
   } catch (const std::exception &error) {
     // The end of a read runs from the event loop: its errors are reported, not thrown on.
@@ -209,14 +233,28 @@ void THeatCalculatorRead::TerminateRead(TAbstructCounter *reader) {
   emit readFinished(failed);
 }
 
-// An archive pass that did not come round leaves its older records unread: the next reads go back
-// to where this one started until a pass of that archive ends properly.
-void THeatCalculatorRead::rememberArchivePasses(const TZrv2K &reader) {
-  for (uint16_t table : {tblDays, tblHours}) {
-    switch (reader.PassOf(table)) {
-    case TZrv2K::TArchivePass::Cut: RememberUnfinishedArchive(FDataBase, FData->ID, table, reader.LastDate()); break;
-    case TZrv2K::TArchivePass::Complete: ForgetUnfinishedArchive(FDataBase, FData->ID, table); break;
-    case TZrv2K::TArchivePass::NotRun: break;
-    }
-  }
+// Each archive the read asks for is marked before its first request and the mark goes only when
+// its pass has come round, so a read that dies anywhere in between (killed, a full disk, a cut
+// line) leaves the next reads going back to where this one started.
+void THeatCalculatorRead::markArchivesUnfinished(const QDateTime &wantedFrom) {
+  if (ZRV2ReadOpt.Reads & rkDays)
+    RememberUnfinishedArchive(FDataBase, FData->ID, tblDays, wantedFrom);
+  if (ZRV2ReadOpt.Reads & rkHours)
+    RememberUnfinishedArchive(FDataBase, FData->ID, tblHours, wantedFrom);
+}
+
+void THeatCalculatorRead::forgetCompletedArchive(const TZrv2K &reader, uint16_t tableType) {
+  if (reader.PassOf(tableType) == TZrv2K::TArchivePass::Complete)
+    ForgetUnfinishedArchive(FDataBase, FData->ID, tableType);
+}
+
+// Once a read: the operator is to set the meter's clock right.
+void THeatCalculatorRead::tellClockAhead(const QDateTime &stamp) {
+  m_clockAheadTold = true;
+  LogAdd(LanguageManager()
+             .Get(QStringLiteral("cwClockAhead"),
+                  QStringLiteral("Часы прибора \"%1\" спешат: запись датирована %2, позже текущего времени. Такие записи "
+                                 "не задают начало следующего чтения; установите часы прибора."))
+             .arg(FData->name, DisplayDateTime(stamp)));
+  emit clockAhead(stamp);
 }

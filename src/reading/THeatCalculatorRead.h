@@ -55,12 +55,16 @@ signals:
   // The current-values view should follow (a current record arrived).
   void currentDataChanged();
   void readFinished(bool failed);
+  // The meter dates records (delivered now, or stored before) later than the clock allows.
+  void clockAhead(const QDateTime &stamp);
 
 private:
   void OnZrv2KAddRealData(TZRV2KRealRec &newData, uint64_t list, uint16_t TableType,
                           std::span<const uint8_t, FieldCount> razrb, uint8_t EnergyType);
   void TerminateRead(TAbstructCounter *reader);
-  void rememberArchivePasses(const TZrv2K &reader);
+  void markArchivesUnfinished(const QDateTime &wantedFrom);
+  void forgetCompletedArchive(const TZrv2K &reader, uint16_t tableType);
+  void tellClockAhead(const QDateTime &stamp);
   void detachReader();
 
   TCounterDB &FDataBase;
@@ -73,6 +77,7 @@ private:
   QString FtbName = QStringLiteral("ZRV2REALDATA");
   QDateTime FReadDate;
   bool FError = false;
+  bool m_clockAheadTold = false;
   QString m_failureReason;
   std::optional<TZRV2KConfig> rConfig;
   TUnitCodes m_unitCodes;

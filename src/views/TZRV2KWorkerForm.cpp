@@ -146,6 +146,7 @@ void TZRV2KWorkerForm::connectControls() {
   connect(&m_job, &THeatCalculatorRead::recordStored, this, &TZRV2KWorkerForm::handleRecordStored);
   connect(&m_job, &THeatCalculatorRead::currentDataChanged, this, &TZRV2KWorkerForm::RefreshView);
   connect(&m_job, &THeatCalculatorRead::readFinished, this, &TZRV2KWorkerForm::handleReadFinished);
+  connect(&m_job, &THeatCalculatorRead::clockAhead, this, &TZRV2KWorkerForm::handleClockAhead);
   connect(cbFilter, &QCheckBox::toggled, this, &TZRV2KWorkerForm::handleFilterToggled);
   connect(dtS, &QDateTimeEdit::dateTimeChanged, this, &TZRV2KWorkerForm::RefreshView);
   connect(dtPO, &QDateTimeEdit::dateTimeChanged, this, &TZRV2KWorkerForm::RefreshView);
@@ -200,6 +201,7 @@ void TZRV2KWorkerForm::RenameColumns() {
 
 void TZRV2KWorkerForm::handleReadStarted() {
   m_stored = 0;
+  m_clockAhead = QDateTime();
   m_readTable = 0;
   showProgress();
 }
@@ -214,6 +216,11 @@ void TZRV2KWorkerForm::handleReadFinished() {
   showProgress();
   RefreshView();
   emit readFinished();
+}
+
+void TZRV2KWorkerForm::handleClockAhead(const QDateTime &stamp) {
+  m_clockAhead = stamp;
+  showProgress();
 }
 
 void TZRV2KWorkerForm::handleFilterToggled(bool checked) {
@@ -255,5 +262,9 @@ void TZRV2KWorkerForm::showProgress() {
     text += QStringLiteral("   ") + Lang("cwReadingTable", "Читаются:") + QLatin1Char(' ') + tableTitle(m_readTable);
   if (m_job.IsReading() || m_stored > 0)
     text += QStringLiteral("   ") + Lang("cwStored", "Записей сохранено:") + QLatin1Char(' ') + QString::number(m_stored);
+  // The warning stays until the next read, so that the operator sees it after the read too.
+  if (m_clockAhead.isValid())
+    text += QStringLiteral("   ") + Lang("cwClockAheadStatus", "Часы прибора спешат: запись от %1")
+                                         .arg(QLocale().toString(m_clockAhead, QLocale::ShortFormat));
   m_progress->setText(text);
 }

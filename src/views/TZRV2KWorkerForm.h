@@ -59,6 +59,7 @@ private:
   void handleReadStarted();
   void handleRecordStored(uint16_t tableType);
   void handleReadFinished();
+  void handleClockAhead(const QDateTime &stamp);
   void handleFilterToggled(bool checked);
   void handleTabChanged(int index);
   void editColumnVisibility();
@@ -70,6 +71,7 @@ private:
   TDateFilter m_filter;
   bool m_refreshing = false;
   int m_stored = 0;
+  QDateTime m_clockAhead;   // of a record the meter dated ahead of the clock in the last read
   uint16_t m_readTable = 0;
 
   QLabel *m_progress;
