@@ -7,6 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QFile>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -162,6 +171,127 @@ TEST_F(ExchangeTest, ModemAnswers) {
     reader->MBusNet()->WriteData({}, 0);
     pty.write(c.answer);
     EXPECT_EQ(reader->WaitModemAnswer(1), c.result) << c.answer.constData();
+  }
+}
+
+// Resident memory of this process, in kB.
+long residentKb() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  status.open(QIODevice::ReadOnly);
+  for (const QByteArray &line : status.readAll().split('\n'))
+    if (line.startsWith("VmRSS:"))
+      return line.mid(6).trimmed().split(' ').first().toLong();
+  return 0;
+}
+
+// A peer that never stops sending: it writes bytes in a loop until it is told to stop.
+class Flood {
+public:
+  explicit Flood(std::function<qsizetype(const QByteArray &)> writeSome)
+      : m_thread([this, writeSome] {
+          const QByteArray chunk(4096, char(0x68));
+          while (!m_stop)
+            m_sent += writeSome(chunk);
+        }) {}
+  ~Flood() {
+    m_stop = true;
+    m_thread.join();
+  }
+  qint64 sent() const { return m_sent; }
+
+private:
+  std::atomic<bool> m_stop{false};
+  std::atomic<qint64> m_sent{0};
+  std::thread m_thread;
+};
+
+// A loopback TCP port whose one connection floods whoever connects.
+class FloodingServer {
+public:
+  FloodingServer() {
+    m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(m_listener, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
+    ::listen(m_listener, 1);
+    socklen_t length = sizeof addr;
+    ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&addr), &length);
+    m_port = ntohs(addr.sin_port);
+  }
+  ~FloodingServer() {
+    m_flood.reset();
+    if (m_peer >= 0)
+      ::close(m_peer);
+    ::close(m_listener);
+  }
+  quint16 port() const { return m_port; }
+  void start() {
+    m_peer = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    m_flood = std::make_unique<Flood>([fd = m_peer](const QByteArray &chunk) -> qsizetype {
+      pollfd p{fd, POLLOUT, 0};
+      if (::poll(&p, 1, 10) <= 0)
+        return 0;
+      const ssize_t n = ::send(fd, chunk.constData(), size_t(chunk.size()), MSG_NOSIGNAL);
+      return n > 0 ? n : 0;
+    });
+  }
+  qint64 sent() const { return m_flood ? m_flood->sent() : 0; }
+
+private:
+  int m_listener = -1;
+  int m_peer = -1;
+  quint16 m_port = 0;
+  std::unique_ptr<Flood> m_flood;
+};
+
+// Whatever a line carries, the reader holds no more than one answer's worth of it: each exchange
+// fails at once, and memory stays flat while the peer sends megabytes.
+TEST(LineFlood, ALineThatNeverStopsSendingFailsEachExchangeAndKeepsItsMemory) {
+  for (const bool tcp : {false, true}) {
+    const char *kind = tcp ? "tcp" : "serial";
+    test::PseudoTerminal pty;
+    FloodingServer server;
+    TCounterData meter;
+    meter.address = 5;
+    meter.parity = prNone;
+    meter.databits = dbEight;
+    meter.boudrate = br9600;
+    meter.comport = pty.slavePath();
+    meter.LineType = tcp ? ltTCPIP : ltRS232;
+    meter.TCPIP = QStringLiteral("127.0.0.1");
+    meter.TCPIPPort = server.port();
+    ExchangeReader reader(TAbstructCounter::LineKindFor(meter.LineType));
+    reader.SetCData(&meter);
+    reader.SetTimeScale(0.02);
+    reader.MBusNet()->SetParam(&meter);
+    ASSERT_EQ(reader.MBusNet()->Connect(), 0) << kind;
+    std::unique_ptr<Flood> serialFlood;
+    if (tcp)
+      server.start();
+    else
+      serialFlood = std::make_unique<Flood>([&pty](const QByteArray &chunk) { return pty.writeSome(chunk, 10); });
+
+    const long before = residentKb();
+    QElapsedTimer timer;
+    timer.start();
+    int exchanges = 0;
+    while (timer.elapsed() < 1000) {
+      reader.NewFrame(mfShort);
+      reader.Frame()->SetFlag(mcReqUd2, mfgC);
+      reader.Frame()->SetFlag(meter.address, mfgA);
+      reader.SendFrame();
+      QElapsedTimer exchange;
+      exchange.start();
+      EXPECT_EQ(reader.ReceiveFrame(), -1) << kind;
+      EXPECT_LT(exchange.elapsed(), 1000) << kind;
+      ++exchanges;
+    }
+    const qint64 sent = tcp ? server.sent() : serialFlood->sent();
+    EXPECT_GT(exchanges, 10) << kind;
+    EXPECT_GT(sent, 1 << 20) << kind << ": the peer has sent far more than any buffer holds";
+    EXPECT_LT(residentKb() - before, 1024) << kind;
+    reader.MBusNet()->Disconnect();
   }
 }
 
