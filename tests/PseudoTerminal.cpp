@@ -41,6 +41,17 @@ void PseudoTerminal::write(const QByteArray &bytes) {
   }
 }
 
+qsizetype PseudoTerminal::writeSome(const QByteArray &bytes, int waitMs) {
+  pollfd p{m_master, POLLOUT, 0};
+  if (::poll(&p, 1, waitMs) <= 0 || !(p.revents & POLLOUT))
+    return 0;
+  const int flags = ::fcntl(m_master, F_GETFL);
+  ::fcntl(m_master, F_SETFL, flags | O_NONBLOCK);
+  const ssize_t n = ::write(m_master, bytes.constData(), size_t(bytes.size()));
+  ::fcntl(m_master, F_SETFL, flags);
+  return n > 0 ? n : 0;
+}
+
 QByteArray PseudoTerminal::read(int quietMs, int totalMs) {
   QByteArray received;
   const QDeadlineTimer total(totalMs);

@@ -16,6 +16,9 @@ public:
 
   const QString &slavePath() const { return m_slavePath; }
   void write(const QByteArray &bytes);
+  // Writes what the terminal takes within `waitMs`; returns how many bytes that was (never blocks
+  // longer, so a peer that floods the line can be stopped).
+  qsizetype writeSome(const QByteArray &bytes, int waitMs);
   // Everything that arrives until `quietMs` pass without a byte (or `totalMs` in all).
   QByteArray read(int quietMs = 100, int totalMs = 2000);
 

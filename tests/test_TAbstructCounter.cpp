@@ -7,6 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QFile>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -15,6 +24,7 @@ namespace {
 class ExchangeReader : public TAbstructCounter {
 public:
   using TAbstructCounter::TAbstructCounter;
+  using TAbstructCounter::LastModemAnswer;
   using TAbstructCounter::Sleep;
 
 protected:
@@ -46,7 +56,8 @@ protected:
     reader->Frame()->SetFlag(mcReqUd2, mfgC);
     reader->Frame()->SetFlag(meter.address, mfgA);
     reader->SendFrame();
-    EXPECT_EQ(pty.read(), hex("105B056016"));
+    const char expected[] = {0x10, 0x5B, char(meter.address), char(0x5B + meter.address), 0x16};
+    EXPECT_EQ(pty.read(), QByteArray(expected, sizeof expected));
   }
   // Sends a REQ_UD2 and answers it with `answer` before the reader starts to wait.
   int exchange(const QByteArray &answer) {
@@ -69,8 +80,9 @@ protected:
 // 0x04, one record (DIF 04, VIF 06, 4 data bytes).
 const char *const kLongAnswer = "68151568080572785634120000010400000000000406E8030000xx16";
 
-QByteArray longAnswer() {
+QByteArray longAnswer(uint8_t address = 5) {
   QByteArray frame = hex(QByteArray(kLongAnswer).replace("xx", "00"));
+  frame[5] = char(address);
   uint8_t sum = 0;
   for (int i = 4; i < frame.size() - 2; ++i)
     sum = uint8_t(sum + uint8_t(frame[i]));
@@ -98,6 +110,46 @@ TEST_F(ExchangeTest, ReceiveFrameResults) {
   damaged[damaged.size() - 2] = char(damaged[damaged.size() - 2] ^ 0x01);
   EXPECT_EQ(exchange(damaged), -1);
   EXPECT_FALSE(reader->FrameComplete()) << "a bad checksum is no frame";
+}
+
+// Another meter's answer is no answer to this request, unless the request named no single meter.
+TEST_F(ExchangeTest, AnAnswerFromAnotherAddressIsRefused) {
+  const struct { uint8_t asked; uint8_t answering; int result; bool refused; } cases[] = {
+      {5, 5, 0x04, false},
+      {5, 6, -1, true},
+      {0, 5, -1, true},
+      {maSecondary, 5, 0x04, false},
+      {maBroadcastReply, 7, 0x04, false},
+  };
+  for (const auto &c : cases) {
+    test::LogCapture log;
+    meter.address = c.asked;
+    EXPECT_EQ(exchange(longAnswer(c.answering)), c.result) << int(c.asked) << " <- " << int(c.answering);
+    EXPECT_EQ(reader->FrameComplete(), !c.refused) << int(c.asked);
+    const QString refusal = QStringLiteral("Ответ с адреса %1 на запрос к адресу %2 не принят.").arg(c.answering).arg(c.asked);
+    EXPECT_EQ(log.lines().contains(refusal), c.refused) << int(c.asked);
+  }
+}
+
+// A broken answer cannot be mended by more bytes: the wait ends once the line falls quiet,
+// long before the limit. A frame still short of its length is waited for to the limit.
+TEST_F(ExchangeTest, ABrokenAnswerEndsWhenTheLineFallsQuiet) {
+  reader->SetTimeScale(0.2);
+  const qint64 limitMs = TAbstructCounter::ReceiveLimitMs / 5;
+  QByteArray damaged = longAnswer();
+  damaged[damaged.size() - 2] = char(damaged[damaged.size() - 2] ^ 0x01);
+  const struct { QByteArray answer; qint64 atLeastMs; qint64 belowMs; const char *what; } cases[] = {
+      {damaged, 0, limitMs / 2, "wrong checksum"},
+      {hex("E4"), 0, limitMs / 2, "an acknowledgement with a bit flipped"},
+      {longAnswer().left(20), limitMs - 50, limitMs + 500, "cut short"},
+  };
+  for (const auto &c : cases) {
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(exchange(c.answer), -1) << c.what;
+    EXPECT_GE(timer.elapsed(), c.atLeastMs) << c.what;
+    EXPECT_LT(timer.elapsed(), c.belowMs) << c.what;
+  }
 }
 
 TEST_F(ExchangeTest, AnswerInPiecesIsTakenWhole) {
@@ -162,6 +214,146 @@ TEST_F(ExchangeTest, ModemAnswers) {
     reader->MBusNet()->WriteData({}, 0);
     pty.write(c.answer);
     EXPECT_EQ(reader->WaitModemAnswer(1), c.result) << c.answer.constData();
+  }
+}
+
+// Resident memory of this process, in kB.
+long residentKb() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  status.open(QIODevice::ReadOnly);
+  for (const QByteArray &line : status.readAll().split('\n'))
+    if (line.startsWith("VmRSS:"))
+      return line.mid(6).trimmed().split(' ').first().toLong();
+  return 0;
+}
+
+// A peer that never stops sending: it writes bytes in a loop until it is told to stop.
+class Flood {
+public:
+  explicit Flood(std::function<qsizetype(const QByteArray &)> writeSome)
+      : m_thread([this, writeSome] {
+          const QByteArray chunk(4096, char(0x68));
+          while (!m_stop)
+            m_sent += writeSome(chunk);
+        }) {}
+  ~Flood() {
+    m_stop = true;
+    m_thread.join();
+  }
+  qint64 sent() const { return m_sent; }
+
+private:
+  std::atomic<bool> m_stop{false};
+  std::atomic<qint64> m_sent{0};
+  std::thread m_thread;
+};
+
+// A loopback TCP port whose one connection floods whoever connects.
+class FloodingServer {
+public:
+  FloodingServer() {
+    m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(m_listener, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
+    ::listen(m_listener, 1);
+    socklen_t length = sizeof addr;
+    ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&addr), &length);
+    m_port = ntohs(addr.sin_port);
+  }
+  ~FloodingServer() {
+    m_flood.reset();
+    if (m_peer >= 0)
+      ::close(m_peer);
+    ::close(m_listener);
+  }
+  quint16 port() const { return m_port; }
+  void start() {
+    m_peer = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    m_flood = std::make_unique<Flood>([fd = m_peer](const QByteArray &chunk) -> qsizetype {
+      pollfd p{fd, POLLOUT, 0};
+      if (::poll(&p, 1, 10) <= 0)
+        return 0;
+      const ssize_t n = ::send(fd, chunk.constData(), size_t(chunk.size()), MSG_NOSIGNAL);
+      return n > 0 ? n : 0;
+    });
+  }
+  qint64 sent() const { return m_flood ? m_flood->sent() : 0; }
+
+private:
+  int m_listener = -1;
+  int m_peer = -1;
+  quint16 m_port = 0;
+  std::unique_ptr<Flood> m_flood;
+};
+
+// Whatever a line carries, the reader holds no more than one answer's worth of it: each exchange
+// fails at once, and memory stays flat while the peer sends megabytes.
+TEST(LineFlood, ALineThatNeverStopsSendingFailsEachExchangeAndKeepsItsMemory) {
+  for (const bool tcp : {false, true}) {
+    const char *kind = tcp ? "tcp" : "serial";
+    test::PseudoTerminal pty;
+    FloodingServer server;
+    TCounterData meter;
+    meter.address = 5;
+    meter.parity = prNone;
+    meter.databits = dbEight;
+    meter.boudrate = br9600;
+    meter.comport = pty.slavePath();
+    meter.LineType = tcp ? ltTCPIP : ltRS232;
+    meter.TCPIP = QStringLiteral("127.0.0.1");
+    meter.TCPIPPort = server.port();
+    ExchangeReader reader(TAbstructCounter::LineKindFor(meter.LineType));
+    reader.SetCData(&meter);
+    reader.SetTimeScale(0.02);
+    reader.MBusNet()->SetParam(&meter);
+    ASSERT_EQ(reader.MBusNet()->Connect(), 0) << kind;
+    std::unique_ptr<Flood> serialFlood;
+    if (tcp)
+      server.start();
+    else
+      serialFlood = std::make_unique<Flood>([&pty](const QByteArray &chunk) { return pty.writeSome(chunk, 10); });
+
+    const long before = residentKb();
+    QElapsedTimer timer;
+    timer.start();
+    int exchanges = 0;
+    while (timer.elapsed() < 1000) {
+      reader.NewFrame(mfShort);
+      reader.Frame()->SetFlag(mcReqUd2, mfgC);
+      reader.Frame()->SetFlag(meter.address, mfgA);
+      reader.SendFrame();
+      QElapsedTimer exchange;
+      exchange.start();
+      EXPECT_EQ(reader.ReceiveFrame(), -1) << kind;
+      EXPECT_LT(exchange.elapsed(), 1000) << kind;
+      ++exchanges;
+    }
+    const qint64 sent = tcp ? server.sent() : serialFlood->sent();
+    EXPECT_GT(exchanges, 10) << kind;
+    EXPECT_GT(sent, 1 << 20) << kind << ": the peer has sent far more than any buffer holds";
+    EXPECT_LT(residentKb() - before, 1024) << kind;
+    reader.MBusNet()->Disconnect();
+  }
+}
+
+// After a dial only CONNECT connects: the echo, progress lines and noise do not, and the modem's
+// last line is kept to name the failure.
+TEST_F(ExchangeTest, ADialConnectsOnlyOnConnect) {
+  const struct { QByteArray answer; int result; const char *lastLine; } cases[] = {
+      {"ATDT1\r\r\nCONNECT 9600\r\n", 0, "CONNECT 9600"},
+      {"\r\nCARRIER 9600\r\nPROTOCOL: LAP-M\r\nCONNECT 9600\r\n", 0, "CONNECT 9600"},
+      {"\r\nBUSY\r\n", -1, "BUSY"},
+      {"ATDT1\r\r\n", -2, "ATDT1"},
+      {QByteArray("\r\n") + hex("87f37e4cac21c3") + "\r\n", -2, "\\x87\\xF3~L\\xAC!\\xC3"},
+      {"", -2, ""},
+  };
+  for (const auto &c : cases) {
+    reader->MBusNet()->WriteData({}, 0);
+    pty.write(c.answer);
+    EXPECT_EQ(reader->WaitModemConnect(1), c.result) << c.lastLine;
+    EXPECT_EQ(reader->LastModemAnswer(), QString::fromLatin1(c.lastLine));
   }
 }
 

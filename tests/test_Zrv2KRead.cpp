@@ -103,14 +103,15 @@ TEST_F(ReadTest, FullReadOverAPseudoTerminalSendsTheExactWireSequence) {
   EXPECT_EQ(run.records[1].stamp, QDateTime(QDate(2026, 3, 10), QTime(0, 0), Qt::UTC));
   EXPECT_EQ(run.records[3].stamp, QDateTime(QDate(2026, 3, 8), QTime(0, 0), Qt::UTC));
 
-  const QString reqUd2 = QStringLiteral("10 5B 05 60 16");
-  QStringList expected = {QStringLiteral("10 40 05 45 16"), QStringLiteral("68 04 04 68 53 05 50 10 B8 16"), reqUd2,
+  // Each reset starts the frame count with FCB set; every answered request toggles it.
+  const QString reqUd2[] = {QStringLiteral("10 7B 05 80 16"), QStringLiteral("10 5B 05 60 16")};
+  QStringList expected = {QStringLiteral("10 40 05 45 16"), QStringLiteral("68 04 04 68 53 05 50 10 B8 16"), reqUd2[0],
                           QStringLiteral("68 04 04 68 53 05 50 13 BB 16")};
   for (int i = 0; i < 4; ++i)   // three records and the repeat of the first
-    expected << reqUd2;
+    expected << reqUd2[i % 2];
   expected << QStringLiteral("68 04 04 68 53 05 50 14 BC 16");
   for (int i = 0; i < 5; ++i)
-    expected << reqUd2;
+    expected << reqUd2[i % 2];
   EXPECT_EQ(requestLog(logFile), expected);
 }
 
@@ -206,6 +207,49 @@ TEST_F(ReadTest, ARecordWithAnImpossibleDateIsSkippedAndTheArchiveGoesOn) {
   }
 }
 
+// One byte in a few hundred damaged: a request whose answer came broken is sent again with the
+// same frame count bit, and the meter repeats its record, so the read walks both archives whole
+// without losing or doubling a record.
+TEST_F(ReadTest, ANoisyLineRepeatsBrokenAnswersAndLosesNoRecord) {
+  test::SimProcess sim(meterArgs({QStringLiteral("--pty"), QStringLiteral("--days"), QStringLiteral("20"),
+                                  QStringLiteral("--hours"), QStringLiteral("30"), QStringLiteral("--noise"),
+                                  QStringLiteral("0.003"), QStringLiteral("--seed"), QStringLiteral("3")}));
+  TCounterData meter = serialMeter(sim.address());
+  const ReadRun run = runReader(meter);
+  EXPECT_FALSE(run.error) << run.reason.toStdString();
+  std::map<uint16_t, std::vector<QDateTime>> stamps;
+  for (const Delivered &d : run.records)
+    stamps[d.table].push_back(d.stamp);
+  EXPECT_EQ(stamps[tblCurrent].size(), 1u);
+  const std::vector<QDateTime> &days = stamps[tblDays], &hours = stamps[tblHours];
+  ASSERT_EQ(days.size(), 20u);
+  ASSERT_EQ(hours.size(), 30u);
+  for (size_t k = 1; k < days.size(); ++k)
+    EXPECT_EQ(days[k], days[k - 1].addDays(-1)) << k;
+  for (size_t k = 1; k < hours.size(); ++k)
+    EXPECT_EQ(hours[k], hours[k - 1].addSecs(-3600)) << k;
+  // The noise did hit: some request went out twice in a row with the same frame count bit.
+  const QStringList requests = requestLog(logFile);
+  int repeats = 0;
+  for (qsizetype k = 1; k < requests.size(); ++k)
+    repeats += requests[k] == requests[k - 1] && requests[k].startsWith(QLatin1String("10 ")) &&
+               requests[k].mid(3, 2) != QLatin1String("40");
+  EXPECT_GT(repeats, 0);
+}
+
+// Bytes on a line that never parse whole are no answer, and the request that met them is tried
+// again a few times only before the pass is given up.
+TEST_F(ReadTest, ARequestIsRepeatedAFewTimesOnlyBeforeThePassIsCut) {
+  // Link reset, reset, current, reset, one daily record; then the meter falls silent.
+  test::SimProcess sim(meterArgs({QStringLiteral("--pty"), QStringLiteral("--drop-after"), QStringLiteral("5")}));
+  TCounterData meter = serialMeter(sim.address());
+  const ReadRun run = runReader(meter, {}, {}, 0.02);
+  EXPECT_TRUE(run.error);
+  EXPECT_EQ(run.count(tblDays), 1);
+  const QStringList requests = requestLog(logFile);
+  EXPECT_EQ(requests.mid(5), QStringList(1 + TZrv2K::RequestRepeats, QStringLiteral("10 5B 05 60 16")));
+}
+
 TEST_F(ReadTest, AnUnopenedPortEndsTheRunWithAnError) {
   TCounterData meter = serialMeter(QStringLiteral("ttyNOPE7"));
   const ReadRun run = runReader(meter);
@@ -257,6 +301,8 @@ TEST_F(ModemTest, AFailedDialOrDeadModemFailsTheRunWithoutReading) {
       {"--no-carrier", "Нет связи", true, "модем ответил NO CARRIER"},
       {"--no-dialtone", "Нет связи", true, "модем ответил NO DIALTONE"},
       {"--dead", "Ошибка подключения к модему.", false, "модем не отвечает на команды"},
+      // Noise where CONNECT should be: the dial has failed, and the reason shows what came.
+      {"--garbage", "Нет связи", true, "модем ответил \\x87\\xF3~L\\xAC!\\xC3"},
   };
   for (const auto &c : cases) {
     test::SimProcess sim(meterArgs({QStringLiteral("--pty"), QLatin1String(c.option)})

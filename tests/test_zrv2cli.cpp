@@ -436,7 +436,7 @@ TEST(zrv2cli, AProbesTraceNamesTheAnswerThatNeverCame) {
                                 "--trace", trace});
   EXPECT_EQ(probe.exitCode, 1) << probe.err.toStdString();
   const QString text = readAll(trace);
-  EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("< 68 .* 16\n.*< E5\n.*> 10 5B 07 62 16\n\\S+ < \\(no answer after \\d+ ms\\)\n"),
+  EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("< 68 .* 16\n.*< E5\n.*> 10 7B 07 82 16\n\\S+ < \\(no answer after \\d+ ms\\)\n"),
                                                QRegularExpression::DotMatchesEverythingOption)))
       << text.toStdString();
   const CliRun decoded = zrv2cli({"decode", trace});

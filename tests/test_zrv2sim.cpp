@@ -21,6 +21,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <bit>
 #include <functional>
 #include <memory>
 
@@ -119,6 +120,9 @@ private:
 
 const char *const LinkReset = "1040054516";
 const char *const Request = "105b056016";
+// REQ_UD2 with FCB set, and without FCV (no frame count at all).
+const char *const RequestCounted = "107b058016";
+const char *const RequestUncounted = "104b055016";
 const char *const ResetCurrent = "6804046853055010b816";
 const char *const ResetDaily = "6804046853055013bb16";
 const char *const ResetHourly = "6804046853055014bc16";
@@ -313,7 +317,7 @@ TEST(zrv2sim, ArchivesComeNewestFirstThenTheFirstRecordAgain) {
     EXPECT_EQ(ack->Frame().typef, mfSingle);
     double laterEnergy = 1e18, laterVolume = 1e18;
     for (qsizetype k = 0; k < table.stamps.size(); ++k) {
-      const auto frame = peer->exchange(Request);
+      const auto frame = peer->exchange(k % 2 ? Request : RequestCounted);
       ASSERT_TRUE(frame);
       const auto t = decode(*frame);
       EXPECT_EQ(t->stamp, table.stamps[k]) << table.reset << " record " << k;
@@ -326,6 +330,67 @@ TEST(zrv2sim, ArchivesComeNewestFirstThenTheFirstRecordAgain) {
       laterVolume = recordValue(*t, "V1");
     }
   }
+}
+
+// A master that lost an answer asks again with the same frame count bit and must get the same
+// record; a toggled bit, or a request without FCV, gets the next one; a reset forgets the count.
+TEST(zrv2sim, AnUnchangedFrameCountBitGetsTheSameAnswerAgain) {
+  Sim sim(meterArgs({QStringLiteral("--pty"), QStringLiteral("--days"), QStringLiteral("5")}));
+  auto peer = Peer::pty(sim.address());
+  const struct { const char *request; int day; const char *what; } steps[] = {
+      {ResetDaily, 0, "reset"},
+      {RequestCounted, 10, "first"},
+      {RequestCounted, 10, "same FCB: the same record"},
+      {Request, 9, "toggled"},
+      {LinkReset, 0, "link reset"},
+      {Request, 8, "after a link reset any FCB is new"},
+      {RequestUncounted, 7, "no FCV: a new request"},
+      {Request, 6, "a request without FCV leaves no count behind"},
+      {ResetDaily, 0, "application reset"},
+      {Request, 10, "after an application reset the archive and the count start afresh"},
+  };
+  QByteArray last;
+  for (const auto &step : steps) {
+    const auto frame = peer->exchange(step.request);
+    ASSERT_TRUE(frame) << step.what;
+    if (step.day == 0) {
+      EXPECT_EQ(frame->Frame().typef, mfSingle) << step.what;
+      continue;
+    }
+    EXPECT_EQ(decode(*frame)->stamp.date().day(), step.day) << step.what;
+    const QByteArray userData(reinterpret_cast<const char *>(frame->Frame().UD), frame->Frame().dl);
+    if (QByteArray(step.what).startsWith("same FCB"))
+      EXPECT_EQ(userData, last) << "a repeat is the very same answer, access number included";
+    last = userData;
+  }
+}
+
+// The noise is drawn from the seed: the same seed damages the same bytes, and a damaged byte
+// differs from what the meter meant in one bit.
+TEST(zrv2sim, ANoisyLineDamagesTheBytesItsSeedChooses) {
+  const auto acknowledgements = [](const char *seed) {
+    Sim sim(meterArgs({QStringLiteral("--pty"), QStringLiteral("--noise"), QStringLiteral("0.5"), QStringLiteral("--seed"),
+                       QLatin1String(seed)}));
+    auto peer = Peer::pty(sim.address());
+    QByteArray got;
+    for (int k = 0; k < 32; ++k) {
+      peer->send(hex(LinkReset));
+      got += peer->readUntil([](const QByteArray &b) { return !b.isEmpty(); });
+    }
+    return got;
+  };
+  const QByteArray first = acknowledgements("7");
+  ASSERT_EQ(first.size(), 32);
+  EXPECT_EQ(acknowledgements("7"), first);
+  EXPECT_NE(acknowledgements("8"), first);
+  int damaged = 0;
+  for (const char byte : first) {
+    const int wrongBits = std::popcount(unsigned(uint8_t(byte) ^ 0xE5));
+    EXPECT_LE(wrongBits, 1);
+    damaged += wrongBits;
+  }
+  EXPECT_GT(damaged, 4);
+  EXPECT_LT(damaged, 28);
 }
 
 TEST(zrv2sim, AnEmptyArchiveAnswersWithAZeroDate) {
@@ -431,6 +496,7 @@ TEST(zrv2sim, ModemDialFailures) {
       {"--no-carrier", "ATD1\r\r\nNO CARRIER\r\n"},
       {"--no-dialtone", "ATD1\r\r\nNO DIALTONE\r\n"},
       {"--dead", ""},
+      {"--garbage", QByteArray("ATD1\r\r") + QByteArray::fromHex("0a87f37e4cac21c30d0a")},
   };
   for (const auto &c : cases) {
     Sim sim(modemArgs({QStringLiteral("--pty"), QLatin1String(c.option)}));
@@ -451,6 +517,7 @@ TEST(zrv2sim, RefusesArgumentsItCannotServe) {
       {meterArgs({QStringLiteral("--pty"), QStringLiteral("--energy"), QStringLiteral("kcal")}), 2, "--energy"},
       {meterArgs({QStringLiteral("--pty"), QStringLiteral("--tcp"), QStringLiteral("0")}), 2, "one of"},
       {meterArgs({QStringLiteral("--pty"), QStringLiteral("--busy")}), 2, "modem"},
+      {meterArgs({QStringLiteral("--pty"), QStringLiteral("--noise"), QStringLiteral("1.5")}), 2, "--noise takes"},
       {meterArgs({QStringLiteral("--pty"), QStringLiteral("--channels"),
                   QStringLiteral("E1,E2,E3,V1,V2,SUBV2,V3,V4,V5,P1,P2,P3,Q1,Q2,Q3,Q4,Q5,T1,T2,T3,T4,T5,ERROR1,ERROR2,"
                                  "TON,TRUN,TSUM1,TSUM2,TQMAX1,TQMAX2,TQMAX3,TQMAX4,TQMIN1,TQMIN2,TQMIN3,TQMIN4")}),

@@ -2,6 +2,7 @@
 
 #include "TDataBaseNet.h"
 #include "TGSMModemNet.h"
+#include "TLanguageManager.h"
 #include "TLogThread.h"
 #include "TRS232Net.h"
 #include "TSimpleRS232Net.h"
@@ -10,7 +11,7 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QMetaObject>
-#include <QRegularExpression>
+#include <algorithm>
 #include <cstring>
 #include <exception>
 
@@ -28,6 +29,25 @@ std::unique_ptr<TNet> createLine(uint16_t typeNet) {
 }
 
 const char *const kModemErrorWords[] = {"NO CARRIER", "ERROR", "NO DIALTONE", "BUSY", "NO ANSWER"};
+
+// The last non-empty line of a modem's answer, its bytes outside printable ASCII shown as \xHH.
+QString lastModemLine(const QByteArray &answer) {
+  const QList<QByteArray> lines = answer.split('\n');
+  for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+    const QByteArray trimmed = line->trimmed();
+    if (trimmed.isEmpty())
+      continue;
+    QString shown;
+    for (const char byte : trimmed) {
+      const auto code = uint8_t(byte);
+      shown += code >= 0x20 && code < 0x7F
+                   ? QString(QLatin1Char(byte))
+                   : QStringLiteral("\\x") + QString::number(code, 16).rightJustified(2, QLatin1Char('0')).toUpper();
+    }
+    return shown;
+  }
+  return QString();
+}
 
 } // namespace
 
@@ -139,6 +159,7 @@ void TAbstructCounter::SendFrame() {
   const int32_t n = MBus->FramePack({data, sizeof data}, 261);
   if (n <= 0)
     return;
+  m_askedAddress = MBus->Frame().AF;
   FMBusNet->WriteData({data, sizeof data}, n % 256);
   TraceBytes({data, size_t(n % 256)}, QString(), 2);
 }
@@ -156,30 +177,52 @@ int TAbstructCounter::ReceiveFrame() {
   if (end == ReceiveEnd::Overflow)
     return -1;
   traceAnswer(int(waited.elapsed()));
-  if (end == ReceiveEnd::TimeOut)
+  if (end == ReceiveEnd::NoFrame)
     return -1;
+  if (m_frameComplete && !fromAskedAddress()) {
+    m_frameComplete = false;
+    return -1;
+  }
   return lendata >= 15 ? data[14] : 0;
 }
 
+bool TAbstructCounter::fromAskedAddress() const {
+  // A replayed dump carries the addresses the collector met; E5 carries none; an answer to a
+  // secondary or broadcast address comes from the meter's own one.
+  const TLongFrame &frame = MBus->Frame();
+  if (FSimple || frame.typef == mfSingle || m_askedAddress < 0 || m_askedAddress >= maSecondary ||
+      frame.AF == m_askedAddress)
+    return true;
+  LogAdd(LanguageManager()
+             .Get(QStringLiteral("ntForeignAnswer"), QStringLiteral("Ответ с адреса %1 на запрос к адресу %2 не принят."))
+             .arg(frame.AF)
+             .arg(m_askedAddress));
+  return false;
+}
+
 // Waits on the line for each new piece of the answer and parses the whole answer again, until it
-// is a frame or the limit has passed on the clock.
+// is a frame, or it is broken and the line has fallen quiet, or the limit has passed on the clock.
 TAbstructCounter::ReceiveEnd TAbstructCounter::receiveFromLine(std::span<uint8_t> buffer) {
   const QDeadlineTimer limit(scaled(ReceiveLimitMs));
   int held = 0;   // what the line held at the last read
+  bool broken = false;
   for (;;) {
-    if (FMBusNet->RCount() <= held && !FMBusNet->WaitForBytes(limit)) {
-      if (limit.hasExpired())
-        return ReceiveEnd::TimeOut;
+    const QDeadlineTimer wait = broken ? std::min(limit, QDeadlineTimer(scaled(BrokenAnswerQuietMs))) : limit;
+    if (FMBusNet->RCount() <= held && !FMBusNet->WaitForBytes(wait)) {
+      if (wait.hasExpired())
+        return ReceiveEnd::NoFrame;
       continue;
     }
     held = qMax(0, FMBusNet->ReadData(buffer));
     if (!takeAnswer(buffer, held))
       return ReceiveEnd::Overflow;
-    m_frameComplete = MBus->Parse({data, size_t(lendata)}, lendata) == 0;
+    const int32_t parsed = MBus->Parse({data, size_t(lendata)}, lendata);
+    m_frameComplete = parsed == 0;
     if (m_frameComplete)
       return ReceiveEnd::Frame;
+    broken = parsed < -1;
     if (limit.hasExpired())
-      return ReceiveEnd::TimeOut;
+      return ReceiveEnd::NoFrame;
   }
 }
 
@@ -204,7 +247,7 @@ TAbstructCounter::ReceiveEnd TAbstructCounter::receiveReplayed(std::span<uint8_t
     if (m_frameComplete)
       return ReceiveEnd::Frame;
     if (elapsed >= ReceiveLimitMs)
-      return ReceiveEnd::TimeOut;
+      return ReceiveEnd::NoFrame;
   }
 }
 
@@ -251,13 +294,36 @@ int TAbstructCounter::SendApplicationReset(uint8_t subcode) {
 }
 
 int TAbstructCounter::WaitModemAnswer(uint16_t seconds) {
+  if (!collectModemAnswer(seconds, [](const QByteArray &text) { return text.endsWith("\r\n"); }))
+    return -2;
+  return modemAnswerIsError() ? -1 : 0;
+}
+
+// After a dial the modem may echo the command and report progress before its verdict; only a
+// CONNECT line means the meter is on the line, and only an error word ends the wait early.
+int TAbstructCounter::WaitModemConnect(uint16_t seconds) {
+  const auto verdict = [](const QByteArray &text) {
+    if (!text.endsWith("\r\n"))
+      return false;
+    const QByteArray upper = text.toUpper();
+    return upper.contains("CONNECT") || std::any_of(std::begin(kModemErrorWords), std::end(kModemErrorWords),
+                                                    [&upper](const char *word) { return upper.contains(word); });
+  };
+  if (!collectModemAnswer(seconds, verdict)) {
+    m_lastModemAnswer = lastModemLine(QByteArray(reinterpret_cast<const char *>(data), lendata));
+    return -2;
+  }
+  return modemAnswerIsError() ? -1 : 0;
+}
+
+bool TAbstructCounter::collectModemAnswer(uint16_t seconds, const std::function<bool(const QByteArray &)> &complete) {
   lendata = 0;
   m_lastModemAnswer.clear();
   if (!FMBusNet)
-    return -2;
+    return false;
   const int limit = seconds * 1000;
   int elapsed = 0;
-  bool complete = false;
+  bool accepted = false;
   uint8_t buffer[ExchangeBufferSize];
   do {
     Sleep(500);
@@ -267,19 +333,18 @@ int TAbstructCounter::WaitModemAnswer(uint16_t seconds) {
       elapsed = 0;   // new bytes restart the time-out
     lendata = count;
     elapsed += 500;
-    complete = lendata >= 2 && data[lendata - 2] == '\r' && data[lendata - 1] == '\n';
-  } while (!complete && elapsed < limit);
-  if (!complete)
-    return -2;
-  const QString answer = QString::fromLatin1(reinterpret_cast<const char *>(data), lendata);
-  LogAdd(answer);
-  const QStringList lines = answer.split(QRegularExpression(QStringLiteral("[\\r\\n]+")), Qt::SkipEmptyParts);
-  m_lastModemAnswer = lines.isEmpty() ? QString() : lines.last().trimmed();
-  const QString upper = answer.toUpper();
-  for (const char *word : kModemErrorWords)
-    if (upper.contains(QLatin1String(word)))
-      return -1;
-  return 0;
+    accepted = complete(QByteArray::fromRawData(reinterpret_cast<const char *>(data), lendata));
+  } while (!accepted && elapsed < limit);
+  return accepted;
+}
+
+bool TAbstructCounter::modemAnswerIsError() {
+  const QByteArray answer(reinterpret_cast<const char *>(data), lendata);
+  LogAdd(QString::fromLatin1(answer));
+  m_lastModemAnswer = lastModemLine(answer);
+  const QByteArray upper = answer.toUpper();
+  return std::any_of(std::begin(kModemErrorWords), std::end(kModemErrorWords),
+                     [&upper](const char *word) { return upper.contains(word); });
 }
 
 int TAbstructCounter::DialModem() {
@@ -292,7 +357,7 @@ int TAbstructCounter::DialModem() {
   }
   const QString dial = (FMData.pulse ? QStringLiteral("ATDP") : QStringLiteral("ATDT")) + FCData->phone.text().trimmed();
   FMBusNet->ATCommand(dial, true);
-  return WaitModemAnswer(120) == 0 ? 0 : -1;
+  return WaitModemConnect(120) == 0 ? 0 : -1;
 }
 
 void TAbstructCounter::HangUpModem() {

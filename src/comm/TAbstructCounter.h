@@ -26,6 +26,9 @@ public:
   // polls answer at once, so they are counted rather than timed).
   static constexpr int ReceiveLimitMs = 5000;
   static constexpr int PollStepMs = 50;
+  // An answer that parsed broken (a wrong checksum or length, an unknown start) cannot be mended
+  // by more bytes: it is over once the line has been quiet this long.
+  static constexpr int BrokenAnswerQuietMs = 100;
   static constexpr int ExchangeBufferSize = 601;
 
   // The line kind that reads a heat calculator on a meter line type: modem and TCP/IP as named,
@@ -72,13 +75,17 @@ public:
   int SendApplicationReset(uint8_t subcode);
   int DialModem();
   int WaitModemAnswer(uint16_t seconds);
+  // Waits for the modem to report the connection after a dial: 0 on CONNECT, -1 on an error
+  // answer, -2 when neither came within `seconds` (LastModemAnswer then names what did come).
+  int WaitModemConnect(uint16_t seconds);
   void HangUpModem();
 
   // The frame of the exchange in progress.
   TMBus *Frame() const { return MBus.get(); }
   void NewFrame(int32_t frameType) { MBus = std::make_unique<TMBus>(frameType); }
   std::span<const uint8_t> ReceivedBytes() const { return {data, size_t(lendata)}; }
-  // Whether the last ReceiveFrame ended with a complete, checksum-correct frame.
+  // Whether the last ReceiveFrame ended with a complete, checksum-correct frame from the address
+  // asked.
   bool FrameComplete() const { return m_frameComplete; }
 
 protected:
@@ -98,7 +105,8 @@ protected:
   void Fail(const QString &reason);
   // Keeps the reason for a failure the reader marks its own way (the first one given counts).
   void NoteFailureReason(const QString &reason);
-  // The last line of the modem's last answer ("BUSY", "NO CARRIER"), empty when it gave none.
+  // The last line of the modem's last answer ("BUSY", "NO CARRIER"), empty when it gave none;
+  // bytes that are no text are shown by their codes.
   const QString &LastModemAnswer() const { return m_lastModemAnswer; }
 
   uint16_t stopReadCounter = 0;
@@ -115,16 +123,24 @@ protected:
   QStringList FRes;
 
 private:
-  enum class ReceiveEnd { Frame, TimeOut, Overflow };
+  enum class ReceiveEnd { Frame, NoFrame, Overflow };
   ReceiveEnd receiveFromLine(std::span<uint8_t> buffer);
   ReceiveEnd receiveReplayed(std::span<uint8_t> buffer);
   bool takeAnswer(std::span<const uint8_t> buffer, int count);
+  // False (and logged) for a frame that another meter sent: it is no answer to the request.
+  bool fromAskedAddress() const;
+  // Polls the modem until `complete` accepts the text received or `seconds` pass without new
+  // bytes; true when it was accepted. The text is left in `data`.
+  bool collectModemAnswer(uint16_t seconds, const std::function<bool(const QByteArray &)> &complete);
+  // Logs the modem's answer, keeps its last line, and tells whether it holds an error word.
+  bool modemAnswerIsError();
   int scaled(int milliseconds) const { return int(milliseconds * m_timeScale); }
   void pauseScaled(int milliseconds);
   void endOfRun();
   void traceAnswer(int elapsedMs) const;
   std::unique_ptr<TCounterData> m_ownedCData;
   bool m_frameComplete = false;
+  int m_askedAddress = -1;       // the A field of the request last sent; -1 before the first
   QElapsedTimer m_sinceAnswer;   // since the last ReceiveFrame ended; not started before the first
   TEndOfRunHandler m_onTerminate;
   double m_timeScale = 1.0;

@@ -38,11 +38,15 @@ enum TMBusFrameKind : int32_t {
 enum TMBusCode : uint8_t {
   mcSndNke = 0x40,
   mcSndUd = 0x53,
-  mcReqUd2 = 0x5B,
+  mcReqUd2 = 0x5B,          // with FCV set and FCB clear
+  mcFrameCountBit = 0x20,   // FCB: toggled by the master for each new request, kept for a repeat
   mciApplicationReset = 0x50,
   mciVariableData = 0x72,
   mciFixedData = 0x73
 };
+
+// Primary addresses that name no single meter: an answer to them comes from the meter's own address.
+enum TMBusAddress : uint8_t { maSecondary = 253, maBroadcastReply = 254, maBroadcast = 255 };
 
 // A record's value as the numbers its decimal text reads as, taken without making the text.
 struct TRecordNumber {

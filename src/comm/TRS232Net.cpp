@@ -107,6 +107,9 @@ int TRS232Net::OpenPort() {
     return -1;
   }
   applyLineControl();
+  // The port's own buffer is bounded as ours is: a line that never stops sending must neither
+  // grow it nor keep the reader taking bytes in.
+  port.setReadBufferSize(ReceiveBuffer::Capacity);
   FInBuf.Clear();
   return port.isOpen() ? 0 : -1;
 }

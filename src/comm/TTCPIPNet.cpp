@@ -56,6 +56,9 @@ int TTCPIPNet::Connect() {
   if (!FCData)
     return -1;
   FClientSocket = std::make_unique<QTcpSocket>();
+  // Bounded as the receive buffer is: a peer that never stops sending is held back by the
+  // connection itself instead of filling our memory.
+  FClientSocket->setReadBufferSize(ReceiveBuffer::Capacity);
   const QString address = FCData->TCPIP.text().trimmed();
   FClientSocket->connectToHost(address, FCData->TCPIPPort);
   if (!FClientSocket->waitForConnected(ConnectTimeoutMs)) {

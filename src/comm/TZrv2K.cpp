@@ -219,6 +219,7 @@ int TZrv2K::ReadCurrent() {
     }
     PauseBeforeRequest(20);
     SendApplicationReset(0x10);
+    RestartFrameCount();
     RequestRecord();
     handOver();
     result = 1;
@@ -248,6 +249,7 @@ int TZrv2K::ReadArchive(uint16_t tableType) {
   LogAdd(days ? text("zrvStartDay", "Чтение дневных данных.") : text("zrvStartHour", "Чтение почасовых данных."));
   PauseBeforeRequest(20);
   SendApplicationReset(days ? 0x13 : 0x14);
+  RestartFrameCount();
   do {
     FTableType = tableType;
     // A meter answers every request (past its oldest record it repeats the newest one), so
@@ -269,12 +271,19 @@ int TZrv2K::ReadArchive(uint16_t tableType) {
 }
 
 int TZrv2K::RequestRecord() {
-  NewFrame(mfShort);
-  MBus->SetFlag(mcReqUd2, mfgC);
-  MBus->SetFlag(FCData->address, mfgA);
-  PauseBeforeRequest(20);
-  SendFrame();
-  const int answer = ReceiveFrame();
+  // A replay has no meter to ask again: its "no more frames" is the end of an archive.
+  const int attempts = FSimple ? 1 : 1 + RequestRepeats;
+  int answer = -1;
+  for (int attempt = 0; attempt < attempts && answer == -1; ++attempt) {
+    NewFrame(mfShort);
+    MBus->SetFlag(m_frameCountBit ? mcReqUd2 | mcFrameCountBit : mcReqUd2, mfgC);
+    MBus->SetFlag(FCData->address, mfgA);
+    PauseBeforeRequest(20);
+    SendFrame();
+    answer = ReceiveFrame();
+  }
+  if (answer != -1)
+    m_frameCountBit = !m_frameCountBit;
   EnergyType = static_cast<uint8_t>(answer & 0xFF);
   // In a replay "no more frames" is the normal end of an archive; on a live line it is silence.
   const bool silent = answer == -1 && !FSimple;

@@ -22,6 +22,9 @@ using TOnAddData = std::function<void(TZRV2KRealRec &newData, uint64_t list, uin
 class TZrv2K : public TAbstructCounter {
   Q_OBJECT
 public:
+  // A request for a record whose answer did not come whole is sent again this many times at most.
+  static constexpr int RequestRepeats = 3;
+
   using TAbstructCounter::TAbstructCounter;
 
   void SetAddDataCallBack(TOnAddData ProcAddData) { OnAddData = std::move(ProcAddData); }
@@ -62,6 +65,8 @@ private:
   int ReadHours();
   int ReadArchive(uint16_t tableType);
   int RequestRecord();
+  // A link or application reset starts the meter's frame count afresh.
+  void RestartFrameCount() { m_frameCountBit = true; }
   void CopyData();
   // Decodes the answer just received; false when it is no record to deliver (the pass may end).
   bool decodeAnswer(TZRV2KRealRec &record);
@@ -85,6 +90,9 @@ private:
   int64_t FCID = 0;
   uint8_t EnergyType = 0;
   TOnAddData OnAddData;
+  // The FCB of the next new REQ_UD2 (EN 13757-2): toggled after each answered request, kept for a
+  // repeat so that the meter sends the same record again instead of its next one.
+  bool m_frameCountBit = true;
   TArchivePass m_daysPass = TArchivePass::NotRun;
   TArchivePass m_hoursPass = TArchivePass::NotRun;
   // The raw date of the record just decoded when it names no real time; and of the first such

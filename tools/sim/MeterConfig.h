@@ -18,6 +18,10 @@ struct MeterConfig {
   std::vector<MeterChannel> channels;  // in telegram order
   bool silent = false;
   int dropAfter = -1;  // negative: answer for ever
+  // A noisy line: each byte the meter sends is damaged (one bit flipped) with this probability,
+  // drawn from a generator seeded with noiseSeed, so that a run can be repeated exactly.
+  double noise = 0;
+  uint32_t noiseSeed = 1;
   // The record of this time stamp goes out with month 13 in its date (invalid: none does).
   QDateTime impossibleDateAt;
   // The meter's clock when the program starts: a wall-clock time without zone, kept in a

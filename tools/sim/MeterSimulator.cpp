@@ -3,7 +3,9 @@
 namespace {
 
 // C fields without the frame-count bits (FCB 0x20, FCV 0x10).
-constexpr uint8_t FrameCountBits = 0x30;
+constexpr uint8_t FrameCountBit = 0x20;
+constexpr uint8_t FrameCountValid = 0x10;
+constexpr uint8_t FrameCountBits = FrameCountBit | FrameCountValid;
 constexpr uint8_t CSndNke = 0x40;
 constexpr uint8_t CSndUd = 0x43;
 constexpr uint8_t CReqUd2 = 0x4B;
@@ -27,7 +29,7 @@ MeterTable tableOfSubcode(const TLongFrame &frame) {
 
 MeterSimulator::MeterSimulator(const MeterConfig &config, LinePacer &line, RequestLog &log)
     : m_config(config), m_line(line), m_log(log), m_telegram(config), m_archive(config.days, config.hours),
-      m_startedAt(SimClock::now()) {}
+      m_startedAt(SimClock::now()), m_noise(config.noiseSeed) {}
 
 void MeterSimulator::receive(QByteArrayView bytes, SimClock::time_point arrival) {
   m_framer.append(bytes, arrival);
@@ -67,15 +69,23 @@ void MeterSimulator::handle(const RequestFrame &request) {
   const uint8_t function = frame.CF & ~FrameCountBits;
   const bool shortFrame = frame.typef == mfShort;
   if (shortFrame && function == CSndNke) {
+    m_lastFrameCountBit.reset();
     reply(Acknowledge, request);
   } else if (!shortFrame && function == CSndUd) {
+    // An application reset starts the selected table's sequence, and its frame count, afresh.
+    m_lastFrameCountBit.reset();
     if (frame.CIF == mciApplicationReset)
       m_archive.select(tableOfSubcode(frame), clock());
     reply(Acknowledge, request);
   } else if (shortFrame && function == CReqUd2) {
-    // The frame-count bit is not followed: the reader never toggles it, and a meter that repeated
-    // its last answer on an unchanged bit would never get past the first archive record.
-    reply(m_telegram.answer(m_archive.next(clock()), m_accessNumber++), request);
+    // EN 13757-2: with FCV set, an unchanged FCB says the master lost the answer, which is sent
+    // again; a toggled one asks for the next record. Without FCV every request is a new one.
+    const bool counted = frame.CF & FrameCountValid;
+    const bool frameCountBit = frame.CF & FrameCountBit;
+    if (!counted || m_lastFrameCountBit != frameCountBit)
+      m_lastAnswer = m_telegram.answer(m_archive.next(clock()), m_accessNumber++);
+    m_lastFrameCountBit = counted ? std::optional<bool>(frameCountBit) : std::nullopt;
+    reply(m_lastAnswer, request);
   }
 }
 
@@ -83,5 +93,16 @@ void MeterSimulator::reply(const QByteArray &bytes, const RequestFrame &request)
   if (request.frame.AF == BroadcastNoReply)
     return;
   // On a real line the request is not complete before its last character has arrived.
-  m_line.send(bytes, request.firstByteAt + m_line.wireTime(request.bytes.size()));
+  m_line.send(overNoisyLine(bytes), request.firstByteAt + m_line.wireTime(request.bytes.size()));
+}
+
+QByteArray MeterSimulator::overNoisyLine(QByteArray bytes) {
+  if (m_config.noise <= 0)
+    return bytes;
+  std::bernoulli_distribution damaged(m_config.noise);
+  std::uniform_int_distribution<int> bit(0, 7);
+  for (char &byte : bytes)
+    if (damaged(m_noise))
+      byte = char(uint8_t(byte) ^ (1u << bit(m_noise)));
+  return bytes;
 }

@@ -9,6 +9,9 @@
 #include "RequestLog.h"
 #include "SimDevice.h"
 
+#include <optional>
+#include <random>
+
 class MeterSimulator : public SimDevice {
 public:
   MeterSimulator(const MeterConfig &config, LinePacer &line, RequestLog &log);
@@ -23,6 +26,7 @@ private:
   void handle(const RequestFrame &request);
   void reply(const QByteArray &bytes, const RequestFrame &request);
   QDateTime clock() const;
+  QByteArray overNoisyLine(QByteArray bytes);
 
   MeterConfig m_config;
   LinePacer &m_line;
@@ -33,4 +37,8 @@ private:
   SimClock::time_point m_startedAt;
   int m_requests = 0;
   uint8_t m_accessNumber = 0;
+  // The FCB of the last REQ_UD2 answered with FCV set, and that answer; none after a reset.
+  std::optional<bool> m_lastFrameCountBit;
+  QByteArray m_lastAnswer;
+  std::mt19937 m_noise;
 };

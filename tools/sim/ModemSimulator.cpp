@@ -83,6 +83,7 @@ void ModemSimulator::dial() {
   case Behaviour::NoCarrier: result("NO CARRIER"); return;
   case Behaviour::NoDialtone: result("NO DIALTONE"); return;
   case Behaviour::Dead: return;
+  case Behaviour::Garbage: m_line.send(QByteArray::fromHex("0d0a87f37e4cac21c30d0a")); return;
   case Behaviour::Connect: break;
   }
   m_connected = true;

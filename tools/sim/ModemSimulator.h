@@ -10,7 +10,8 @@
 
 class ModemSimulator : public SimDevice {
 public:
-  enum class Behaviour { Connect, Busy, NoCarrier, NoDialtone, Dead };
+  // Garbage: a modem on a disturbed line (or at the wrong speed) whose answer to a dial is noise.
+  enum class Behaviour { Connect, Busy, NoCarrier, NoDialtone, Dead, Garbage };
 
   ModemSimulator(Behaviour behaviour, LinePacer &line, MeterSimulator &meter, RequestLog &log);
 

@@ -31,7 +31,8 @@ const char *const Usage =
     "       zrv2sim meter [--tcp PORT | --pty] --address A | --bus A1,A2,... --number N [--energy gj|gcal|mwh]\n"
     "                     [--days D] [--hours H] [--baud B] [--channels LIST] [--silent]\n"
     "                     [--drop-after K] [--log FILE] [--start DATETIME] [--impossible-date DATETIME]\n"
-    "       zrv2sim modem --pty [meter options] [--busy | --no-carrier | --no-dialtone | --dead]\n"
+    "                     [--noise RATE [--seed S]]\n"
+    "       zrv2sim modem --pty [meter options] [--busy | --no-carrier | --no-dialtone | --dead | --garbage]\n"
     "       zrv2sim collector --pty [--dump FILE | --meters N --days D --hours H [dump options]]\n"
     "                     [--no-answer] [--error-end] [--pause-at N] [--log FILE]\n"
     "       zrv2sim make-dump --meters N --days D --hours H [dump options] --out FILE\n"
@@ -41,7 +42,10 @@ const char *const Usage =
     "--drop-after stops answering after K requests; --log appends every request received;\n"
     "--bus puts one meter at each address on the line, the i-th (from 0) with serial number N + i;\n"
     "--start sets the meter's clock (YYYY-MM-DDTHH:MM[:SS], default now); --impossible-date sends\n"
-    "the record of that time stamp with month 13 in its date. Channels are field\n"
+    "the record of that time stamp with month 13 in its date; --noise damages each byte the meter\n"
+    "sends with probability RATE (0 to 1, one bit flipped; --seed S, default 1, repeats a run). A\n"
+    "REQ_UD2 with FCV set and the FCB of the last one answered gets that answer again. The modem's\n"
+    "--garbage answers a dial with noise instead of CONNECT. Channels are field\n"
     "names separated by commas (default E1,E2,V1,V2,T1,T2,T3,T4,Q1,P1,ERROR1,TON,TRUN,TQMAX1).\n"
     "Dump options: --number N (first serial number, default 10000001; the next meters count on),\n"
     "--energy, --channels, --start as for meter. The collector serves a dump file or one made from\n"
@@ -55,11 +59,11 @@ struct UsageError : std::runtime_error {
 };
 
 const QStringList ModemOptions = {QStringLiteral("busy"), QStringLiteral("no-carrier"), QStringLiteral("no-dialtone"),
-                                  QStringLiteral("dead")};
+                                  QStringLiteral("dead"), QStringLiteral("garbage")};
 
 void addOptions(QCommandLineParser &parser) {
   for (const char *name : {"tcp", "address", "number", "energy", "days", "hours", "baud", "channels", "drop-after",
-                           "log", "start", "impossible-date", "bus"})
+                           "log", "start", "impossible-date", "bus", "noise", "seed"})
     parser.addOption(QCommandLineOption(QLatin1String(name), QString(), QStringLiteral("value")));
   parser.addOption(QCommandLineOption(QStringLiteral("pty")));
   parser.addOption(QCommandLineOption(QStringLiteral("silent")));
@@ -76,6 +80,18 @@ long long number(const QCommandLineParser &parser, const char *name, long long m
   const long long value = parser.value(option).toLongLong(&ok);
   if (!ok || value < min || value > max)
     throw UsageError(QStringLiteral("--%1 takes a whole number from %2 to %3").arg(option).arg(min).arg(max).toStdString());
+  return value;
+}
+
+// A probability: a decimal number from 0 to 1.
+double rate(const QCommandLineParser &parser, const char *name) {
+  const QString option = QLatin1String(name);
+  if (!parser.isSet(option))
+    return 0;
+  bool ok = false;
+  const double value = parser.value(option).toDouble(&ok);
+  if (!ok || !(value >= 0 && value <= 1))
+    throw UsageError(QStringLiteral("--%1 takes a number from 0 to 1").arg(option).toStdString());
   return value;
 }
 
@@ -158,6 +174,8 @@ MeterConfig meterConfig(const QCommandLineParser &parser) {
   config.channels = channels(parser);
   config.silent = parser.isSet(QStringLiteral("silent"));
   config.dropAfter = int(number(parser, "drop-after", 0, 1000000000, -1));
+  config.noise = rate(parser, "noise");
+  config.noiseSeed = uint32_t(number(parser, "seed", 0, 4294967295LL, 1));
   config.start = startTime(parser);
   if (parser.isSet(QStringLiteral("impossible-date")))
     config.impossibleDateAt = meterTime(parser, QStringLiteral("impossible-date"));
@@ -166,7 +184,7 @@ MeterConfig meterConfig(const QCommandLineParser &parser) {
 
 ModemSimulator::Behaviour modemBehaviour(const QCommandLineParser &parser) {
   using B = ModemSimulator::Behaviour;
-  const B behaviours[] = {B::Busy, B::NoCarrier, B::NoDialtone, B::Dead};
+  const B behaviours[] = {B::Busy, B::NoCarrier, B::NoDialtone, B::Dead, B::Garbage};
   B chosen = B::Connect;
   int count = 0;
   for (int k = 0; k < ModemOptions.size(); ++k)
@@ -175,7 +193,7 @@ ModemSimulator::Behaviour modemBehaviour(const QCommandLineParser &parser) {
       ++count;
     }
   if (count > 1)
-    throw UsageError("choose at most one of --busy, --no-carrier, --no-dialtone, --dead");
+    throw UsageError("choose at most one of --busy, --no-carrier, --no-dialtone, --dead, --garbage");
   return chosen;
 }
 
