@@ -17,6 +17,8 @@ constexpr double WheelZoomOut = 0.99;
 constexpr double ValueRangeScale = 1.05;
 // Room left and right of the outer records: half a record place.
 constexpr double RecordMargin = 0.5;
+// The ring round a flagged step, in pixels.
+constexpr int MarkSize = 11;
 } // namespace
 
 // The X axis: record i stands at X = 100000 - i, so the ticks sit on whole record places and
@@ -103,6 +105,7 @@ TReadingChart::TReadingChart(QWidget *parent)
 
 void TReadingChart::ShowView(const TReadingView &view) {
   clearGraphs();
+  clearItems();
   m_title->setText(view.ChartTitle());
 
   double firstKey = std::numeric_limits<double>::max();
@@ -133,11 +136,34 @@ void TReadingChart::ShowView(const TReadingView &view) {
     const bool sorted = std::is_sorted(keys.cbegin(), keys.cend());
     graph->setData(keys, values, sorted);
   }
+  for (const TChartSeries &series : view.Series())
+    for (const TChartMark &mark : series.Marks)
+      addMark(mark);
   fitLegend();
   m_ticker->SetStamps(firstKey, std::move(stamps), view.TableType() != tblDays);
   if (firstKey <= lastKey)
     fitAxes();
   replot(rpQueuedReplot);
+}
+
+// A step that rolled over, restarted or went back: a ring in its kind's colour on its point, and
+// its note beside it, so that it is not taken for consumption at a glance.
+void TReadingChart::addMark(const TChartMark &mark) {
+  const QColor fill = QColor::fromRgba(TReadingView::StepColor(mark.Kind));
+  QCPGraph *ring = addGraph();
+  ring->removeFromLegend();
+  ring->setLineStyle(QCPGraph::lsNone);
+  ring->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle, fill.darker(250), fill, MarkSize));
+  ring->setData({mark.X}, {mark.Y}, true);
+
+  auto *note = new QCPItemText(this);
+  note->setClipToAxisRect(true);
+  note->position->setCoords(mark.X, mark.Y);
+  note->setPositionAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+  note->setPadding(QMargins(2, 0, 2, MarkSize));
+  note->setBrush(Qt::NoBrush);
+  note->setColor(fill.darker(300));
+  note->setText(mark.Note);
 }
 
 // A low chart lays the legend out in columns rather than letting its lines run into each other.
