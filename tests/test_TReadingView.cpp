@@ -132,7 +132,8 @@ TEST_F(TReadingViewTest, CellsShowValuesDifferencesBalancesErrorBitsAndTimes) {
 }
 
 // A counter below its previous reading rolled over only from the last tenth before the next power
-// of ten; it restarted when it fell under 1 % of it; any other decrease counted nothing.
+// of ten to a small reading (in the first tenth); it restarted when it fell under 1 % of it; any
+// other decrease counted nothing.
 TEST_F(TReadingViewTest, CounterStepTellsARollOverARestartAndADecrease) {
   using K = CounterStepKind;
   struct Case {
@@ -141,12 +142,14 @@ TEST_F(TReadingViewTest, CounterStepTellsARollOverARestartAndADecrease) {
     double wentBackBy;
   };
   for (const Case &c : {Case{990, 1005, 15, K::Counted, 0}, Case{5, 5, 0, K::Counted, 0},
-                        Case{99980, 12, 32, K::RollOver, 0}, Case{0.95, 0.2, 0.25, K::RollOver, 0},
+                        Case{99980, 12, 32, K::RollOver, 0}, Case{0.95, 0.05, 0.1, K::RollOver, 0},
                         Case{900, 40, 140, K::RollOver, 0}, Case{424008, 5, 5, K::Restart, 0},
                         Case{899, 3, 3, K::Restart, 0}, Case{1000, 9.99, 9.99, K::Restart, 0},
                         Case{1000, 10, 0, K::WentBack, 990}, Case{412862.4, 412862.3, 0, K::WentBack, 0.1},
                         Case{100, 40, 0, K::WentBack, 60}, Case{0.5, 0.2, 0, K::WentBack, 0.3},
-                        Case{5, -1, 0, K::WentBack, 6}}) {
+                        Case{5, -1, 0, K::WentBack, 6}, Case{0.95, 0.2, 0, K::WentBack, 0.75},
+                        // Near the top but not small: a reading a little below the last one.
+                        Case{99940, 99939.9, 0, K::WentBack, 0.1}, Case{900, 100, 0, K::WentBack, 800}}) {
     const TCounterStep step = CounterStep(c.previous, c.current);
     EXPECT_NEAR(step.Value, c.value, 1e-9) << c.previous << " -> " << c.current;
     EXPECT_EQ(step.Kind, c.kind) << c.previous << " -> " << c.current;

@@ -3,7 +3,8 @@
 // difference. Below it, three cases are told apart, since billing the whole counter for a reading
 // that merely dropped would bill years of consumption as one day:
 // - a roll-over: the previous value stood in the last tenth before the next power of ten and the
-//   register started again at zero; the step is what it counted up to the top and after;
+//   reading is small, in the first tenth below it: the register went over the top and started
+//   again at zero; the step is what it counted up to the top and after;
 // - a restart: the reading fell to under 1 % of the previous one (a replaced or reset meter
 //   counting from zero); the step is the reading itself;
 // - any other decrease (a corrected or damaged reading): nothing was counted.
@@ -37,7 +38,7 @@ inline TCounterStep CounterStep(double previous, double current) {
   if (current >= previous)
     return {current - previous, CounterStepKind::Counted, 0};
   const double modulus = CounterWrapModulus(previous);
-  if (previous >= modulus * 0.9)
+  if (previous >= modulus * 0.9 && current < modulus / 10)
     return {(modulus - previous) + current, CounterStepKind::RollOver, 0};
   if (current >= 0 && current < previous / 100)
     return {current, CounterStepKind::Restart, 0};

@@ -136,18 +136,19 @@ void TReadingChart::ShowView(const TReadingView &view) {
     const bool sorted = std::is_sorted(keys.cbegin(), keys.cend());
     graph->setData(keys, values, sorted);
   }
-  for (const TChartSeries &series : view.Series())
-    for (const TChartMark &mark : series.Marks)
-      addMark(mark);
   fitLegend();
   m_ticker->SetStamps(firstKey, std::move(stamps), view.TableType() != tblDays);
   if (firstKey <= lastKey)
     fitAxes();
+  for (const TChartSeries &series : view.Series())
+    for (const TChartMark &mark : series.Marks)
+      addMark(mark);
   replot(rpQueuedReplot);
 }
 
 // A step that rolled over, restarted or went back: a ring in its kind's colour on its point, and
-// its note beside it, so that it is not taken for consumption at a glance.
+// its note beside it, so that it is not taken for consumption at a glance. The note stands on the
+// side of the point towards the middle of the values, where the plot has room for it.
 void TReadingChart::addMark(const TChartMark &mark) {
   const QColor fill = QColor::fromRgba(TReadingView::StepColor(mark.Kind));
   QCPGraph *ring = addGraph();
@@ -159,8 +160,9 @@ void TReadingChart::addMark(const TChartMark &mark) {
   auto *note = new QCPItemText(this);
   note->setClipToAxisRect(true);
   note->position->setCoords(mark.X, mark.Y);
-  note->setPositionAlignment(Qt::AlignHCenter | Qt::AlignBottom);
-  note->setPadding(QMargins(2, 0, 2, MarkSize));
+  const bool high = mark.Y > yAxis->range().center();
+  note->setPositionAlignment(Qt::AlignHCenter | (high ? Qt::AlignTop : Qt::AlignBottom));
+  note->setPadding(high ? QMargins(2, MarkSize, 2, 0) : QMargins(2, 0, 2, MarkSize));
   note->setBrush(Qt::NoBrush);
   note->setColor(fill.darker(300));
   note->setText(mark.Note);
