@@ -41,13 +41,13 @@ protected:
     return process.exitCode();
   }
 
-  // zrv2cli report with these arguments in Russian and a day.month.year locale; its exit code,
-  // its output in `out`.
-  int cli(const QStringList &arguments, QString &out) {
+  // zrv2cli report with these arguments in `language` (Russian by default) and a day.month.year
+  // locale; its exit code, its output in `out`.
+  int cli(const QStringList &arguments, QString &out, const QString &language = QStringLiteral("Русский")) {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("ru_RU.UTF-8"));
-    environment.insert(QStringLiteral("ZRV2_LANGUAGE"), QStringLiteral("Русский"));
+    environment.insert(QStringLiteral("ZRV2_LANGUAGE"), language);
     process.setProcessEnvironment(environment);
     process.start(test::programPath(QStringLiteral("zrv2cli")),
                   QStringList{QStringLiteral("--database"), m_temp.settings().path, QStringLiteral("report")} + arguments);
@@ -56,6 +56,10 @@ protected:
     return process.exitCode();
   }
 
+  // The rows' fields: DT, ONLYDT, the 24 values, NOTE, FLAG, GAPDAYS.
+  static constexpr qsizetype kRowFields = 29;
+  static constexpr qsizetype kNote = 26, kFlag = 27, kGapDays = 28;
+
   // What `zrv2cli report --datasets` prints for the period: the header's fields in their order
   // and the rows' cells, each row as many cells as the row header names.
   struct Datasets {
@@ -63,18 +67,18 @@ protected:
     QMap<QString, QString> header;
     QList<QStringList> rows;
   };
-  Datasets datasets(const QDate &from, const QDate &to) {
+  Datasets datasets(const QDate &from, const QDate &to, const QString &language = QStringLiteral("Русский")) {
     Datasets result;
     QString out;
     EXPECT_EQ(cli({QStringLiteral("--datasets"), QString::number(m_meter.meter.ID), QStringLiteral("--from"),
                    from.toString(Qt::ISODate), QStringLiteral("--to"), to.toString(Qt::ISODate)},
-                  out),
+                  out, language),
               0);
     QStringList lines = out.split(QLatin1Char('\n'));
     EXPECT_EQ(lines.takeLast(), QString());
     const qsizetype rowHeader = lines.indexOf(QStringLiteral(
         "DT\tONLYDT\tE1\tE2\tV1\tV2\tV1V2\tV3\tV4\tV3V4\tV5\tT1\tT2\tT1T2\tT3\tT4\tT5\tT3T4\t"
-        "PP1\tPP2\tPP3\tPP4\tPP5\tTRUN1\tTRUN2\tTON"));
+        "PP1\tPP2\tPP3\tPP4\tPP5\tTRUN1\tTRUN2\tTON\tNOTE\tFLAG\tGAPDAYS"));
     EXPECT_GE(rowHeader, 0) << out.toStdString();
     for (const QString &line : lines.first(std::max<qsizetype>(rowHeader, 0))) {
       const QStringList field = line.split(QLatin1Char('\t'));
@@ -84,7 +88,7 @@ protected:
     }
     for (const QString &line : lines.mid(rowHeader + 1)) {
       result.rows << line.split(QLatin1Char('\t'));
-      EXPECT_EQ(result.rows.last().size(), 26) << line.toStdString();
+      EXPECT_EQ(result.rows.last().size(), kRowFields) << line.toStdString();
     }
     return result;
   }
@@ -164,18 +168,19 @@ TEST_F(StatementPeriodsTest, HeaderAndRowsSayWhatTheArchiveHolds) {
     const char *name;
     QDate from, to;
     const char *archive, *befores, *days, *beforeE1, *afterE1;
-    int rows, missing;
+    int rows, noDataRows, missing;
   };
   const Case cases[] = {
       {"full month", {2026, 3, 1}, {2026, 3, 31}, "с 01.03.2026 по 01.04.2026, 744 ч", "01.04.2026", "744", "1000",
-       "1310", 31, 0},
+       "1310", 31, 0, 0},
+      // 18 steps, one of them over 3 April, and the days after the 20th.
       {"gaps", {2026, 4, 1}, {2026, 4, 30}, "с 01.04.2026 по 20.04.2026, 456 ч; нет данных за 11 сут.",
-       "20.04.2026", "456", "1310", "1500", 18 + 11, 11},
-      // The one reading is the period's start and end.
+       "20.04.2026", "456", "1310", "1500", 18 + 1, 1, 11},
+      // The one reading is the period's start and end; the days before and after it are a row each.
       {"one reading", {2026, 5, 1}, {2026, 5, 31}, "одно показание за период, 15.05.2026; нет данных за 30 сут.",
-       "15.05.2026", "0", "2000", "2000", 30, 30},
-      // Nothing to read off: no readings and no rows rather than zeros.
-      {"none", {2026, 6, 1}, {2026, 6, 30}, "нет архивных данных за период", "01.07.2026", "0", "", "", 0, 0},
+       "15.05.2026", "0", "2000", "2000", 2, 2, 30},
+      // Nothing to read off: no readings rather than zeros, and one row that says so.
+      {"none", {2026, 6, 1}, {2026, 6, 30}, "нет архивных данных за период", "01.07.2026", "0", "", "", 1, 1, 30},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -191,30 +196,39 @@ TEST_F(StatementPeriodsTest, HeaderAndRowsSayWhatTheArchiveHolds) {
                     .match(printed.header.value(QStringLiteral("MADE")))
                     .hasMatch())
         << printed.header.value(QStringLiteral("MADE")).toStdString();
-    EXPECT_EQ(printed.rows.size(), c.rows);
-    qsizetype missing = 0;
-    for (const QStringList &row : printed.rows)
-      if (row[2] == QStringLiteral("нет данных")) {
-        ++missing;
-        EXPECT_EQ(row[0], row[1]);
-        EXPECT_EQ(row.mid(3), QStringList(23, QString())) << row[0].toStdString();   // no zeros to add up
-      }
+    ASSERT_EQ(printed.rows.size(), c.rows);
+    int noDataRows = 0, missing = 0;
+    for (const QStringList &row : printed.rows) {
+      // Every day without a reading is counted once, by the row that covers it.
+      missing += row[kGapDays].toInt();
+      if (row[kFlag] != QStringLiteral("nodata"))
+        continue;
+      ++noDataRows;
+      EXPECT_EQ(row[0], row[1]);
+      EXPECT_TRUE(row[kNote].startsWith(QStringLiteral("нет данных "))) << row[kNote].toStdString();
+      EXPECT_EQ(row.mid(2, 24), QStringList(24, QString())) << row[0].toStdString();   // no zeros to add up
+    }
+    EXPECT_EQ(noDataRows, c.noDataRows);
     EXPECT_EQ(missing, c.missing);
+    // In date order.
+    for (qsizetype i = 1; i < printed.rows.size(); ++i)
+      EXPECT_LT(QDate::fromString(printed.rows[i - 1][1], QStringLiteral("dd.MM.yyyy")),
+                QDate::fromString(printed.rows[i][1], QStringLiteral("dd.MM.yyyy")));
   }
 
-  // The missing day comes before the step that spans it, which is labelled with its two days.
+  // The step over the missing 3 April is labelled with its span and says it covers the day; no
+  // row of its own says the day is missing.
   const QList<QStringList> april = datasets(QDate(2026, 4, 1), QDate(2026, 4, 30)).rows;
-  ASSERT_EQ(april.size(), 29);
-  EXPECT_EQ(april[0].first(3), (QStringList{QStringLiteral("01-02.04.2026"), QStringLiteral("01.04.2026"),
-                                           QStringLiteral("10")}));
-  EXPECT_EQ(april[1].first(3), (QStringList{QStringLiteral("03.04.2026"), QStringLiteral("03.04.2026"),
-                                           QStringLiteral("нет данных")}));
-  EXPECT_EQ(april[2].first(3), (QStringList{QStringLiteral("02-04.04.2026"), QStringLiteral("02.04.2026"),
-                                           QStringLiteral("20")}));
-  EXPECT_EQ(april[3].first(3), (QStringList{QStringLiteral("04-05.04.2026"), QStringLiteral("04.04.2026"),
-                                           QStringLiteral("10")}));
-  EXPECT_EQ(april[19][0], QStringLiteral("21.04.2026"));
-  EXPECT_EQ(april[28][0], QStringLiteral("30.04.2026"));
+  ASSERT_EQ(april.size(), 19);
+  const auto cells = [](const QStringList &row) {
+    return QStringList{row[0], row[1], row[2], row[kNote], row[kFlag], row[kGapDays]};
+  };
+  EXPECT_EQ(cells(april[0]), (QStringList{"01-02.04.2026", "01.04.2026", "10", "", "", "0"}));
+  EXPECT_EQ(cells(april[1]),
+            (QStringList{"02-04.04.2026", "02.04.2026", "20", "включает 1 сут. без показаний", "gap", "1"}));
+  EXPECT_EQ(cells(april[2]), (QStringList{"04-05.04.2026", "04.04.2026", "10", "", "", "0"}));
+  EXPECT_EQ(cells(april[18]),
+            (QStringList{"21.04.2026", "21.04.2026", "", "нет данных с 21.04.2026 по 30.04.2026", "nodata", "10"}));
 }
 
 TEST_F(StatementPeriodsTest, APeriodWithoutArchiveDataWritesNoStatementUnlessForced) {
@@ -236,8 +250,12 @@ TEST_F(StatementPeriodsTest, APeriodWithoutArchiveDataWritesNoStatementUnlessFor
       << err.toStdString();
   const QString april = pdfText(QStringLiteral("april.pdf"));
   EXPECT_TRUE(april.contains(QStringLiteral("нет данных за 11 сут."))) << april.toStdString();
-  EXPECT_TRUE(april.contains(QRegularExpression(QStringLiteral("03\\.04\\.2026\\s+нет данных"))));
-  EXPECT_TRUE(april.contains(QRegularExpression(QStringLiteral("02-04\\.04\\.2026\\s+20,00"))));
+  // The step over 3 April says so in its note (wrapped in its cell), as do the days after the 20th.
+  EXPECT_TRUE(april.contains(QRegularExpression(QStringLiteral("02-04\\.04\\.2026\\s+20,00")))) << april.toStdString();
+  EXPECT_TRUE(april.contains(QStringLiteral("включает 1 сут. без")));
+  EXPECT_TRUE(april.contains(QStringLiteral("нет данных с")));
+  EXPECT_TRUE(april.contains(QRegularExpression(QStringLiteral("\\n\\s*21\\.04\\.2026\\s"))));
+  EXPECT_FALSE(april.contains(QRegularExpression(QStringLiteral("\\n\\s*03\\.04\\.2026\\s"))));
 
   ASSERT_EQ(report(QDate(2026, 5, 1), QDate(2026, 5, 31), QStringLiteral("may.pdf"), &err, {}, true), 0);
   const QString may = pdfText(QStringLiteral("may.pdf"));
@@ -282,9 +300,11 @@ TEST_F(ReportCommandTest, DatasetsPrintWhatTheTemplateReceives) {
     EXPECT_EQ(printed.header.value(QLatin1String(name)), QString::fromUtf8(value)) << name;
   EXPECT_EQ(printed.header.value(QStringLiteral("NAME")), m_meter.meter.name);
 
-  // The days before the first and after the last stored day are rows that say they have no data.
-  const QList<QStringList> rows = printed.rows.mid(2, 17);
-  ASSERT_EQ(printed.rows.size(), 2 + 17 + 11);
+  // The days before the first and after the last stored day are a row each that says so.
+  const QList<QStringList> rows = printed.rows.mid(1, 17);
+  ASSERT_EQ(printed.rows.size(), 1 + 17 + 1);
+  EXPECT_EQ(printed.rows.first()[kNote], QStringLiteral("нет данных с 01.03.2026 по 02.03.2026"));
+  EXPECT_EQ(printed.rows.last()[kNote], QStringLiteral("нет данных с 21.03.2026 по 31.03.2026"));
   for (qsizetype i = 0; i < rows.size(); ++i) {
     const QStringList &cells = rows[i];
     const QDate day(2026, 3, int(3 + i));
@@ -293,6 +313,36 @@ TEST_F(ReportCommandTest, DatasetsPrintWhatTheTemplateReceives) {
     EXPECT_EQ(cells[2], QStringLiteral("4321.12")) << i;   // E1
     EXPECT_EQ(cells[4], QStringLiteral("2")) << i;         // V1
     EXPECT_EQ(cells[11], QStringLiteral("0")) << i;        // T1, not a channel of this meter
+  }
+}
+
+// A counter that went back is not billed as the whole counter; the rows say what happened in the
+// interface language and flag it with tokens that stay the same in every language.
+TEST_F(ReportCommandTest, DatasetsFlagCountersThatRolledOverRestartedOrWentBack) {
+  m_meter.store(tblCurrent, stamp(2026, 3, 9, 12), {{"E1", 1}});
+  const double e1[] = {412862.4, 412862.3, 999990, 12, 5000, 3};
+  for (int day = 0; day < 6; ++day)
+    m_meter.store(tblDays, stamp(2026, 3, 1 + day), {{"E1", e1[day]}});
+  const struct {
+    const char *language;
+    QStringList notes;
+  } languages[] = {
+      {"Русский", {"Q1: счётчик уменьшился на 0,10", "", "Q1: переход через ноль", "", "Q1: счётчик начат заново"}},
+      {"English", {"Q1: counter went back by 0,10", "", "Q1: roll-over", "", "Q1: counter restarted"}},
+  };
+  for (const auto &language : languages) {
+    SCOPED_TRACE(language.language);
+    const QList<QStringList> rows = datasets(QDate(2026, 3, 1), QDate(2026, 3, 5), QString::fromUtf8(language.language)).rows;
+    ASSERT_EQ(rows.size(), 5);
+    QStringList e1Steps, notes, flags;
+    for (const QStringList &row : rows) {
+      e1Steps << row[2];
+      notes << row[kNote];
+      flags << row[kFlag];
+    }
+    EXPECT_EQ(e1Steps, (QStringList{"0", "587127.7", "22", "4988", "3"}));
+    EXPECT_EQ(notes, language.notes);
+    EXPECT_EQ(flags, (QStringList{"E1:decrease", "", "E1:rollover", "", "E1:restart"}));
   }
 }
 

@@ -71,8 +71,9 @@ TEST_F(ShowCommandTest, CsvAndJsonCarryTheTableValuesInEveryLocale) {
     const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 4) << locale;
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("ДАТА,\"E1, "))) << lines[0].toStdString();
-    EXPECT_EQ(lines[1], QStringLiteral("2026-03-01T00:00:00,990.00,0.00,0.00,0000000000000101")) << locale;
-    EXPECT_EQ(lines[3], QStringLiteral("2026-03-03T00:00:00,2020.00,1015.00,2.00,0000000000000000")) << locale;
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral(",flag"))) << lines[0].toStdString();
+    EXPECT_EQ(lines[1], QStringLiteral("2026-03-01T00:00:00,990.00,0.00,0.00,0000000000000101,")) << locale;
+    EXPECT_EQ(lines[3], QStringLiteral("2026-03-03T00:00:00,2020.00,1015.00,2.00,0000000000000000,")) << locale;
 
     r = run(daily + QStringList{QStringLiteral("json")}, QString::fromLatin1(locale));
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
@@ -82,7 +83,8 @@ TEST_F(ShowCommandTest, CsvAndJsonCarryTheTableValuesInEveryLocale) {
     EXPECT_EQ(document[QStringLiteral("meter")].toInteger(), m_meter.meter.ID);
     EXPECT_EQ(document[QStringLiteral("table")].toString(), QStringLiteral("daily"));
     const QJsonArray columns = document[QStringLiteral("columns")].toArray();
-    ASSERT_EQ(columns.size(), 5);
+    ASSERT_EQ(columns.size(), 6);
+    EXPECT_EQ(columns[5].toObject(), (QJsonObject{{"name", "flag"}, {"unit", QJsonValue()}}));
     EXPECT_EQ(columns[0].toObject()[QStringLiteral("name")].toString(), QStringLiteral("ДАТА"));
     EXPECT_TRUE(columns[0].toObject()[QStringLiteral("unit")].isNull());
     EXPECT_EQ(columns[1].toObject()[QStringLiteral("name")].toString(), QStringLiteral("E1"));
@@ -91,8 +93,50 @@ TEST_F(ShowCommandTest, CsvAndJsonCarryTheTableValuesInEveryLocale) {
     const QJsonArray rows = document[QStringLiteral("rows")].toArray();
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(rows[2].toArray(), (QJsonArray{QStringLiteral("2026-03-03T00:00:00"), 2020, 1015, 2,
-                                             QStringLiteral("0000000000000000")}))
+                                             QStringLiteral("0000000000000000"), QString()}))
         << QJsonDocument(rows[2].toArray()).toJson().toStdString();
+  }
+}
+
+// A counter that dropped: the step a roll-over, a restart or a decrease really counted, flagged
+// with a token other programs can read in every language, and noted for the operator.
+TEST_F(ShowCommandTest, StepsThatRolledOverRestartedOrWentBackAreFlagged) {
+  const double e1[] = {2019.5, 999995, 7, 5000, 3};
+  for (int day = 0; day < 5; ++day)
+    m_meter.store(tblDays, stamp(2026, 3, 4 + day), {{"E1", e1[day]}, {"V1", 9}, {"ERROR1", 0}});
+  const QStringList daily = {QStringLiteral("--table"), QStringLiteral("daily"), QStringLiteral("--from"),
+                             QStringLiteral("2026-03-03"), QStringLiteral("--format")};
+  struct Row {
+    const char *dE1, *flag, *note;
+  };
+  const Row rows[] = {{"0.00", "", ""},   // the first row of the period has no step
+                      {"0.00", "dE1:decrease", "dE1: счётчик уменьшился на 0.50"},
+                      {"997975.50", "", ""},
+                      {"12.00", "dE1:rollover", "dE1: переход через ноль"},
+                      {"4993.00", "", ""},
+                      {"3.00", "dE1:restart", "dE1: счётчик начат заново"}};
+
+  const CliRun csv = run(daily + QStringList{QStringLiteral("csv")});
+  ASSERT_EQ(csv.exitCode, 0) << csv.err.toStdString();
+  const QStringList lines = csv.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 1 + 6);
+  const CliRun json = run(daily + QStringList{QStringLiteral("json")});
+  ASSERT_EQ(json.exitCode, 0) << json.err.toStdString();
+  const QJsonArray jsonRows = QJsonDocument::fromJson(json.out.toUtf8()).object()[QStringLiteral("rows")].toArray();
+  ASSERT_EQ(jsonRows.size(), 6);
+  const CliRun table = run(daily.first(4));
+  ASSERT_EQ(table.exitCode, 0) << table.err.toStdString();
+  const QStringList tableLines = table.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  ASSERT_EQ(tableLines.size(), 1 + 6);
+  EXPECT_TRUE(tableLines[0].trimmed().endsWith(QStringLiteral("примечание"))) << tableLines[0].toStdString();
+  for (int row = 0; row < 6; ++row) {
+    SCOPED_TRACE(row);
+    const QStringList fields = lines[row + 1].split(QLatin1Char(','));
+    ASSERT_EQ(fields.size(), 6);
+    EXPECT_EQ(fields[2], QString::fromUtf8(rows[row].dE1));
+    EXPECT_EQ(fields[5], QString::fromUtf8(rows[row].flag));
+    EXPECT_EQ(jsonRows[row].toArray().last().toString(), QString::fromUtf8(rows[row].flag));
+    EXPECT_TRUE(tableLines[row + 1].trimmed().endsWith(QString::fromUtf8(rows[row].note))) << tableLines[row + 1].toStdString();
   }
 }
 

@@ -129,6 +129,44 @@ TEST_F(TReadingChartTest, DrawsOneLinePerShownSeriesWithItsStyleAndPoints) {
   EXPECT_FALSE(m_chart.grab().isNull());
 }
 
+// A step that rolled over or went back is ringed on its point with its note beside it; the
+// legend still names the lines alone, and the next view leaves no ring behind.
+TEST_F(TReadingChartTest, FlaggedStepsAreRingedAndNoted) {
+  const double e1[] = {99990, 5, 10, 8};   // a roll-over, a plain step, a decrease
+  for (int day = 0; day < 4; ++day)
+    m_meter.store(tblDays, stamp(2026, 3, 1 + day), {{"E1", e1[day]}});
+  const TReadingView &view = refresh(tblDays);
+  m_chart.ShowView(view);
+  const int lines = int(view.Series().size());
+  ASSERT_EQ(m_chart.graphCount(), lines + 2);
+  EXPECT_EQ(m_chart.legend->itemCount(), lines);
+  struct Ring {
+    double key, value;
+    CounterStepKind kind;
+    const char *note;
+  };
+  const Ring rings[] = {{99999, 15, CounterStepKind::RollOver, "переход через ноль"},
+                        {99997, 0, CounterStepKind::WentBack, "счётчик уменьшился на 2"}};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const QCPGraph *ring = m_chart.graph(lines + i);
+    ASSERT_EQ(ring->data()->size(), 1);
+    EXPECT_EQ(ring->data()->begin()->key, rings[i].key);
+    EXPECT_EQ(ring->data()->begin()->value, rings[i].value);
+    EXPECT_EQ(ring->lineStyle(), QCPGraph::lsNone);
+    EXPECT_EQ(ring->scatterStyle().brush().color().rgba(), TReadingView::StepColor(rings[i].kind));
+    const auto *note = qobject_cast<QCPItemText *>(m_chart.item(i));
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text(), QString::fromUtf8(rings[i].note));
+    EXPECT_EQ(note->position->coords(), QPointF(rings[i].key, rings[i].value));
+  }
+  m_chart.resize(600, 300);
+  EXPECT_FALSE(m_chart.grab().isNull());
+
+  m_chart.ShowView(refresh(tblHours));
+  EXPECT_EQ(m_chart.itemCount(), 0);
+}
+
 TEST_F(TReadingChartTest, XAxisReadsAsTheRecordsDatesAndHoursNewestAtTheLeft) {
   shownWithHours(48);
   const QLocale locale;

@@ -13,8 +13,9 @@ namespace {
 TEST(TReadingTableModel, ServesCellTextsColoursAndColumnLayout) {
   test::TempDatabase temp;
   test::StoredMeter meter(temp.db());
+  // E1 goes back on the third day.
   for (int day = 1; day <= 3; ++day)
-    meter.store(tblDays, test::stamp(2026, 3, day), {{"E1", 10.0 * day}, {"V1", 1}});
+    meter.store(tblDays, test::stamp(2026, 3, day), {{"E1", day == 3 ? 15.0 : 10.0 * day}, {"V1", 1}});
   temp.db().UpdateIBQuery(QStringLiteral("UPDATE FIELDINFO SET VISIBLE=0, WIDTH=55 WHERE NAME='V1'"));
 
   TReadingTableModel model;
@@ -30,8 +31,13 @@ TEST(TReadingTableModel, ServesCellTextsColoursAndColumnLayout) {
   const QModelIndex cell = model.index(2, 2);
   EXPECT_EQ(model.data(cell).toString(), model.View().CellText(2, 2));
   EXPECT_EQ(model.data(cell, Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
-  EXPECT_FALSE(model.data(model.index(0, 1), TReadingTableModel::RowColorRole).isValid());
-  EXPECT_EQ(model.data(model.index(1, 1), TReadingTableModel::RowColorRole).toUInt(), TReadingView::OddRowColor);
+  EXPECT_FALSE(model.data(model.index(0, 1), TReadingTableModel::CellColorRole).isValid());
+  EXPECT_EQ(model.data(model.index(1, 1), TReadingTableModel::CellColorRole).toUInt(), TReadingView::OddRowColor);
+  // The step that went back has its own fill and says why it counts nothing.
+  EXPECT_EQ(model.data(cell, TReadingTableModel::CellColorRole).toUInt(),
+            TReadingView::StepColor(CounterStepKind::WentBack));
+  EXPECT_EQ(model.data(cell, Qt::ToolTipRole).toString(), QStringLiteral("счётчик уменьшился на 5"));
+  EXPECT_FALSE(model.data(model.index(1, 2), Qt::ToolTipRole).isValid());
 
   EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), model.View().ColumnAt(1).Title);
   EXPECT_FALSE(model.headerData(1, Qt::Horizontal, TReadingTableModel::ColumnHiddenRole).toBool());

@@ -9,6 +9,7 @@
 #include "TReadingView.h"
 #include "TestSupport.h"
 
+#include <algorithm>
 #include <deque>
 #include <gtest/gtest.h>
 
@@ -130,15 +131,90 @@ TEST_F(TReadingViewTest, CellsShowValuesDifferencesBalancesErrorBitsAndTimes) {
   EXPECT_EQ(view.CellText(0, column(view, "TRUN")), QStringLiteral("0,083"));
 }
 
-// Only a counter that stood in the last tenth before the next power of ten has rolled over; any
-// other decrease is a counter started again from zero (a replaced meter).
-TEST_F(TReadingViewTest, CounterStepTellsARollOverFromARestart) {
+// A counter below its previous reading rolled over only from the last tenth before the next power
+// of ten to a small reading (in the first tenth); it restarted when it fell under 1 % of it; any
+// other decrease counted nothing.
+TEST_F(TReadingViewTest, CounterStepTellsARollOverARestartAndADecrease) {
+  using K = CounterStepKind;
   struct Case {
-    double previous, current, expected;
+    double previous, current, value;
+    CounterStepKind kind;
+    double wentBackBy;
   };
-  for (const Case &c : {Case{990, 1005, 15}, Case{99980, 12, 32}, Case{0.95, 0.2, 0.25}, Case{900, 40, 140},
-                        Case{5, 5, 0}, Case{424008, 5, 5}, Case{100, 40, 40}, Case{0.5, 0.2, 0.2}, Case{899, 3, 3}})
-    EXPECT_NEAR(CounterStep(c.previous, c.current), c.expected, 1e-9) << c.previous << " -> " << c.current;
+  for (const Case &c : {Case{990, 1005, 15, K::Counted, 0}, Case{5, 5, 0, K::Counted, 0},
+                        Case{99980, 12, 32, K::RollOver, 0}, Case{0.95, 0.05, 0.1, K::RollOver, 0},
+                        Case{900, 40, 140, K::RollOver, 0}, Case{424008, 5, 5, K::Restart, 0},
+                        Case{899, 3, 3, K::Restart, 0}, Case{1000, 9.99, 9.99, K::Restart, 0},
+                        Case{1000, 10, 0, K::WentBack, 990}, Case{412862.4, 412862.3, 0, K::WentBack, 0.1},
+                        Case{100, 40, 0, K::WentBack, 60}, Case{0.5, 0.2, 0, K::WentBack, 0.3},
+                        Case{5, -1, 0, K::WentBack, 6}, Case{0.95, 0.2, 0, K::WentBack, 0.75},
+                        // Near the top but not small: a reading a little below the last one.
+                        Case{99940, 99939.9, 0, K::WentBack, 0.1}, Case{900, 100, 0, K::WentBack, 800}}) {
+    const TCounterStep step = CounterStep(c.previous, c.current);
+    EXPECT_NEAR(step.Value, c.value, 1e-9) << c.previous << " -> " << c.current;
+    EXPECT_EQ(step.Kind, c.kind) << c.previous << " -> " << c.current;
+    EXPECT_NEAR(step.WentBackBy, c.wentBackBy, 1e-9) << c.previous << " -> " << c.current;
+  }
+}
+
+// Each kind of step is told apart wherever the page shows it: the cell's number, its fill and its
+// tooltip, and the chart's point with its mark.
+TEST_F(TReadingViewTest, FlaggedStepsAreMarkedInTheCellsAndOnTheChart) {
+  const double e1[] = {412862.4, 412862.3, 999990, 12, 5000, 3};
+  for (int day = 0; day < 6; ++day)
+    m_meter.store(tblDays, stamp(2026, 3, 1 + day), {{"E1", e1[day]}});
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  Opt.fTruncall = 1;
+  const TReadingView view = refresh(tblDays);
+  const int dE1 = column(view, "dE1");
+  using K = CounterStepKind;
+  struct Row {
+    const char *text;
+    CounterStepKind kind;
+    const char *note;
+  };
+  const Row rows[] = {
+      {"0,0", K::Counted, ""},
+      {"0,0", K::WentBack, "счётчик уменьшился на 0,1"},   // not billed as the whole counter
+      {"587.127,7", K::Counted, ""},
+      {"22,0", K::RollOver, "переход через ноль"},
+      {"4.988,0", K::Counted, ""},
+      {"3,0", K::Restart, "счётчик начат заново"},
+  };
+  std::vector<TChartMark> expectedMarks;
+  for (int row = 0; row < 6; ++row) {
+    SCOPED_TRACE(row);
+    const Row &r = rows[row];
+    EXPECT_EQ(view.CellText(row, dE1), QString::fromUtf8(r.text));
+    EXPECT_EQ(view.StepNote(row, dE1), QString::fromUtf8(r.note));
+    EXPECT_EQ(view.FlaggedStepAt(row, dE1).has_value(), r.kind != K::Counted);
+    EXPECT_EQ(view.CellColor(row, dE1), r.kind == K::Counted ? TReadingView::RowColor(row) : TReadingView::StepColor(r.kind));
+    // The stored column beside it keeps its row's fill and has nothing to say.
+    EXPECT_EQ(view.CellColor(row, column(view, "E1")), TReadingView::RowColor(row));
+    EXPECT_TRUE(view.StepNote(row, column(view, "E1")).isEmpty());
+    if (r.kind != K::Counted)
+      expectedMarks.push_back({100001.0 - (row + 1), 0, r.kind, QString::fromUtf8(r.note)});
+  }
+  const auto found = std::find_if(view.Series().begin(), view.Series().end(),
+                                  [&](const TChartSeries &s) { return s.Column == dE1; });
+  ASSERT_NE(found, view.Series().end());
+  const TChartSeries &series = *found;
+  ASSERT_EQ(series.Marks.size(), expectedMarks.size());
+  for (size_t i = 0; i < expectedMarks.size(); ++i) {
+    const TChartMark &mark = series.Marks[i];
+    EXPECT_EQ(mark.X, expectedMarks[i].X);
+    EXPECT_EQ(mark.Kind, expectedMarks[i].Kind);
+    EXPECT_EQ(mark.Note, expectedMarks[i].Note);
+    // The mark sits on the step's own point, which draws the step as the cell shows it.
+    const auto point = std::find_if(series.Points.begin(), series.Points.end(),
+                                    [&](const TChartPoint &p) { return p.X == mark.X; });
+    ASSERT_NE(point, series.Points.end());
+    EXPECT_EQ(point->Y, mark.Y);
+  }
+  EXPECT_EQ(series.Marks[0].Y, 0);
+  EXPECT_NEAR(series.Marks[1].Y, 22, 1e-9);
+  EXPECT_EQ(series.Marks[2].Y, 3);
+  EXPECT_TRUE(view.Series()[0].Marks.empty());   // E1 itself
 }
 
 TEST_F(TReadingViewTest, CurrentValuesLeaveTheSecondRunningTimeOut) {

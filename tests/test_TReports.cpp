@@ -92,13 +92,15 @@ TEST_F(TReportsTest, PeriodIsFittedToTheStoredDays) {
 
   EXPECT_EQ(header("ARCHIVE"), QStringLiteral("с 03.03.12 по 20.03.12, 408 ч; нет данных за 13 сут."));
 
-  // 1 and 2 March come before the first step, 21 to 31 March after the last.
-  const QList<QVariantList> values = rows({"DT", "ONLYDT", "E1", "V1"});
-  ASSERT_EQ(values.size(), 2 + 17 + 11);
-  EXPECT_EQ(values[0], QVariantList({"01.03.12", "01.03.12", "нет данных", QString()}));
-  EXPECT_EQ(values[4], QVariantList({"05-06.03.12", "05.03.12", 1.0, 10.0}));
-  EXPECT_EQ(values[18], QVariantList({"19-20.03.12", "19.03.12", 1.0, 10.0}));
-  EXPECT_EQ(values[29], QVariantList({"31.03.12", "31.03.12", "нет данных", QString()}));
+  // 1 and 2 March come before the first step, 21 to 31 March after the last: one row each.
+  const QList<QVariantList> values = rows({"DT", "ONLYDT", "E1", "V1", "NOTE", "FLAG", "GAPDAYS"});
+  ASSERT_EQ(values.size(), 1 + 17 + 1);
+  EXPECT_EQ(values[0], QVariantList({"01.03.12", "01.03.12", QString(), QString(), "нет данных с 01.03.12 по 02.03.12",
+                                     "nodata", 2}));
+  EXPECT_EQ(values[3], QVariantList({"05-06.03.12", "05.03.12", 1.0, 10.0, "", "", 0}));
+  EXPECT_EQ(values[17], QVariantList({"19-20.03.12", "19.03.12", 1.0, 10.0, "", "", 0}));
+  EXPECT_EQ(values[18], QVariantList({"21.03.12", "21.03.12", QString(), QString(), "нет данных с 21.03.12 по 31.03.12",
+                                      "nodata", 11}));
 }
 
 TEST_F(TReportsTest, RowsCountOnAcrossRollOversAndLeaveMissingChannelsAtZero) {
@@ -130,7 +132,7 @@ TEST_F(TReportsTest, OneStoredDayIsTheReadingAtBothEnds) {
   EXPECT_EQ(header("AFTERE1"), QVariant(500.0));
   EXPECT_EQ(header("DAYS"), QVariant(0));
   EXPECT_EQ(header("ARCHIVE"), QStringLiteral("одно показание за период, 10.03.12; нет данных за 1 сут."));
-  EXPECT_EQ(rows({"DT", "E1"}), QList<QVariantList>({{"09.03.12", "нет данных"}}));
+  EXPECT_EQ(rows({"DT", "E1", "NOTE"}), QList<QVariantList>({{"09.03.12", QString(), "нет данных за 09.03.12"}}));
   // Without a current reading there is nothing to print on its line.
   EXPECT_EQ(header("LASTDATE"), QVariant(QString()));
   EXPECT_EQ(header("REALRE1"), QVariant(QString()));
@@ -149,7 +151,8 @@ TEST_F(TReportsTest, WithoutStoredDaysTheStatementSaysSoAndPrintsNoReadings) {
   EXPECT_EQ(header("DAYS"), QVariant(0));
   for (const char *field : {"NUMBER", "EINFO", "VINFO1", "BEFOREE1", "AFTERV1", "REALRE1"})
     EXPECT_EQ(header(field), QVariant(QString())) << field;
-  EXPECT_TRUE(rows({"E1"}).isEmpty());
+  // One row says so for the whole period.
+  EXPECT_EQ(rows({"E1", "NOTE", "GAPDAYS"}), QList<QVariantList>({{QString(), "нет данных с 01.03.12 по 31.03.12", 31}}));
 }
 
 TEST_F(TReportsTest, PeriodSwitchOffOnlyAsksForAPeriod) {
@@ -192,9 +195,9 @@ TEST_F(TReportsTest, ValuesRoundHalfToEvenAndCountersWrapAtTheNextPowerOfTen) {
   Opt.fTruncall = 0;
   EXPECT_EQ(m_reports.CounterIncrement(0, 30, 99950), 80);
   EXPECT_EQ(m_reports.CounterIncrement(0, 150, 100), 50);
-  // A decrease far from the next power of ten is a replaced meter counting from zero.
-  EXPECT_EQ(m_reports.CounterIncrement(0, 40, 100), 40);
+  // A fall to under 1 % is a replaced meter counting from zero; a smaller decrease counts nothing.
   EXPECT_EQ(m_reports.CounterIncrement(0, 5, 424008), 5);
+  EXPECT_EQ(m_reports.CounterIncrement(0, 40, 100), 0);
   // Operating times roll over in the device's seconds, as the table takes them: 1000 s + 600 s.
   m_reports.SetChannel(18, 36);
   Opt.fTruncall = 2;
@@ -202,6 +205,111 @@ TEST_F(TReportsTest, ValuesRoundHalfToEvenAndCountersWrapAtTheNextPowerOfTen) {
   Opt.fTruncall = 0;
   EXPECT_EQ(m_reports.ScaleValue(7, 12.0), 0);   // no such channel
   EXPECT_EQ(m_reports.ValueDifference(6, 7, 12.0, 5.0), 12);
+}
+
+// One row per step between stored days in date order, a step over days without a record marked as
+// covering them, the days before the first and after the last record one row each; nothing is
+// shown both as missing and as consumed, and the header counts the same days.
+TEST_F(TReportsTest, RowsPlaceTheDaysWithoutARecordOnce) {
+  struct Row {
+    const char *dt, *note, *flag;
+    int gapDays;
+    QVariant e1;
+  };
+  const QVariant none = QString();
+  struct Case {
+    const char *name;
+    std::vector<int> storedDays;   // of March, the period being 1 to 5 March
+    std::vector<Row> rows;
+    const char *archive;
+  };
+  const Case cases[] = {
+      {"gap at the start", {3, 4, 5, 6},
+       {{"01.03.12", "нет данных с 01.03.12 по 02.03.12", "nodata", 2, none}, {"03-04.03.12", "", "", 0, 10.0},
+        {"04-05.03.12", "", "", 0, 10.0}, {"05-06.03.12", "", "", 0, 10.0}},
+       "с 03.03.12 по 06.03.12, 72 ч; нет данных за 2 сут."},
+      {"one day at the start", {2, 3, 4, 5, 6},
+       {{"01.03.12", "нет данных за 01.03.12", "nodata", 1, none}, {"02-03.03.12", "", "", 0, 10.0},
+        {"03-04.03.12", "", "", 0, 10.0}, {"04-05.03.12", "", "", 0, 10.0}, {"05-06.03.12", "", "", 0, 10.0}},
+       "с 02.03.12 по 06.03.12, 96 ч; нет данных за 1 сут."},
+      {"one day in the middle", {1, 2, 4, 5, 6},
+       {{"01-02.03.12", "", "", 0, 10.0}, {"02-04.03.12", "включает 1 сут. без показаний", "gap", 1, 20.0},
+        {"04-05.03.12", "", "", 0, 10.0}, {"05-06.03.12", "", "", 0, 10.0}},
+       "с 01.03.12 по 06.03.12, 120 ч; нет данных за 1 сут."},
+      {"several days in the middle", {1, 5, 6},
+       {{"01-05.03.12", "включает 3 сут. без показаний", "gap", 3, 40.0}, {"05-06.03.12", "", "", 0, 10.0}},
+       "с 01.03.12 по 06.03.12, 120 ч; нет данных за 3 сут."},
+      {"gap at the end", {1, 2, 3},
+       {{"01-02.03.12", "", "", 0, 10.0}, {"02-03.03.12", "", "", 0, 10.0},
+        {"04.03.12", "нет данных с 04.03.12 по 05.03.12", "nodata", 2, none}},
+       "с 01.03.12 по 03.03.12, 48 ч; нет данных за 2 сут."},
+      {"one stored day", {3},
+       {{"01.03.12", "нет данных с 01.03.12 по 02.03.12", "nodata", 2, none},
+        {"04.03.12", "нет данных с 04.03.12 по 05.03.12", "nodata", 2, none}},
+       "одно показание за период, 03.03.12; нет данных за 4 сут."},
+      {"none", {}, {{"01.03.12", "нет данных с 01.03.12 по 05.03.12", "nodata", 5, none}}, "нет архивных данных за период"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    // Each case on a meter of its own in the one database.
+    m_meter.emplace(m_temp.db(), m_place);
+    m_meter->store(tblCurrent, stamp(2012, 3, 9, 12), {{"E1", 1}});
+    for (int day : c.storedDays)
+      m_meter->store(tblDays, stamp(2012, 3, day), {{"E1", 100.0 + 10 * day}});
+    ASSERT_TRUE(prepare(QDate(2012, 3, 1), QDate(2012, 3, 5)));
+    QList<QVariantList> expected;
+    for (const Row &row : c.rows)
+      expected << QVariantList{QString::fromUtf8(row.dt), QString::fromUtf8(row.note), QString::fromUtf8(row.flag),
+                               row.gapDays, row.e1};
+    EXPECT_EQ(rows({"DT", "NOTE", "FLAG", "GAPDAYS", "E1"}), expected);
+    EXPECT_EQ(header("ARCHIVE"), QString::fromUtf8(c.archive));
+  }
+}
+
+// A counter that dropped is not billed as the whole counter: a roll-over counts on over the top,
+// a restart counts from zero, any other decrease counts nothing; the row says which, and the
+// statement's total adds the steps as the rows show them.
+TEST_F(TReportsTest, RowsNoteCountersThatRolledOverRestartedOrWentBack) {
+  m_meter->setUnit("TON", 36);
+  m_meter->store(tblCurrent, stamp(2012, 3, 9, 12), {{"E1", 1}, {"E2", 1}, {"TON", 0}});
+  struct Day {
+    double e1, e2, ton;
+  };
+  const Day days[] = {{412862.4, 50, 36000}, {412862.3, 60, 72000}, {999990, 70, 108000}, {12, 80, 144000},
+                      {5000, 0.1, 140400}, {3, 0.2, 144000}};
+  for (int day = 0; day < 6; ++day)
+    m_meter->store(tblDays, stamp(2012, 3, 1 + day), {{"E1", days[day].e1}, {"E2", days[day].e2}, {"TON", days[day].ton}});
+  Opt.fTruncall = 1;
+  const std::optional<PreparedReport> report = prepare(QDate(2012, 3, 1), QDate(2012, 3, 5));
+  ASSERT_TRUE(report);
+  const QList<QVariantList> expected = {
+      {"01-02.03.12", 0.0, 10.0, "Q1: счётчик уменьшился на 0,1", "E1:decrease"},
+      {"02-03.03.12", 587127.7, 10.0, "", ""},
+      {"03-04.03.12", 22.0, 10.0, "Q1: переход через ноль", "E1:rollover"},
+      {"04-05.03.12", 4988.0, 0.1, "Q2: счётчик начат заново; время питания: счётчик уменьшился на 1,0",
+       "E2:restart TON:decrease"},
+      {"05-06.03.12", 3.0, 0.1, "Q1: счётчик начат заново", "E1:restart"},
+  };
+  EXPECT_EQ(rows({"DT", "E1", "E2", "NOTE", "FLAG"}), expected);
+
+  // The printed rows carry their notes, and the total is the sum of the printed steps.
+  double shownE1 = 0;
+  QStringList printedNotes;
+  const PreparedReport::Item *total = nullptr;
+  for (const PreparedReport::Page &page : report->pages)
+    for (const PreparedReport::Band &band : page.bands) {
+      if (band.kind == ReportTemplate::BandKind::Data) {
+        shownE1 += band.items[1].value.toDouble();
+        printedNotes << band.items.last().text;
+      }
+      if (band.kind == ReportTemplate::BandKind::Summary)
+        total = &band.items[1];
+    }
+  EXPECT_EQ(printedNotes.size(), expected.size());
+  EXPECT_EQ(printedNotes[2], QStringLiteral("Q1: переход через ноль"));
+  ASSERT_NE(total, nullptr);
+  EXPECT_NEAR(total->value.toDouble(), shownE1, 1e-6);
+  EXPECT_NEAR(shownE1, 0 + 587127.7 + 22 + 4988 + 3, 1e-6);
 }
 
 TEST_F(TReportsTest, TypeIsOnlyNamedForHeatCalculators) {

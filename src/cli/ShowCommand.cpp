@@ -3,6 +3,7 @@
 #include "CliContext.h"
 #include "ColumnModel.h"
 #include "CommandUsage.h"
+#include "CounterStepText.h"
 #include "FieldCatalogue.h"
 #include "MachineOutput.h"
 #include "Options.h"
@@ -15,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTextStream>
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -73,35 +75,66 @@ QString csvCell(const TReadingView::CellValue &value) {
   return QStringLiteral("0");
 }
 
-void printCsv(const TReadingView &view, const QList<int> &shown) {
+// A column's name for other programs: its title without unit, the same in every language for the
+// difference columns.
+QString machineName(const TReadingView &view, int column, const TCounterData &meter) {
+  const TFieldInfo &item = view.ColumnItem(column);
+  return ColumnTitle(item.FRazr, item.FName, view.TableType(), true, meter.EType, item.fType);
+}
+
+// The row's steps that did not simply count, as "NAME:token" separated by blanks ("dE1:rollover
+// dV1:decrease"); empty for a row without any.
+QString rowFlag(const TReadingView &view, int row, const QList<int> &shown, const TCounterData &meter) {
+  QStringList flags;
+  for (int c : shown)
+    if (const std::optional<TCounterStep> step = view.FlaggedStepAt(row, c))
+      flags << machineName(view, c, meter) + QLatin1Char(':') + CounterStepToken(step->Kind);
+  return flags.join(QLatin1Char(' '));
+}
+
+// The same for the operator's eyes: "dE1: переход через ноль".
+QString rowNote(const TReadingView &view, int row, const QList<int> &shown, const TCounterData &meter) {
+  QStringList notes;
+  for (int c : shown)
+    if (const QString note = view.StepNote(row, c); !note.isEmpty())
+      notes << machineName(view, c, meter) + QStringLiteral(": ") + note;
+  return notes.join(QStringLiteral("; "));
+}
+
+const QString kFlagColumn = QStringLiteral("flag");
+
+void printCsv(const TReadingView &view, const QList<int> &shown, const TCounterData &meter) {
   QTextStream out(stdout);
   QStringList titles;
   for (int c : shown)
     titles << csvField(view.ColumnAt(c).Title);
+  titles << kFlagColumn;
   out << titles.join(QLatin1Char(',')) << '\n';
   for (int row = 0; row < view.RowCount(); ++row) {
     QStringList fields;
     for (int c : shown)
       fields << csvCell(view.CellValueAt(row, c));
+    fields << rowFlag(view, row, shown, meter);
     out << fields.join(QLatin1Char(',')) << '\n';
   }
 }
 
-// {"meter", "table", "columns": [{"name", "unit"}], "rows": [[value per column]]}
+// {"meter", "table", "columns": [{"name", "unit"}], "rows": [[value per column]]}; the last
+// column is the row's flag.
 void printJson(const TReadingView &view, const QList<int> &shown, const TCounterData &meter, const QString &table) {
   QJsonArray columns;
   for (int c : shown) {
-    const TFieldInfo &item = view.ColumnItem(c);
-    const QString unit = UnitSuffix(item.FRazr, meter.EType).mid(2).trimmed();
-    columns.append(QJsonObject{
-        {QStringLiteral("name"), ColumnTitle(item.FRazr, item.FName, view.TableType(), true, meter.EType, item.fType)},
-        {QStringLiteral("unit"), unit.isEmpty() ? QJsonValue() : QJsonValue(unit)}});
+    const QString unit = UnitSuffix(view.ColumnItem(c).FRazr, meter.EType).mid(2).trimmed();
+    columns.append(QJsonObject{{QStringLiteral("name"), machineName(view, c, meter)},
+                               {QStringLiteral("unit"), unit.isEmpty() ? QJsonValue() : QJsonValue(unit)}});
   }
+  columns.append(QJsonObject{{QStringLiteral("name"), kFlagColumn}, {QStringLiteral("unit"), QJsonValue()}});
   QJsonArray rows;
   for (int row = 0; row < view.RowCount(); ++row) {
     QJsonArray cells;
     for (int c : shown)
       cells.append(machineCell(view.CellValueAt(row, c)));
+    cells.append(rowFlag(view, row, shown, meter));
     rows.append(cells);
   }
   PrintJson(QJsonObject{{QStringLiteral("meter"), qint64(meter.ID)},
@@ -175,21 +208,30 @@ int runShowCommand(CliContext &context, const QStringList &args) {
     if (view.ColumnItem(c).FVisible != 0)
       shown << c;
   if (format == OutputFormat::Csv) {
-    printCsv(view, shown);
+    printCsv(view, shown, *meter);
     return ExitOk;
   }
   if (format == OutputFormat::Json) {
     printJson(view, shown, *meter, tableName);
     return ExitOk;
   }
+  QStringList notes;
+  for (int row = 0; row < view.RowCount(); ++row)
+    notes << rowNote(view, row, shown, *meter);
+  // A note column only where a step has something to say, so that ordinary tables stay as they were.
+  const bool noted = std::any_of(notes.cbegin(), notes.cend(), [](const QString &note) { return !note.isEmpty(); });
   QList<QStringList> lines;
   QStringList &titles = lines.emplace_back();
   for (int c : shown)
     titles << view.ColumnAt(c).Title;
+  if (noted)
+    titles << LanguageManager().Get(QStringLiteral("clShowNote"), QStringLiteral("примечание"));
   for (int row = 0; row < view.RowCount(); ++row) {
     QStringList &line = lines.emplace_back();
     for (int c : shown)
       line << view.CellText(row, c);
+    if (noted)
+      line << notes[row];
   }
   printTable(lines);
   return ExitOk;

@@ -41,9 +41,13 @@ QVariant TReadingTableModel::data(const QModelIndex &index, int role) const {
     return m_view.CellText(index.row(), index.column());
   case Qt::TextAlignmentRole:
     return int(Qt::AlignRight | Qt::AlignVCenter);
-  case RowColorRole:
-    if (const uint32_t color = TReadingView::RowColor(index.row()))
+  case CellColorRole:
+    if (const uint32_t color = m_view.CellColor(index.row(), index.column()))
       return color;
+    return {};
+  case Qt::ToolTipRole:
+    if (const QString note = m_view.StepNote(index.row(), index.column()); !note.isEmpty())
+      return note;
     return {};
   default:
     return {};

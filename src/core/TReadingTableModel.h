@@ -1,7 +1,8 @@
 #pragma once
 // The reading view as a Qt table model: one row per record, one column per grid column (hidden
 // ones included, flagged in the header), cell texts computed only when the view asks for them.
-// Colours are handed out as 0xAARRGGBB numbers under roles of their own, since this layer has no
+// A step that rolled over, restarted or went back has a fill of its own and says so in its
+// tooltip. Colours are handed out as 0xAARRGGBB numbers under roles of their own, since this layer has no
 // colour type; the table widget maps them.
 
 #include "TReadingView.h"
@@ -12,7 +13,7 @@ class TReadingTableModel : public QAbstractTableModel {
   Q_OBJECT
 public:
   enum Role {
-    RowColorRole = Qt::UserRole + 1,   // data(): the row's fill, absent for the default
+    CellColorRole = Qt::UserRole + 1,  // data(): the cell's fill (its row's or its step's), absent for the default
     ColumnWidthRole,                   // headerData(): width in pixels
     ColumnHiddenRole,                  // headerData(): true when the column is hidden
     ColumnFirstWidthRole,              // headerData(): true while the width is the one first stored

@@ -1,6 +1,6 @@
 #include "TReadingView.h"
 
-#include "CounterWrap.h"
+#include "CounterStepText.h"
 #include "FieldCatalogue.h"
 #include "LineStyles.h"
 #include "Options.h"
@@ -201,6 +201,12 @@ void TReadingView::addPoints(size_t row) {
     // A difference belongs to the step from the previous record; it stands at that record's X.
     if (!hasPrevious || type < 1 || type > kComputedColumnCount || type == 18)
       continue;
+    if (const std::optional<TCounterStep> step = counterStep(item, r, p)) {
+      series.Points.push_back({x + 1, step->Value, r.DandT});
+      if (step->Flagged())
+        series.Marks.push_back({x + 1, step->Value, step->Kind, StepNote(*step)});
+      continue;
+    }
     const double value = computedValue(item, r, p);
     if ((isBalanceDecrease(type) && value >= 0) || (isBalanceIncrease(type) && value < 0))
       continue;
@@ -215,8 +221,51 @@ double TReadingView::computedValue(const TFieldInfo &item, const TZRV2KRealRec &
     return (r.E1 + r.E2) / d;
   if (isBalanceDecrease(type) || isBalanceIncrease(type))
     return Balance(r) - Balance(p);
+  return counterStep(item, r, p)->Value;
+}
+
+std::optional<TCounterStep> TReadingView::counterStep(const TFieldInfo &item, const TZRV2KRealRec &r,
+                                                      const TZRV2KRealRec &p) const {
+  const int16_t type = item.FAutoType;
+  if (type < 1 || type > kComputedColumnCount || kSourceField[size_t(type)] == 0)
+    return std::nullopt;
   const int k = kSourceField[size_t(type)];
-  return CounterStep(fieldValue(p, k), fieldValue(r, k)) / d;
+  return CounterStep(fieldValue(p, k), fieldValue(r, k)).Scaled(displayDivisor(item));
+}
+
+std::optional<TCounterStep> TReadingView::FlaggedStepAt(int row, int column) const {
+  const TFieldInfo &item = ColumnItem(column);
+  if (row <= 0 || !item.IsComputed())
+    return std::nullopt;
+  const std::optional<TCounterStep> step = counterStep(item, m_rows[size_t(row)], m_rows[size_t(row - 1)]);
+  if (!step || !step->Flagged())
+    return std::nullopt;
+  return step;
+}
+
+QString TReadingView::StepNote(int row, int column) const {
+  const std::optional<TCounterStep> step = FlaggedStepAt(row, column);
+  return step ? StepNote(*step) : QString();
+}
+
+QString TReadingView::StepNote(const TCounterStep &step) {
+  return CounterStepNote(step.Kind, FormatValue(step.WentBackBy));
+}
+
+uint32_t TReadingView::StepColor(CounterStepKind kind) {
+  switch (kind) {
+  case CounterStepKind::RollOver: return 0xFFFFF0A0;   // pale yellow: counted on, worth a look
+  case CounterStepKind::Restart: return 0xFFFFD08A;    // orange: a new counter
+  case CounterStepKind::WentBack: return 0xFFFFB0B0;   // red: a reading that dropped, not billed
+  case CounterStepKind::Counted: break;
+  }
+  return 0;
+}
+
+uint32_t TReadingView::CellColor(int row, int column) const {
+  if (const std::optional<TCounterStep> step = FlaggedStepAt(row, column))
+    return StepColor(step->Kind);
+  return RowColor(row);
 }
 
 TReadingView::CellValue TReadingView::CellValueAt(int row, int column) const {

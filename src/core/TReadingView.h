@@ -9,11 +9,13 @@
 #include "TDateFilter.h"
 #include "TFieldInfo.h"
 #include "ColumnModel.h"
+#include "CounterWrap.h"
 #include "TZRV2KRealRec.h"
 
 #include <QDateTime>
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -59,6 +61,10 @@ public:
   const TZRV2KRealRec &Row(int row) const { return m_rows[size_t(row)]; }
   // The background of a row: OddRowColor for odd rows, 0 (the widget's default) for the others.
   static uint32_t RowColor(int row) { return row % 2 ? OddRowColor : 0; }
+  // The fill that marks a step that did not simply count, by its kind (0 for a plain count).
+  static uint32_t StepColor(CounterStepKind kind);
+  // A cell's fill: its step's colour when the step is flagged, else its row's.
+  uint32_t CellColor(int row, int column) const;
 
   // A cell as its column holds it: a number in the column's shown unit (not yet rounded), the
   // record's time, the 16 error bits, or nothing for a damaged column (shown as a bare 0).
@@ -66,6 +72,12 @@ public:
   CellValue CellValueAt(int row, int column) const;
   // The cell as the grid shows it, in the display locale.
   QString CellText(int row, int column) const;
+  // The step a difference column shows in this row, in the column's shown unit, when it was a
+  // roll-over, a restart or a decrease; nothing for a plain count and for every other cell.
+  std::optional<TCounterStep> FlaggedStepAt(int row, int column) const;
+  // What the operator reads of that step (the grid's tooltip, the chart's mark); "" when none.
+  QString StepNote(int row, int column) const;
+  static QString StepNote(const TCounterStep &step);
 
   const QString &ChartTitle() const { return m_chartTitle; }
   const std::vector<TChartSeries> &Series() const { return m_series; }
@@ -92,6 +104,9 @@ private:
   void addPoints(size_t row);
   // The computed column's number for the rows r and p (p = the previous row, r itself first).
   double computedValue(const TFieldInfo &item, const TZRV2KRealRec &r, const TZRV2KRealRec &p) const;
+  // The counter step of a difference column from p to r in its shown unit; nothing for the
+  // other computed columns.
+  std::optional<TCounterStep> counterStep(const TFieldInfo &item, const TZRV2KRealRec &r, const TZRV2KRealRec &p) const;
 
   TFieldInfoCollection *m_list = nullptr;
   int64_t m_meterId = 0;

@@ -9,7 +9,10 @@ QStringList split(const char *names) {
 // REALRTON is declared too: the header answers it, and without it the latest reading could not
 // show the powered time that the start and end readings show. ABONENT (the subscriber texts as one
 // line), ARCHIVE (what the period's archive holds, missing days included) and MADE (when and by
-// which version the statement was made) are the statement's own.
+// which version the statement was made) are the statement's own, and so are the rows' NOTE (what
+// the operator reads of a counter that rolled over, restarted or went back, and of days without a
+// record), FLAG (the same as fixed tokens for programs) and GAPDAYS (how many days without a
+// record the row covers).
 QStringList ShapkaFields() {
   return split("S PO SREAL POREAL SPOMONTH TYPE NUMBER CONFIG NAME MASK BEFORES "
                "BEFOREE1 BEFOREE2 BEFOREV1 BEFOREV2 BEFOREV3 BEFOREV4 BEFOREV5 BEFORETON "
@@ -23,5 +26,5 @@ QStringList ShapkaFields() {
 
 QStringList Kanal1Fields() {
   return split("DT ONLYDT E1 E2 V1 V2 V1V2 V3 V4 V3V4 V5 T1 T2 T1T2 T3 T4 T5 T3T4 "
-               "PP1 PP2 PP3 PP4 PP5 TRUN1 TRUN2 TON");
+               "PP1 PP2 PP3 PP4 PP5 TRUN1 TRUN2 TON NOTE FLAG GAPDAYS");
 }

@@ -6,5 +6,6 @@
 
 // The header: one record with the meter, the period and the readings at its start and end.
 QStringList ShapkaFields();
-// The rows: one record per step from one stored record to the next.
+// The rows: one record per step from one stored record to the next, and one per span of the
+// period's days before the first or after the last record.
 QStringList Kanal1Fields();

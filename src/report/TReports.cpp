@@ -1,7 +1,7 @@
 #include "TReports.h"
 
 #include "ColumnModel.h"
-#include "CounterWrap.h"
+#include "CounterStepText.h"
 #include "Enumerations.h"
 #include "FieldCatalogue.h"
 #include "HeatReportFields.h"
@@ -57,6 +57,28 @@ constexpr std::array<Counter, 10> kCounters = {{
     {5, "V4", "V4"}, {24, "V5", "V5"}, {22, "TON", "TON"}, {18, "TRUN1", "TRUN1"}, {19, "TRUN2", "TRUN2"},
 }};
 
+// The counters whose steps the rows note when they roll over, restart or go back, with the
+// statement's name for each.
+struct NotedCounter {
+  int slot;
+  const char *field;
+  const char *key;
+  const char *name;
+};
+
+constexpr std::array<NotedCounter, 5> kNotedCounters = {{
+    {0, "E1", nullptr, "Q1"},
+    {1, "E2", nullptr, "Q2"},
+    {18, "TRUN1", "hmRepTimeRun", "время работы"},
+    {19, "TRUN2", "hmRepTimeRun2", "время работы 2"},
+    {22, "TON", "hmRepTimeOn", "время питания"},
+}};
+
+QString counterName(const NotedCounter &counter) {
+  const QString name = QString::fromUtf8(counter.name);
+  return counter.key ? LanguageManager().Get(QLatin1String(counter.key), name) : name;
+}
+
 bool isDivided(int slot) {
   for (const Channel &channel : kChannels)
     if (channel.slot == slot)
@@ -92,10 +114,6 @@ TReports::TReports(const TMeterTreeModel *tree)
   rTable = 1;
 }
 
-TReports::~TReports() {
-  closeRows();
-}
-
 QString TReports::TemplatePath() {
   return ReportFolder() + kTemplateFile;
 }
@@ -119,8 +137,6 @@ std::optional<PreparedReport> TReports::PrepareHeatReport(PCounterData data, TCo
   const ReportTemplate report = QFileInfo::exists(path) ? ReportTemplate::fromFile(path) : ReportTemplate();
   title += QStringLiteral(" контур 1");
 
-  // A failure half-way through the rows must not leave their cursor blocking the database.
-  const auto close = qScopeGuard([this] { closeRows(); });
   PreparedReport prepared = report.bands.isEmpty() ? PreparedReport() : ReportRenderer::prepare(report, {&m_shapka, &m_kanal1});
   prepared.title = title;
   return prepared;
@@ -185,32 +201,30 @@ double TReports::ValueDifference(int slotA, int slotB, double a, double b) const
 }
 
 double TReports::CounterIncrement(int slot, double cur, double prev) const {
+  return CounterIncrementStep(slot, cur, prev).Value;
+}
+
+TCounterStep TReports::CounterIncrementStep(int slot, double cur, double prev) const {
   const double divisor = pors[size_t(slot)];
-  return round(divisor == 0 ? 0 : CounterStep(prev, cur) / divisor);
+  if (divisor == 0)
+    return {round(0), CounterStepKind::Counted, 0};
+  const TCounterStep step = CounterStep(prev, cur).Scaled(divisor);
+  return {round(step.Value), step.Kind, round(step.WentBackBy)};
 }
 
-void TReports::scaleCounters(const TIBSQL &row, Values &into) const {
+void TReports::scaleCounters(const Values &raw, Values &into) const {
   for (const Counter &counter : kCounters)
-    into[size_t(counter.slot)] = ScaleValue(counter.slot, row.FieldByName(QLatin1String(counter.column)).AsDouble());
-}
-
-double TReports::cur(const char *column) const {
-  return frResQ->FieldByName(QLatin1String(column)).AsDouble();
-}
-
-void TReports::closeRows() {
-  if (!frResQ)
-    return;
-  frResQ = nullptr;
-  FDataBase->StopQuery();
+    into[size_t(counter.slot)] = ScaleValue(counter.slot, raw[size_t(counter.slot)]);
 }
 
 void TReports::kanal1First() {
-  closeRows();
   rTable = 1;
-  pors = frRazrs = before = after = realR = Values{};
+  pors = before = after = realR = Values{};
   frRazr = {};
   realRDate = ZeroDateTime();
+  m_records.clear();
+  m_rows.clear();
+  m_row = 0;
   if (!FDataBase || !FData)
     return;
   TCounterDB &db = *FDataBase;
@@ -238,143 +252,206 @@ void TReports::kanal1First() {
                        id % QStringLiteral(" ORDER BY ZRV2REALDATA.DT descending, ZRV2REALDATA.NPP descending ROWS 1;"));
   if (!q->Eof()) {
     realRDate = q->FieldByName(QStringLiteral("DT")).AsDateTime();
-    scaleCounters(*q, realR);
+    Values raw{};
+    for (const Counter &counter : kCounters)
+      raw[size_t(counter.slot)] = q->FieldByName(QLatin1String(counter.column)).AsDouble();
+    scaleCounters(raw, realR);
   }
   db.StopQuery();
 
+  loadRecords(db, id);
+  if (!m_records.empty()) {
+    scaleCounters(m_records.front().raw, before);
+    // With a single record that record is the reading at both ends.
+    scaleCounters(m_records.back().raw, after);
+  }
+  buildRows();
+}
+
+// The period's records, read at once: a month of days (or of hours) is small, and no cursor then
+// stays open while the renderer works.
+void TReports::loadRecords(TCounterDB &db, const QString &id) {
   const QString table = FHour ? QStringLiteral("ZRV2HOURSDATA") : QStringLiteral("ZRV2DAYSDATA");
   const QString t = table + QLatin1Char('.');
-  frResQ = db.SelectIBQuery(
+  TIBSQL *q = db.SelectIBQuery(
       QStringLiteral("SELECT %1DT, %1E1, %1E2, %1V1, %1V2, %1V3, %1V4,%1V5, %1T1, %1T2, %1T3, %1T4, %1T5, %1PP1, "
                      "%1PP2, %1PP3, %1PP4, %1PP5, %1TON, %1TRUN AS TRUN1,  %1TRUN2 FROM %2 WHERE %1CID=%3 and "
                      "%1DT>=%4 and %1DT<=%5 ORDER BY %1DT")
           .arg(t, table, id, SqlDateTime(dtSAccum), SqlDateTime(dtPOAccum.addDays(1))));
-  m_missingAhead.clear();
-  if (frResQ->Eof())
-    return;
-  scaleCounters(*frResQ, before);
-  // With a single record that record is the reading at both ends.
-  after = before;
-  const QDate firstDay = frResQ->FieldByName(QStringLiteral("DT")).AsDateTime().date();
-  kanal1Next();
-  m_missingAhead = missingDaysBetween(dtSAccumReal.date().addDays(-1), firstDay) + m_missingAhead;
+  const auto close = qScopeGuard([&db] { db.StopQuery(); });
+  for (; !q->Eof(); q->Next()) {
+    Record &record = m_records.emplace_back();
+    record.stamp = q->FieldByName(QStringLiteral("DT")).AsDateTime();
+    for (const Channel &channel : kChannels)
+      record.raw[size_t(channel.slot)] = q->FieldByName(QLatin1String(channel.rowColumn)).AsDouble();
+  }
 }
 
-QList<QDate> TReports::missingDaysBetween(const QDate &from, const QDate &to) const {
-  // Hourly rows are not days, and a period without any record has nothing to set gaps between.
-  if (FHour || m_storedDays.isEmpty())
-    return {};
-  QList<QDate> days;
-  for (const QDate &day : m_missingDays)
-    if (day > from && (!to.isValid() || day < to))
-      days << day;
-  return days;
+void TReports::buildRows() {
+  // Hourly records are not days: their rows are the steps alone.
+  const QList<QDate> missing = FHour ? QList<QDate>() : m_missingDays;
+  const auto missingBetween = [&](const QDate &after, const QDate &before) {
+    QList<QDate> days;
+    for (const QDate &day : missing)
+      if ((!after.isValid() || day > after) && (!before.isValid() || day < before))
+        days << day;
+    return days;
+  };
+  if (m_records.empty()) {
+    addNoDataRow(missing);
+    return;
+  }
+  addNoDataRow(missingBetween(QDate(), m_records.front().stamp.date()));
+  for (size_t i = 0; i + 1 < m_records.size(); ++i)
+    m_rows.push_back({int(i), {}, {},
+                      int(missingBetween(m_records[i].stamp.date(), m_records[i + 1].stamp.date()).size())});
+  addNoDataRow(missingBetween(m_records.back().stamp.date(), QDate()));
+}
+
+void TReports::addNoDataRow(const QList<QDate> &days) {
+  if (!days.isEmpty())
+    m_rows.push_back({-1, days.first(), days.last(), int(days.size())});
 }
 
 void TReports::kanal1Next() {
-  if (!m_missingAhead.isEmpty()) {
-    m_missingAhead.removeFirst();
-    return;
-  }
-  if (!frResQ || frResQ->Eof())
-    return;
-  const QDateTime d = frResQ->FieldByName(QStringLiteral("DT")).AsDateTime();
-  for (const Channel &channel : kChannels)
-    frRazrs[size_t(channel.slot)] = cur(channel.rowColumn);
-  frResQ->Next();
-  // A step over days without records is labelled with the days it really spans.
-  const QDateTime next = frResQ->Eof() ? QDateTime() : frResQ->FieldByName(QStringLiteral("DT")).AsDateTime();
-  const QDateTime end = FHour || !next.isValid() ? d.addDays(1) : next;
-  ReportDate = d.toString(QStringLiteral("dd")) % QLatin1Char('-') % DisplayDateTime(end);
-  ReportRealDate = DisplayDateTime(d);
-  m_missingAhead = missingDaysBetween(d.date(), next.date());
+  if (m_row < m_rows.size())
+    ++m_row;
 }
 
 void TReports::kanal1CheckEOF(bool &Eof) {
-  const bool rowsDone = !frResQ || frResQ->Eof();
-  if (rowsDone)
-    closeRows();
-  Eof = rowsDone && m_missingAhead.isEmpty();
+  Eof = m_row >= m_rows.size();
 }
 
 void TReports::kanal1GetValue(const QString &VarName, QVariant &Value) {
-  const bool onMissingDay = !m_missingAhead.isEmpty();
-  if (!onMissingDay && (!frResQ || frResQ->Eof()))
+  if (m_row >= m_rows.size())
     return;
-  const QVariant value = onMissingDay ? missingDayValue(VarName) : rowValue(VarName);
+  const Row &row = m_rows[m_row];
+  const QVariant value = row.record < 0 ? noDataValue(row, VarName) : stepValue(row, VarName);
   if (value.isValid())
     Value = value;
-  if (!onMissingDay)
-    scaleCounters(*frResQ, after);
 }
 
-QVariant TReports::missingDayValue(const QString &name) const {
+QVariant TReports::noDataValue(const Row &row, const QString &name) const {
+  const TLanguageManager &language = LanguageManager();
+  const QString first = DisplayDateTime(QDateTime(row.firstMissing, QTime(0, 0), Qt::UTC));
   if (name == QLatin1String("DT") || name == QLatin1String("ONLYDT"))
-    return DisplayDateTime(QDateTime(m_missingAhead.first(), QTime(0, 0), Qt::UTC));
-  // The first value column says why the row has no values; the rest stay empty, so that totals
-  // and averages count only what was measured.
-  if (name == QLatin1String("E1"))
-    return LanguageManager().Get(QStringLiteral("hmRepNoDayData"), QStringLiteral("нет данных"));
+    return first;
+  if (name == QLatin1String("NOTE"))
+    return row.firstMissing == row.lastMissing
+               ? language.Get(QStringLiteral("hmRepNoDataDay"), QStringLiteral("нет данных за %1")).arg(first)
+               : language.Get(QStringLiteral("hmRepNoDataDays"), QStringLiteral("нет данных с %1 по %2"))
+                     .arg(first, DisplayDateTime(QDateTime(row.lastMissing, QTime(0, 0), Qt::UTC)));
+  if (name == QLatin1String("FLAG"))
+    return QStringLiteral("nodata");
+  if (name == QLatin1String("GAPDAYS"))
+    return row.missingDays;
+  // The value columns stay empty, so that totals and averages count only what was measured.
   if (Kanal1Fields().contains(name))
     return QString();
   return {};
 }
 
-QVariant TReports::rowValue(const QString &name) const {
-  const auto prev = [this](int slot) { return frRazrs[size_t(slot)]; };
-  const auto volume = [&](int slot, const char *column) { return ValueDifference(slot, slot, cur(column), prev(slot)); };
-  if (name == QLatin1String("DT"))
-    return ReportDate;
+QList<std::pair<size_t, TCounterStep>> TReports::flaggedSteps(const Row &row) const {
+  const Values &prev = m_records[size_t(row.record)].raw, &cur = m_records[size_t(row.record) + 1].raw;
+  QList<std::pair<size_t, TCounterStep>> steps;
+  for (size_t i = 0; i < kNotedCounters.size(); ++i) {
+    const int slot = kNotedCounters[i].slot;
+    const TCounterStep step = CounterIncrementStep(slot, cur[size_t(slot)], prev[size_t(slot)]);
+    if (step.Flagged())
+      steps.append({i, step});
+  }
+  return steps;
+}
+
+QString TReports::stepNote(const Row &row) const {
+  QStringList notes;
+  for (const auto &[counter, step] : flaggedSteps(row))
+    notes << counterName(kNotedCounters[counter]) % QStringLiteral(": ") %
+                 CounterStepNote(step.Kind, FormatRoundedValue(step.WentBackBy, Opt.fTruncall));
+  if (row.missingDays > 0)
+    notes << LanguageManager()
+                 .Get(QStringLiteral("hmRepGapDays"), QStringLiteral("включает %1 сут. без показаний"))
+                 .arg(row.missingDays);
+  return notes.join(QStringLiteral("; "));
+}
+
+QString TReports::stepFlag(const Row &row) const {
+  QStringList flags;
+  for (const auto &[counter, step] : flaggedSteps(row))
+    flags << QLatin1String(kNotedCounters[counter].field) % QLatin1Char(':') % CounterStepToken(step.Kind);
+  if (row.missingDays > 0)
+    flags << QStringLiteral("gap");
+  return flags.join(QLatin1Char(' '));
+}
+
+QVariant TReports::stepValue(const Row &row, const QString &name) const {
+  const Record &previous = m_records[size_t(row.record)], &current = m_records[size_t(row.record) + 1];
+  const auto prev = [&](int slot) { return previous.raw[size_t(slot)]; };
+  const auto cur = [&](int slot) { return current.raw[size_t(slot)]; };
+  const auto volume = [&](int slot) { return ValueDifference(slot, slot, cur(slot), prev(slot)); };
+  const auto counter = [&](int slot) { return CounterIncrement(slot, cur(slot), prev(slot)); };
+  if (name == QLatin1String("DT")) {
+    // A step over days without records is labelled with the days it really spans.
+    const QDateTime &d = previous.stamp;
+    return QString(d.toString(QStringLiteral("dd")) % QLatin1Char('-') %
+                   DisplayDateTime(FHour ? d.addDays(1) : current.stamp));
+  }
   if (name == QLatin1String("ONLYDT"))
-    return ReportRealDate;
+    return DisplayDateTime(previous.stamp);
+  if (name == QLatin1String("NOTE"))
+    return stepNote(row);
+  if (name == QLatin1String("FLAG"))
+    return stepFlag(row);
+  if (name == QLatin1String("GAPDAYS"))
+    return row.missingDays;
   if (name == QLatin1String("E1"))
-    return CounterIncrement(0, cur("E1"), prev(0));
+    return counter(0);
   if (name == QLatin1String("E2"))
-    return CounterIncrement(1, cur("E2"), prev(1));
+    return counter(1);
   if (name == QLatin1String("V1"))
-    return volume(2, "V1");
+    return volume(2);
   if (name == QLatin1String("V2"))
-    return volume(3, "V2");
+    return volume(3);
   if (name == QLatin1String("V3"))
-    return volume(4, "V3");
+    return volume(4);
   if (name == QLatin1String("V4"))
-    return volume(5, "V4");
+    return volume(5);
   if (name == QLatin1String("V5"))
-    return volume(24, "V5");
+    return volume(24);
   if (name == QLatin1String("V1V2"))
-    return volume(2, "V1") - volume(3, "V2");
+    return volume(2) - volume(3);
   if (name == QLatin1String("V3V4"))
-    return volume(4, "V3") - volume(5, "V4");
+    return volume(4) - volume(5);
   if (name == QLatin1String("T1"))
-    return ScaleValue(6, cur("T1"));
+    return ScaleValue(6, cur(6));
   if (name == QLatin1String("T2"))
-    return ScaleValue(7, cur("T2"));
+    return ScaleValue(7, cur(7));
   if (name == QLatin1String("T3"))
-    return ScaleValue(8, cur("T3"));
+    return ScaleValue(8, cur(8));
   if (name == QLatin1String("T4"))
-    return ScaleValue(9, cur("T4"));
+    return ScaleValue(9, cur(9));
   if (name == QLatin1String("T5"))
-    return T5 ? QVariant(ScaleValue(21, cur("T5"))) : QVariant(0);
+    return T5 ? QVariant(ScaleValue(21, cur(21))) : QVariant(0);
   if (name == QLatin1String("T1T2"))
-    return ValueDifference(6, 7, cur("T1"), cur("T2"));
+    return ValueDifference(6, 7, cur(6), cur(7));
   if (name == QLatin1String("T3T4"))
-    return ValueDifference(8, 9, cur("T3"), cur("T4"));
+    return ValueDifference(8, 9, cur(8), cur(9));
   if (name == QLatin1String("PP1"))
-    return ScaleValue(10, cur("PP1"));
+    return ScaleValue(10, cur(10));
   if (name == QLatin1String("PP2"))
-    return ScaleValue(11, cur("PP2"));
+    return ScaleValue(11, cur(11));
   if (name == QLatin1String("PP3"))
-    return ScaleValue(12, cur("PP3"));
+    return ScaleValue(12, cur(12));
   if (name == QLatin1String("PP4"))
-    return ScaleValue(13, cur("PP4"));
+    return ScaleValue(13, cur(13));
   if (name == QLatin1String("PP5"))
-    return ScaleValue(23, cur("PP5"));
+    return ScaleValue(23, cur(23));
   if (name == QLatin1String("TON"))
-    return CounterIncrement(22, cur("TON"), prev(22));
+    return counter(22);
   if (name == QLatin1String("TRUN1"))
-    return CounterIncrement(18, cur("TRUN1"), prev(18));
+    return counter(18);
   if (name == QLatin1String("TRUN2"))
-    return CounterIncrement(19, cur("TRUN2"), prev(19));
+    return counter(19);
   return {};
 }
 

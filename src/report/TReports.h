@@ -2,10 +2,14 @@
 // The heat-consumption statement of one heat calculator for a period: fits the period to the
 // stored days, loads the template rep/zrv2k1.fr3 and lets the renderer pull the two datasets it
 // reads, "shapka" (the header: meter, period, readings at its start and end and the latest one)
-// and "kanal1" (one row per step from one daily record to the next). One object serves the whole
-// run; each preparation overwrites what the previous one left. Days of the period without a
-// stored daily record are rows of their own that say so, and the header says how many there are.
+// and "kanal1": one row per step from one stored daily record to the next, in date order; a step
+// over days without a record is labelled with its span and says how many days it covers; the
+// days of the period before the first and after the last record are one row each that says so;
+// the header counts the period's days without a record. A counter step that rolled over,
+// restarted or went back carries a note and a flag. One object serves the whole run; each
+// preparation overwrites what the previous one left.
 
+#include "CounterWrap.h"
 #include "PreparedReport.h"
 #include "ReportCallbackDataset.h"
 #include "TCounterData.h"
@@ -19,6 +23,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 class TCounterDB;
 class TIBSQL;
@@ -32,7 +37,6 @@ public:
 
   // `tree` gives the meters' full names; it is the program's one meter tree and outlives this.
   explicit TReports(const TMeterTreeModel *tree = nullptr);
-  ~TReports();
 
   // Prepares the statement of `data` for the days of `first` to `last`. With the period switch
   // off it logs that a period must be set and returns nothing. `title` receives the document's
@@ -85,6 +89,8 @@ public:
   // The growth of a counter from `prev` to `cur` in its shown unit (CounterStep on the stored
   // values, as the table takes it), rounded.
   double CounterIncrement(int slot, double cur, double prev) const;
+  // The same step with its kind, and a decrease, in the shown unit, rounded.
+  TCounterStep CounterIncrementStep(int slot, double cur, double prev) const;
   // Sets the divisor of a slot as a channel description with this unit code does.
   void SetChannel(int slot, uint8_t unitCode);
 
@@ -102,31 +108,48 @@ public:
 private:
   using Values = std::array<double, SlotCount>;
 
+  // A record of the row pass: its time and its raw values by channel slot.
+  struct Record {
+    QDateTime stamp;
+    Values raw{};
+  };
+  // A printed row: the step from record `record` to the next one, or (`record` -1) the days
+  // `firstMissing` to `lastMissing` without a record. `missingDays`: how many days without a
+  // record it covers.
+  struct Row {
+    int record = -1;
+    QDate firstMissing, lastMissing;
+    int missingDays = 0;
+  };
+
   double round(double value) const;
-  // The scaled readings of the ten counters (energies, volumes, times) of the cursor's row.
-  void scaleCounters(const TIBSQL &row, Values &into) const;
-  double cur(const char *column) const;
-  void closeRows();
+  // The scaled readings of the ten counters (energies, volumes, times) of a record.
+  void scaleCounters(const Values &raw, Values &into) const;
+  void loadRecords(TCounterDB &db, const QString &id);
+  void buildRows();
+  void addNoDataRow(const QList<QDate> &days);
   QVariant headerValue(const QString &name) const;
   // The unit a header prints for a channel's slot.
   QString unitText(int slot) const;
-  QVariant rowValue(const QString &name) const;
-  QVariant missingDayValue(const QString &name) const;
-  // The period's days without a stored record, after `from` and before `to` (both excluded).
-  QList<QDate> missingDaysBetween(const QDate &from, const QDate &to) const;
+  QVariant stepValue(const Row &row, const QString &name) const;
+  QVariant noDataValue(const Row &row, const QString &name) const;
+  // The step row's counter steps that did not simply count, each with the index of its counter
+  // among the noted ones.
+  QList<std::pair<size_t, TCounterStep>> flaggedSteps(const Row &row) const;
+  // What the step row says of them and of the days it covers: the note, and the flag tokens.
+  QString stepNote(const Row &row) const;
+  QString stepFlag(const Row &row) const;
 
   const TMeterTreeModel *m_tree;
-  TIBSQL *frResQ = nullptr;
-  Values frRazrs{}, pors{}, before{}, after{}, realR{};
+  Values pors{}, before{}, after{}, realR{};
   QDateTime realRDate;
   std::array<uint8_t, SlotCount> frRazr{};
-  QString ReportDate, ReportRealDate;
   bool FHour = false;
   QList<QDate> m_storedDays;    // dates of the period's daily records, in order
   QList<QDate> m_missingDays;   // the period's days without a daily record
-  // Days without a record that are shown as rows before the cursor's row (after the last
-  // record, at the end); the first of them is the current row.
-  QList<QDate> m_missingAhead;
+  std::vector<Record> m_records;
+  std::vector<Row> m_rows;
+  size_t m_row = 0;             // the row under the dataset's cursor
   QDateTime m_made;
   bool m_shapkaRead = false;
   ReportCallbackDataset m_shapka;

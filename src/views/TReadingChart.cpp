@@ -17,6 +17,8 @@ constexpr double WheelZoomOut = 0.99;
 constexpr double ValueRangeScale = 1.05;
 // Room left and right of the outer records: half a record place.
 constexpr double RecordMargin = 0.5;
+// The ring round a flagged step, in pixels.
+constexpr int MarkSize = 11;
 } // namespace
 
 // The X axis: record i stands at X = 100000 - i, so the ticks sit on whole record places and
@@ -103,6 +105,7 @@ TReadingChart::TReadingChart(QWidget *parent)
 
 void TReadingChart::ShowView(const TReadingView &view) {
   clearGraphs();
+  clearItems();
   m_title->setText(view.ChartTitle());
 
   double firstKey = std::numeric_limits<double>::max();
@@ -137,7 +140,32 @@ void TReadingChart::ShowView(const TReadingView &view) {
   m_ticker->SetStamps(firstKey, std::move(stamps), view.TableType() != tblDays);
   if (firstKey <= lastKey)
     fitAxes();
+  for (const TChartSeries &series : view.Series())
+    for (const TChartMark &mark : series.Marks)
+      addMark(mark);
   replot(rpQueuedReplot);
+}
+
+// A step that rolled over, restarted or went back: a ring in its kind's colour on its point, and
+// its note beside it, so that it is not taken for consumption at a glance. The note stands on the
+// side of the point towards the middle of the values, where the plot has room for it.
+void TReadingChart::addMark(const TChartMark &mark) {
+  const QColor fill = QColor::fromRgba(TReadingView::StepColor(mark.Kind));
+  QCPGraph *ring = addGraph();
+  ring->removeFromLegend();
+  ring->setLineStyle(QCPGraph::lsNone);
+  ring->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle, fill.darker(250), fill, MarkSize));
+  ring->setData({mark.X}, {mark.Y}, true);
+
+  auto *note = new QCPItemText(this);
+  note->setClipToAxisRect(true);
+  note->position->setCoords(mark.X, mark.Y);
+  const bool high = mark.Y > yAxis->range().center();
+  note->setPositionAlignment(Qt::AlignHCenter | (high ? Qt::AlignTop : Qt::AlignBottom));
+  note->setPadding(high ? QMargins(2, MarkSize, 2, 0) : QMargins(2, 0, 2, MarkSize));
+  note->setBrush(Qt::NoBrush);
+  note->setColor(fill.darker(300));
+  note->setText(mark.Note);
 }
 
 // A low chart lays the legend out in columns rather than letting its lines run into each other.

@@ -2,11 +2,12 @@
 // The meter page's readings as line charts: one line per shown value column of the view, the
 // newest record at the left. Dragging with the left button scrolls, dragging with the middle
 // button zooms into the drawn rectangle, a middle click asks for the column choice, the wheel
-// zooms in steps of 1 %.
+// zooms in steps of 1 %. A step that rolled over, restarted or went back is ringed and noted.
 
 #include <qcustomplot.h>
 
 class TReadingView;
+struct TChartMark;
 
 class TReadingChart : public QCustomPlot {
   Q_OBJECT
@@ -29,6 +30,7 @@ protected:
 private:
   class RecordTicker;
 
+  void addMark(const TChartMark &mark);
   void fitAxes();
   void fitLegend();
 

@@ -10,7 +10,7 @@
 
 namespace {
 
-// Fills a cell with the colour the model gives its row.
+// Fills a cell with the colour the model gives it.
 class RowColorDelegate : public QStyledItemDelegate {
 public:
   using QStyledItemDelegate::QStyledItemDelegate;
@@ -18,7 +18,7 @@ public:
 protected:
   void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override {
     QStyledItemDelegate::initStyleOption(option, index);
-    const QVariant color = index.data(TReadingTableModel::RowColorRole);
+    const QVariant color = index.data(TReadingTableModel::CellColorRole);
     if (color.isValid())
       option->backgroundBrush = QColor::fromRgba(color.toUInt());
   }
