@@ -299,7 +299,8 @@ void TCollectorJob::OnZrv2kAddRealData(TZRV2KRealRec &newData, uint64_t list, ui
 void TCollectorJob::TerminateZrv2kRead(TAbstructCounter *reader) {
   if (reader->Error())
     fail(reader->FailureReason());
-  const TDataBaseNet &replay = replayLine(*reader);
+  TDataBaseNet &replay = replayLine(*reader);
+  const int64_t next = nextRunStart(replay);
   FSkippedFrames += replay.SkippedFrames();
   // A dump whose transfer the operator stopped ends inside a frame: that is no damage.
   if (FCollectorStopped && replay.CutAtEnd())
@@ -321,23 +322,25 @@ void TCollectorJob::TerminateZrv2kRead(TAbstructCounter *reader) {
   FEarliest = FLatest = QDateTime();
   FZrv2k = nullptr;
   zrv2kRecord = nullptr;
-  nextReplayOrFinish(*reader);
+  nextReplayOrFinish(next);
 }
 
-void TCollectorJob::nextReplayOrFinish(const TAbstructCounter &reader) {
-  TDataBaseNet &line = replayLine(reader);
-  int64_t next = line.GetSize();
-  if (line.GetPos() < line.GetSize()) {
-    line.OutOldPos();
-    // Frames of the archives not read belong to this run's heat calculator, not to the next run.
-    line.StepOverSkippedArchives();
-    next = line.GetPos();
-    // A run that could use nothing from its first frame on (an undated frame, an hourly marker it
-    // cannot follow) would start again at the same place for ever: step over that frame.
-    if (next <= FRunStart)
-      next = line.NextFrameStart(FRunStart);
-  }
-  FStartPos = next < line.GetSize() ? next : 0;
+int64_t TCollectorJob::nextRunStart(TDataBaseNet &line) const {
+  if (line.GetPos() >= line.GetSize())
+    return 0;
+  line.OutOldPos();
+  // Frames of the archives not read belong to this run's heat calculator, not to the next run.
+  line.StepOverSkippedArchives();
+  int64_t next = line.GetPos();
+  // A run that could use nothing from its first frame on (an undated frame, an hourly marker it
+  // cannot follow) would start again at the same place for ever: step over that frame.
+  if (next <= FRunStart)
+    next = line.NextFrameStart(FRunStart);
+  return next < line.GetSize() ? next : 0;
+}
+
+void TCollectorJob::nextReplayOrFinish(int64_t next) {
+  FStartPos = next;
   if (FStartPos != 0 && !FCancelled) {
     try {
       StartReplay(FStartPos);

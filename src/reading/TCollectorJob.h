@@ -18,6 +18,7 @@
 #include <functional>
 
 class TCounterDB;
+class TDataBaseNet;
 class TVadiRerori;
 
 class TCollectorJob : public QObject {
@@ -97,7 +98,10 @@ private:
   void TerminateZrv2kRead(TAbstructCounter *reader);
   void TerminateRead(TAbstructCounter *reader);
   void TerminateWrite(TAbstructCounter *reader);
-  void nextReplayOrFinish(const TAbstructCounter &reader);
+  // Where the run after the one that ended on `line` starts; 0 when none follows.
+  int64_t nextRunStart(TDataBaseNet &line) const;
+  // Starts the run at `next`, or ends the read when it is 0.
+  void nextReplayOrFinish(int64_t next);
   void finishRead();
   void endActivity();
   // Marks the read failed; the first reason given is the one its summary names.
