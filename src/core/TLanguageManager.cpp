@@ -90,9 +90,10 @@ bool TLanguageManager::SetLang(TCounterDB *dataBase, LanguageMenu *menu, const Q
     const bool match = FFileList[i] == LangName;
     if (match) {
       matched = true;
+      const TOpt before = Opt;
       Opt.Lang = FFileList[i];
       if (dataBase)
-        SaveOptions(*dataBase);
+        SaveChangedOptions(*dataBase, before, Opt, ZRV2Opt, ZRV2Opt);
       setTable(loadFile(FPathList[i]));
       LogAdd(Get(QStringLiteral("lmSelLang"), QStringLiteral("Язык интерфейса")) + QLatin1Char(' ') + Opt.Lang);
     }
