@@ -8,6 +8,7 @@
 #include "TCollectorJob.h"
 #include "THeatCalculatorRead.h"
 #include "TLogThread.h"
+#include "TVadiRerori.h"
 #include "TestSupport.h"
 
 #include <QEventLoop>
@@ -318,6 +319,30 @@ TEST_F(CollectorJobTest, ADumpTheCollectorBrokeOffIsStoredMarkedAndTheReadFails)
   job.BuildDumpTree();
   ASSERT_EQ(job.DumpTree().rowCount(), 1);
   EXPECT_TRUE(job.DumpTree().data(job.DumpTree().index(0, 0)).toString().endsWith(QStringLiteral(" (неполный)")));
+}
+
+// A collector that never ends its dump: what is stored stops at the collector's memory size,
+// marked as incomplete, and none of it goes into a meter; the read fails and frees the program.
+TEST_F(CollectorJobTest, ADumpLongerThanTheCollectorsMemoryIsStoredCutAndMarkedButNotReplayed) {
+  test::SimProcess sim({QStringLiteral("collector"), QStringLiteral("--pty"), QStringLiteral("--days"), QStringLiteral("3"),
+                        QStringLiteral("--hours"), QStringLiteral("2"), QStringLiteral("--endless")});
+  collector.comport = sim.address();
+  TCollectorJob job(db(), &collector);
+  test::LogCapture log;
+  const Outcome outcome = follow(job, [&] { return job.ReadData(); });
+  ASSERT_TRUE(outcome.finished);
+  EXPECT_TRUE(outcome.failed);
+  EXPECT_TRUE(job.FailureReason().startsWith(QStringLiteral("Дамп слишком длинный"))) << job.FailureReason().toStdString();
+  EXPECT_EQ(column(db(), QStringLiteral("SELECT OCTET_LENGTH(BDATA) FROM BIGDATA")),
+            QStringList{QString::number(TVadiRerori::MemorySize)});
+  EXPECT_TRUE(outcome.summaries.isEmpty());
+  EXPECT_EQ(count(db(), QStringLiteral("SELECT COUNT(*) FROM ZRV2REALDATA")) +
+                count(db(), QStringLiteral("SELECT COUNT(*) FROM ZRV2DAYSDATA")),
+            0);
+  ASSERT_EQ(job.DumpTree().rowCount(), 1);
+  EXPECT_TRUE(job.DumpTree().data(job.DumpTree().index(0, 0)).toString().endsWith(QStringLiteral(" (неполный)")));
+  LogThread->WaitUntilShown();
+  EXPECT_TRUE(log.lines().contains(QStringLiteral("Дамп не обработан; его можно обработать повторно из списка дампов.")));
 }
 
 TEST_F(CollectorJobTest, ACollectedDumpStoresTheRowsOfADirectRead) {

@@ -9,6 +9,7 @@
 #include "TCounterData.h"
 #include "TDumpTreeModel.h"
 #include "TFieldInfo.h"
+#include "TVadiRerori.h"
 #include "TZrv2K.h"
 
 #include <QObject>
@@ -19,7 +20,6 @@
 
 class TCounterDB;
 class TDataBaseNet;
-class TVadiRerori;
 
 class TCollectorJob : public QObject {
   Q_OBJECT
@@ -91,7 +91,7 @@ private:
   // Runs the start of a read's store and replay; a start that replays nothing ends the read failed.
   void startStoring(const std::function<void()> &start);
   void replayStoredDump(int64_t bid);
-  void OnClAddData(const QByteArray &newData, bool brokenOff);
+  void OnClAddData(const QByteArray &newData, TDumpEnd end);
   void StartReplay(int64_t position);
   void OnZrv2kAddRealData(TZRV2KRealRec &newData, uint64_t list, uint16_t TableType,
                           std::span<const uint8_t, FieldCount> razrb, uint8_t EnergyType);
