@@ -36,7 +36,7 @@ public:
   void SetClearData(bool clear) { FClearData = clear; }
   int32_t DaysRead() const { return FDaysRead; }
   void SetDaysRead(int32_t days) { FDaysRead = days; }
-  // Shorter limits for tests.
+  // The time a dump may take, DumpTimeLimitMs unless a test makes it shorter.
   void SetDumpTimeLimitMs(int milliseconds) { m_dumpTimeLimitMs = milliseconds; }
 
   void ReadAllData();

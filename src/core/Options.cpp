@@ -104,6 +104,10 @@ void SaveChangedOptions(TCounterDB &db, const TOpt &base, const TOpt &edited, co
   info.update(db, "ZRV2INFO");
 }
 
+void SaveLanguage(TCounterDB &db, const QString &language) {
+  db.UpdateIBQuery(QStringLiteral("UPDATE OPT SET LANG = ") % SqlQuote(language) % QLatin1Char(';'));
+}
+
 void UpdateNumberFormat() {
   RoundDigits = -int32_t(Opt.fTruncall);
   FloatFormat = QStringLiteral("#,##0");

@@ -57,4 +57,6 @@ void LoadOptions(TCounterDB &db);
 // other reading kinds) stays. The globals are left as they are: LoadOptions shows the merged state.
 void SaveChangedOptions(TCounterDB &db, const TOpt &base, const TOpt &edited, const TZRV2Opt &baseReading,
                         const TZRV2Opt &editedReading);
+// Stores the interface language alone.
+void SaveLanguage(TCounterDB &db, const QString &language);
 void UpdateNumberFormat();

@@ -90,10 +90,9 @@ bool TLanguageManager::SetLang(TCounterDB *dataBase, LanguageMenu *menu, const Q
     const bool match = FFileList[i] == LangName;
     if (match) {
       matched = true;
-      const TOpt before = Opt;
       Opt.Lang = FFileList[i];
       if (dataBase)
-        SaveChangedOptions(*dataBase, before, Opt, ZRV2Opt, ZRV2Opt);
+        SaveLanguage(*dataBase, Opt.Lang);
       setTable(loadFile(FPathList[i]));
       LogAdd(Get(QStringLiteral("lmSelLang"), QStringLiteral("Язык интерфейса")) + QLatin1Char(' ') + Opt.Lang);
     }
