@@ -8,6 +8,7 @@
 #include "TCollectorJob.h"
 #include "THeatCalculatorRead.h"
 #include "TLogThread.h"
+#include "TVadiRerori.h"
 #include "TestSupport.h"
 
 #include <QEventLoop>
@@ -256,24 +257,32 @@ TEST_F(CollectorJobTest, DamagedDumpsEndCleanlyWithWhatCouldBeStored) {
 }
 
 TEST_F(CollectorJobTest, ArchivesNotReadAreSkippedAndEachMeterIsSummarisedOnce) {
+  // `damagedHour`: a byte of meter A's hourly frame of that index (from 0) is flipped. The frame is
+  // skipped and counted, and never read as a current record of its own meter or of a new one.
   const struct {
     uint8_t reads;
     int current, daily, hourly;
-  } cases[] = {{rkCurrent, 1, 0, 0}, {rkCurrent | rkDays, 1, 3, 0}, {rkCurrent | rkHours, 1, 0, 2}, {rkHours, 0, 0, 2}};
+    int damagedHour = -1;
+  } cases[] = {{rkCurrent, 1, 0, 0},          {rkCurrent | rkDays, 1, 3, 0},    {rkCurrent | rkHours, 1, 0, 3},
+               {rkHours, 0, 0, 3},            {rkCurrent | rkDays, 1, 3, 0, 0}, {rkCurrent | rkDays, 1, 3, 0, 1},
+               {rkCurrent | rkDays, 1, 3, 0, 2}, {rkCurrent, 1, 0, 0, 1}};
   uint32_t first = 20000001;
   for (const auto &c : cases) {
     ZRV2ReadOpt.Reads = c.reads;
-    const QByteArray dump = makeDump({QStringLiteral("--meters"), QStringLiteral("2"), QStringLiteral("--days"), QStringLiteral("3"),
-                                      QStringLiteral("--hours"), QStringLiteral("2"), QStringLiteral("--number"),
-                                      QString::number(first)});
+    QByteArray dump = makeDump({QStringLiteral("--meters"), QStringLiteral("2"), QStringLiteral("--days"), QStringLiteral("3"),
+                                QStringLiteral("--hours"), QStringLiteral("3"), QStringLiteral("--number"),
+                                QString::number(first)});
+    const qsizetype frame = dump.size() / 12;   // every frame of this dump has the same length
+    if (c.damagedHour >= 0)
+      dump[(3 + c.damagedHour) * frame + frame / 2] ^= char(0x5A);
     const Outcome outcome = import(dump, database, collector);
-    EXPECT_FALSE(outcome.failed) << int(c.reads);
-    EXPECT_EQ(outcome.summaries.size(), 2) << int(c.reads);
+    EXPECT_EQ(outcome.failed, c.damagedHour >= 0) << int(c.reads) << " " << c.damagedHour;
+    EXPECT_EQ(outcome.summaries.size(), 2) << int(c.reads) << " " << c.damagedHour;
     for (const uint32_t number : {first, first + 1}) {
       const QString text = SerialToText(int32_t(number));
-      EXPECT_EQ(rows(QStringLiteral("ZRV2REALDATA"), text), c.current) << int(c.reads);
-      EXPECT_EQ(rows(QStringLiteral("ZRV2DAYSDATA"), text), c.daily) << int(c.reads);
-      EXPECT_EQ(rows(QStringLiteral("ZRV2HOURSDATA"), text), c.hourly) << int(c.reads);
+      EXPECT_EQ(rows(QStringLiteral("ZRV2REALDATA"), text), c.current) << int(c.reads) << " " << c.damagedHour;
+      EXPECT_EQ(rows(QStringLiteral("ZRV2DAYSDATA"), text), c.daily) << int(c.reads) << " " << c.damagedHour;
+      EXPECT_EQ(rows(QStringLiteral("ZRV2HOURSDATA"), text), c.hourly) << int(c.reads) << " " << c.damagedHour;
     }
     first += 2;
   }
@@ -310,6 +319,30 @@ TEST_F(CollectorJobTest, ADumpTheCollectorBrokeOffIsStoredMarkedAndTheReadFails)
   job.BuildDumpTree();
   ASSERT_EQ(job.DumpTree().rowCount(), 1);
   EXPECT_TRUE(job.DumpTree().data(job.DumpTree().index(0, 0)).toString().endsWith(QStringLiteral(" (неполный)")));
+}
+
+// A collector that never ends its dump: what is stored stops at the collector's memory size,
+// marked as incomplete, and none of it goes into a meter; the read fails and frees the program.
+TEST_F(CollectorJobTest, ADumpLongerThanTheCollectorsMemoryIsStoredCutAndMarkedButNotReplayed) {
+  test::SimProcess sim({QStringLiteral("collector"), QStringLiteral("--pty"), QStringLiteral("--days"), QStringLiteral("3"),
+                        QStringLiteral("--hours"), QStringLiteral("2"), QStringLiteral("--endless")});
+  collector.comport = sim.address();
+  TCollectorJob job(db(), &collector);
+  test::LogCapture log;
+  const Outcome outcome = follow(job, [&] { return job.ReadData(); });
+  ASSERT_TRUE(outcome.finished);
+  EXPECT_TRUE(outcome.failed);
+  EXPECT_TRUE(job.FailureReason().startsWith(QStringLiteral("Дамп слишком длинный"))) << job.FailureReason().toStdString();
+  EXPECT_EQ(column(db(), QStringLiteral("SELECT OCTET_LENGTH(BDATA) FROM BIGDATA")),
+            QStringList{QString::number(TVadiRerori::MemorySize)});
+  EXPECT_TRUE(outcome.summaries.isEmpty());
+  EXPECT_EQ(count(db(), QStringLiteral("SELECT COUNT(*) FROM ZRV2REALDATA")) +
+                count(db(), QStringLiteral("SELECT COUNT(*) FROM ZRV2DAYSDATA")),
+            0);
+  ASSERT_EQ(job.DumpTree().rowCount(), 1);
+  EXPECT_TRUE(job.DumpTree().data(job.DumpTree().index(0, 0)).toString().endsWith(QStringLiteral(" (неполный)")));
+  LogThread->WaitUntilShown();
+  EXPECT_TRUE(log.lines().contains(QStringLiteral("Дамп не обработан; его можно обработать повторно из списка дампов.")));
 }
 
 TEST_F(CollectorJobTest, ACollectedDumpStoresTheRowsOfADirectRead) {

@@ -31,6 +31,8 @@ TEST_F(OptionsTest, SaveAndLoadRoundTrip) {
   test::TempDatabase temp;
   TCounterDB &db = temp.db();
   LoadOptions(db);
+  const TOpt loaded = Opt;
+  const TZRV2Opt loadedReading = ZRV2Opt;
   Opt.TType = ttDay;
   Opt.fTruncall = 1;
   Opt.EType = etGj;   // not saved: the per-meter unit is what the views use
@@ -45,8 +47,7 @@ TEST_F(OptionsTest, SaveAndLoadRoundTrip) {
   ZRV2Opt.DayLimit = 5;
   ZRV2Opt.HourLimit = 6;
   const TZRV2Opt saved = ZRV2Opt;
-  SaveOptions(db);
-  EXPECT_EQ(FloatFormat, QStringLiteral("#,##0.0"));
+  SaveChangedOptions(db, loaded, Opt, loadedReading, ZRV2Opt);
 
   Opt = TOpt();
   ZRV2Opt = TZRV2Opt();
@@ -65,6 +66,41 @@ TEST_F(OptionsTest, SaveAndLoadRoundTrip) {
   EXPECT_EQ(ZRV2Opt.DayLimit, 5);
   EXPECT_EQ(ZRV2ReadOpt.HourLimit, 6);
   EXPECT_EQ(RoundDigits, -1);
+  EXPECT_EQ(FloatFormat, QStringLiteral("#,##0.0"));
+}
+
+// Two programs edit the options of one database from what each loaded: each stores only what it
+// changed, the reading kinds bit by bit, and neither undoes the other.
+TEST_F(OptionsTest, OnlyTheChangedOptionsAreStored) {
+  test::TempDatabase temp;
+  TCounterDB &db = temp.db();
+  LoadOptions(db);
+  const TOpt first = Opt;
+  const TZRV2Opt firstReading = ZRV2Opt;
+
+  TOpt second = first;
+  TZRV2Opt secondReading = firstReading;
+  second.fTruncall = 0;
+  secondReading.Reads = rkCurrent | rkHours;   // daily reading off
+  secondReading.COMPort = QStringLiteral("ttyS1");
+  SaveChangedOptions(db, first, second, firstReading, secondReading);
+
+  // The first one, still holding what it loaded, turns hourly reading off and sets the time unit.
+  TOpt edited = first;
+  TZRV2Opt editedReading = firstReading;
+  edited.TType = ttDay;
+  editedReading.Reads = rkCurrent | rkDays;
+  editedReading.DayLimit = 77;
+  SaveChangedOptions(db, first, edited, firstReading, editedReading);
+
+  LoadOptions(db);
+  EXPECT_EQ(Opt.fTruncall, 0);
+  EXPECT_EQ(Opt.TType, ttDay);
+  EXPECT_EQ(Opt.Lang, first.Lang);
+  EXPECT_EQ(ZRV2Opt.Reads, rkCurrent);
+  EXPECT_EQ(ZRV2Opt.COMPort.text(), QStringLiteral("ttyS1"));
+  EXPECT_EQ(ZRV2Opt.DayLimit, 77);
+  EXPECT_EQ(ZRV2Opt.HourLimit, firstReading.HourLimit);
 }
 
 TEST_F(OptionsTest, EmptyTablesLeaveZeros) {

@@ -1,7 +1,6 @@
 // zrv2cli report as a program on a database filled as a read fills it: the statement in every
 // format, each file opened and read back, and its datasets printed as text.
 
-#include "Options.h"
 #include "StoredMeter.h"
 #include "SubscriberRows.h"
 #include "TestSupport.h"
@@ -264,10 +263,7 @@ TEST_F(StatementPeriodsTest, APeriodWithoutArchiveDataWritesNoStatementUnlessFor
 }
 
 TEST_F(ReportCommandTest, DatasetsPrintWhatTheTemplateReceives) {
-  const TOpt saved = Opt;
-  Opt.fTruncall = 2;
-  SaveOptions(m_temp.db());
-  Opt = saved;
+  m_temp.db().UpdateIBQuery(QStringLiteral("UPDATE OPT SET FTRUNC = 2;"));
   m_meter.store(tblCurrent, stamp(2026, 4, 1, 10), {{"E1", 999999}, {"V1", 1}});
   // Stored days 3..20 of a requested March; the energy grows by 4321.125 a day, a half that the
   // rounding takes to the even neighbour.

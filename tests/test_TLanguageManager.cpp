@@ -36,7 +36,11 @@ public:
 
 class LanguageTest : public ::testing::Test {
 protected:
-  void TearDown() override { Opt = TOpt(); }
+  void TearDown() override {
+    Opt = TOpt();
+    ZRV2Opt = ZRV2ReadOpt = TZRV2Opt();
+    UpdateNumberFormat();
+  }
   QString path(const char *name) const { return dir.filePath(QLatin1String(name)); }
   QTemporaryDir dir;
 };
@@ -60,6 +64,20 @@ TEST_F(LanguageTest, ReadsEveryEncoding) {
     EXPECT_EQ(menu.items.count(QStringLiteral("*Тест")), 5);
     EXPECT_EQ(manager.Get(QStringLiteral("hmRead"), QStringLiteral("x")), QStringLiteral("Читать"));
   }
+}
+
+// Choosing a language stores the language alone: an option another program changed since this
+// one loaded its options stays.
+TEST_F(LanguageTest, ChoosingALanguageStoresOnlyTheLanguage) {
+  writeFile(path("en.lng"), "language=English\n");
+  test::TempDatabase temp;
+  LoadOptions(temp.db());
+  temp.db().UpdateIBQuery(QStringLiteral("UPDATE OPT SET FTRUNC = 0;"));
+  TLanguageManager manager(dir.path());
+  ASSERT_TRUE(manager.SetLang(&temp.db(), nullptr, QStringLiteral("English")));
+  LoadOptions(temp.db());
+  EXPECT_EQ(Opt.Lang, QStringLiteral("English"));
+  EXPECT_EQ(Opt.fTruncall, 0);
 }
 
 TEST_F(LanguageTest, MatchingRule) {

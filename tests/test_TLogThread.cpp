@@ -3,8 +3,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -75,20 +73,6 @@ TEST(TLogThread, ShowsOnTheMainThreadWhenTheDisplayAsksForIt) {
   log->RequestStop();
   log->wait();
   delete log;
-}
-
-TEST(SaveLogFile, ReplacesTheExtensionAndWritesCrLfLines) {
-  QTemporaryDir dir;
-  const QString written = SaveLogFile(dir.filePath(QStringLiteral("events.txt")),
-                                      {QStringLiteral("[x]  один"), QStringLiteral("[y]  two")});
-  EXPECT_EQ(written, dir.filePath(QStringLiteral("events.log")));
-  QFile file(written);
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  EXPECT_EQ(file.readAll(), QStringLiteral("[x]  один\r\n[y]  two\r\n").toUtf8());
-
-  const QString empty = SaveLogFile(dir.filePath(QStringLiteral("empty")), {});
-  EXPECT_EQ(empty, dir.filePath(QStringLiteral("empty.log")));
-  EXPECT_EQ(QFileInfo(empty).size(), 0);
 }
 
 } // namespace

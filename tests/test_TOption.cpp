@@ -51,8 +51,10 @@ protected:
   // Stores options as if an earlier run had saved them.
   void storeOptions(const std::function<void()> &change) {
     LoadOptions(db());
+    const TOpt loaded = Opt;
+    const TZRV2Opt loadedReading = ZRV2Opt;
     change();
-    SaveOptions(db());
+    SaveChangedOptions(db(), loaded, Opt, loadedReading, ZRV2Opt);
   }
 
   // What the database holds now (the globals are loaded from it).
@@ -104,6 +106,32 @@ TEST_F(OptionDialogTest, OnlyApplyStoresTheWorkingCopyAndCloseDropsIt) {
   reload();
   EXPECT_EQ(ZRV2Opt.Reads, rkCurrent | rkDays);
   execute([&] { EXPECT_FALSE(apply()->isEnabled()); });
+}
+
+// zrv2cli changes two options while the dialog is open; the dialog's Apply stores a third and
+// undoes neither, and then shows what is stored.
+TEST_F(OptionDialogTest, ApplyKeepsWhatAnotherProgramStoredMeanwhile) {
+  storeOptions([] {
+    ZRV2Opt.Reads = rkCurrent | rkDays | rkHours;
+    Opt.fTruncall = 2;
+    Opt.TType = ttHour;
+  });
+  execute([&] {
+    const test::ProgramRun cli = test::runProgram(
+        QStringLiteral("zrv2cli"), {QStringLiteral("--database"), m_temp.settings().path, QStringLiteral("options"),
+                                    QStringLiteral("reads=current"), QStringLiteral("rounding=0")});
+    ASSERT_EQ(cli.exitCode, 0) << cli.err.toStdString();
+    control<QComboBox>("cbTime")->setCurrentText(TimeUnitLabel(ttDay));
+    apply()->click();
+    EXPECT_FALSE(control<QCheckBox>("cbReadDays")->isChecked());
+    EXPECT_FALSE(control<QCheckBox>("cbReadHours")->isChecked());
+    EXPECT_EQ(control<QSpinBox>("UpDown1")->value(), 0);
+    EXPECT_FALSE(apply()->isEnabled());
+  });
+  reload();
+  EXPECT_EQ(ZRV2Opt.Reads, rkCurrent);
+  EXPECT_EQ(Opt.fTruncall, 0);
+  EXPECT_EQ(Opt.TType, ttDay);
 }
 
 TEST_F(OptionDialogTest, RoundingStaysWithinNoughtAndTwoDecimalsAndTheTimeUnitIsStored) {

@@ -18,7 +18,7 @@ struct CollectorRun {
   bool delivered = false;
   QByteArray dump;
   bool failed = false;
-  bool brokenOff = false;
+  TDumpEnd end = TDumpEnd::Whole;
   QStringList log;
   QStringList commands;   // what the collector received
 };
@@ -49,10 +49,11 @@ protected:
     reader->SetCData(&collector);
     reader->SetDaysRead(days);
     reader->SetClearData(clear);
-    reader->SetAddDataCallBack([&](const QByteArray &dump, bool brokenOff) {
+    reader->SetDumpTimeLimitMs(timeLimitMs);
+    reader->SetAddDataCallBack([&](const QByteArray &dump, TDumpEnd end) {
       result.delivered = true;
       result.dump = dump;
-      result.brokenOff = brokenOff;
+      result.end = end;
     });
     QEventLoop loop;
     reader->SetOnTerminate([&](TAbstructCounter *finished) {
@@ -76,6 +77,7 @@ protected:
 
   QTemporaryDir dir;
   QString logFile = dir.filePath(QStringLiteral("commands.log"));
+  int timeLimitMs = TVadiRerori::DumpTimeLimitMs;
 };
 
 TEST_F(VadiReroriTest, ReadsTheDumpInBlocksAndAcknowledgesEach) {
@@ -92,7 +94,7 @@ TEST_F(VadiReroriTest, ReadsTheDumpInBlocksAndAcknowledgesEach) {
     EXPECT_TRUE(result.delivered) << c.size;
     EXPECT_EQ(result.dump, expected.readAll()) << c.size;
     EXPECT_FALSE(result.failed) << c.size;
-    EXPECT_FALSE(result.brokenOff) << c.size;
+    EXPECT_EQ(result.end, TDumpEnd::Whole) << c.size;
     EXPECT_EQ(result.commands, QStringList{QStringLiteral("rov+dump")} + QStringList(c.acknowledgements, QStringLiteral("E5")))
         << c.size;
     EXPECT_EQ(result.log.filter(QStringLiteral("Всего прочитано байт: ")),
@@ -120,8 +122,41 @@ TEST_F(VadiReroriTest, ACollectorThatAnswersBadlyFailsButHandsOverWhatCame) {
     EXPECT_TRUE(result.delivered) << name;
     EXPECT_EQ(result.dump.size(), c.delivered) << name;
     EXPECT_TRUE(result.failed) << name;
-    EXPECT_TRUE(result.brokenOff) << name;
+    EXPECT_EQ(result.end, TDumpEnd::BrokenOff) << name;
     EXPECT_EQ(result.log.count(QString::fromUtf8(c.says)), 1) << name;
+  }
+}
+
+// A collector that never ends its dump, and one too slow for the time limit: the dump is cut at
+// the collector's memory size (or where the time ran out), nothing beyond it is kept, and the read
+// fails as too long. (The endless case moves the whole memory over the line: the slow one here.)
+TEST_F(VadiReroriTest, ADumpIsCutAtTheCollectorsMemoryAndAtTheTimeLimit) {
+  const QString dump = dumpFile(1000);
+  QFile file(dump);
+  file.open(QIODevice::ReadOnly);
+  const QByteArray memory = file.readAll();
+  // 9600 baud: the first block alone takes half a second.
+  const struct { const char *name; QStringList options; int timeLimitMs; qsizetype delivered; } cases[] = {
+      {"endless", {QStringLiteral("--endless")}, TVadiRerori::DumpTimeLimitMs, TVadiRerori::MemorySize},
+      {"slow", {QStringLiteral("--endless"), QStringLiteral("--baud"), QStringLiteral("9600")}, 300, TVadiRerori::BlockSize},
+  };
+  for (const auto &c : cases) {
+    timeLimitMs = c.timeLimitMs;
+    test::SimProcess sim(simArgs(QStringList{QStringLiteral("--dump"), dump} + c.options));
+    const CollectorRun result = run(sim.address());
+    ASSERT_TRUE(result.delivered) << c.name;
+    EXPECT_EQ(result.end, TDumpEnd::TooLong) << c.name;
+    EXPECT_TRUE(result.failed) << c.name;
+    QByteArray expected;
+    while (expected.size() < c.delivered)
+      expected += memory;
+    expected.truncate(c.delivered);
+    EXPECT_EQ(result.dump.size(), c.delivered) << c.name;
+    EXPECT_TRUE(result.dump == expected) << c.name;
+    EXPECT_EQ(result.log.count(QStringLiteral("Дамп слишком длинный: передача превысила объём памяти сборщика или время "
+                                              "его чтения; чтение прервано.")),
+              1)
+        << c.name;
   }
 }
 

@@ -275,6 +275,9 @@ TEST_F(CollectorCliTest, CtrlCEndsTheCollectorReadAndKeepsWhatCame) {
   EXPECT_TRUE(out.endsWith(QStringLiteral("stopped\n"))) << out.toStdString();
   // Stopped well before the end of the 1.6 MB memory.
   EXPECT_LT(out.section(QLatin1Char(' '), 3, 3).toLongLong(), 1600000) << out.toStdString();
+  // The dump list does not pass the stopped dump off as whole.
+  const CliRun listed = zrv2cli({QStringLiteral("dumps"), id()});
+  EXPECT_TRUE(listed.out.section(QLatin1Char('\n'), 0, 0).endsWith(QStringLiteral(" (incomplete)"))) << listed.out.toStdString();
 }
 
 } // namespace

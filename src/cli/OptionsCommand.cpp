@@ -185,6 +185,8 @@ int runOptionsCommand(CliContext &context, const QStringList &args) {
     printOptions();
     return ExitOk;
   }
+  const TOpt loaded = Opt;
+  const TZRV2Opt loadedReading = ZRV2Opt;
   for (const QString &arg : args) {
     const qsizetype equals = arg.indexOf(QLatin1Char('='));
     const QString key = arg.left(equals);
@@ -206,8 +208,8 @@ int runOptionsCommand(CliContext &context, const QStringList &args) {
                          .arg(key, value, accepted));
     return ExitUsage;
   }
-  ZRV2ReadOpt = ZRV2Opt;
-  SaveOptions(db);
+  SaveChangedOptions(db, loaded, Opt, loadedReading, ZRV2Opt);
+  LoadOptions(db);
   printOptions();
   return ExitOk;
 }

@@ -174,7 +174,9 @@ bool TDataBaseNet::atMeterFrame(bool days, bool hours) const {
 void TDataBaseNet::StepOverSkippedArchives() {
   if (FMeterIdent.isEmpty())
     FMeterIdent = DumpFrames::MeterIdent(FBDData, FPosition);
-  while (atMeterFrame(!FReplayDays, !FReplayHours))
+  // A damaged frame among them is stepped over as well: a run that started on it would take the
+  // frames behind it for a meter of their own.
+  for (stepOverDamagedFrames(); atMeterFrame(!FReplayDays, !FReplayHours); stepOverDamagedFrames())
     FPosition = DumpFrames::WholeFrameEnd(FBDData, FPosition);
 }
 

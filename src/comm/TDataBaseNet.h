@@ -58,7 +58,8 @@ public:
   // it cannot use.
   int64_t NextFrameStart(int64_t position) const;
   // Moves past the frames of this run's heat calculator that belong to an archive the reader
-  // skips, so that the next run starts with the next heat calculator.
+  // skips, and past damaged stretches among and behind them (counted and noted as any other), so
+  // that the next run starts with the next heat calculator.
   void StepOverSkippedArchives();
   // Damaged stretches of the dump stepped over so far; each one is logged with its offset.
   int SkippedFrames() const { return FSkippedFrames; }

@@ -3,6 +3,7 @@
 #include "TLanguageManager.h"
 #include "TLogThread.h"
 
+#include <QElapsedTimer>
 #include <QStringBuilder>
 
 namespace {
@@ -76,11 +77,11 @@ void TVadiRerori::Execute() {
     return;
   }
   FAllData.clear();
-  const bool brokenOff = ReadDump();
+  const TDumpEnd end = ReadDump();
   // The callback is looked at on the main thread only: the owner may drop it there at any time.
-  RunOnMainThread([this, brokenOff] {
+  RunOnMainThread([this, end] {
     if (OnClAddData)
-      OnClAddData(FAllData, brokenOff);
+      OnClAddData(FAllData, end);
   });
   FAllData.clear();
   LogAdd(text("zrvStopRead", "Окончено чтение данных по прибору ") % QLatin1Char('"') % FCData->name %
@@ -94,24 +95,37 @@ void TVadiRerori::failWith(const QString &reason) {
   NoteFailureReason(cause.isEmpty() ? reason : cause);
 }
 
-bool TVadiRerori::ReadDump() {
+TDumpEnd TVadiRerori::ReadDump() {
   if (!command("rov+dump\r")) {
     failWith(text("crNoAnswer", "сборщик не ответил на команду чтения"));
     LogAdd(text("crReadWithError", "Чтение завершилось ошибкой."));
-    return true;
+    return TDumpEnd::BrokenOff;
   }
+  QElapsedTimer elapsed;
+  elapsed.start();
   qint64 total = 0;
   int blocks = 0;
   int count = 0;
+  bool tooLong = false;
   do {
     if (FStopLoop) {
       LogAdd(text("cwStopRead", "Чтение остановлено принудительно."));
       break;
     }
+    if (elapsed.hasExpired(m_dumpTimeLimitMs)) {
+      tooLong = true;
+      break;
+    }
     uint8_t block[BlockSize];
     count = FMBusNet->ReadSimple(block, BlockSize);
-    FAllData.append(reinterpret_cast<const char *>(block), count);
-    total += count;
+    // Nothing beyond the memory is kept.
+    const int kept = int(qMin<qint64>(count, MemorySize - total));
+    FAllData.append(reinterpret_cast<const char *>(block), kept);
+    total += kept;
+    if (kept < count) {
+      tooLong = true;
+      break;
+    }
     FMBusNet->ClearBuffer();
     const uint8_t ack = Acknowledge;
     FMBusNet->WriteData({&ack, 1}, 1);
@@ -120,22 +134,32 @@ bool TVadiRerori::ReadDump() {
       LogAdd(text("crReadLen", "Прочитано байт: ") % QString::number(total));
   } while (count == BlockSize);
   LogAdd(text("crReadLenAll", "Всего прочитано байт: ") % QString::number(total));
+  if (tooLong) {
+    // The collector is still sending: what comes is dropped, and the line closes with the run.
+    FMBusNet->ClearBuffer();
+    const QString reason = text("crDumpTooLong", "Дамп слишком длинный: передача превысила объём памяти сборщика или "
+                                                 "время его чтения; чтение прервано.");
+    failWith(reason);
+    LogAdd(reason);
+    return TDumpEnd::TooLong;
+  }
   uint8_t closing[AnswerSize];
   const QByteArray answer(reinterpret_cast<const char *>(closing), qMax(0, FMBusNet->ReadSimple(closing, AnswerSize)));
   if (answer == AnswerOk)
-    return false;
+    return TDumpEnd::Whole;
   if (answer == AnswerError) {
     failWith(text("crReportedError", "сборщик сообщил об ошибке чтения"));
     LogAdd(text("crReadWithError", "Чтение завершилось ошибкой."));
-    return true;
+    return TDumpEnd::BrokenOff;
   }
-  // After a stop the collector is still sending: what follows says nothing about the dump.
+  // After a stop the collector is still sending: what follows says nothing about the dump, which
+  // lacks its end all the same.
   if (FStopLoop)
-    return false;
+    return TDumpEnd::Stopped;
   // A short block that was a pause, not the end: more dump bytes (or nothing) instead of the
   // closing answer.
   const QString brokenOff = text("crDumpBrokenOff", "Сборщик прервал передачу: дамп прочитан не полностью.");
   failWith(brokenOff);
   LogAdd(brokenOff);
-  return true;
+  return TDumpEnd::BrokenOff;
 }

@@ -9,15 +9,24 @@
 #include <QByteArray>
 #include <functional>
 
-// The dump callback; the bytes belong to the reader and live only during the call. `brokenOff`:
-// the collector did not close the dump properly, so the bytes may lack its end.
-using TOnClAddData = std::function<void(const QByteArray &newData, bool brokenOff)>;
+// How a dump came to its end: closed by the collector, broken off by it (a pause, no closing
+// answer), stopped by the operator, or cut at the collector's memory size or the time limit. Only
+// a whole dump holds all of the collector's memory.
+enum class TDumpEnd { Whole, BrokenOff, Stopped, TooLong };
+
+// The dump callback; the bytes belong to the reader and live only during the call.
+using TOnClAddData = std::function<void(const QByteArray &newData, TDumpEnd end)>;
 
 class TVadiRerori : public TAbstructCounter {
   Q_OBJECT
 public:
   static constexpr int BlockSize = 512;
   static constexpr int AnswerSize = 8;
+  // The collector's memory: a dump never holds more, so bytes beyond it are no part of one.
+  static constexpr qint64 MemorySize = 4 * 1024 * 1024;
+  // Twice the time the whole memory takes on the line (115200 baud, 10 bits a byte): a collector
+  // that trickles bytes forever is cut off as well.
+  static constexpr int DumpTimeLimitMs = int(2 * MemorySize * 10 * 1000 / 115200);
 
   // Always on the direct serial line and in simple mode.
   TVadiRerori();
@@ -27,6 +36,8 @@ public:
   void SetClearData(bool clear) { FClearData = clear; }
   int32_t DaysRead() const { return FDaysRead; }
   void SetDaysRead(int32_t days) { FDaysRead = days; }
+  // The time a dump may take, DumpTimeLimitMs unless a test makes it shorter.
+  void SetDumpTimeLimitMs(int milliseconds) { m_dumpTimeLimitMs = milliseconds; }
 
   void ReadAllData();
   void WriteInfo();
@@ -43,8 +54,7 @@ protected:
   void Execute() override;
 
 private:
-  // True when the collector broke the dump off.
-  bool ReadDump();
+  TDumpEnd ReadDump();
   void failWith(const QString &reason);
   // Sends a command and tells whether the collector accepted it.
   bool command(const QByteArray &text);
@@ -53,6 +63,7 @@ private:
   QByteArray FAllData;
   bool FClearData = false;
   int32_t FDaysRead = 0;
+  int m_dumpTimeLimitMs = DumpTimeLimitMs;
   bool FWrite = false;
   std::atomic<bool> FFailed{false};
   TOnClAddData OnClAddData;

@@ -4,6 +4,7 @@
 #include "TCounterDB.h"
 
 #include <QStringBuilder>
+#include <QStringList>
 
 TOpt Opt;
 TZRV2Opt ZRV2Opt;
@@ -46,20 +47,65 @@ void LoadOptions(TCounterDB &db) {
   UpdateNumberFormat();
 }
 
-void SaveOptions(TCounterDB &db) {
+namespace {
+
+// "COLUMN = value" assignments of the columns whose value changed.
+class ChangedColumns {
+public:
+  void number(const char *column, int was, int now) {
+    if (was != now)
+      m_set << QLatin1String(column) % QStringLiteral(" = ") % QString::number(now);
+  }
+  void text(const char *column, const QString &was, const QString &now) {
+    if (was != now)
+      m_set << QLatin1String(column) % QStringLiteral(" = ") % SqlQuote(now);
+  }
+  // Only the bits that changed: another program may have changed the others.
+  void bits(const char *column, int was, int now) {
+    const int changed = was ^ now;
+    if (changed)
+      m_set << QLatin1String(column) % QStringLiteral(" = BIN_OR(BIN_AND(COALESCE(") % QLatin1String(column) %
+                   QStringLiteral(", 0), ") % QString::number(~changed & 0xFF) % QStringLiteral("), ") %
+                   QString::number(now & changed) % QLatin1Char(')');
+  }
   // Composed by concatenation: a quoted text may itself contain %-markers.
-  const auto n = [](int value) { return QString::number(value); };
-  db.UpdateIBQuery(QStringLiteral("UPDATE OPT SET WTYPE = ") % n(Opt.WType) % QStringLiteral(", TTYPE = ") %
-                   n(Opt.TType) % QStringLiteral(", VWTYPE = ") % n(Opt.VWType) % QStringLiteral(", FTRUNC = ") %
-                   n(Opt.fTruncall) % QStringLiteral(", LANG = ") % SqlQuote(Opt.Lang) % QStringLiteral(";"));
-  db.UpdateIBQuery(QStringLiteral("UPDATE ZRV2INFO SET READS = ") % n(ZRV2Opt.Reads) %
-                   QStringLiteral(", COMPORT = ") % SqlQuote(ZRV2Opt.COMPort) % QStringLiteral(", PARITY = ") %
-                   n(ZRV2Opt.parity) % QStringLiteral(", DATABITS = ") % n(ZRV2Opt.DataBits) %
-                   QStringLiteral(", STOPBITS = ") % n(ZRV2Opt.StopBits) % QStringLiteral(", BAUDRATE = ") %
-                   n(ZRV2Opt.BoudRate) % QStringLiteral(", DTR = ") % n(ZRV2Opt.DTR) % QStringLiteral(", RTS = ") %
-                   n(ZRV2Opt.RTS) % QStringLiteral(", DAYLIMIT = ") % n(ZRV2Opt.DayLimit) %
-                   QStringLiteral(", HOURLIMIT = ") % n(ZRV2Opt.HourLimit) % QStringLiteral(";"));
-  UpdateNumberFormat();
+  void update(TCounterDB &db, const char *table) const {
+    if (!m_set.isEmpty())
+      db.UpdateIBQuery(QStringLiteral("UPDATE ") % QLatin1String(table) % QStringLiteral(" SET ") %
+                       m_set.join(QStringLiteral(", ")) % QLatin1Char(';'));
+  }
+
+private:
+  QStringList m_set;
+};
+
+} // namespace
+
+void SaveChangedOptions(TCounterDB &db, const TOpt &base, const TOpt &edited, const TZRV2Opt &baseReading,
+                        const TZRV2Opt &editedReading) {
+  ChangedColumns opt;
+  opt.number("WTYPE", base.WType, edited.WType);
+  opt.number("TTYPE", base.TType, edited.TType);
+  opt.number("VWTYPE", base.VWType, edited.VWType);
+  opt.number("FTRUNC", base.fTruncall, edited.fTruncall);
+  opt.text("LANG", base.Lang, edited.Lang);
+  ChangedColumns info;
+  info.bits("READS", baseReading.Reads, editedReading.Reads);
+  info.text("COMPORT", baseReading.COMPort, editedReading.COMPort);
+  info.number("PARITY", baseReading.parity, editedReading.parity);
+  info.number("DATABITS", baseReading.DataBits, editedReading.DataBits);
+  info.number("STOPBITS", baseReading.StopBits, editedReading.StopBits);
+  info.number("BAUDRATE", baseReading.BoudRate, editedReading.BoudRate);
+  info.number("DTR", baseReading.DTR, editedReading.DTR);
+  info.number("RTS", baseReading.RTS, editedReading.RTS);
+  info.number("DAYLIMIT", baseReading.DayLimit, editedReading.DayLimit);
+  info.number("HOURLIMIT", baseReading.HourLimit, editedReading.HourLimit);
+  opt.update(db, "OPT");
+  info.update(db, "ZRV2INFO");
+}
+
+void SaveLanguage(TCounterDB &db, const QString &language) {
+  db.UpdateIBQuery(QStringLiteral("UPDATE OPT SET LANG = ") % SqlQuote(language) % QLatin1Char(';'));
 }
 
 void UpdateNumberFormat() {

@@ -52,5 +52,11 @@ extern int32_t RoundDigits;
 extern QString FloatFormat;
 
 void LoadOptions(TCounterDB &db);
-void SaveOptions(TCounterDB &db);
+// Stores only what differs between `base` (the options as they were loaded when the edit began)
+// and `edited`, so that whatever another program stored meanwhile in the other options (or in the
+// other reading kinds) stays. The globals are left as they are: LoadOptions shows the merged state.
+void SaveChangedOptions(TCounterDB &db, const TOpt &base, const TOpt &edited, const TZRV2Opt &baseReading,
+                        const TZRV2Opt &editedReading);
+// Stores the interface language alone.
+void SaveLanguage(TCounterDB &db, const QString &language);
 void UpdateNumberFormat();

@@ -92,7 +92,7 @@ bool TLanguageManager::SetLang(TCounterDB *dataBase, LanguageMenu *menu, const Q
       matched = true;
       Opt.Lang = FFileList[i];
       if (dataBase)
-        SaveOptions(*dataBase);
+        SaveLanguage(*dataBase, Opt.Lang);
       setTable(loadFile(FPathList[i]));
       LogAdd(Get(QStringLiteral("lmSelLang"), QStringLiteral("Язык интерфейса")) + QLatin1Char(' ') + Opt.Lang);
     }

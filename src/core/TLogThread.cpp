@@ -1,9 +1,7 @@
 #include "TLogThread.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QMetaObject>
-#include <QSaveFile>
 
 
 TLogThread *LogThread = nullptr;
@@ -154,20 +152,4 @@ QString TraceLine(const QString &text, const QDateTime &moment) {
 
 QString LogEntryText(const QString &text, const QDateTime &moment) {
   return QLatin1Char('[') + TimeStampText(moment) + QLatin1String("]  ") + text;
-}
-
-QString SaveLogFile(const QString &fileName, const QStringList &entries) {
-  const QFileInfo info(fileName);
-  const QString suffix = info.suffix();
-  QString target = fileName;
-  if (!suffix.isEmpty())
-    target.chop(suffix.length() + 1);
-  target += QLatin1String(".log");
-
-  QSaveFile file(target);
-  if (!file.open(QIODevice::WriteOnly))
-    return {};
-  for (const QString &entry : entries)
-    file.write(entry.toUtf8() + "\r\n");
-  return file.commit() ? target : QString();
 }

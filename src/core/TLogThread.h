@@ -88,8 +88,3 @@ QString TraceLine(const QString &text, const QDateTime &moment = QDateTime::curr
 
 // "[" + time stamp + "]  " + text.
 QString LogEntryText(const QString &text, const QDateTime &moment = QDateTime::currentDateTime());
-
-// Writes the shown entries to `fileName` with the extension replaced by ".log", one per line with
-// CR LF, in UTF-8, replacing an existing file. Returns the name written, or an empty text when
-// the file could not be written.
-QString SaveLogFile(const QString &fileName, const QStringList &entries);

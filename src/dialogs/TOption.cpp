@@ -258,8 +258,8 @@ void TOption::Load() {
   m_loading = true;
   const auto done = qScopeGuard([this] { m_loading = false; });
   LoadOptions(*FDataBase);
-  Fopt = Opt;
-  FZRV2opt = ZRV2Opt;
+  Fopt = m_loadedOpt = Opt;
+  FZRV2opt = m_loadedZRV2opt = ZRV2Opt;
 
   cbTime->clear();
   cbTime->addItems({TimeUnitLabel(ttHour), TimeUnitLabel(ttDay)});
@@ -403,9 +403,8 @@ void TOption::handleColorDoubleClicked(const QModelIndex &index) {
 }
 
 void TOption::Apply() {
-  ZRV2Opt = FZRV2opt;
-  ZRV2ReadOpt = FZRV2opt;
-  Opt = Fopt;
-  SaveOptions(*FDataBase);
-  btApply->setEnabled(false);
+  SaveChangedOptions(*FDataBase, m_loadedOpt, Fopt, m_loadedZRV2opt, FZRV2opt);
+  // What is stored now, another program's changes included, becomes what the program and the
+  // dialog work with.
+  Load();
 }

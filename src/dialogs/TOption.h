@@ -1,8 +1,9 @@
 #pragma once
 // The options dialog: display units and rounding, what a read fetches and how far back, the port
 // defaults of new meters, and the chart line styles. Unit, reading and port options are edited in
-// working copies that "Применить" stores (the dialog stays open) and "Закрыть" drops; line colours
-// and widths are written at once. One instance serves the whole run; every Execute reloads.
+// working copies whose changes "Применить" stores (the dialog stays open and shows what is stored
+// now, another program's changes included) and "Закрыть" drops; line colours and widths are
+// written at once. One instance serves the whole run; every Execute reloads.
 
 #include "Enumerations.h"
 #include "Options.h"
@@ -67,6 +68,9 @@ private:
   TCounterDB *FDataBase = nullptr;
   TOpt Fopt;
   TZRV2Opt FZRV2opt;
+  // The options as Load found them: Apply stores only what the operator changed since.
+  TOpt m_loadedOpt;
+  TZRV2Opt m_loadedZRV2opt;
   bool m_loading = false;   // controls being filled: no change of the operator's
 
   QTreeWidget *pageTree;

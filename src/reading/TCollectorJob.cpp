@@ -96,7 +96,7 @@ bool TCollectorJob::ReadData() {
   auto *reader = new TVadiRerori;
   reader->SetCDataCopy(*FData);
   reader->SetTimeScale(m_timeScale);
-  reader->SetAddDataCallBack([this](const QByteArray &dump, bool brokenOff) { OnClAddData(dump, brokenOff); });
+  reader->SetAddDataCallBack([this](const QByteArray &dump, TDumpEnd end) { OnClAddData(dump, end); });
   reader->SetOnTerminate([this](TAbstructCounter *finished) { TerminateRead(finished); });
   connect(reader, &TVadiRerori::dumpProgress, this, &TCollectorJob::dumpProgress);
   FSchetchik = reader;
@@ -120,7 +120,7 @@ bool TCollectorJob::ImportDump(const QByteArray &dump) {
       emit dumpStored(stored, dump.size());
       replayStoredDump(stored);
     } else {
-      OnClAddData(dump, false);
+      OnClAddData(dump, TDumpEnd::Whole);
     }
   });
   return true;
@@ -181,19 +181,25 @@ void TCollectorJob::CancelReplay() {
   LogAdd(text("cwStopRead", QStringLiteral("Чтение остановлено принудительно.")));
 }
 
-void TCollectorJob::OnClAddData(const QByteArray &newData, bool brokenOff) {
+void TCollectorJob::OnClAddData(const QByteArray &newData, TDumpEnd end) {
   if (newData.size() < MinimumDumpSize)
     return;
   Fcnt = NextDumpNumber(FDataBase, FData->ID);
   QString allInfo = QStringLiteral("Обработка данных прибора ") % FData->name % QLatin1Char(' ') %
                     DisplayDateTime(QDateTime::currentDateTime());
-  // The dump list tells a dump the collector broke off from a whole one.
-  if (brokenOff)
+  // The dump list tells a dump that lacks its end from a whole one.
+  if (end != TDumpEnd::Whole)
     allInfo += QLatin1Char(' ') % text("cwDumpIncomplete", QStringLiteral("(неполный)"));
   InsertDump(FDataBase, FData->ID, Fcnt, allInfo, newData);
   emit dumpStored(Fcnt, newData.size());
-  // Cancelled while the collector was still sending: the dump stays to be replayed later.
-  if (!FCancelled)
+  // Bytes past the collector's memory (or its time) came from a line that misbehaves: what was
+  // kept goes into no meter unless the operator replays it. Cancelled while the collector was
+  // still sending: the dump stays to be replayed later.
+  if (end == TDumpEnd::TooLong)
+    LogAdd(text("cwDumpNotReplayed", QStringLiteral("Дамп не обработан; его можно обработать повторно из списка дампов.")));
+  if (end == TDumpEnd::TooLong || FCancelled)
+    BuildDumpTree();
+  else
     StartReplay(0);
 }
 
@@ -299,7 +305,8 @@ void TCollectorJob::OnZrv2kAddRealData(TZRV2KRealRec &newData, uint64_t list, ui
 void TCollectorJob::TerminateZrv2kRead(TAbstructCounter *reader) {
   if (reader->Error())
     fail(reader->FailureReason());
-  const TDataBaseNet &replay = replayLine(*reader);
+  TDataBaseNet &replay = replayLine(*reader);
+  const int64_t next = nextRunStart(replay);
   FSkippedFrames += replay.SkippedFrames();
   // A dump whose transfer the operator stopped ends inside a frame: that is no damage.
   if (FCollectorStopped && replay.CutAtEnd())
@@ -321,23 +328,25 @@ void TCollectorJob::TerminateZrv2kRead(TAbstructCounter *reader) {
   FEarliest = FLatest = QDateTime();
   FZrv2k = nullptr;
   zrv2kRecord = nullptr;
-  nextReplayOrFinish(*reader);
+  nextReplayOrFinish(next);
 }
 
-void TCollectorJob::nextReplayOrFinish(const TAbstructCounter &reader) {
-  TDataBaseNet &line = replayLine(reader);
-  int64_t next = line.GetSize();
-  if (line.GetPos() < line.GetSize()) {
-    line.OutOldPos();
-    // Frames of the archives not read belong to this run's heat calculator, not to the next run.
-    line.StepOverSkippedArchives();
-    next = line.GetPos();
-    // A run that could use nothing from its first frame on (an undated frame, an hourly marker it
-    // cannot follow) would start again at the same place for ever: step over that frame.
-    if (next <= FRunStart)
-      next = line.NextFrameStart(FRunStart);
-  }
-  FStartPos = next < line.GetSize() ? next : 0;
+int64_t TCollectorJob::nextRunStart(TDataBaseNet &line) const {
+  if (line.GetPos() >= line.GetSize())
+    return 0;
+  line.OutOldPos();
+  // Frames of the archives not read belong to this run's heat calculator, not to the next run.
+  line.StepOverSkippedArchives();
+  int64_t next = line.GetPos();
+  // A run that could use nothing from its first frame on (an undated frame, an hourly marker it
+  // cannot follow) would start again at the same place for ever: step over that frame.
+  if (next <= FRunStart)
+    next = line.NextFrameStart(FRunStart);
+  return next < line.GetSize() ? next : 0;
+}
+
+void TCollectorJob::nextReplayOrFinish(int64_t next) {
+  FStartPos = next;
   if (FStartPos != 0 && !FCancelled) {
     try {
       StartReplay(FStartPos);

@@ -9,6 +9,7 @@
 #include "TCounterData.h"
 #include "TDumpTreeModel.h"
 #include "TFieldInfo.h"
+#include "TVadiRerori.h"
 #include "TZrv2K.h"
 
 #include <QObject>
@@ -18,7 +19,7 @@
 #include <functional>
 
 class TCounterDB;
-class TVadiRerori;
+class TDataBaseNet;
 
 class TCollectorJob : public QObject {
   Q_OBJECT
@@ -90,14 +91,17 @@ private:
   // Runs the start of a read's store and replay; a start that replays nothing ends the read failed.
   void startStoring(const std::function<void()> &start);
   void replayStoredDump(int64_t bid);
-  void OnClAddData(const QByteArray &newData, bool brokenOff);
+  void OnClAddData(const QByteArray &newData, TDumpEnd end);
   void StartReplay(int64_t position);
   void OnZrv2kAddRealData(TZRV2KRealRec &newData, uint64_t list, uint16_t TableType,
                           std::span<const uint8_t, FieldCount> razrb, uint8_t EnergyType);
   void TerminateZrv2kRead(TAbstructCounter *reader);
   void TerminateRead(TAbstructCounter *reader);
   void TerminateWrite(TAbstructCounter *reader);
-  void nextReplayOrFinish(const TAbstructCounter &reader);
+  // Where the run after the one that ended on `line` starts; 0 when none follows.
+  int64_t nextRunStart(TDataBaseNet &line) const;
+  // Starts the run at `next`, or ends the read when it is 0.
+  void nextReplayOrFinish(int64_t next);
   void finishRead();
   void endActivity();
   // Marks the read failed; the first reason given is the one its summary names.

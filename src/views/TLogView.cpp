@@ -11,6 +11,9 @@ TLogView::TLogView(QWidget *parent) : QListView(parent), m_entries(new QStringLi
 }
 
 void TLogView::AddEntry(const QString &entry) {
+  m_session.Append(entry);
+  if (m_entries->rowCount() >= ShownEntries)
+    m_entries->removeRows(0, m_entries->rowCount() - ShownEntries + 1);
   const int row = m_entries->rowCount();
   m_entries->insertRows(row, 1);
   const QModelIndex index = m_entries->index(row);
@@ -21,4 +24,7 @@ void TLogView::AddEntry(const QString &entry) {
 
 QStringList TLogView::Entries() const { return m_entries->stringList(); }
 
-void TLogView::ClearLog() { m_entries->setStringList({}); }
+void TLogView::ClearLog() {
+  m_entries->setStringList({});
+  m_session.Clear();
+}

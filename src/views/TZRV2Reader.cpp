@@ -767,6 +767,6 @@ void TZRV2Reader::SaveLog() {
                                                     QStringLiteral("*.log (*.log);;*.* (*)"));
   if (name.isEmpty())
     return;
-  if (SaveLogFile(name, m_logMem->Entries()).isEmpty())
+  if (m_logMem->SaveLog(name).isEmpty())
     LogAdd(Lang("hmSaveLogFailed", "Не удалось записать журнал в файл ") + name);
 }

@@ -75,7 +75,11 @@ void CollectorSimulator::sendBlock() {
     m_behaviour.pauseAt = -1;
     m_resumeAfterPause = true;
   }
-  const QByteArray block = m_memory.mid(m_sent, size);
+  // An endless collector goes on with its memory from the start, as if it wrapped round.
+  const bool endless = m_behaviour.endless && !m_memory.isEmpty();
+  QByteArray block = m_memory.mid(endless ? m_sent % m_memory.size() : m_sent, size);
+  while (endless && block.size() < size)
+    block += m_memory.left(size - block.size());
   m_sent += block.size();
   m_lastBlock = block.size();
   if (!block.isEmpty())

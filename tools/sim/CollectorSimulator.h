@@ -4,7 +4,8 @@
 // acknowledgement byte 0xE5 of the one before; once a block shorter than 512 bytes (possibly an
 // empty one) has been acknowledged, the closing answer follows. "rov+init=N" sets the reading
 // depth, "rov+fmt" erases the memory. A collector that stalls sends a block cut short at the
-// stall and, once that is acknowledged, goes on with the rest of its memory.
+// stall and, once that is acknowledged, goes on with the rest of its memory; an endless one sends
+// full blocks of its memory, over and over, for as long as they are acknowledged.
 
 #include "LinePacer.h"
 #include "RequestLog.h"
@@ -18,6 +19,7 @@ public:
     bool noAnswer = false;   // never answers a command
     bool errorEnd = false;   // closes the dump with "vgzerr"
     qsizetype pauseAt = -1;  // stalls once after this many bytes of the dump (-1: never)
+    bool endless = false;    // never ends a dump: after its memory it sends the memory again
   };
 
   CollectorSimulator(QByteArray memory, Behaviour behaviour, LinePacer &line, RequestLog &log);

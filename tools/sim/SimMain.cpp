@@ -34,7 +34,7 @@ const char *const Usage =
     "                     [--noise RATE [--seed S]]\n"
     "       zrv2sim modem --pty [meter options] [--busy | --no-carrier | --no-dialtone | --dead | --garbage]\n"
     "       zrv2sim collector --pty [--dump FILE | --meters N --days D --hours H [dump options]]\n"
-    "                     [--no-answer] [--error-end] [--pause-at N] [--log FILE]\n"
+    "                     [--no-answer] [--error-end] [--pause-at N] [--endless] [--log FILE]\n"
     "       zrv2sim make-dump --meters N --days D --hours H [dump options] --out FILE\n"
     "\n"
     "The first line on stdout is the slave device (--pty) or \"tcp 127.0.0.1:PORT\" (--tcp; port 0\n"
@@ -51,7 +51,8 @@ const char *const Usage =
     "--energy, --channels, --start as for meter. The collector serves a dump file or one made from\n"
     "the options; --no-answer leaves every command unanswered, --error-end closes the dump with\n"
     "vgzerr, --pause-at N stalls once after N bytes of the dump (the block is cut short there and\n"
-    "the rest follows its acknowledgement instead of the closing answer), --log appends every\n"
+    "the rest follows its acknowledgement instead of the closing answer), --endless never ends a\n"
+    "dump (after its memory it sends the memory again, block by block), --log appends every\n"
     "command received (and E5 for each acknowledgement).\n";
 
 struct UsageError : std::runtime_error {
@@ -231,7 +232,7 @@ int runCollectorCommand(const QStringList &args) {
   for (const char *name : {"meters", "number", "energy", "days", "hours", "channels", "start", "out", "dump", "log",
                            "baud", "pause-at"})
     parser.addOption(QCommandLineOption(QLatin1String(name), QString(), QStringLiteral("value")));
-  for (const char *name : {"pty", "no-answer", "error-end"})
+  for (const char *name : {"pty", "no-answer", "error-end", "endless"})
     parser.addOption(QCommandLineOption(QLatin1String(name)));
   if (!parser.parse(QStringList{args[0]} + args.mid(2)))
     throw UsageError(parser.errorText().toStdString());
@@ -264,7 +265,8 @@ int runCollectorCommand(const QStringList &args) {
   LinePacer pacer(line, int(number(parser, "baud", 1, 4000000, 0)));
   CollectorSimulator collector(memory,
                                {parser.isSet(QStringLiteral("no-answer")), parser.isSet(QStringLiteral("error-end")),
-                                qsizetype(number(parser, "pause-at", 0, 1LL << 40, -1))},
+                                qsizetype(number(parser, "pause-at", 0, 1LL << 40, -1)),
+                                parser.isSet(QStringLiteral("endless"))},
                                pacer, log);
   std::printf("%s\n", line.address().toLocal8Bit().constData());
   std::fflush(stdout);
