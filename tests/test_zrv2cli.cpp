@@ -67,6 +67,33 @@ TEST(zrv2cli, InitThenOptionsThenChangeThem) {
     EXPECT_TRUE(reread.out.contains(QLatin1String(line))) << line << "\n" << reread.out.toStdString();
 }
 
+// A database a newer program made is refused by every command before anything is written to it,
+// naming its version and the newest this program knows.
+TEST(zrv2cli, ADatabaseOfANewerSchemaIsRefusedAndLeftAsItWas) {
+  test::TempDatabase temp;
+  TCounterDB &db = temp.db();
+  db.UpdateIBQuery(QStringLiteral("DROP TABLE SUBSCRIBER;"));
+  db.UpdateIBQuery(QStringLiteral("UPDATE INFO SET VER = '003';"));
+  const QStringList base = {QStringLiteral("--database"), temp.settings().path};
+  for (const QStringList &args : {QStringList{"place", "add", "Котельная"}, QStringList{"options", "rounding=1"},
+                                  QStringList{"tree"}}) {
+    const CliRun run = zrv2cli(base + args);
+    EXPECT_EQ(run.exitCode, 2) << args.join(' ').toStdString();
+    EXPECT_TRUE(run.err.contains(QLatin1String("version 003")) && run.err.contains(QLatin1String("up to 002")))
+        << run.err.toStdString();
+    EXPECT_EQ(run.err.count(QLatin1Char('\n')), 1) << run.err.toStdString();
+  }
+  const auto count = [&](const QString &sql) {
+    TIBSQL *q = db.SelectIBQuery(sql);
+    const int n = q->Field(0).AsInteger();
+    db.StopQuery();
+    return n;
+  };
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM COUNTER;")), 0);
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'SUBSCRIBER';")), 0);
+  EXPECT_EQ(count(QStringLiteral("SELECT FTRUNC FROM OPT;")), 2);
+}
+
 TEST(zrv2cli, ColorsListAndChangeTheChartLineStyles) {
   test::TempDatabase temp;
   const QStringList base = {QStringLiteral("--database"), temp.settings().path, QStringLiteral("colors")};
