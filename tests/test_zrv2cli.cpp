@@ -157,6 +157,27 @@ TEST(zrv2cli, InterruptedInitLeavesNothingBehind) {
   EXPECT_EQ(place.exitCode, 0) << place.err.toStdString();
 }
 
+// An init killed outright cannot clean up: its working file stays until the next init in that
+// folder, which removes it.
+TEST(zrv2cli, AKilledInitsWorkingFileGoesWithTheNextInit) {
+  QTemporaryDir dir;
+  const QString db = dir.filePath(QStringLiteral("new.hdb"));
+  QProcess init;
+  init.start(test::programPath(QStringLiteral("zrv2cli")), {QStringLiteral("--database"), db, QStringLiteral("init")});
+  ASSERT_TRUE(init.waitForStarted());
+  const QString working = QStringLiteral("new.hdb.creating-%1").arg(init.processId());
+  QDir folder(dir.path());
+  for (int poll = 0; poll < 3000 && folder.entryList(QDir::Files).isEmpty(); ++poll)
+    QThread::msleep(5);
+  ::kill(pid_t(init.processId()), SIGKILL);
+  ASSERT_TRUE(init.waitForFinished(60000));
+  ASSERT_EQ(folder.entryList(QDir::Files), QStringList{working});
+
+  const CliRun again = zrv2cli({QStringLiteral("--database"), db, QStringLiteral("init")});
+  ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
+  EXPECT_EQ(folder.entryList(QDir::Files), QStringList{QStringLiteral("new.hdb")});
+}
+
 TEST(zrv2cli, FailuresSayWhatFailedAndHowToFixIt) {
   QTemporaryDir dir;
   const QString missing = dir.filePath(QStringLiteral("missing.hdb"));
