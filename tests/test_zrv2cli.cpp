@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,6 +19,9 @@
 #include <algorithm>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -388,6 +392,65 @@ TEST(zrv2cli, ParallelReadsKeepOneReadPerLineAndStoreWhatSequentialReadsStore) {
   ASSERT_EQ(sequential.size(), 3);
   for (const QString &line : sequential)
     EXPECT_TRUE(line.endsWith(QLatin1String("; ok"))) << line.toStdString();
+}
+
+// The processes of the running process `pid`, as the kernel lists them.
+std::vector<pid_t> childrenOf(qint64 pid) {
+  QFile file(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+  std::vector<pid_t> children;
+  if (file.open(QIODevice::ReadOnly))
+    for (const QByteArray &child : file.readAll().split(' '))
+      if (!child.trimmed().isEmpty())
+        children.push_back(pid_t(child.trimmed().toInt()));
+  return children;
+}
+
+// A parallel read killed with -9 takes its reads with it: each child ends within a bounded time
+// (here its read would wait on silent meters far longer), instead of reading on unwatched.
+TEST(zrv2cli, ParallelReadsEndWhenTheirParentIsKilled) {
+  const QStringList silent = {"meter", "--tcp", "0", "--address", "5", "--number", "12345678", "--silent"};
+  test::SimProcess first(silent), second(silent);
+  test::TempDatabase temp;
+  const QStringList base = {QStringLiteral("--database"), temp.settings().path};
+  for (quint16 port : {first.tcpPort(), second.tcpPort()}) {
+    const int64_t id = InsertNewCounter(temp.db(), ctHeatCalculator, QStringLiteral("0"), 0);
+    ASSERT_EQ(zrv2cli(base + QStringList{"meter", "set", QString::number(id), "line=tcp", "ip=127.0.0.1",
+                                         "tcpport=" + QString::number(port), "address=5"})
+                  .exitCode,
+              0);
+  }
+  QProcess parent;
+  parent.start(test::programPath(QStringLiteral("zrv2cli")), base + QStringList{"read", "--all", "--jobs", "2"});
+  // Each child's first log line, passed on by the parent, says its read has begun.
+  QByteArray log;
+  parent.setReadChannel(QProcess::StandardError);
+  while (log.count('\n') < 2 && parent.waitForReadyRead(20000))
+    log += parent.readAllStandardError();
+  const std::vector<pid_t> children = childrenOf(parent.processId());
+  ASSERT_EQ(children.size(), 2u) << log.toStdString();
+  std::vector<pollfd> ends;
+  // A child that outlives the test goes with it (through its pidfd, so never another process).
+  const auto closeEnds = qScopeGuard([&] {
+    for (const pollfd &end : ends) {
+      ::syscall(SYS_pidfd_send_signal, end.fd, SIGKILL, nullptr, 0);
+      ::close(end.fd);
+    }
+  });
+  for (pid_t child : children) {
+    const int fd = int(::syscall(SYS_pidfd_open, child, 0));
+    ASSERT_GE(fd, 0) << child;
+    ends.push_back(pollfd{fd, POLLIN, 0});
+  }
+
+  QElapsedTimer elapsed;
+  elapsed.start();
+  ::kill(pid_t(parent.processId()), SIGKILL);
+  ASSERT_TRUE(parent.waitForFinished(10000));
+  // Each pidfd becomes readable when its process ends.
+  for (pollfd &end : ends) {
+    const int left = std::max<qint64>(0, 10000 - elapsed.elapsed());
+    EXPECT_EQ(::poll(&end, 1, left), 1) << "a child still runs after " << elapsed.elapsed() << " ms";
+  }
 }
 
 TEST(zrv2cli, DecodeShowsEveryFrameOfAFileWithItsValues) {
