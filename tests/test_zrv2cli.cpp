@@ -17,6 +17,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <set>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -535,6 +536,70 @@ TEST(zrv2cli, AReadsTraceDecodesBackToWhatShowPrints) {
   const CliRun plain = zrv2cli({"decode", trace});
   EXPECT_TRUE(plain.out.contains(QLatin1String("    reading: daily 2026-03-10T00:00:00 E1="))) << plain.out.toStdString();
   EXPECT_TRUE(plain.out.contains(QLatin1String("> 10 5B 05 60 16  (short frame, C = 0x5B REQ_UD2, A = 5)")));
+}
+
+// With --jobs the reads append to one trace at once. Every line names its meter, and decode gives
+// each meter's answers the table of that meter's own last reset however the lines mix (here the
+// other meter's hourly reset lands amid the first meter's daily answers); each meter's decoded
+// archive times are those show prints.
+TEST(zrv2cli, AParallelReadsTraceNamesTheMeterOfEveryLine) {
+  test::TempDatabase temp;
+  const QStringList base = {QStringLiteral("--database"), temp.settings().path};
+  test::SimProcess first({"meter", "--tcp", "0", "--address", "5", "--number", "11111111", "--days", "3", "--hours", "2",
+                          "--start", "2026-03-10T12:00"});
+  test::SimProcess second({"meter", "--tcp", "0", "--address", "5", "--number", "22222222", "--days", "2", "--hours",
+                           "4", "--start", "2026-03-10T12:00"});
+  std::vector<int64_t> meters;
+  for (quint16 port : {first.tcpPort(), second.tcpPort()}) {
+    meters.push_back(InsertNewCounter(temp.db(), ctHeatCalculator, QStringLiteral("0"), 0));
+    ASSERT_EQ(zrv2cli(base + QStringList{"meter", "set", QString::number(meters.back()), "line=tcp", "ip=127.0.0.1",
+                                         "tcpport=" + QString::number(port), "address=5"})
+                  .exitCode,
+              0);
+  }
+  const QString trace = temp.folder() + QStringLiteral("/read.trace");
+  const CliRun read = zrv2cli(base + QStringList{"read", "--all", "--jobs", "2", "--trace", trace});
+  ASSERT_EQ(read.exitCode, 0) << read.err.toStdString();
+
+  const QRegularExpression tagged(QStringLiteral("^\\S+ meter (\\d+) "));
+  std::map<int64_t, QStringList> linesOf;
+  for (const QString &line : readAll(trace).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    const QRegularExpressionMatch match = tagged.match(line);
+    ASSERT_TRUE(match.hasMatch()) << line.toStdString();
+    linesOf[match.captured(1).toLongLong()] << line;
+  }
+  ASSERT_EQ(linesOf.size(), 2u);
+  // The second meter's whole read, hourly reset last, cut in just after the first meter's daily reset.
+  const QStringList &a = linesOf[meters[0]];
+  const qsizetype dailyReset = std::find_if(a.begin(), a.end(), [](const QString &line) {
+                                 return line.endsWith(QLatin1String("> 68 04 04 68 53 05 50 13 BB 16"));
+                               }) - a.begin();
+  ASSERT_LT(dailyReset, a.size());
+  const QByteArray dealt = (a.first(dailyReset + 1) + linesOf[meters[1]] + a.mid(dailyReset + 1)).join(QLatin1Char('\n')).toUtf8();
+  const QString mixed = temp.folder() + QStringLiteral("/mixed.trace");
+  QFile file(mixed);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(dealt);
+  file.close();
+
+  const CliRun decoded = zrv2cli({"decode", "--format", "json", mixed});
+  ASSERT_EQ(decoded.exitCode, 0) << decoded.err.toStdString();
+  std::map<std::pair<int64_t, QString>, std::set<QString>> decodedTimes;
+  for (const QJsonValue &entry : jsonOf(decoded).value("inputs").toArray().first().toObject().value("frames").toArray()) {
+    const QJsonObject reading = entry.toObject().value("reading").toObject();
+    if (!reading.isEmpty())
+      decodedTimes[{entry.toObject().value("meter").toInteger(), reading.value("table").toString()}].insert(
+          reading.value("time").toString());
+  }
+  for (int64_t meter : meters)
+    for (const char *table : {"daily", "hourly"}) {
+      const CliRun shown = zrv2cli(base + QStringList{"show", QString::number(meter), "--table", table, "--format", "json"});
+      std::set<QString> stored;
+      for (const QJsonValue &row : jsonOf(shown).value("rows").toArray())
+        stored.insert(row.toArray().first().toString());
+      EXPECT_FALSE(stored.empty());
+      EXPECT_EQ((decodedTimes[{meter, QString::fromLatin1(table)}]), stored) << "meter " << meter << " " << table;
+    }
 }
 
 // An answer that never comes is a line of its own; probe writes its trace as read does.
