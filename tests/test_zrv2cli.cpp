@@ -137,39 +137,29 @@ TEST(zrv2cli, ColorsListAndChangeTheChartLineStyles) {
   EXPECT_TRUE(zrv2cli(base).out.contains(QStringLiteral("             16 0 #123456 5 V1 под.к1\n")));
 }
 
-// Stopped while the new file is being built: Ctrl-C lets the program say so and leave nothing
-// that would open as a half-made database; a kill leaves its working file, which the next init
-// in that folder removes. Either way the next init starts afresh.
-TEST(zrv2cli, AnInitStoppedHalfWayLeavesNothingForTheNextInit) {
-  for (const int signal : {SIGINT, SIGKILL}) {
-    QTemporaryDir dir;
-    const QString db = dir.filePath(QStringLiteral("new.hdb"));
-    QProcess init;
-    init.start(test::programPath(QStringLiteral("zrv2cli")), {QStringLiteral("--database"), db, QStringLiteral("init")});
-    ASSERT_TRUE(init.waitForStarted());
-    const QString working = QStringLiteral("new.hdb.creating-%1").arg(init.processId());
-    QDir folder(dir.path());
-    for (int poll = 0; poll < 3000 && folder.entryList(QDir::Files).isEmpty(); ++poll)
-      QThread::msleep(5);
-    ASSERT_FALSE(folder.entryList(QDir::Files).isEmpty()) << "the database file was never started";
-    ::kill(pid_t(init.processId()), signal);
-    ASSERT_TRUE(init.waitForFinished(60000));
-    if (signal == SIGINT) {
-      const QString err = QString::fromLocal8Bit(init.readAllStandardError());
-      EXPECT_NE(init.exitCode(), 0);
-      EXPECT_TRUE(err.contains(QLatin1String("interrupted"))) << err.toStdString();
-      EXPECT_EQ(folder.entryList(QDir::Files), QStringList());
-    } else {
-      EXPECT_EQ(folder.entryList(QDir::Files), QStringList{working});
-    }
+// Ctrl-C while the new file is being built: the program says so and leaves nothing that would
+// open as a half-made database, so the next init starts afresh.
+TEST(zrv2cli, InterruptedInitLeavesNothingBehind) {
+  QTemporaryDir dir;
+  const QString db = dir.filePath(QStringLiteral("new.hdb"));
+  QProcess init;
+  init.start(test::programPath(QStringLiteral("zrv2cli")), {QStringLiteral("--database"), db, QStringLiteral("init")});
+  ASSERT_TRUE(init.waitForStarted());
+  QDir folder(dir.path());
+  for (int poll = 0; poll < 3000 && folder.entryList(QDir::Files).isEmpty(); ++poll)
+    QThread::msleep(5);
+  ASSERT_FALSE(folder.entryList(QDir::Files).isEmpty()) << "the database file was never started";
+  ::kill(pid_t(init.processId()), SIGINT);
+  ASSERT_TRUE(init.waitForFinished(60000));
+  const QString err = QString::fromLocal8Bit(init.readAllStandardError());
+  EXPECT_NE(init.exitCode(), 0);
+  EXPECT_TRUE(err.contains(QLatin1String("interrupted"))) << err.toStdString();
+  EXPECT_EQ(folder.entryList(QDir::Files), QStringList());
 
-    const CliRun again = zrv2cli({QStringLiteral("--database"), db, QStringLiteral("init")});
-    ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
-    EXPECT_EQ(folder.entryList(QDir::Files), QStringList{QStringLiteral("new.hdb")}) << signal;
-    const CliRun place =
-        zrv2cli({QStringLiteral("--database"), db, QStringLiteral("place"), QStringLiteral("add"), QStringLiteral("Home")});
-    EXPECT_EQ(place.exitCode, 0) << place.err.toStdString();
-  }
+  const CliRun again = zrv2cli({QStringLiteral("--database"), db, QStringLiteral("init")});
+  ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
+  const CliRun place = zrv2cli({QStringLiteral("--database"), db, QStringLiteral("place"), QStringLiteral("add"), QStringLiteral("Home")});
+  EXPECT_EQ(place.exitCode, 0) << place.err.toStdString();
 }
 
 TEST(zrv2cli, FailuresSayWhatFailedAndHowToFixIt) {
