@@ -5,6 +5,8 @@
 #include "TestSupport.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -92,7 +94,7 @@ TEST(ReportTemplate, RefusesWhatItCannotLayOutAndSaysWhere) {
       {"<band type=\"title\" height=\"5\" align=\"middle\"/>", "align=\"middle\""},
       {"<band type=\"title\" height=\"5\" frame=\"left,up\"/>", "frame side \"up\""},
       {"<band type=\"title\" height=\"5\" bold=\"yes\"/>", "bold=\"yes\""},
-      {"<band type=\"title\" height=\"-5\"/>", "not a length"},
+      {"<band type=\"title\" height=\"-5\"/>", "height=\"-5\""},
       {"<band type=\"title\" height=\"5\"><text width=\"5\">[shapka.NAME</text></band>", "unclosed ["},
       {"<band type=\"title\" height=\"5\"><text width=\"5\">[NAME]</text></band>", "unknown expression [NAME]"},
       {"<band type=\"title\" height=\"5\"><text width=\"5\">[MAX(k.E1)]</text></band>", "unknown expression"},
@@ -111,6 +113,52 @@ TEST(ReportTemplate, RefusesWhatItCannotLayOutAndSaysWhere) {
   EXPECT_THROW(ReportTemplate::fromXml("<reports/>"), ReportError);
   EXPECT_THROW(ReportTemplate::fromXml(QByteArray("<report><page margins=\"1 2 3\"/></report>")), ReportError);
   EXPECT_THROW(ReportTemplate::fromFile(QStringLiteral("/nonexistent/zrv2k1.fr3")), ReportError);
+}
+
+// NaN and infinity parse as numbers; taken as lengths they lay out an empty statement, and a band
+// taller than the page runs off every page. Each is refused naming the file, the object and the
+// attribute.
+TEST(ReportTemplate, RefusesNonFiniteLengthsAndBandsTallerThanThePage) {
+  const struct { const char *report; const char *object; const char *attribute; } cases[] = {
+      {"<band type=\"title\" height=\"nan\"/>", "полоса title", "height=\"nan\""},
+      {"<band type=\"summary\" height=\"inf\"/>", "полоса summary", "height=\"inf\""},
+      {"<band type=\"title\" height=\"5\"><text width=\"5\">a</text><text width=\"NaN\">b</text></band>",
+       "текст 2 (полоса title)", "width=\"NaN\""},
+      {"<band type=\"title\" height=\"5\"><text width=\"5\" left=\"-inf\">a</text></band>", "текст 1 (полоса title)",
+       "left=\"-inf\""},
+      {"<band type=\"title\" height=\"5\"><text width=\"5\" top=\"nan\">a</text></band>", "текст 1 (полоса title)",
+       "top=\"nan\""},
+      {"<band type=\"data\" dataset=\"d\" height=\"5\"><text width=\"5\" height=\"infinity\">a</text></band>",
+       "текст 1 (полоса data)", "height=\"infinity\""},
+      {"<band type=\"title\" height=\"5\" frame-width=\"nan\"/>", "полоса title", "frame-width=\"nan\""},
+      {"<page margins=\"10 nan 10 10\"/>", "страница", "margins=\"10 nan 10 10\""},
+      {"<page margins=\"10 10 inf 10\"/>", "страница", "margins=\"10 10 inf 10\""},
+      {"<page margins=\"10 -3 10 10\"/>", "страница", "margins=\"10 -3 10 10\""},
+      // A4 less 10 mm above and below leaves 277 mm; the page may come after the band.
+      {"<band type=\"pageHeader\" height=\"300\"/><page size=\"A4\" margins=\"10 10 10 10\"/>", "полоса pageHeader",
+       "height=\"300\""},
+      {"<page size=\"A4\" orientation=\"landscape\" margins=\"10 10 10 10\"/><band type=\"title\" height=\"200\"/>",
+       "полоса title", "height=\"200\""},
+  };
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("zrv2k1.fr3"));
+  for (const auto &c : cases) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QByteArray("<report>\n") + c.report + "\n</report>");
+    file.close();
+    try {
+      ReportTemplate::fromFile(path);
+      ADD_FAILURE() << "accepted: " << c.report;
+    } catch (const ReportError &error) {
+      const QString message = error.message();
+      EXPECT_TRUE(message.startsWith(path + QStringLiteral(", line 2: "))) << message.toStdString();
+      EXPECT_TRUE(message.contains(QString::fromUtf8(c.object) + QStringLiteral(": ") + QString::fromUtf8(c.attribute)))
+          << message.toStdString();
+    }
+  }
+  // As tall as the page is not taller.
+  EXPECT_EQ(ReportTemplate::fromXml(xml("<band type=\"title\" height=\"277\"/>")).band(BandKind::Title)->height, 277);
 }
 
 TEST(ReportExpression, SplitsTextAndExpressionsAndKeepsALoneValueTyped) {

@@ -1,3 +1,4 @@
+#include "DatabaseError.h"
 #include "SchemaVersion.h"
 #include "SubscriberRows.h"
 #include "TestSupport.h"
@@ -53,7 +54,8 @@ TEST(CheckDataBaseVersion, FinishesAnUpgradeThatWasInterruptedAfterItsAlter) {
 }
 
 TEST(CheckDataBaseVersion, LeavesEveryOtherVersionAlone) {
-  for (const QString &other : {QStringLiteral("002"), QStringLiteral("010"), QStringLiteral(""), QStringLiteral("0090")}) {
+  for (const QString &other : {QStringLiteral("002"), QStringLiteral("001"), QStringLiteral(""), QStringLiteral("9"),
+                               QStringLiteral("v3")}) {
     test::TempDatabase temp;
     TCounterDB &db = temp.db();
     makeOldSchema(db, other);
@@ -61,6 +63,37 @@ TEST(CheckDataBaseVersion, LeavesEveryOtherVersionAlone) {
     CheckDataBaseVersion(db);
     EXPECT_FALSE(hasEType(db)) << other.toStdString();
     EXPECT_EQ(version(db), other);
+    EXPECT_TRUE(log.lines().isEmpty());
+  }
+}
+
+bool hasTable(TCounterDB &db, const QString &table) {
+  TIBSQL *q = db.SelectIBQuery(
+      QStringLiteral("SELECT 1 AS PRESENT FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = '%1';").arg(table));
+  const bool present = !q->Eof();
+  db.StopQuery();
+  return present;
+}
+
+// A newer program's database is refused before the missing table is added or the column of the
+// upgrade, and the refusal names its version and ours.
+TEST(CheckDataBaseVersion, RefusesANewerVersionAndWritesNothing) {
+  for (const QString &newer : {QStringLiteral("003"), QStringLiteral(" 010 "), QStringLiteral("0090"), QStringLiteral("100")}) {
+    test::TempDatabase temp;
+    TCounterDB &db = temp.db();
+    makeOldSchema(db, newer);
+    db.UpdateIBQuery(QStringLiteral("DROP TABLE SUBSCRIBER;"));
+    test::LogCapture log;
+    try {
+      CheckDataBaseVersion(db);
+      ADD_FAILURE() << "opened version " << newer.toStdString();
+    } catch (const DatabaseError &error) {
+      EXPECT_TRUE(error.message().contains(QStringLiteral("версии ") + newer.trimmed())) << error.message().toStdString();
+      EXPECT_TRUE(error.message().contains(QStringLiteral("до 002"))) << error.message().toStdString();
+    }
+    EXPECT_EQ(version(db), newer.trimmed());
+    EXPECT_FALSE(hasEType(db));
+    EXPECT_FALSE(hasTable(db, QStringLiteral("SUBSCRIBER"))) << newer.toStdString();
     EXPECT_TRUE(log.lines().isEmpty());
   }
 }

@@ -194,6 +194,26 @@ TEST_F(MainWindowTest, AnOldDatabaseIsUpgradedBeforeTheTreeIsLoaded) {
   EXPECT_EQ(window.Tree()->index(0, 0, top).data().toString(), QStringLiteral("Узел 1 [3: 12345]"));
 }
 
+// A newer program's database stays closed: the log names both versions, the tree stays empty
+// and the actions that would write to it are off.
+TEST_F(MainWindowTest, ADatabaseOfANewerSchemaIsNotOpened) {
+  place(QStringLiteral("Котельная"));
+  db().UpdateIBQuery(QStringLiteral("UPDATE INFO SET VER = '003';"));
+
+  TZRV2Reader &window = start();
+
+  EXPECT_EQ(window.DataBase(), nullptr);
+  EXPECT_EQ(window.Tree()->rowCount(), 0);
+  const QStringList log = shownLog();
+  ASSERT_EQ(log.size(), 1) << log.join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(log[0].contains(QStringLiteral("версии 003")) && log[0].contains(QStringLiteral("до 002"))) << log[0].toStdString();
+  for (const char *name : {"EditCounter", "AddCounter", "ReadCounter", "StartOptions"})
+    EXPECT_FALSE(action(name)->isEnabled()) << name;
+  TIBSQL *q = db().SelectIBQuery(QStringLiteral("SELECT VER FROM INFO;"));
+  EXPECT_EQ(q->Field(0).AsTrimString(), QStringLiteral("003"));
+  db().StopQuery();
+}
+
 TEST_F(MainWindowTest, WithoutItsDatabaseTheWindowOpensEmptyAndSaysWhyAndHow) {
   const QString missing = QDir(m_temp.folder()).filePath(QStringLiteral("absent/PLINT.HDB"));
   m_window = std::make_unique<TZRV2Reader>(missing);

@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,8 +17,12 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <set>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -65,6 +70,33 @@ TEST(zrv2cli, InitThenOptionsThenChangeThem) {
   for (const char *line : {"reads       = daily+hourly", "rounding    = 0", "baud-rate   = 19200", "time-unit   = days",
                            "dtr         = enable", "rts         = handshake", "port        = ttyUSB10"})
     EXPECT_TRUE(reread.out.contains(QLatin1String(line))) << line << "\n" << reread.out.toStdString();
+}
+
+// A database a newer program made is refused by every command before anything is written to it,
+// naming its version and the newest this program knows.
+TEST(zrv2cli, ADatabaseOfANewerSchemaIsRefusedAndLeftAsItWas) {
+  test::TempDatabase temp;
+  TCounterDB &db = temp.db();
+  db.UpdateIBQuery(QStringLiteral("DROP TABLE SUBSCRIBER;"));
+  db.UpdateIBQuery(QStringLiteral("UPDATE INFO SET VER = '003';"));
+  const QStringList base = {QStringLiteral("--database"), temp.settings().path};
+  for (const QStringList &args : {QStringList{"place", "add", "Котельная"}, QStringList{"options", "rounding=1"},
+                                  QStringList{"tree"}}) {
+    const CliRun run = zrv2cli(base + args);
+    EXPECT_EQ(run.exitCode, 2) << args.join(' ').toStdString();
+    EXPECT_TRUE(run.err.contains(QLatin1String("version 003")) && run.err.contains(QLatin1String("up to 002")))
+        << run.err.toStdString();
+    EXPECT_EQ(run.err.count(QLatin1Char('\n')), 1) << run.err.toStdString();
+  }
+  const auto count = [&](const QString &sql) {
+    TIBSQL *q = db.SelectIBQuery(sql);
+    const int n = q->Field(0).AsInteger();
+    db.StopQuery();
+    return n;
+  };
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM COUNTER;")), 0);
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'SUBSCRIBER';")), 0);
+  EXPECT_EQ(count(QStringLiteral("SELECT FTRUNC FROM OPT;")), 2);
 }
 
 TEST(zrv2cli, ColorsListAndChangeTheChartLineStyles) {
@@ -342,6 +374,65 @@ TEST(zrv2cli, ParallelReadsKeepOneReadPerLineAndStoreWhatSequentialReadsStore) {
     EXPECT_TRUE(line.endsWith(QLatin1String("; ok"))) << line.toStdString();
 }
 
+// The processes of the running process `pid`, as the kernel lists them.
+std::vector<pid_t> childrenOf(qint64 pid) {
+  QFile file(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+  std::vector<pid_t> children;
+  if (file.open(QIODevice::ReadOnly))
+    for (const QByteArray &child : file.readAll().split(' '))
+      if (!child.trimmed().isEmpty())
+        children.push_back(pid_t(child.trimmed().toInt()));
+  return children;
+}
+
+// A parallel read killed with -9 takes its reads with it: each child ends within a bounded time
+// (here its read would wait on silent meters far longer), instead of reading on unwatched.
+TEST(zrv2cli, ParallelReadsEndWhenTheirParentIsKilled) {
+  const QStringList silent = {"meter", "--tcp", "0", "--address", "5", "--number", "12345678", "--silent"};
+  test::SimProcess first(silent), second(silent);
+  test::TempDatabase temp;
+  const QStringList base = {QStringLiteral("--database"), temp.settings().path};
+  for (quint16 port : {first.tcpPort(), second.tcpPort()}) {
+    const int64_t id = InsertNewCounter(temp.db(), ctHeatCalculator, QStringLiteral("0"), 0);
+    ASSERT_EQ(zrv2cli(base + QStringList{"meter", "set", QString::number(id), "line=tcp", "ip=127.0.0.1",
+                                         "tcpport=" + QString::number(port), "address=5"})
+                  .exitCode,
+              0);
+  }
+  QProcess parent;
+  parent.start(test::programPath(QStringLiteral("zrv2cli")), base + QStringList{"read", "--all", "--jobs", "2"});
+  // Each child's first log line, passed on by the parent, says its read has begun.
+  QByteArray log;
+  parent.setReadChannel(QProcess::StandardError);
+  while (log.count('\n') < 2 && parent.waitForReadyRead(20000))
+    log += parent.readAllStandardError();
+  const std::vector<pid_t> children = childrenOf(parent.processId());
+  ASSERT_EQ(children.size(), 2u) << log.toStdString();
+  std::vector<pollfd> ends;
+  // A child that outlives the test goes with it (through its pidfd, so never another process).
+  const auto closeEnds = qScopeGuard([&] {
+    for (const pollfd &end : ends) {
+      ::syscall(SYS_pidfd_send_signal, end.fd, SIGKILL, nullptr, 0);
+      ::close(end.fd);
+    }
+  });
+  for (pid_t child : children) {
+    const int fd = int(::syscall(SYS_pidfd_open, child, 0));
+    ASSERT_GE(fd, 0) << child;
+    ends.push_back(pollfd{fd, POLLIN, 0});
+  }
+
+  QElapsedTimer elapsed;
+  elapsed.start();
+  ::kill(pid_t(parent.processId()), SIGKILL);
+  ASSERT_TRUE(parent.waitForFinished(10000));
+  // Each pidfd becomes readable when its process ends.
+  for (pollfd &end : ends) {
+    const int left = std::max<qint64>(0, 10000 - elapsed.elapsed());
+    EXPECT_EQ(::poll(&end, 1, left), 1) << "a child still runs after " << elapsed.elapsed() << " ms";
+  }
+}
+
 TEST(zrv2cli, DecodeShowsEveryFrameOfAFileWithItsValues) {
   QTemporaryDir dir;
   const QString trace = dir.filePath(QStringLiteral("trace.hex"));
@@ -424,6 +515,70 @@ TEST(zrv2cli, AReadsTraceDecodesBackToWhatShowPrints) {
   const CliRun plain = zrv2cli({"decode", trace});
   EXPECT_TRUE(plain.out.contains(QLatin1String("    reading: daily 2026-03-10T00:00:00 E1="))) << plain.out.toStdString();
   EXPECT_TRUE(plain.out.contains(QLatin1String("> 10 5B 05 60 16  (short frame, C = 0x5B REQ_UD2, A = 5)")));
+}
+
+// With --jobs the reads append to one trace at once. Every line names its meter, and decode gives
+// each meter's answers the table of that meter's own last reset however the lines mix (here the
+// other meter's hourly reset lands amid the first meter's daily answers); each meter's decoded
+// archive times are those show prints.
+TEST(zrv2cli, AParallelReadsTraceNamesTheMeterOfEveryLine) {
+  test::TempDatabase temp;
+  const QStringList base = {QStringLiteral("--database"), temp.settings().path};
+  test::SimProcess first({"meter", "--tcp", "0", "--address", "5", "--number", "11111111", "--days", "3", "--hours", "2",
+                          "--start", "2026-03-10T12:00"});
+  test::SimProcess second({"meter", "--tcp", "0", "--address", "5", "--number", "22222222", "--days", "2", "--hours",
+                           "4", "--start", "2026-03-10T12:00"});
+  std::vector<int64_t> meters;
+  for (quint16 port : {first.tcpPort(), second.tcpPort()}) {
+    meters.push_back(InsertNewCounter(temp.db(), ctHeatCalculator, QStringLiteral("0"), 0));
+    ASSERT_EQ(zrv2cli(base + QStringList{"meter", "set", QString::number(meters.back()), "line=tcp", "ip=127.0.0.1",
+                                         "tcpport=" + QString::number(port), "address=5"})
+                  .exitCode,
+              0);
+  }
+  const QString trace = temp.folder() + QStringLiteral("/read.trace");
+  const CliRun read = zrv2cli(base + QStringList{"read", "--all", "--jobs", "2", "--trace", trace});
+  ASSERT_EQ(read.exitCode, 0) << read.err.toStdString();
+
+  const QRegularExpression tagged(QStringLiteral("^\\S+ meter (\\d+) "));
+  std::map<int64_t, QStringList> linesOf;
+  for (const QString &line : readAll(trace).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    const QRegularExpressionMatch match = tagged.match(line);
+    ASSERT_TRUE(match.hasMatch()) << line.toStdString();
+    linesOf[match.captured(1).toLongLong()] << line;
+  }
+  ASSERT_EQ(linesOf.size(), 2u);
+  // The second meter's whole read, hourly reset last, cut in just after the first meter's daily reset.
+  const QStringList &a = linesOf[meters[0]];
+  const qsizetype dailyReset = std::find_if(a.begin(), a.end(), [](const QString &line) {
+                                 return line.endsWith(QLatin1String("> 68 04 04 68 53 05 50 13 BB 16"));
+                               }) - a.begin();
+  ASSERT_LT(dailyReset, a.size());
+  const QByteArray dealt = (a.first(dailyReset + 1) + linesOf[meters[1]] + a.mid(dailyReset + 1)).join(QLatin1Char('\n')).toUtf8();
+  const QString mixed = temp.folder() + QStringLiteral("/mixed.trace");
+  QFile file(mixed);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(dealt);
+  file.close();
+
+  const CliRun decoded = zrv2cli({"decode", "--format", "json", mixed});
+  ASSERT_EQ(decoded.exitCode, 0) << decoded.err.toStdString();
+  std::map<std::pair<int64_t, QString>, std::set<QString>> decodedTimes;
+  for (const QJsonValue &entry : jsonOf(decoded).value("inputs").toArray().first().toObject().value("frames").toArray()) {
+    const QJsonObject reading = entry.toObject().value("reading").toObject();
+    if (!reading.isEmpty())
+      decodedTimes[{entry.toObject().value("meter").toInteger(), reading.value("table").toString()}].insert(
+          reading.value("time").toString());
+  }
+  for (int64_t meter : meters)
+    for (const char *table : {"daily", "hourly"}) {
+      const CliRun shown = zrv2cli(base + QStringList{"show", QString::number(meter), "--table", table, "--format", "json"});
+      std::set<QString> stored;
+      for (const QJsonValue &row : jsonOf(shown).value("rows").toArray())
+        stored.insert(row.toArray().first().toString());
+      EXPECT_FALSE(stored.empty());
+      EXPECT_EQ((decodedTimes[{meter, QString::fromLatin1(table)}]), stored) << "meter " << meter << " " << table;
+    }
 }
 
 // An answer that never comes is a line of its own; probe writes its trace as read does.

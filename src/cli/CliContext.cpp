@@ -57,12 +57,15 @@ CliContext::~CliContext() {
 
 TInterbaseDB &CliContext::database() {
   if (!m_db) {
+    std::unique_ptr<TInterbaseDB> opened;
     try {
-      m_db = std::make_unique<TInterbaseDB>(m_settings);
+      opened = std::make_unique<TInterbaseDB>(m_settings);
     } catch (const DatabaseError &error) {
       throw DatabaseError(openFailureHint(m_settings, m_isDefaultDatabase, error.message()));
     }
-    CheckDataBaseVersion(*m_db);
+    // Kept only once its schema is known to be ours: a refused database is never written to.
+    CheckDataBaseVersion(*opened);
+    m_db = std::move(opened);
     // The log lines and dates follow the language the options name, as in the windows.
     LoadOptions(*m_db);
     UseStoredLanguage(Opt.Lang);

@@ -15,6 +15,7 @@
 #include <QJsonArray>
 #include <QTextStream>
 #include <algorithm>
+#include <map>
 #include <memory>
 
 namespace {
@@ -190,11 +191,16 @@ uint16_t tableOfReset(int subcode)
 void decodeTrace(DecodeRun &run, const QString &arg, const QByteArray &text)
 {
   QJsonArray entries;
-  uint16_t table = tblCurrent;
+  // The reads of several meters interleave in one trace; each has the table of its own last reset.
+  std::map<QString, uint16_t> tables;
   for (const TraceEntry &entry : TraceEntries(text)) {
     QJsonObject json{{QStringLiteral("time"), entry.time},
                      {QStringLiteral("direction"), entry.sent ? QStringLiteral("sent") : QStringLiteral("received")}};
-    const QString mark = entry.time + (entry.sent ? QStringLiteral(" > ") : QStringLiteral(" < "));
+    if (!entry.meter.isEmpty())
+      json[QStringLiteral("meter")] = entry.meter.toLongLong();
+    uint16_t &table = tables.try_emplace(entry.meter, tblCurrent).first->second;
+    const QString mark = entry.time + (entry.meter.isEmpty() ? QString() : QLatin1Char(' ') + MeterTraceTag(entry.meter.toLongLong())) +
+                         (entry.sent ? QStringLiteral(" > ") : QStringLiteral(" < "));
     if (!entry.note.isEmpty()) {
       json[QStringLiteral("note")] = entry.note;
       if (!run.json)

@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace {
@@ -83,7 +84,18 @@ int RunParallelReads(TCounterDB &db, const QString &databasePath, const std::vec
     slot.process = std::make_unique<QProcess>();
     QProcess &process = *slot.process;
     // A group of its own: Ctrl-C reaches the child once, through us, so that it stops in order.
-    process.setChildProcessModifier([] { ::setpgid(0, 0); });
+    // A child must not read on once we are gone (killed with -9, crashed): the kernel kills it
+    // when we end; a parent that ended before the request was made is caught by the check right
+    // after it. Not SIGTERM: a read stops in order only after its exchange, which on a silent line
+    // lasts its retries (24 s), and no one would be left to wait for it. What it stored stays, as
+    // every record is committed on its own.
+    const pid_t parent = ::getpid();
+    process.setChildProcessModifier([parent] {
+      ::setpgid(0, 0);
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (::getppid() != parent)
+        ::_exit(ExitFailure);
+    });
     QObject::connect(&process, &QProcess::readyReadStandardError, &loop, [&slot] { forwardLog(slot); });
     QObject::connect(&process, &QProcess::finished, &loop, [&, slotPtr = &slot](int exitCode, QProcess::ExitStatus status) {
       ReadSlot &ended = *slotPtr;

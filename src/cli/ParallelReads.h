@@ -3,6 +3,7 @@
 // connection, its own reader thread), and never two over one line: meters that share a serial
 // port, a modem's port or a TCP endpoint wait for each other. The processes' event logs pass
 // through to stderr as they come; their summaries are printed in the order of the meters given.
+// The processes end when this one does, however it ends.
 
 #include "TCounterData.h"
 

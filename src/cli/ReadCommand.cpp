@@ -203,6 +203,7 @@ int runReadCommand(CliContext &context, const QStringList &arguments) {
   InterruptWatcher interrupts;
   bool someFailed = false;
   for (PCounterData meter : readable) {
+    TraceMeter(meter->ID);
     const ReadOutcome outcome = readMeter(db, *meter, interrupts);
     someFailed = someFailed || outcome.failed;
     out << LanguageManager()

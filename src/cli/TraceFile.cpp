@@ -12,7 +12,16 @@ const QRegularExpression &traceLinePattern() {
   return pattern;
 }
 
+const QRegularExpression &meterTagPattern() {
+  static const QRegularExpression pattern(QStringLiteral("^meter (\\d+) "));
+  return pattern;
+}
+
 } // namespace
+
+QString MeterTraceTag(int64_t meterId) {
+  return QStringLiteral("meter %1").arg(meterId);
+}
 
 bool LooksLikeTrace(const QByteArray &text) {
   for (const QByteArray &line : text.split('\n'))
@@ -27,11 +36,15 @@ QList<TraceEntry> TraceEntries(const QByteArray &text) {
     const QRegularExpressionMatch match = traceLinePattern().match(QString::fromUtf8(raw.trimmed()));
     if (!match.hasMatch())
       continue;
-    const QString rest = match.captured(2);
+    QString rest = match.captured(2);
+    const QRegularExpressionMatch tag = meterTagPattern().match(rest);
+    if (tag.hasMatch())
+      rest.remove(0, tag.capturedLength());
     if (!rest.startsWith(QLatin1String("> ")) && !rest.startsWith(QLatin1String("< ")))
       continue;
     TraceEntry entry;
     entry.time = match.captured(1);
+    entry.meter = tag.captured(1);
     entry.sent = rest.startsWith(QLatin1Char('>'));
     const QString body = rest.mid(2).trimmed();
     if (body.startsWith(QLatin1Char('(')) && body.endsWith(QLatin1Char(')')))

@@ -3,6 +3,7 @@
 #include "CliContext.h"
 #include "TLanguageManager.h"
 #include "TLogThread.h"
+#include "TraceFile.h"
 
 QString TakeTraceOption(QStringList &args, QString &file) {
   const qsizetype at = args.indexOf(QStringLiteral("--trace"));
@@ -22,4 +23,9 @@ bool StartTrace(const QString &file) {
                        .Get(QStringLiteral("clTraceCannotWrite"), QStringLiteral("не удаётся записать файл трассировки %1"))
                        .arg(file));
   return false;
+}
+
+void TraceMeter(int64_t meterId) {
+  if (LogThread)
+    LogThread->SetTraceTag(MeterTraceTag(meterId));
 }

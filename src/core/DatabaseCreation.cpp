@@ -16,6 +16,11 @@
 
 #include <ibase.h>
 
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <unistd.h>
+
 namespace {
 
 QString statusText(const ISC_STATUS *status) {
@@ -98,6 +103,36 @@ void buildDatabase(const DatabaseSettings &settings, const QString &script, cons
   }
 }
 
+// The folder of a running process's program; empty when it cannot be told (it has ended, is a
+// zombie, or belongs to another user).
+QString programFolder(const QString &process) {
+  char target[PATH_MAX];
+  const ssize_t length = ::readlink(QFile::encodeName(QStringLiteral("/proc/%1/exe").arg(process)).constData(), target,
+                                    sizeof target - 1);
+  return length > 0 ? QFileInfo(QFile::decodeName(QByteArray(target, length))).absolutePath() : QString();
+}
+
+// Whether the process is alive and one of our programs, which lie side by side; a number taken
+// again by another program after ours was killed does not count.
+bool isOurRunningProgram(qint64 pid) {
+  if (pid <= 0 || pid > INT_MAX || (::kill(pid_t(pid), 0) != 0 && errno != EPERM))
+    return false;
+  const QString folder = programFolder(QString::number(pid));
+  return !folder.isEmpty() && folder == programFolder(QStringLiteral("self"));
+}
+
+// A creation killed before it could clean up leaves its working file behind, and nothing else
+// ever would remove it; one whose process still runs is being built and stays.
+void removeAbandonedBuilds(const QString &folder) {
+  static const QRegularExpression building(QStringLiteral("\\.creating-(\\d+)$"));
+  const QDir dir(folder);
+  for (const QString &name : dir.entryList({QStringLiteral("*.creating-*")}, QDir::Files | QDir::Hidden)) {
+    const QRegularExpressionMatch match = building.match(name);
+    if (match.hasMatch() && !isOurRunningProgram(match.captured(1).toLongLong()))
+      QFile::remove(dir.filePath(name));
+  }
+}
+
 // The file is built under a name of its own beside the target and takes the target's name only
 // when the whole script has run: a creation that fails or is stopped leaves nothing behind that
 // would open as a half-made database.
@@ -141,6 +176,8 @@ void CreateDatabase(const DatabaseSettings &settings, const QString &scriptPath,
   // The user's data folder does not exist before the first database is made in it.
   if (local && !QDir().mkpath(QFileInfo(settings.path).absolutePath()))
     throw failure(QStringLiteral("cannot make the folder %1").arg(QFileInfo(settings.path).absolutePath()));
+  if (local)
+    removeAbandonedBuilds(QFileInfo(settings.path).absolutePath());
   try {
     if (local)
       buildLocalDatabase(settings, script, stopRequested);

@@ -17,5 +17,7 @@ QString DatabaseScriptPath();
 // Creates the database file (character set UTF8), and its folder when missing, and runs the script
 // in it. Refuses an existing file. `stopRequested`, when given, is asked between statements; a stop ends the creation.
 // Raises DatabaseError naming what failed; a local file exists only when the whole script has run.
+// A local creation first removes the working files ("NAME.creating-PID") that creations killed in
+// that folder left behind: those whose process has ended or is no program of ours.
 void CreateDatabase(const DatabaseSettings &settings, const QString &scriptPath = DatabaseScriptPath(),
                     const std::function<bool()> &stopRequested = {});

@@ -1,5 +1,6 @@
 #include "SchemaVersion.h"
 
+#include "DatabaseError.h"
 #include "SubscriberRows.h"
 #include "TCounterDB.h"
 #include "TLanguageManager.h"
@@ -16,12 +17,27 @@ bool hasColumn(TCounterDB &db, const QString &table, const QString &column) {
   return present;
 }
 
+// Versions count up from "002"; "009" is the one before it, which the upgrade below turns into
+// "002". A text that is no number, or an empty one, says nothing about its age.
+bool isNewer(const QString &version) {
+  bool number = false;
+  const int value = version.toInt(&number);
+  return number && !version.startsWith(QLatin1Char('-')) && !version.startsWith(QLatin1Char('+')) &&
+         value > kNewestSchemaVersion.toInt() && value != 9;
+}
+
 } // namespace
 
 void CheckDataBaseVersion(TCounterDB &db) {
   TIBSQL *query = db.SelectIBQuery(QStringLiteral("SELECT INFO.VER FROM INFO;"));
   const QString version = query->Eof() ? QString() : query->FieldByName(QStringLiteral("VER")).AsTrimString();
   db.StopQuery();
+  if (isNewer(version))
+    throw DatabaseError(LanguageManager()
+                            .Get(QStringLiteral("cnvNewerVersion"),
+                                 QStringLiteral("База данных версии %1 сделана более новой программой; эта программа знает "
+                                                "версии до %2 и не работает с ней, в базу ничего не записано. Обновите программу."))
+                            .arg(version, kNewestSchemaVersion));
   EnsureSubscriberTable(db);
   if (version != QLatin1String("009"))
     return;

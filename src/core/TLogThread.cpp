@@ -87,11 +87,17 @@ bool TLogThread::SetTraceFile(const QString &fileName) {
   return true;
 }
 
+void TLogThread::SetTraceTag(const QString &tag) {
+  QMutexLocker locker(&m_traceLock);
+  m_traceTag = tag;
+}
+
 void TLogThread::AddAdministratorStr(const QString &text) {
   QMutexLocker locker(&m_traceLock);
   if (!m_trace)
     return;
-  m_trace->write((TraceLine(text) + QLatin1Char('\n')).toUtf8());
+  const QString tagged = m_traceTag.isEmpty() ? text : m_traceTag + QLatin1Char(' ') + text;
+  m_trace->write((TraceLine(tagged) + QLatin1Char('\n')).toUtf8());
   // Written through at once: a program that ends without closing the file (the log thread is
   // never joined) must not lose what its buffer held.
   m_trace->flush();

@@ -37,6 +37,9 @@ public:
   // line and raw frame (as hex, so a telegram can be decoded again with zrv2cli decode), each as a
   // TraceLine. An empty name switches it off. Returns false when the file cannot be opened.
   bool SetTraceFile(const QString &fileName);
+  // A text put between the time and the text of every trace line from now on (empty: none), so
+  // that lines of several programs tracing into one file say whose they are.
+  void SetTraceTag(const QString &tag);
   void AddAdministratorStr(const QString &text);
   // `direction`: 1 received ("< "), 2 sent ("> "); the first `count` bytes are traced as hex
   // after the prefix and the direction mark.
@@ -65,6 +68,7 @@ private:
   qint64 m_shownCount = 0;
   QMutex m_traceLock;
   std::unique_ptr<QFile> m_trace;
+  QString m_traceTag;
 };
 
 // The program's event log, or nullptr before it is created.

@@ -1,9 +1,11 @@
 #include "ReportTemplate.h"
 
 #include "ReportError.h"
+#include "TLanguageManager.h"
 
 #include <QFile>
 #include <QXmlStreamReader>
+#include <cmath>
 
 namespace {
 
@@ -20,24 +22,55 @@ public:
       fail(QStringLiteral("the document is not a <report>"));
     ReportTemplate result;
     result.fontFamily = attribute(QStringLiteral("font"), result.fontFamily);
+    m_object = LanguageManager().Get(QStringLiteral("rpTemplateReport"), QStringLiteral("отчёт"));
     const Style style = readStyle(Style{});
+    QList<qint64> bandLines;
     while (m_xml.readNextStartElement()) {
-      if (m_xml.name() == QLatin1String("page"))
+      if (m_xml.name() == QLatin1String("page")) {
         readPage(result);
-      else if (m_xml.name() == QLatin1String("band"))
+      } else if (m_xml.name() == QLatin1String("band")) {
+        bandLines << m_xml.lineNumber();
         result.bands << readBand(style, result);
-      else
+      } else {
         fail(QStringLiteral("unknown element <%1>").arg(m_xml.name()));
+      }
     }
     if (m_xml.hasError())
       fail(m_xml.errorString());
+    // The page may follow the bands, so their heights are held against it once all is read. A band
+    // taller than the page would run off its bottom on every page.
+    const qreal room = result.contentRect().height();
+    for (qsizetype i = 0; i < result.bands.size(); ++i)
+      if (result.bands[i].height > room + 0.01)
+        fail(LanguageManager()
+                 .Get(QStringLiteral("rpTemplateBandTooTall"),
+                      QStringLiteral("%1: height=\"%2\" выше страницы за вычетом полей (%3 мм)"))
+                 .arg(bandName(result.bands[i].kind))
+                 .arg(result.bands[i].height)
+                 .arg(room),
+             bandLines[i]);
     return result;
   }
 
 private:
-  [[noreturn]] void fail(const QString &what) const {
-    throw ReportError(QStringLiteral("%1, line %2: %3").arg(m_source).arg(m_xml.lineNumber()).arg(what));
+  [[noreturn]] void fail(const QString &what, qint64 line = -1) const {
+    throw ReportError(
+        QStringLiteral("%1, line %2: %3").arg(m_source).arg(line < 0 ? m_xml.lineNumber() : line).arg(what));
   }
+
+  // NaN and infinity read as numbers, yet lay out nothing: the statement would come out empty.
+  [[noreturn]] void failLength(const QString &name, const QString &text) const {
+    fail(LanguageManager()
+             .Get(QStringLiteral("rpTemplateNotALength"), QStringLiteral("%1: %2=\"%3\" не конечная неотрицательная длина"))
+             .arg(m_object, name, text));
+  }
+
+  static QString bandName(BandKind kind) {
+    static const char *const names[] = {"title", "pageHeader", "data", "summary", "pageFooter"};
+    return LanguageManager().Get(QStringLiteral("rpTemplateBand"), QStringLiteral("полоса %1")).arg(QLatin1String(names[int(kind)]));
+  }
+
+  static bool isLength(qreal value) { return std::isfinite(value) && value >= 0; }
 
   QString attribute(const QString &name, const QString &fallback = {}) const {
     const QXmlStreamAttributes attributes = m_xml.attributes();
@@ -50,8 +83,8 @@ private:
       return fallback;
     bool ok = false;
     const qreal value = text.toDouble(&ok);
-    if (!ok || value < 0)
-      fail(QStringLiteral("%1=\"%2\" is not a length").arg(name, text));
+    if (!ok || !isLength(value))
+      failLength(name, text);
     return value;
   }
 
@@ -120,6 +153,7 @@ private:
   }
 
   void readPage(ReportTemplate &result) {
+    m_object = LanguageManager().Get(QStringLiteral("rpTemplatePage"), QStringLiteral("страница"));
     const QString size = attribute(QStringLiteral("size"), QStringLiteral("A4"));
     if (size == QLatin1String("A4"))
       result.pageSize = QPageSize(QPageSize::A4);
@@ -140,6 +174,8 @@ private:
         m[i] = values[i].toDouble(&ok);
       if (!ok)
         fail(QStringLiteral("margins=\"%1\" are not four lengths (left top right bottom)").arg(margins));
+      if (!std::all_of(std::begin(m), std::end(m), isLength))
+        failLength(QStringLiteral("margins"), margins);
       result.margins = QMarginsF(m[0], m[1], m[2], m[3]);
     }
     m_xml.skipCurrentElement();
@@ -156,6 +192,7 @@ private:
     if (kind == kinds.end())
       fail(QStringLiteral("band type \"%1\" is not title, pageHeader, data, summary or pageFooter").arg(type));
     band.kind = kind->second;
+    m_object = bandName(band.kind);
     if (result.band(band.kind))
       fail(QStringLiteral("a second %1 band").arg(type));
     band.dataset = attribute(QStringLiteral("dataset"));
@@ -169,6 +206,10 @@ private:
     while (m_xml.readNextStartElement()) {
       if (m_xml.name() != QLatin1String("text"))
         fail(QStringLiteral("unknown element <%1> in a band").arg(m_xml.name()));
+      m_object = LanguageManager()
+                     .Get(QStringLiteral("rpTemplateText"), QStringLiteral("текст %1 (%2)"))
+                     .arg(band.objects.size() + 1)
+                     .arg(bandName(band.kind));
       ReportTemplate::TextObject object;
       object.style = readStyle(style);
       const qreal width = number(QStringLiteral("width"), -1);
@@ -192,6 +233,7 @@ private:
 
   QXmlStreamReader m_xml;
   QString m_source;
+  QString m_object;   // what the attributes being read belong to, as a message names it
 };
 
 } // namespace

@@ -340,8 +340,15 @@ void TZRV2Reader::openDataBase(const QString &path) {
     LogAdd(openFailureText(settings, error.message()));
     return;
   }
-  guarded([this] {
+  // A database whose schema this program cannot take stays closed, so that nothing writes to it.
+  try {
     CheckDataBaseVersion(*FDataBase);
+  } catch (const DatabaseError &error) {
+    FDataBase.reset();
+    LogAdd(error.message());
+    return;
+  }
+  guarded([this] {
     m_optionTree->SetDataBase(FDataBase.get());
     reloadTree(0);
     LoadOptions(*FDataBase);
