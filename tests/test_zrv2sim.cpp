@@ -359,8 +359,9 @@ TEST(zrv2sim, AnUnchangedFrameCountBitGetsTheSameAnswerAgain) {
     }
     EXPECT_EQ(decode(*frame)->stamp.date().day(), step.day) << step.what;
     const QByteArray userData(reinterpret_cast<const char *>(frame->Frame().UD), frame->Frame().dl);
-    if (QByteArray(step.what).startsWith("same FCB"))
+    if (QByteArray(step.what).startsWith("same FCB")) {
       EXPECT_EQ(userData, last) << "a repeat is the very same answer, access number included";
+    }
     last = userData;
   }
 }

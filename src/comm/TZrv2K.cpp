@@ -274,7 +274,8 @@ int TZrv2K::RequestRecord() {
   // A replay has no meter to ask again: its "no more frames" is the end of an archive.
   const int attempts = FSimple ? 1 : 1 + RequestRepeats;
   int answer = -1;
-  for (int attempt = 0; attempt < attempts && answer == -1; ++attempt) {
+  // A stop asked for during a repeat ends the request: it waits out one answer at most.
+  for (int attempt = 0; attempt < attempts && answer == -1 && (attempt == 0 || !TerminateRequested()); ++attempt) {
     NewFrame(mfShort);
     MBus->SetFlag(m_frameCountBit ? mcReqUd2 | mcFrameCountBit : mcReqUd2, mfgC);
     MBus->SetFlag(FCData->address, mfgA);
