@@ -81,13 +81,16 @@ protected:
     ZRV2ReadOpt = TZRV2Opt();
     EXPECT_FALSE(ReadingActive);
   }
-  static TCounterData newCollector(test::TempDatabase &base, const QString &port = {}) {
+  static TCounterData newCollector(test::TempDatabase &base) {
     TCounterData data;
-    const int64_t id = InsertNewCounter(base.db(), ctCollector, QStringLiteral("0"), 0);
+    const int64_t id = InsertNewCounter(base.db(), ctCollector, QStringLiteral("0"), 0, QStringLiteral("Сборщик 'Север'"));
     LoadCounterRow(base.db(), id, data);
-    data.name = QStringLiteral("Сборщик 'Север'");
-    data.comport = port;
     return data;
+  }
+  // Puts the collector on `port` in its COUNTER row, which each run reads when it starts.
+  void onPort(TCounterData &data, const QString &port) {
+    db().UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET COMPORT='%1' WHERE ID=%2;").arg(port).arg(data.ID));
+    data.comport = port;
   }
   Outcome import(const QByteArray &dump, test::TempDatabase &base, TCounterData &owner, bool paced = false) {
     TCollectorJob job(base.db(), &owner);
@@ -307,7 +310,7 @@ TEST_F(CollectorJobTest, ADumpTheCollectorBrokeOffIsStoredMarkedAndTheReadFails)
   test::SimProcess sim({QStringLiteral("collector"), QStringLiteral("--pty"), QStringLiteral("--meters"), QStringLiteral("2"),
                         QStringLiteral("--days"), QStringLiteral("3"), QStringLiteral("--hours"), QStringLiteral("2"),
                         QStringLiteral("--pause-at"), QStringLiteral("648")});
-  collector.comport = sim.address();
+  onPort(collector, sim.address());
   TCollectorJob job(db(), &collector);
   job.SetTimeScale(0.05);
   const Outcome outcome = follow(job, [&] { return job.ReadData(); });
@@ -326,7 +329,7 @@ TEST_F(CollectorJobTest, ADumpTheCollectorBrokeOffIsStoredMarkedAndTheReadFails)
 TEST_F(CollectorJobTest, ADumpLongerThanTheCollectorsMemoryIsStoredCutAndMarkedButNotReplayed) {
   test::SimProcess sim({QStringLiteral("collector"), QStringLiteral("--pty"), QStringLiteral("--days"), QStringLiteral("3"),
                         QStringLiteral("--hours"), QStringLiteral("2"), QStringLiteral("--endless")});
-  collector.comport = sim.address();
+  onPort(collector, sim.address());
   TCollectorJob job(db(), &collector);
   test::LogCapture log;
   const Outcome outcome = follow(job, [&] { return job.ReadData(); });
@@ -375,7 +378,7 @@ TEST_F(CollectorJobTest, ACollectedDumpStoresTheRowsOfADirectRead) {
   test::SimProcess collectorSim(QStringList{QStringLiteral("collector"), QStringLiteral("--pty"), QStringLiteral("--meters"),
                                             QStringLiteral("2")} +
                                 archive);
-  collector.comport = collectorSim.address();
+  onPort(collector, collectorSim.address());
   TCollectorJob job(db(), &collector);
   job.SetTimeScale(0.05);
   int dumps = 0;
@@ -477,7 +480,7 @@ TEST_F(CollectorJobTest, AJobDestroyedMidReplayLetsItsReaderEndAlone) {
 
 TEST_F(CollectorJobTest, AnUnansweringCollectorStoresNothingAndFreesTheProgram) {
   test::SimProcess sim({QStringLiteral("collector"), QStringLiteral("--pty"), QStringLiteral("--no-answer")});
-  collector.comport = sim.address();
+  onPort(collector, sim.address());
   TCollectorJob job(db(), &collector);
   test::LogCapture log;
   const Outcome outcome = follow(job, [&] {
@@ -500,7 +503,7 @@ TEST_F(CollectorJobTest, TheWriteRunSendsTheDepthPlusOneAndTheErase) {
   QTemporaryDir dir;
   const QString commands = dir.filePath(QStringLiteral("commands.log"));
   test::SimProcess sim({QStringLiteral("collector"), QStringLiteral("--pty"), QStringLiteral("--log"), commands});
-  collector.comport = sim.address();
+  onPort(collector, sim.address());
   TCollectorJob job(db(), &collector);
   QEventLoop loop;
   bool failed = true;

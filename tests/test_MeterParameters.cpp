@@ -92,6 +92,12 @@ TEST_F(MeterParametersTest, RowsShowTheRecordsValues) {
   for (size_t i = 0; i < rows.size(); ++i)
     EXPECT_EQ(rows[i].value, serial[qsizetype(i)]) << i;
 
+  // No line kind stored (a meter a dump brought in): none shown, the serial rows to give it one.
+  d.LineType = 0;
+  rows = CounterOptionRows(db(), d);
+  EXPECT_EQ(rows[0].value, QString());
+  EXPECT_EQ(rows[1].value, QStringLiteral("ttyS1"));
+
   d.LineType = ltModem;
   d.LineID = 42;   // no such modem
   d.phone = QStringLiteral("+7 495 1234567");
@@ -134,6 +140,8 @@ TEST_F(MeterParametersTest, EachRowWritesItsColumnAndTheRecord) {
       // The whole text is stored; the record keeps what its field holds until the tree is loaded.
       {orNumber, "123456789012", "NUMBER", "123456789012", [](auto &r) { return r.number.text(); }, "1234567890"},
       {orNumber, "1', NAME='x", "NUMBER", "1', NAME='x", [](auto &r) { return r.number.text(); }, "1', NAME='"},
+      {orNumber, "12345678901234567890", "NUMBER", "12345678901234567890", [](auto &r) { return r.number.text(); },
+       "1234567890"},
       {orAddress, " 255", "ADDRESS", "255", [](auto &r) { return QString::number(r.address); }, "255"},
       {orParity, "Четный", "PARITY", "2", [](auto &r) { return QString::number(r.parity); }, "2"},
       {orDataBits, "9", "DATABITS", "3", [](auto &r) { return QString::number(r.databits); }, "3"},
@@ -151,6 +159,8 @@ TEST_F(MeterParametersTest, EachRowWritesItsColumnAndTheRecord) {
       {orTCPIP, "192.168.100.200", "IP4ADRES", "192.168.100.200", [](auto &r) { return r.TCPIP.text(); },
        "192.168.100.200"},
       {orTCPIP, " meter-7.lan ", "IP4ADRES", "meter-7.lan", [](auto &r) { return r.TCPIP.text(); }, "meter-7.lan"},
+      // An address not known yet.
+      {orTCPIP, "", "IP4ADRES", "", [](auto &r) { return r.TCPIP.text(); }, ""},
       {orTCPIPPort, "65535", "IP4PORT", "65535", [](auto &r) { return QString::number(r.TCPIPPort); }, "65535"},
   };
   for (const auto &c : cases) {
@@ -231,13 +241,14 @@ TEST_F(MeterParametersTest, TextsTheRecordCannotHoldAndModesThePortCannotTakeAre
     const char *logged;
   } cases[] = {
       {&serial, orCOMPort, "/dev/ttyUSB0123456", "COM порт: \"/dev/ttyUSB0123456\" длиннее 12 символов (укажите имя"},
+      {&serial, orNumber, "123456789012345678901", "ЗРВ-2К [1: 0], Номер: \"123456789012345678901\" длиннее 20 символов; "
+                                                  "значение не записано"},
       {&serial, orCOMPort, "/dev/serial/by-id/usb-0403", "длиннее 12 символов"},
       {&serial, orDTR, "Handshake", "Линия DTR: \"Handshake\" нельзя установить на порту ttyS0"},
       {&serial, orRTS, "toggle", "нельзя установить на порту ttyS0"},
       {&tcp, orTCPIP, "999.1.1.1", "не является адресом IPv4"},
       {&tcp, orTCPIP, "10.0.0", "не является адресом IPv4"},
       {&tcp, orTCPIP, "meter 7", "не является адресом IPv4"},
-      {&tcp, orTCPIP, "", "не является адресом IPv4"},
       {&tcp, orTCPIP, "meter-17.example.org", "длиннее 15 символов"},
   };
   for (const auto &c : cases) {
@@ -251,6 +262,7 @@ TEST_F(MeterParametersTest, TextsTheRecordCannotHoldAndModesThePortCannotTakeAre
   }
   EXPECT_EQ(serial.comport.text(), QStringLiteral("ttyS0"));
   EXPECT_EQ(column(serial.ID, "COMPORT"), QStringLiteral("ttyS0"));
+  EXPECT_EQ(column(serial.ID, "NUMBER"), QStringLiteral("0"));
   EXPECT_EQ(column(serial.ID, "DTR"), QStringLiteral("0"));
   EXPECT_EQ(column(serial.ID, "RTS"), QStringLiteral("0"));
   EXPECT_EQ(tcp.TCPIP.text(), QStringLiteral("10.0.0.5"));

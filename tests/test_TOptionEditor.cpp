@@ -1,12 +1,13 @@
 // The parameter list and its in-place editor on a real database: which rows a meter shows, what
-// each accepted edit writes, Escape, Up/Down, refused numbers, the fixed lists, the modem list and
-// the width list.
+// each accepted edit writes, Escape, Up/Down, a click that changes nothing, refused texts, a
+// database that refuses the statement, the fixed lists, the modem list and the width list.
 
 #include "CounterRows.h"
 #include "Enumerations.h"
 #include "ModemRows.h"
 #include "Options.h"
 #include "TOptionEditor.h"
+#include "TMeterTreeModel.h"
 #include "TOptionList.h"
 #include "TParameterListModel.h"
 #include "TestSupport.h"
@@ -67,6 +68,16 @@ protected:
   void accept(QWidget *editor, const QModelIndex &index) {
     QTest::keyClick(editor, Qt::Key_Return);
     EXPECT_TRUE(test::waitUntil([&] { return m_list.indexWidget(index) == nullptr; }));
+    QCoreApplication::processEvents();
+  }
+
+  // Clicks the value of a row, then the row's label, as an operator who changes nothing does.
+  void clickValueAndAway(int kind) {
+    const QModelIndex value = valueOf(kind);
+    QTest::mouseClick(m_list.viewport(), Qt::LeftButton, {}, m_list.visualRect(value).center());
+    ASSERT_TRUE(test::waitUntil([&] { return m_list.indexWidget(value) != nullptr; }));
+    QTest::mouseClick(m_list.viewport(), Qt::LeftButton, {}, m_list.visualRect(value.siblingAtColumn(0)).center());
+    ASSERT_TRUE(test::waitUntil([&] { return m_list.indexWidget(value) == nullptr; }));
     QCoreApplication::processEvents();
   }
 
@@ -153,6 +164,99 @@ TEST_F(OptionEditorTest, EscapeLeavesValueAndDatabaseAlone) {
   EXPECT_EQ(column("ADDRESS"), QStringLiteral("1"));
 }
 
+// A heat calculator a dump brought in has no line; neither it nor a serial number longer than the
+// record holds may change because the operator clicked a value and went on.
+TEST_F(OptionEditorTest, AClickThatChangesNothingWritesNothing) {
+  showMeter(0);
+  db().UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET COMPORT='', NUMBER='123456789012' WHERE ID=%1;").arg(m_meter.ID));
+  LoadCounterRow(db(), m_meter.ID, m_meter);
+  rows().SetRecord(&m_meter);
+  EXPECT_EQ(valueOf(orLineType).data().toString(), QString()) << "no line kind is shown as none";
+  const struct {
+    int kind;
+    const char *column;
+    QString stored;
+  } cases[] = {
+      {orLineType, "LINETYPE", QStringLiteral("0")},
+      {orCOMPort, "COMPORT", QString()},
+      {orNumber, "NUMBER", QStringLiteral("123456789012")},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.column);
+    const QString shown = valueOf(c.kind).data().toString();
+    clickValueAndAway(c.kind);
+    EXPECT_EQ(column(c.column), c.stored);
+    EXPECT_EQ(valueOf(c.kind).data().toString(), shown);
+  }
+  EXPECT_EQ(m_meter.LineType, 0);
+  EXPECT_TRUE(m_log.lines().isEmpty()) << m_log.lines().join(QLatin1Char('\n')).toStdString();
+
+  // A choice is still the operator's: the line-less meter becomes a serial one.
+  auto *line = qobject_cast<QComboBox *>(openEditor(orLineType));
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->currentIndex(), -1);
+  line->setCurrentIndex(line->findText(LineTypeLabel(ltRS232)));
+  accept(line, valueOf(orLineType));
+  EXPECT_EQ(column("LINETYPE"), QString::number(ltRS232));
+}
+
+// A statement the database refuses (here a trigger) is logged with the meter and the field, and
+// the editor closes on the stored value, the record unchanged.
+TEST_F(OptionEditorTest, ADatabaseErrorClosesTheEditorOnTheStoredValue) {
+  InsertModem(db(), QStringLiteral("GSM"));
+  struct Case {
+    int16_t line;
+    int kind;
+    QString typed;
+    const char *column;
+  } cases[] = {
+      {ltRS232, orAddress, QStringLiteral("17"), "ADDRESS"},
+      {ltRS232, orParity, SerialSettingLabel(TSerialSetting::Parity, prEven), "PARITY"},
+      {ltRS232, orLineType, LineTypeLabel(ltTCPIP), "LINETYPE"},
+      {ltModem, orLineID, QStringLiteral("GSM"), "LINEID"},
+  };
+  db().UpdateIBQuery(QStringLiteral("CREATE EXCEPTION COUNTER_LOCKED 'COUNTER is locked'"));
+  db().UpdateIBQuery(QStringLiteral("CREATE TRIGGER COUNTER_LOCKED_UPDATE FOR COUNTER INACTIVE BEFORE UPDATE AS "
+                                    "BEGIN EXCEPTION COUNTER_LOCKED; END"));
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.column);
+    db().UpdateIBQuery(QStringLiteral("ALTER TRIGGER COUNTER_LOCKED_UPDATE INACTIVE"));
+    showMeter(c.line);
+    db().UpdateIBQuery(QStringLiteral("ALTER TRIGGER COUNTER_LOCKED_UPDATE ACTIVE"));
+    const TCounterData before = m_meter;
+    const QString stored = column(c.column);
+    const QString shown = valueOf(c.kind).data().toString();
+    QWidget *editor = openEditor(c.kind);
+    ASSERT_NE(editor, nullptr);
+    if (auto *edit = qobject_cast<QLineEdit *>(editor)) {
+      edit->clear();
+      QTest::keyClicks(edit, c.typed);
+      QTest::keyClick(edit, Qt::Key_Return);
+    } else {
+      auto *list = qobject_cast<QComboBox *>(editor);
+      ASSERT_NE(list, nullptr);
+      // Chosen in the open list: stored at once, the modem's before the list closes.
+      list->showPopup();
+      ASSERT_TRUE(test::waitUntil([&] { return list->view()->isVisible(); }));
+      list->view()->setCurrentIndex(list->model()->index(list->findText(c.typed), 0));
+      QTest::keyClick(list->view(), Qt::Key_Return);
+    }
+    EXPECT_TRUE(test::waitUntil([&] { return m_list.indexWidget(valueOf(c.kind)) == nullptr; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(column(c.column), stored);
+    EXPECT_EQ(valueOf(c.kind).data().toString(), shown);
+    EXPECT_EQ(m_meter.address, before.address);
+    EXPECT_EQ(m_meter.parity, before.parity);
+    EXPECT_EQ(m_meter.LineType, before.LineType);
+    EXPECT_EQ(m_meter.LineID, before.LineID);
+    ASSERT_FALSE(m_log.lines().isEmpty());
+    const QString logged = m_log.lines().last();
+    EXPECT_TRUE(logged.startsWith(CounterNodeText(m_meter) + QStringLiteral(", ") + OptionRowLabel(c.kind) + QStringLiteral(": ")))
+        << logged.toStdString();
+    EXPECT_TRUE(logged.contains(QStringLiteral("COUNTER is locked"))) << logged.toStdString();
+  }
+}
+
 TEST_F(OptionEditorTest, UpAndDownAcceptAndMoveToTheNeighbouringRow) {
   showMeter(ltRS232);
   const QModelIndex address = valueOf(orAddress);
@@ -180,6 +284,7 @@ TEST_F(OptionEditorTest, TextsThatDoNotFitTheMeterAreRefusedAndLogged) {
       {ltTCPIP, orTCPIPPort, QStringLiteral("70000"), "IP4PORT", QStringLiteral("вне диапазона 0–65535")},
       {ltTCPIP, orTCPIP, QStringLiteral("10.0.0.256"), "IP4ADRES", QStringLiteral("не является адресом IPv4")},
       {ltRS232, orCOMPort, QStringLiteral("/dev/ttyUSB0123456"), "COMPORT", QStringLiteral("длиннее 12 символов")},
+      {ltRS232, orNumber, QStringLiteral("123456789012345678901"), "NUMBER", QStringLiteral("длиннее 20 символов")},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.typed.toStdString());

@@ -160,6 +160,9 @@ TEST_F(TcModemTest, TheDeleteConfirmationNamesTheMetersThatLoseTheModem) {
   EXPECT_EQ(m_confirmation, QStringLiteral("Удаление модема|Удалить модем \"GSM 1\"?\n\nМодем выбран у приборов: "
                                            "Котельная. После удаления у них не останется модема."));
   ASSERT_EQ(LoadModems(db()).size(), 1u) << "Cancel deletes nothing";
+  test::answerNextModal([](QWidget *box) { QTest::keyClick(box, Qt::Key_Return); });
+  control<QAction>("DelModem")->trigger();
+  ASSERT_EQ(LoadModems(db()).size(), 1u) << "Enter deletes nothing";
 
   answerConfirmation(QMessageBox::Ok);
   control<QAction>("DelModem")->trigger();

@@ -1,11 +1,12 @@
 // The data collector page on real databases against zrv2sim's collector on a pseudo-terminal: a
 // read that stores and replays a dump into the tree of dumps, the write run with its confirmation,
-// one read at a time, a silent collector, replaying a stored dump again, and a look at the page.
+// every run on the line as stored when it starts, one read at a time, a silent collector, replaying a stored dump again, and a look at the page.
 
 #include "CounterRows.h"
 #include "Options.h"
 #include "SimProcess.h"
 #include "TLogThread.h"
+#include "TMeterParameters.h"
 #include "TcReader.h"
 #include "TestSupport.h"
 #include "WidgetSupport.h"
@@ -49,17 +50,17 @@ class CollectorPageTest : public ::testing::Test {
 protected:
   void SetUp() override {
     ZRV2ReadOpt.Reads = rkDays;
-    const int64_t id = InsertNewCounter(m_temp.db(), ctCollector, QStringLiteral("0"), 0);
+    const int64_t id = InsertNewCounter(m_temp.db(), ctCollector, QStringLiteral("0"), 0, QStringLiteral("Сборщик"));
     LoadCounterRow(m_temp.db(), id, m_collector);
-    m_collector.name = QStringLiteral("Сборщик");
   }
   void TearDown() override {
     m_page.reset();
     ZRV2ReadOpt = TZRV2Opt();
     EXPECT_FALSE(ReadingActive);
   }
+  // The page of the collector on `port`, stored as the parameter list stores it.
   TcReader &open(const QString &port) {
-    m_collector.comport = port;
+    EXPECT_TRUE(StoreParameter(m_temp.db(), m_collector, orCOMPort, port));
     m_page = std::make_unique<TcReader>(m_collector, m_temp.db());
     m_page->Job().SetTimeScale(0.05);
     m_page->resize(615, 370);
@@ -140,6 +141,8 @@ TEST_F(CollectorPageTest, TheWriteRunSendsTheDepthPlusOneAndErasesOnlyWhenConfir
   } cases[] = {
       {"erase confirmed", true, QMessageBox::Yes, "rov+init=6\nrov+fmt\n"},
       {"erase refused", true, QMessageBox::No, ""},
+      // Enter takes the default answer, which must keep the data.
+      {"Enter on the question", true, QMessageBox::NoButton, ""},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -152,7 +155,12 @@ TEST_F(CollectorPageTest, TheWriteRunSendsTheDepthPlusOneAndErasesOnlyWhenConfir
     QTest::keyClicks(depth, QStringLiteral("5x"));
     EXPECT_EQ(depth->text(), QStringLiteral("5"));   // digits only
     QSignalSpy finished(m_page.get(), &TAbstructCounterForm::readFinished);
-    test::answerNextModal([&](QWidget *box) { qobject_cast<QMessageBox *>(box)->button(c.answer)->click(); });
+    test::answerNextModal([&](QWidget *box) {
+      if (c.answer == QMessageBox::NoButton)
+        QTest::keyClick(box, Qt::Key_Return);
+      else
+        qobject_cast<QMessageBox *>(box)->button(c.answer)->click();
+    });
     control<QPushButton>(*m_page, "WriteData")->click();
     if (c.answer == QMessageBox::Yes) {
       EXPECT_EQ(m_page->Job().State().FOffOnReal(), TReadingState::acWriting);
@@ -164,6 +172,55 @@ TEST_F(CollectorPageTest, TheWriteRunSendsTheDepthPlusOneAndErasesOnlyWhenConfir
     file.open(QIODevice::ReadOnly);
     EXPECT_EQ(file.readAll(), c.sent);
   }
+}
+
+// The operator moves the collector to another port in the parameter list (the tree's record, not
+// the page's) after the page was opened: each run goes to the port stored now.
+TEST_F(CollectorPageTest, EveryRunGoesToThePortStoredWhenItStarts) {
+  const struct {
+    const char *name;
+    bool write;
+  } cases[] = {{"write run", true}, {"read", false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    const QString oldCommands = dir.filePath(QStringLiteral("old.log"));
+    const QString newCommands = dir.filePath(QStringLiteral("new.log"));
+    QStringList oldArgs = collectorArgs(1), newArgs = collectorArgs(1);
+    test::SimProcess oldSim(oldArgs << QStringLiteral("--log") << oldCommands);
+    test::SimProcess newSim(newArgs << QStringLiteral("--log") << newCommands);
+    open(oldSim.address());
+    TCounterData treeRecord;
+    ASSERT_TRUE(LoadCounterRow(m_temp.db(), m_collector.ID, treeRecord));
+    TMeterParameters parameters(m_temp.db());
+    parameters.SetRecord(&treeRecord);
+    ASSERT_EQ(parameters.Rows().front().kind, orCOMPort);
+    ASSERT_EQ(parameters.NewText(0, newSim.address()), TMeterParameters::NewTextResult::Accepted);
+
+    QSignalSpy finished(m_page.get(), &TAbstructCounterForm::readFinished);
+    if (c.write) {
+      control<QCheckBox>(*m_page, "cbClear")->setChecked(true);
+      control<QLineEdit>(*m_page, "cDays")->setText(QStringLiteral("5"));
+      test::answerNextMessageBox(QMessageBox::Yes);
+      control<QPushButton>(*m_page, "WriteData")->click();
+    } else {
+      m_page->ReadData();
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return finished.count() == 1; }, 30000));
+    EXPECT_EQ(m_page->StatusPictureName(), QStringLiteral("OFF"));
+    const auto arrivedAt = [](const QString &path) {
+      QFile log(path);
+      return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray("(no log)");
+    };
+    EXPECT_EQ(arrivedAt(oldCommands), QByteArray()) << "nothing reaches the port the page was opened with";
+    const QByteArray arrived = arrivedAt(newCommands);
+    if (c.write)
+      EXPECT_EQ(arrived, QByteArray("rov+init=6\nrov+fmt\n"));
+    else
+      EXPECT_FALSE(arrived.isEmpty());
+  }
+  // The read's dump came from the new port and was stored.
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM BIGDATA")), 1);
 }
 
 TEST_F(CollectorPageTest, ASilentCollectorEndsWithTheErrorPictureAndNothingStoredAndBlocksOtherReads) {

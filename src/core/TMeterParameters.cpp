@@ -1,5 +1,6 @@
 #include "TMeterParameters.h"
 
+#include "DatabaseError.h"
 #include "ModemRows.h"
 #include "SqlText.h"
 #include "TCounterDB.h"
@@ -82,12 +83,14 @@ QString refusalReason(const TCounterData &d, int kind, TParameterCheck check) {
   return {};
 }
 
+// "meter, field: <what>; the value was not written"
+QString notWrittenText(const TCounterData &d, int kind, const QString &what) {
+  return CounterNodeText(d) % QStringLiteral(", ") % OptionRowLabel(kind) % QStringLiteral(": ") % what %
+         QStringLiteral("; ") % LanguageManager().Get(QStringLiteral("mfNotWritten"), QStringLiteral("значение не записано"));
+}
+
 QString refusalText(const TCounterData &d, int kind, const QString &text, TParameterCheck check) {
-  const TLanguageManager &language = LanguageManager();
-  const QString reason = refusalReason(d, kind, check);
-  return CounterNodeText(d) % QStringLiteral(", ") % OptionRowLabel(kind) % QStringLiteral(": \"") % text %
-         QStringLiteral("\" ") % reason % QStringLiteral("; ") %
-         language.Get(QStringLiteral("mfNotWritten"), QStringLiteral("значение не записано"));
+  return notWrittenText(d, kind, QLatin1Char('"') % text % QStringLiteral("\" ") % refusalReason(d, kind, check));
 }
 
 } // namespace
@@ -106,6 +109,7 @@ void TMeterParameters::BuildRows() {
 TMeterParameters::NewTextResult TMeterParameters::NewText(size_t row, const QString &text) {
   if (!FData || row >= FRows.size())
     return NewTextResult::Refused;
+  const QString shown = FRows[row].value;
   // The row shows what was typed even when it is refused, until the rows are built again.
   FRows[row].value = text;
   const int kind = FRows[row].kind;
@@ -117,16 +121,29 @@ TMeterParameters::NewTextResult TMeterParameters::NewText(size_t row, const QStr
     LogAdd(refusalText(*FData, kind, text, check));
     return NewTextResult::Refused;
   }
-  StoreParameter(FDataBase, *FData, kind, text);
+  try {
+    StoreParameter(FDataBase, *FData, kind, text);
+  } catch (const DatabaseError &error) {
+    FRows[row].value = shown;
+    LogAdd(notWrittenText(*FData, kind, error.message()));
+    return NewTextResult::Failed;
+  }
   if (kind != orLineType)
     return NewTextResult::Accepted;
   BuildRows();
   return NewTextResult::RowsRebuilt;
 }
 
-void TMeterParameters::SetLineID(int64_t modemId) {
-  if (FData)
+bool TMeterParameters::SetLineID(int64_t modemId) {
+  if (!FData)
+    return false;
+  try {
     SetCounterLineID(FDataBase, *FData, modemId);
+  } catch (const DatabaseError &error) {
+    LogAdd(notWrittenText(*FData, orLineID, error.message()));
+    return false;
+  }
+  return true;
 }
 
 std::vector<TOptionRow> CounterOptionRows(TCounterDB &db, const TCounterData &d) {
@@ -142,7 +159,8 @@ std::vector<TOptionRow> CounterOptionRows(TCounterDB &db, const TCounterData &d)
   const bool collector = d.ctype == ctCollector;
   const int line = effectiveLineType(d);
   if (!collector) {
-    add(orLineType, LineTypeLabel(line));
+    // The stored kind, empty for none: a meter a dump brought in has no line until one is chosen.
+    add(orLineType, LineTypeLabel(d.LineType));
     if (line == ltModem) {
       add(orLineID, ModemName(db, d.LineID));
       add(orPhone, d.phone);
@@ -196,6 +214,7 @@ int ParameterMaximum(int kind) {
   switch (kind) {
   case orAddress: return 255;
   case orTCPIPPort: return 65535;
+  case orNumber: return MaxNumberColumn;
   case orCOMPort: return MaxPortName;
   case orPhone: return decltype(TCounterData::phone)::capacity();
   case orTCPIP: return decltype(TCounterData::TCPIP)::capacity();
@@ -220,10 +239,12 @@ TParameterCheck CheckParameterText(int kind, const QString &text) {
   // A longer text would be cut in the record, and the read would use the cut one.
   case orCOMPort:
     return PortName(text).length() > ParameterMaximum(kind) ? TParameterCheck::TooLong : TParameterCheck::Accepted;
+  case orNumber:
   case orPhone:
     return text.length() > ParameterMaximum(kind) ? TParameterCheck::TooLong : TParameterCheck::Accepted;
   case orTCPIP:
-    if (!isHostAddress(text.trimmed()))
+    // An empty address is a meter whose address is not known yet.
+    if (!text.trimmed().isEmpty() && !isHostAddress(text.trimmed()))
       return TParameterCheck::NotHostAddress;
     return text.trimmed().length() > ParameterMaximum(kind) ? TParameterCheck::TooLong : TParameterCheck::Accepted;
   case orDTR:
@@ -242,53 +263,56 @@ TParameterCheck CheckParameterText(int kind, const QString &text) {
 bool StoreParameter(TCounterDB &db, TCounterData &d, int kind, const QString &text) {
   if (CheckParameterText(kind, text) != TParameterCheck::Accepted)
     return false;
+  // Filled apart from the record: a statement that fails leaves the record as the row is stored.
+  TCounterData changed = d;
   // The numbers go into the statement as converted decimals, never as typed.
   QString assignment;
   switch (kind) {
   case orNumber:
-    d.number = text;
+    changed.number = text;
     assignment = QStringLiteral("COUNTER.NUMBER=") % SqlQuote(text);
     break;
   case orAddress:
-    d.address = static_cast<uint8_t>(*decimalValue(text));
-    assignment = QStringLiteral("COUNTER.ADDRESS=") % n(d.address);
+    changed.address = static_cast<uint8_t>(*decimalValue(text));
+    assignment = QStringLiteral("COUNTER.ADDRESS=") % n(changed.address);
     break;
-  case orParity: assignment = setSetting(d.parity, TSerialSetting::Parity, text, QLatin1String("COUNTER.PARITY=")); break;
+  case orParity: assignment = setSetting(changed.parity, TSerialSetting::Parity, text, QLatin1String("COUNTER.PARITY=")); break;
   case orDataBits:
-    assignment = setSetting(d.databits, TSerialSetting::DataBits, text, QLatin1String("COUNTER.DATABITS="));
+    assignment = setSetting(changed.databits, TSerialSetting::DataBits, text, QLatin1String("COUNTER.DATABITS="));
     break;
   case orStopBits:
-    assignment = setSetting(d.stopbits, TSerialSetting::StopBits, text, QLatin1String("COUNTER.STOPBITS="));
+    assignment = setSetting(changed.stopbits, TSerialSetting::StopBits, text, QLatin1String("COUNTER.STOPBITS="));
     break;
   case orBoudRate:
-    assignment = setSetting(d.boudrate, TSerialSetting::BaudRate, text, QLatin1String("COUNTER.BOUDRATE="));
+    assignment = setSetting(changed.boudrate, TSerialSetting::BaudRate, text, QLatin1String("COUNTER.BOUDRATE="));
     break;
-  case orDTR: assignment = setSetting(d.dtr, TSerialSetting::DTR, text, QLatin1String("COUNTER.DTR=")); break;
-  case orRTS: assignment = setSetting(d.rts, TSerialSetting::RTS, text, QLatin1String("COUNTER.RTS=")); break;
+  case orDTR: assignment = setSetting(changed.dtr, TSerialSetting::DTR, text, QLatin1String("COUNTER.DTR=")); break;
+  case orRTS: assignment = setSetting(changed.rts, TSerialSetting::RTS, text, QLatin1String("COUNTER.RTS=")); break;
   case orCOMPort:
-    d.comport = PortName(text);
+    changed.comport = PortName(text);
     assignment = QStringLiteral("COUNTER.COMPORT=") % SqlQuote(PortName(text));
     break;
   case orLineType:
-    d.LineType = static_cast<int16_t>(LineTypeFromLabel(text));
-    assignment = QStringLiteral("COUNTER.LINETYPE=") % n(d.LineType);
+    changed.LineType = static_cast<int16_t>(LineTypeFromLabel(text));
+    assignment = QStringLiteral("COUNTER.LINETYPE=") % n(changed.LineType);
     break;
   case orPhone:
-    d.phone = text;
+    changed.phone = text;
     assignment = QStringLiteral("COUNTER.PHONE=") % SqlQuote(text);
     break;
   case orTCPIP:
-    d.TCPIP = text.trimmed();
+    changed.TCPIP = text.trimmed();
     assignment = QStringLiteral("COUNTER.IP4ADRES=") % SqlQuote(text.trimmed());
     break;
   case orTCPIPPort:
-    d.TCPIPPort = static_cast<uint16_t>(*decimalValue(text));
-    assignment = QStringLiteral("COUNTER.IP4PORT=") % n(d.TCPIPPort);
+    changed.TCPIPPort = static_cast<uint16_t>(*decimalValue(text));
+    assignment = QStringLiteral("COUNTER.IP4PORT=") % n(changed.TCPIPPort);
     break;
   default:
     return true;
   }
   db.UpdateIBQuery(QStringLiteral("UPDATE COUNTER set ") % assignment % QStringLiteral(" where COUNTER.ID=") % n(d.ID) %
                    QStringLiteral(";"));
+  d = changed;
   return true;
 }

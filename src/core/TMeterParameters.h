@@ -24,6 +24,7 @@ public:
     Refused,      // not a number or out of range: logged, nothing changed or written
     Accepted,     // the row shows the text; the record and COUNTER have the value
     RowsRebuilt,  // as Accepted, and the rows were built again (the line kind changed)
+    Failed,       // the database refused the statement: logged, the record and the row as stored
   };
 
   explicit TMeterParameters(TCounterDB &db);
@@ -37,8 +38,9 @@ public:
 
   // The text accepted in the value column of a row.
   NewTextResult NewText(size_t row, const QString &text);
-  // A modem chosen in the drop-down of the modem row (an ID of FillModemList).
-  void SetLineID(int64_t modemId);
+  // A modem chosen in the drop-down of the modem row (an ID of FillModemList); false, logged and
+  // nothing changed, when the database refused it.
+  bool SetLineID(int64_t modemId);
 
 private:
   TCounterDB &FDataBase;
@@ -58,8 +60,8 @@ void SetCounterLineID(TCounterDB &db, TCounterData &d, int64_t modemId);
 
 // How a typed text suits a row: the address (1) and TCP port (15) rows take decimal integers
 // from 0 to ParameterMaximum; the port, phone and IP address rows take no more than their record
-// keeps (ParameterMaximum characters; a port after PortName); the IP address row takes an IPv4
-// address or a host name; the DTR and RTS rows take the modes a port can be driven in. Every
+// keeps, the number row no more than its column (ParameterMaximum characters; a port after
+// PortName); the IP address row takes an IPv4 address, a host name or nothing; the DTR and RTS rows take the modes a port can be driven in. Every
 // other row takes any text.
 enum class TParameterCheck { Accepted, NotInteger, OutOfRange, TooLong, NotHostAddress, NotApplicable };
 TParameterCheck CheckParameterText(int kind, const QString &text);
@@ -69,9 +71,12 @@ int ParameterMaximum(int kind);
 // /dev when the line opens it), so that the name fits the characters the records keep.
 QString PortName(const QString &text);
 constexpr int MaxPortName = 12;
+// Characters of COUNTER.NUMBER.
+constexpr int MaxNumberColumn = 20;
 
 // Puts a text into the record and writes its COUNTER column with one UPDATE. Texts are stored
 // whole while the record keeps what its field holds (a port by its PortName); labels are looked up as the drop-down lists
 // show them (a text that is no label gives the setting's default). Rows without a column write
-// nothing. False, with nothing changed, for a text that CheckParameterText refuses.
+// nothing. False, with nothing changed, for a text that CheckParameterText refuses; a database
+// error is thrown with the record unchanged.
 bool StoreParameter(TCounterDB &db, TCounterData &d, int kind, const QString &text);

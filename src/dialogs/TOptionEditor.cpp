@@ -170,6 +170,9 @@ void TOptionEditor::SetLineID(int64_t modemId) const {
 }
 
 void TOptionEditor::acceptAndClose(QWidget *editor) {
+  // Closed already while the choice was handled (a modem the database did not take): nothing to accept.
+  if (editor->isHidden())
+    return;
   emit commitData(editor);
   emit closeEditor(editor, NoHint);
 }

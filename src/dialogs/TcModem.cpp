@@ -292,6 +292,8 @@ void TcModem::DelModemClick() {
   QMessageBox box(QMessageBox::Question, Lang("cmDeletingModem", "Удаление модема"), question,
                   QMessageBox::Ok | QMessageBox::Cancel, this);
   box.setObjectName(QStringLiteral("cmDeletingModem"));
+  // Enter keeps the modem: deleting takes it from every meter that dials through it.
+  box.setDefaultButton(QMessageBox::Cancel);
   if (box.exec() != QMessageBox::Ok)
     return;
   DeleteModem(*FDataBase, modem.ID);

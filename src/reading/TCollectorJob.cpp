@@ -70,11 +70,20 @@ void TCollectorJob::commitBatch() {
   FDataBase.CommitBatch();
 }
 
-bool TCollectorJob::beginRead() {
+bool TCollectorJob::mayStart() {
+  // One reader at a time in the whole program, writes included.
   if (ReadingActive) {
     LogAdd(text("cwReadOther", QStringLiteral("Идет чтение другого счетчика.")));
     return false;
   }
+  // The line may have been changed in the parameter list since the page took its copy.
+  LoadCounterRow(FDataBase, FData->ID, *FData);
+  return true;
+}
+
+bool TCollectorJob::beginRead() {
+  if (!mayStart())
+    return false;
   FRecalcTree = false;
   NumbersList.clear();
   FEarliest = FLatest = QDateTime();
@@ -409,11 +418,8 @@ void TCollectorJob::endActivity() {
 }
 
 bool TCollectorJob::WriteInfo(bool clearData, int depth) {
-  // One reader at a time in the whole program, writes included.
-  if (ReadingActive) {
-    LogAdd(text("cwReadOther", QStringLiteral("Идет чтение другого счетчика.")));
+  if (!mayStart())
     return false;
-  }
   FFailed = false;
   m_failureReason.clear();
   ReadingActive = true;

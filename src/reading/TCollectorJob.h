@@ -87,6 +87,9 @@ signals:
   void writeFinished(bool failed);
 
 private:
+  // False (logged) while another reader runs; otherwise the collector's record is its COUNTER row
+  // as stored now.
+  bool mayStart();
   bool beginRead();
   // Runs the start of a read's store and replay; a start that replays nothing ends the read failed.
   void startStoring(const std::function<void()> &start);

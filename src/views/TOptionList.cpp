@@ -21,7 +21,13 @@ TOptionList::TOptionList(QWidget *parent)
   setObjectName(QStringLiteral("optionTree"));
   setModel(m_parameters);
   setItemDelegate(m_editor);
-  m_editor->SetLineIDHandler([this](int64_t modemId) { m_parameters->SetLineID(modemId); });
+  m_editor->SetLineIDHandler([this](int64_t modemId) {
+    // The list stays open while the operator chooses; a choice that could not be stored ends it,
+    // so that the row keeps showing the stored modem.
+    if (!m_parameters->SetLineID(modemId))
+      if (QWidget *open = indexWidget(currentIndex()))
+        closeEditor(open, QAbstractItemDelegate::NoHint);
+  });
   setSelectionBehavior(SelectRows);
   setSelectionMode(SingleSelection);
   setShowGrid(true);

@@ -21,9 +21,8 @@ void TParameterListModel::SetRecord(PCounterData record) {
 
 PCounterData TParameterListModel::Record() const { return m_parameters ? m_parameters->Record() : nullptr; }
 
-void TParameterListModel::SetLineID(int64_t modemId) {
-  if (m_parameters)
-    m_parameters->SetLineID(modemId);
+bool TParameterListModel::SetLineID(int64_t modemId) {
+  return m_parameters && m_parameters->SetLineID(modemId);
 }
 
 void TParameterListModel::SetTitles(const QString &parameter, const QString &value) {
@@ -66,19 +65,25 @@ bool TParameterListModel::setData(const QModelIndex &index, const QVariant &valu
     return false;
   const QString text = value.toString();
   QString &shown = m_rows[size_t(index.row())].value;
+  // Leaving an editor commits what it shows: unless the operator changed it, that is no choice to
+  // store (a serial number the record holds cut would be stored cut).
+  if (text == shown)
+    return true;
   const QString stored = shown;
   shown = text;
   emit dataChanged(index, index);
   const auto result = m_parameters->NewText(size_t(index.row()), text);
-  // A refused text goes back to the stored value; the log says why it was refused.
-  if (result == TMeterParameters::NewTextResult::Refused) {
+  const bool written = result == TMeterParameters::NewTextResult::Accepted ||
+                       result == TMeterParameters::NewTextResult::RowsRebuilt;
+  // A refused text or a failed statement goes back to the stored value; the log says why.
+  if (!written) {
     m_rows[size_t(index.row())].value = stored;
     emit dataChanged(index, index);
   }
   if (result == TMeterParameters::NewTextResult::RowsRebuilt)
     // The editor that delivered the text is still open; the new rows replace the old ones after it closed.
     QMetaObject::invokeMethod(this, &TParameterListModel::reload, Qt::QueuedConnection);
-  return result != TMeterParameters::NewTextResult::Refused;
+  return written;
 }
 
 Qt::ItemFlags TParameterListModel::flags(const QModelIndex &index) const {

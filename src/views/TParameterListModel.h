@@ -18,8 +18,8 @@ public:
   // The record whose rows are shown; nullptr or a place shows none.
   void SetRecord(PCounterData record);
   PCounterData Record() const;
-  // A modem chosen in the modem row's list.
-  void SetLineID(int64_t modemId);
+  // A modem chosen in the modem row's list; false when it was not stored (logged).
+  bool SetLineID(int64_t modemId);
   const std::vector<TOptionRow> &Rows() const { return m_rows; }
 
   void SetTitles(const QString &parameter, const QString &value);

@@ -130,9 +130,11 @@ void TcReader::WriteInfo() {
 }
 
 bool TcReader::confirmErase() {
+  // Enter answers No: a key pressed out of habit must not lose data that was not read.
   return QMessageBox::question(this, Lang("crEraseTitle", "Стирание данных"),
                                Lang("crEraseConfirm", "Стереть все данные в памяти накопителя? Непрочитанные "
-                                                      "данные будут потеряны.")) == QMessageBox::Yes;
+                                                      "данные будут потеряны."),
+                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
 void TcReader::ReplayDump(int64_t bid) { m_job.ReplayDump(bid); }
