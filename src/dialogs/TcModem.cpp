@@ -292,6 +292,7 @@ void TcModem::DelModemClick() {
   QMessageBox box(QMessageBox::Question, Lang("cmDeletingModem", "Удаление модема"), question,
                   QMessageBox::Ok | QMessageBox::Cancel, this);
   box.setObjectName(QStringLiteral("cmDeletingModem"));
+  box.setTextFormat(Qt::PlainText);  // it names the modem and its meters
   if (box.exec() != QMessageBox::Ok)
     return;
   DeleteModem(*FDataBase, modem.ID);
