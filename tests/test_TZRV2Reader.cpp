@@ -940,6 +940,41 @@ TEST_F(MainWindowTest, NamesNumbersAndLogLinesAreShownAsTyped) {
     EXPECT_EQ(place.shown, place.expected) << place.where;
 }
 
+// Pictures of the window and the hierarchy editor over such names, to look at; the page title
+// must draw exactly what a plain label with the literal text draws.
+TEST_F(MainWindowTest, ScreenshotOfMarkupLikeNames) {
+  const int64_t home = place(MarkupPlace);
+  const int64_t heat = meter(MarkupMeter, home, 1, MarkupNumber);
+  meter(QStringLiteral("Ввод <2>"), home, 2, QStringLiteral("20771"));
+  TZRV2Reader &window = startShown(1200, 720);
+  focus(heat);
+  TAbstructCounterForm *page = window.OpenCounterTab();
+  ASSERT_NE(page, nullptr);
+  LogAdd(QStringLiteral("Старт чтения прибора \"") + MarkupMeter + QStringLiteral("\";"));
+  shownLog();
+  const QDir out(QCoreApplication::applicationDirPath() + QStringLiteral("/.."));
+  ASSERT_TRUE(window.grab().save(out.filePath(QStringLiteral("zrv2reader-names-window.png"))));
+
+  auto *title = page->findChild<QLabel *>(QStringLiteral("title"));
+  ASSERT_NE(title, nullptr);
+  QLabel literal(page);   // on the page, so that it has the title's colours and font
+  literal.setTextFormat(Qt::PlainText);
+  literal.setWordWrap(title->wordWrap());
+  literal.setFont(title->font());
+  literal.setText(QStringLiteral("[ЗРВ-2К]   ") + MarkupMeter + QStringLiteral(" [1: ") + MarkupNumber + QStringLiteral("]"));
+  literal.resize(title->size());
+  EXPECT_EQ(title->grab().toImage(), literal.grab().toImage());
+
+  QImage editor;
+  test::answerNextModal([&](QWidget *dialog) {
+    editor = dialog->grab().toImage();
+    dialog->close();
+  });
+  action("EditCounter")->trigger();
+  ASSERT_FALSE(editor.isNull());
+  ASSERT_TRUE(editor.save(out.filePath(QStringLiteral("zrv2reader-names-editor.png"))));
+}
+
 // A rename elsewhere (the hierarchy editor, zrv2cli) reaches the open page with the next load;
 // a parameter edit reaches the tree row at once.
 TEST_F(MainWindowTest, TheTreeAndTheOpenPageFollowRenamesAndParameterEdits) {
