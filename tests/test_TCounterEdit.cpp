@@ -21,6 +21,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTextDocument>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
@@ -277,6 +278,97 @@ TEST_F(TCounterEditTest, TypeBoxNamesAndTypesNewMeters) {
   EXPECT_EQ(heat.boudrate, br9600);
   EXPECT_EQ(heat.name, QStringLiteral("Котел"));
   EXPECT_EQ(NewCounterName, QStringLiteral("Котел"));   // outlives the dialog
+}
+
+// A place or meter the operator leaves without a name (Escape, or an emptied name) keeps the name
+// it was added with, so that no row is stored nameless.
+TEST_F(TCounterEditTest, APlaceOrMeterLeftUnnamedKeepsItsDefaultName) {
+  const struct {
+    const char *action, *tree;
+    bool escape;   // else the name is emptied and Enter pressed
+    const char *name;
+  } cases[] = {
+      {"AddCounter", "directTree", true, "Новое место"},
+      {"AddCounter", "directTree", false, "Новое место"},
+      {"AddRealCounter", "schetTree", true, "ЗРВ-2К"},
+      {"AddRealCounter", "schetTree", false, "ЗРВ-2К"},
+  };
+  for (const auto &c : cases) {
+    const QString where = QString::fromLatin1(c.action) + (c.escape ? QStringLiteral(", Escape") : QStringLiteral(", emptied"));
+    TCounterEdit dialog(db());
+    int64_t selected = 0;
+    execute(dialog, selected, 0, [&] {
+      trigger(dialog, c.action);
+      QTreeView *tree = control<QTreeView>(dialog, c.tree);
+      auto *editor = qobject_cast<QLineEdit *>(tree->indexWidget(tree->currentIndex()));
+      ASSERT_NE(editor, nullptr) << where.toStdString();
+      if (!c.escape)
+        editor->setText(QStringLiteral("  "));
+      QTest::keyClick(editor, c.escape ? Qt::Key_Escape : Qt::Key_Return);
+    });
+    EXPECT_EQ(row(newestId()).name, QString::fromUtf8(c.name)) << where.toStdString();
+  }
+}
+
+TEST_F(TCounterEditTest, AnEmptiedTypeBoxNamesNewMetersAfterTheirType) {
+  TCounterEdit dialog(db());
+  auto *types = control<QComboBox>(dialog, "ctNames");
+  for (int type : {0, 1}) {
+    types->setCurrentIndex(type);
+    types->setEditText(QString());
+    trigger(dialog, "AddRealCounter");
+    EXPECT_EQ(row(newestId()).name, types->itemText(type));
+  }
+}
+
+// The editor's trees and questions show a name that looks like markup as it is typed.
+TEST_F(TCounterEditTest, NamesAreShownAsTyped) {
+  const QString placeName = QStringLiteral("Дом <b>2</b> & сад");
+  const QString meterName = QStringLiteral("Котёл&Сеть <i>x</i>");
+  const int64_t home = InsertPlace(db(), placeName, 0);
+  const int64_t heat = InsertNewCounter(db(), ctHeatCalculator, QStringLiteral("1"), home, meterName);
+  const int64_t other = InsertNewCounter(db(), ctHeatCalculator, QStringLiteral("2"), home, meterName);
+  TCounterEdit dialog(db());
+  dialog.SetBusyMeters({heat});
+  focus(places(dialog), home);
+  // What the next message box shows of its text, read as Qt renders it, and then it is cancelled.
+  const auto nextBoxShows = [&](const char *action) {
+    QString shown;
+    test::answerNextModal([&](QWidget *widget) {
+      auto *box = qobject_cast<QMessageBox *>(widget);
+      ASSERT_NE(box, nullptr);
+      shown = box->text();
+      if (box->textFormat() == Qt::RichText || (box->textFormat() == Qt::AutoText && Qt::mightBeRichText(shown))) {
+        QTextDocument document;
+        document.setHtml(shown);
+        shown = document.toPlainText();
+      }
+      box->reject();
+    });
+    trigger(dialog, action);
+    return shown;
+  };
+  focus(meters(dialog), heat);
+  const QString busyMeter = nextBoxShows("DelRealCounter");
+  focus(meters(dialog), other);
+  const QString deleteMeter = nextBoxShows("DelRealCounter");
+  const QString busyBranch = nextBoxShows("DelCounter");
+
+  const struct {
+    const char *where;
+    QString shown, expected;
+  } shownAt[] = {
+      {"place tree", places(dialog)->model()->index(0, 0).data().toString(), placeName},
+      {"busy meter", busyMeter,
+       QStringLiteral("Прибор \"") + meterName + QStringLiteral("\" открыт на вкладке; закройте вкладку, чтобы удалить его.")},
+      {"delete meter", deleteMeter, QStringLiteral("Удалить прибор \"") + meterName + QStringLiteral("\"?")},
+      {"busy branch", busyBranch,
+       QStringLiteral("Место \"") + placeName + QStringLiteral("\" нельзя удалить: прибор \"") + meterName +
+           QStringLiteral("\" открыт на вкладке; закройте вкладку.")},
+  };
+  for (const auto &place : shownAt)
+    EXPECT_EQ(place.shown, place.expected) << place.where;
+  EXPECT_EQ(rowCount(), 3);
 }
 
 TEST_F(TCounterEditTest, F1OpensTheHelpFile) {

@@ -4,6 +4,7 @@
 #include "CounterRows.h"
 #include "DatabaseFileGuard.h"
 #include "DatabaseSettings.h"
+#include "HierarchyEdits.h"
 #include "ModemRows.h"
 #include "Options.h"
 #include "ReadingState.h"
@@ -16,6 +17,7 @@
 #include "TLogView.h"
 #include "TMeterTreeModel.h"
 #include "TMeterTreeView.h"
+#include "TModemListModel.h"
 #include "TOptionList.h"
 #include "TParameterListModel.h"
 #include "TReportPreview.h"
@@ -45,14 +47,17 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
 #include <QUrl>
+#include <QWindow>
 #include <algorithm>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -865,6 +870,139 @@ TEST_F(MainWindowTest, TheProgramEndsNormallyOnSIGTERMAndSIGINT) {
   TIBSQL *q = reopened.SelectIBQuery(QStringLiteral("SELECT NAME FROM COUNTER WHERE ID=%1;").arg(heat));
   EXPECT_EQ(q->Field(0).AsTrimString(), QStringLiteral("Узел 1"));
   reopened.StopQuery();
+}
+
+// What a label, message box or tooltip shows of `text`: Qt renders it as markup when the format
+// says so or, for AutoText, when the text looks like markup.
+QString shownText(const QString &text, Qt::TextFormat format) {
+  if (format != Qt::RichText && !(format == Qt::AutoText && Qt::mightBeRichText(text)))
+    return text;
+  QTextDocument document;
+  document.setHtml(text);
+  return document.toPlainText();
+}
+
+// What a tab shows of its caption: "&x" underlines x and drops the '&', "&&" shows one '&'.
+QString shownCaption(const QString &caption) {
+  QString shown;
+  for (qsizetype i = 0; i < caption.size(); ++i) {
+    if (caption[i] == QLatin1Char('&') && i + 1 < caption.size())
+      ++i;
+    shown += caption[i];
+  }
+  return shown;
+}
+
+const QString MarkupPlace = QStringLiteral("Дом <b>2</b> & сад");
+const QString MarkupMeter = QStringLiteral("Котёл&Сеть <i>x</i> [*]");
+const QString MarkupNumber = QStringLiteral("7&<u>1</u>");
+
+// Every place a stored name, number or log line reaches shows it character for character.
+TEST_F(MainWindowTest, NamesNumbersAndLogLinesAreShownAsTyped) {
+  const int64_t home = place(MarkupPlace);
+  const int64_t heat = meter(MarkupMeter, home, 1, MarkupNumber);
+  InsertModem(db(), MarkupMeter);
+  TZRV2Reader &window = startShown(1200, 720);
+  focus(heat);
+  auto *page = qobject_cast<TZRV2KWorkerForm *>(window.OpenCounterTab());
+  ASSERT_NE(page, nullptr);
+  page->findChild<QPushButton *>(QStringLiteral("StartReport"))->click();
+  const QList<TReportPreview *> previews = window.findChildren<TReportPreview *>();
+  ASSERT_EQ(previews.size(), 1);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(previews[0]));
+  const QString logLine = QStringLiteral("Прибор \"") + MarkupMeter + QStringLiteral("\" & <b>журнал</b>");
+  LogAdd(logLine);
+  const QStringList log = shownLog();
+  TModemListModel modems;
+  modems.Load(db());
+  auto *pageTitle = page->findChild<QLabel *>(QStringLiteral("title"));
+  ASSERT_NE(pageTitle, nullptr);
+  const QModelIndex placeNode = window.Tree()->FindNodeByID(home);
+  const QString meterText = MarkupMeter + QStringLiteral(" [1: ") + MarkupNumber + QStringLiteral("]");
+
+  const struct {
+    const char *where;
+    QString shown, expected;
+  } places[] = {
+      {"tab caption", shownCaption(window.pcInfo()->tabText(0)), MarkupMeter},
+      {"page title", shownText(pageTitle->text(), pageTitle->textFormat()), QStringLiteral("[ЗРВ-2К]   ") + meterText},
+      {"name above the parameters", shownText(window.counterName()->text(), window.counterName()->textFormat()),
+       QStringLiteral("[ЗРВ-2К]   ") + MarkupMeter},
+      {"tree place", placeNode.data().toString(), MarkupPlace},
+      {"tree meter", window.Tree()->index(0, 0, placeNode).data().toString(), meterText},
+      {"statement preview title", previews[0]->windowHandle()->title(),
+       QStringLiteral("Отчетная ведомость за потребленное тепло по прибору ") + MarkupPlace + QStringLiteral(", ") +
+           MarkupMeter + QStringLiteral(" контур 1")},
+      {"event log", log.value(log.size() - 1), logLine},
+      {"modem list tooltip", shownText(modems.index(0).data(Qt::ToolTipRole).toString(), Qt::AutoText), MarkupMeter},
+  };
+  for (const auto &place : places)
+    EXPECT_EQ(place.shown, place.expected) << place.where;
+}
+
+// Pictures of the window and the hierarchy editor over such names, to look at; the page title
+// must draw exactly what a plain label with the literal text draws.
+TEST_F(MainWindowTest, ScreenshotOfMarkupLikeNames) {
+  const int64_t home = place(MarkupPlace);
+  const int64_t heat = meter(MarkupMeter, home, 1, MarkupNumber);
+  meter(QStringLiteral("Ввод <2>"), home, 2, QStringLiteral("20771"));
+  TZRV2Reader &window = startShown(1200, 720);
+  focus(heat);
+  TAbstructCounterForm *page = window.OpenCounterTab();
+  ASSERT_NE(page, nullptr);
+  LogAdd(QStringLiteral("Старт чтения прибора \"") + MarkupMeter + QStringLiteral("\";"));
+  shownLog();
+  const QDir out(QCoreApplication::applicationDirPath() + QStringLiteral("/.."));
+  ASSERT_TRUE(window.grab().save(out.filePath(QStringLiteral("zrv2reader-names-window.png"))));
+
+  auto *title = page->findChild<QLabel *>(QStringLiteral("title"));
+  ASSERT_NE(title, nullptr);
+  QLabel literal(page);   // on the page, so that it has the title's colours and font
+  literal.setTextFormat(Qt::PlainText);
+  literal.setWordWrap(title->wordWrap());
+  literal.setFont(title->font());
+  literal.setText(QStringLiteral("[ЗРВ-2К]   ") + MarkupMeter + QStringLiteral(" [1: ") + MarkupNumber + QStringLiteral("]"));
+  literal.resize(title->size());
+  EXPECT_EQ(title->grab().toImage(), literal.grab().toImage());
+
+  QImage editor;
+  test::answerNextModal([&](QWidget *dialog) {
+    editor = dialog->grab().toImage();
+    dialog->close();
+  });
+  action("EditCounter")->trigger();
+  ASSERT_FALSE(editor.isNull());
+  ASSERT_TRUE(editor.save(out.filePath(QStringLiteral("zrv2reader-names-editor.png"))));
+}
+
+// A rename elsewhere (the hierarchy editor, zrv2cli) reaches the open page with the next load;
+// a parameter edit reaches the tree row at once.
+TEST_F(MainWindowTest, TheTreeAndTheOpenPageFollowRenamesAndParameterEdits) {
+  const int64_t heat = meter(QStringLiteral("Узел 1"), 0, 1, QStringLiteral("100"));
+  TZRV2Reader &window = start();
+  focus(heat);
+  TAbstructCounterForm *page = window.OpenCounterTab();
+  ASSERT_NE(page, nullptr);
+  auto *pageTitle = page->findChild<QLabel *>(QStringLiteral("title"));
+  ASSERT_NE(pageTitle, nullptr);
+
+  ASSERT_TRUE(RenameCounter(db(), heat, MarkupMeter));
+  action("ReloadTree")->trigger();
+  EXPECT_EQ(shownCaption(window.pcInfo()->tabText(window.pcInfo()->indexOf(page))), MarkupMeter);
+  EXPECT_EQ(pageTitle->text(), QStringLiteral("[ЗРВ-2К]   ") + MarkupMeter + QStringLiteral(" [1: 100]"));
+
+  const QModelIndex node = window.Tree()->FindNodeByID(heat);
+  QSignalSpy repainted(window.Tree(), &QAbstractItemModel::dataChanged);
+  TParameterListModel *parameters = window.optionTree()->Parameters();
+  const auto &rows = parameters->Rows();
+  const auto address = std::find_if(rows.begin(), rows.end(), [](const TOptionRow &row) { return row.kind == orAddress; });
+  ASSERT_NE(address, rows.end());
+  ASSERT_TRUE(parameters->setData(parameters->index(int(address - rows.begin()), 1), QStringLiteral("7")));
+  ASSERT_TRUE(test::waitUntil([&] {
+    return std::any_of(repainted.begin(), repainted.end(),
+                       [&](const QList<QVariant> &signal) { return signal.value(0).toModelIndex() == node; });
+  })) << "the tree did not tell its view that the row changed";
+  EXPECT_EQ(node.data().toString(), MarkupMeter + QStringLiteral(" [7: 100]"));
 }
 
 // Not a comparison: it proves the window draws and leaves a picture to look at.

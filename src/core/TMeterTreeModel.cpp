@@ -87,6 +87,12 @@ void TMeterTreeModel::SetName(const QModelIndex &index, const QString &name) {
   emit dataChanged(index, index);
 }
 
+void TMeterTreeModel::RecordChanged(int64_t id) {
+  const QModelIndex index = FindNodeByID(id);
+  if (index.isValid())
+    emit dataChanged(index, index);
+}
+
 void TMeterTreeModel::Clear() {
   beginResetModel();
   m_root = std::make_unique<Node>();

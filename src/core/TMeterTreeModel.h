@@ -35,6 +35,9 @@ public:
   void SetNamesEditable(bool editable) { m_namesEditable = editable; }
   // Gives the node's record a new name.
   void SetName(const QModelIndex &index, const QString &name);
+  // The record of the node with this ID was changed in place (a line parameter): the views show
+  // its text again.
+  void RecordChanged(int64_t id);
 
   // The first node in tree order (parents before children) whose record has this ID.
   QModelIndex FindNodeByID(int64_t id) const;

@@ -5,6 +5,7 @@
 #include "HierarchyEdits.h"
 #include "LanguageText.h"
 #include "MeterNodeDelegate.h"
+#include "PlainText.h"
 #include "Pictures.h"
 #include "ShowHelp.h"
 #include "TMeterTreeModel.h"
@@ -67,7 +68,8 @@ TCounterEdit::TCounterEdit(TCounterDB &DataBase, QWidget *parent) : QDialog(pare
   setObjectName(QStringLiteral("TCounterEdit"));
   setWindowTitle(Lang("ceCaption", "Редактирование иерархии приборов"));
   NewCounterName = QStringLiteral("ЗРВ-2К");
-  FNewPlaceName = LanguageManager().Get(QStringLiteral("ncNewName"), QString());
+  // A place left unnamed (Escape in its name editor) keeps this name rather than none.
+  FNewPlaceName = Lang("ncNewName", "Новое место");
   createControls();
   connectControls();
   load();
@@ -281,10 +283,9 @@ void TCounterEdit::DelCounterClick() {
     return;
   const QString name = rows.back().name;
   if (const TBranchRow *busy = busyRow(rows)) {
-    QMessageBox::information(this, windowTitle(),
-                             Lang("ncBusyBranch", "Место \"%1\" нельзя удалить: прибор \"%2\" открыт на вкладке; "
-                                                  "закройте вкладку.")
-                                 .arg(name, busy->name));
+    InformPlain(this, windowTitle(),
+                Lang("ncBusyBranch", "Место \"%1\" нельзя удалить: прибор \"%2\" открыт на вкладке; закройте вкладку.")
+                    .arg(name, busy->name));
     return;
   }
   if (!confirm(Lang("ncDeletingVetka", "Удаление ветки"), Lang("ncDelVetka", "Удалить ветку \"") % name % QStringLiteral("\"?")))
@@ -313,9 +314,8 @@ void TCounterEdit::DelRealCounterClick() {
     return;
   }
   if (FBusyMeters.contains(meter->ID)) {
-    QMessageBox::information(this, windowTitle(),
-                             Lang("ncBusyMeter", "Прибор \"%1\" открыт на вкладке; закройте вкладку, чтобы удалить его.")
-                                 .arg(meter->name));
+    InformPlain(this, windowTitle(),
+                Lang("ncBusyMeter", "Прибор \"%1\" открыт на вкладке; закройте вкладку, чтобы удалить его.").arg(meter->name));
     return;
   }
   if (!confirm(Lang("ncDeletingPribor", "Удаление прибора"),
@@ -355,13 +355,15 @@ void TCounterEdit::forgetRemembered(int64_t deletedId) {
   SaveNumber->setEnabled(false);
 }
 
+// A type box typed empty names new meters after their type, so that none is stored without a name.
 void TCounterEdit::ctNamesChange(const QString &text) {
-  NewCounterName = text;
+  NewCounterName = text.trimmed().isEmpty() ? ctNames->itemText(ctNames->currentIndex()) : text;
 }
 
 void TCounterEdit::renameNode(TMeterTreeModel &tree, const QModelIndex &index, const QString &name) {
   const PCounterData record = tree.Record(index);
-  if (!record || record->name == name || !RenameCounter(FDataBase, record->ID, name))
+  // An emptied name is no name: the node keeps the one it has.
+  if (!record || record->name == name || name.trimmed().isEmpty() || !RenameCounter(FDataBase, record->ID, name))
     return;
   tree.SetName(index, name);
   tree.SortByName();
@@ -369,12 +371,12 @@ void TCounterEdit::renameNode(TMeterTreeModel &tree, const QModelIndex &index, c
 }
 
 void TCounterEdit::showNothing() {
-  QMessageBox::information(this, windowTitle(), Lang("ncNothing", "Ничего не выбрано"));
+  InformPlain(this, windowTitle(), Lang("ncNothing", "Ничего не выбрано"));
 }
 
 bool TCounterEdit::confirm(const QString &caption, const QString &text) {
-  return QMessageBox::question(this, caption, text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) ==
-         QMessageBox::Ok;
+  return AskPlain(this, QMessageBox::Question, caption, text, QMessageBox::Ok | QMessageBox::Cancel,
+                  QMessageBox::Cancel) == QMessageBox::Ok;
 }
 
 const TBranchRow *TCounterEdit::busyRow(const std::vector<TBranchRow> &rows) const {

@@ -1,5 +1,7 @@
 #include "TModemListModel.h"
 
+#include "PlainText.h"
+
 #include <QColor>
 
 namespace {
@@ -40,8 +42,8 @@ QVariant TModemListModel::data(const QModelIndex &index, int role) const {
     return {};
   switch (role) {
   case Qt::DisplayRole:
-  case Qt::EditRole:
-  case Qt::ToolTipRole: return m_modems[size_t(index.row())].config.name;  // a long name is cut in the list
+  case Qt::EditRole: return m_modems[size_t(index.row())].config.name;
+  case Qt::ToolTipRole: return PlainToolTip(m_modems[size_t(index.row())].config.name);  // a long name is cut in the list
   case Qt::BackgroundRole: return index.row() % 2 == 1 ? QVariant(OddRowColor) : QVariant();
   default: return {};
   }

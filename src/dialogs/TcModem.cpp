@@ -294,6 +294,7 @@ void TcModem::DelModemClick() {
   box.setObjectName(QStringLiteral("cmDeletingModem"));
   // Enter keeps the modem: deleting takes it from every meter that dials through it.
   box.setDefaultButton(QMessageBox::Cancel);
+  box.setTextFormat(Qt::PlainText);  // it names the modem and its meters
   if (box.exec() != QMessageBox::Ok)
     return;
   DeleteModem(*FDataBase, modem.ID);

@@ -16,6 +16,8 @@ TAbstructCounterForm::TAbstructCounterForm(const TCounterData &meter, TCounterDB
   read->setFixedSize(StatusPictureWidth, StatusPictureHeight);
   ShowStatusPicture(QStringLiteral("OFF"));
   m_title->setObjectName(QStringLiteral("title"));
+  // The title holds the meter's name, the progress line names and numbers: shown as typed.
+  m_title->setTextFormat(Qt::PlainText);
   QFont bold = m_title->font();
   bold.setBold(true);
   bold.setPointSizeF(bold.pointSizeF() * 1.15);
@@ -60,6 +62,7 @@ void TAbstructCounterForm::UsePageLook() {
 QLabel *TAbstructCounterForm::AddProgressLine() {
   auto *progress = new QLabel(this);
   progress->setObjectName(QStringLiteral("progress"));
+  progress->setTextFormat(Qt::PlainText);
   progress->setWordWrap(true);
   AddUnderTitle(progress);
   return progress;

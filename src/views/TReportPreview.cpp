@@ -1,6 +1,7 @@
 #include "TReportPreview.h"
 
 #include "LanguageText.h"
+#include "PlainText.h"
 #include "ReportExporter.h"
 #include "ReportPagesView.h"
 #include "ReportPainter.h"
@@ -68,7 +69,7 @@ TReportPreview::TReportPreview(PreparedReport report, QWidget *parent)
       m_pages(new ReportPagesView(m_report, this)) {
   setObjectName(QStringLiteral("ReportPreview"));
   setAttribute(Qt::WA_DeleteOnClose);
-  setWindowTitle(m_report.title);
+  setWindowTitle(WindowTitleText(m_report.title));
   if (m_report.pageSize.isValid())
     m_printer->setPageLayout(QPageLayout(m_report.pageSize, m_report.orientation, QMarginsF()));
   m_printer->setDocName(m_report.title);

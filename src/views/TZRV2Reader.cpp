@@ -34,6 +34,7 @@
 #include "TcReader.h"
 #include "ToProgramme.h"
 #include "Pictures.h"
+#include "PlainText.h"
 #include "WindowSettings.h"
 
 #include <QApplication>
@@ -160,6 +161,7 @@ void TZRV2Reader::createControls() {
   QWidget *paramOPT = panel(this, "paramOPT");
   m_counterName = new QLabel(paramOPT);
   m_counterName->setObjectName(QStringLiteral("counterName"));
+  m_counterName->setTextFormat(Qt::PlainText);  // a name is shown as typed
   QFont bold = m_counterName->font();
   bold.setBold(true);
   m_counterName->setFont(bold);
@@ -168,6 +170,7 @@ void TZRV2Reader::createControls() {
   m_counterName->setPalette(labelColours);
   m_counterName->setContentsMargins(4, 4, 4, 4);
   m_optionTree = new TOptionList(paramOPT);
+  connect(m_optionTree->Parameters(), &QAbstractItemModel::dataChanged, this, &TZRV2Reader::parametersChanged);
   auto *paramLayout = new QVBoxLayout(paramOPT);
   paramLayout->setContentsMargins(0, 0, 0, 0);
   paramLayout->setSpacing(0);
@@ -371,9 +374,9 @@ void TZRV2Reader::createDataBase(const QString &path) {
 }
 
 bool TZRV2Reader::askToCreateDataBase(const QString &path) {
-  return QMessageBox::question(this, windowTitle(),
-                               Lang("hmAskCreateDataBase", "База данных %1 не найдена. Создать её здесь?").arg(path),
-                               QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Yes) == QMessageBox::Yes;
+  return AskPlain(this, QMessageBox::Question, windowTitle(),
+                  Lang("hmAskCreateDataBase", "База данных %1 не найдена. Создать её здесь?").arg(path),
+                  QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Yes) == QMessageBox::Yes;
 }
 
 void TZRV2Reader::showDataBaseState() {
@@ -424,6 +427,24 @@ void TZRV2Reader::reloadTree(int64_t focusId) {
     FocusNodeByID(*m_mainTree->selectionModel(), focusId);
   // A load frees every record, and the parameter list must not keep showing one.
   mainTreeChange(m_mainTree->currentIndex());
+  for (int i = 0; i < m_pcInfo->count(); ++i)
+    if (auto *page = qobject_cast<TAbstructCounterForm *>(m_pcInfo->widget(i)))
+      showAsInTree(page);
+}
+
+void TZRV2Reader::showAsInTree(TAbstructCounterForm *page) {
+  const PCounterData d = m_tree->Record(m_tree->FindNodeByID(page->MeterID()));
+  if (!d)
+    return;
+  m_pcInfo->setTabText(m_pcInfo->indexOf(page), MnemonicFree(d->name.trimmed()));
+  page->SetData(*d);
+  page->SetCWLang();   // sets the title again with the texts
+}
+
+void TZRV2Reader::parametersChanged() {
+  // The list reports a value before the record takes it: the tree shows the record once the edit is done.
+  if (const PCounterData d = m_optionTree->Parameters()->Record())
+    QMetaObject::invokeMethod(m_tree, [tree = m_tree, id = d->ID] { tree->RecordChanged(id); }, Qt::QueuedConnection);
 }
 
 int64_t TZRV2Reader::focusedPlaceId() const {
@@ -479,7 +500,7 @@ TAbstructCounterForm *TZRV2Reader::OpenCounterTab() {
   }
   else
     return nullptr;
-  m_pcInfo->setCurrentIndex(m_pcInfo->addTab(page, d->name.trimmed()));
+  m_pcInfo->setCurrentIndex(m_pcInfo->addTab(page, MnemonicFree(d->name.trimmed())));
   page->FirstBuildTree();
   return page;
 }
@@ -747,7 +768,7 @@ void TZRV2Reader::ApplyLanguage() {
 
 void TZRV2Reader::updateWindowTitle() {
   const QString where = FDataBase ? QDir::toNativeSeparators(FDataBaseName) : Lang("mfNoDataBase", "база данных не открыта");
-  setWindowTitle(Lang("mfCaption", "Чтение теплосчётчиков") + QStringLiteral(" — ") + where);
+  setWindowTitle(WindowTitleText(Lang("mfCaption", "Чтение теплосчётчиков") + QStringLiteral(" — ") + where));
 }
 
 void TZRV2Reader::changeEvent(QEvent *event) {

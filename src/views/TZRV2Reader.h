@@ -111,6 +111,10 @@ private:
   int defaultTreeWidth() const;
   int64_t focusedPlaceId() const;
   void mainTreeChange(const QModelIndex &current);
+  // A line parameter of the focused meter was edited: its tree row shows the new value.
+  void parametersChanged();
+  // After a load the page's tab, title and record follow its meter's stored row (a rename).
+  void showAsInTree(TAbstructCounterForm *page);
   void forgetDeletedModems(TCounterDB &db);
   void pcInfoChange();
   // Prepares the statement the page asks for and opens its preview.
