@@ -30,10 +30,12 @@ struct ReadRun {
 
 // Runs the reader to its end on the event loop, stopping a pass when the meter comes round to
 // the pass's first record again (as the storing side does).
-ReadRun runReader(TCounterData &meter, const TModemConfig &modem = {}, const QDateTime &lastDate = {}, double timeScale = 0.05) {
+ReadRun runReader(TCounterData &meter, const TModemConfig &modem = {}, const QDateTime &lastDate = {}, double timeScale = 0.05,
+                  uint8_t reads = rkCurrent | rkDays | rkHours) {
   ReadRun run;
   auto *reader = new TZrv2K(TAbstructCounter::LineKindFor(meter.LineType));
   reader->SetCData(&meter);
+  reader->SetReads(reads);
   reader->SetMData(modem);
   reader->SetLastDate(lastDate);
   reader->SetTimeScale(timeScale);
@@ -66,9 +68,6 @@ QStringList requestLog(const QString &path) {
 
 class ReadTest : public ::testing::Test {
 protected:
-  void SetUp() override { ZRV2ReadOpt.Reads = rkCurrent | rkDays | rkHours; }
-  void TearDown() override { ZRV2ReadOpt = TZRV2Opt(); }
-
   TCounterData serialMeter(const QString &port) {
     TCounterData meter;
     meter.name = QStringLiteral("Котельная");
@@ -133,9 +132,8 @@ TEST_F(ReadTest, TcpReadStopsAtTheLastDate) {
 TEST_F(ReadTest, ArchivesOnlyWhenCurrentValuesAreNotWanted) {
   test::SimProcess sim(meterArgs({QStringLiteral("--pty")}));
   TCounterData meter = serialMeter(sim.address());
-  ZRV2ReadOpt.Reads = rkDays | rkHours;
   test::LogCapture log;
-  const ReadRun run = runReader(meter);
+  const ReadRun run = runReader(meter, {}, {}, 0.05, rkDays | rkHours);
   EXPECT_EQ(run.count(tblCurrent), 0);
   EXPECT_EQ(run.count(tblDays), 3);
   const QStringList requests = requestLog(logFile);

@@ -200,7 +200,7 @@ QString TZrv2K::modemFailure(int dialled) const {
 int TZrv2K::ReadCurrent() {
   LogAdd(text("zrvStartReal", "Чтение текущих данных."));
   int result = 0;
-  if (ZRV2ReadOpt.Reads & rkCurrent) {
+  if (m_reads & rkCurrent) {
     FTableType = tblCurrent;
     int answer = -1;
     for (int attempt = 0; attempt < 5 && answer == -1; ++attempt) {
@@ -241,7 +241,7 @@ int TZrv2K::ReadArchive(uint16_t tableType) {
     return 0;
   FStopLoop = false;
   const bool days = tableType == tblDays;
-  if (!(ZRV2ReadOpt.Reads & (days ? rkDays : rkHours)))
+  if (!(m_reads & (days ? rkDays : rkHours)))
     return 0;
   TArchivePass &pass = days ? m_daysPass : m_hoursPass;
   pass = TArchivePass::Cut;

@@ -28,6 +28,10 @@ public:
   using TAbstructCounter::TAbstructCounter;
 
   void SetAddDataCallBack(TOnAddData ProcAddData) { OnAddData = std::move(ProcAddData); }
+  // What the run fetches (TReadKind bits; all three unless set), set before it starts: the owner
+  // hands over the options of that moment, so options applied during the run wait for the next.
+  void SetReads(uint8_t reads) { m_reads = reads; }
+  uint8_t Reads() const { return m_reads; }
   // The device configuration, once a request of this run has read it.
   const std::optional<TZRV2KConfig> &ConfigData() const { return FConfigData; }
   const QDateTime &LastDate() const { return FLastDate; }
@@ -81,6 +85,7 @@ private:
   void SkipImpossibleDate(uint32_t date);
   QString modemFailure(int dialled) const;
 
+  uint8_t m_reads = rkCurrent | rkDays | rkHours;
   std::optional<TZRV2KConfig> FConfigData;
   uint16_t FTableType = 0;
   std::array<uint8_t, FieldCount> FTypes{};
