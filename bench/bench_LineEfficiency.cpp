@@ -56,12 +56,12 @@ void ReadDailyArchive(benchmark::State &state) {
   meter.databits = dbEight;
   meter.boudrate = baud == 2400 ? br2400 : br9600;
   meter.address = 5;
-  ZRV2ReadOpt.Reads = rkDays;
   LogThread->SetTraceFile(trace);
 
   double seconds = 0;
   for (auto _ : state) {
     auto *reader = new TZrv2K(TAbstructCounter::nkRS232);
+    reader->SetReads(rkDays);
     reader->SetCData(&meter);
     QDateTime first;
     int records = 0;

@@ -32,11 +32,12 @@ struct RunResult {
 // One run from `start`, with the owner's two decisions: a record of another heat calculator ends
 // the run at its frame, and the next run starts after this heat calculator's frames, or at the
 // next frame header when the run could use nothing.
-RunResult replayRun(const QByteArray &dump, int64_t start, bool batches) {
+RunResult replayRun(const QByteArray &dump, int64_t start, uint8_t reads, bool batches) {
   ReplayRun reader;
   TDataBaseNet &line = reader.Line();
   line.SetPos(start);
-  line.SetArchives(ZRV2ReadOpt.Reads & rkDays, ZRV2ReadOpt.Reads & rkHours);
+  line.SetArchives(reads & rkDays, reads & rkHours);
+  reader.SetReads(reads);
   reader.SetSimple();
   if (batches)
     reader.SetRecordsPerHandover(100);
@@ -83,7 +84,7 @@ RunResult replayRun(const QByteArray &dump, int64_t start, bool batches) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
   if (size == 0)
     return 0;
-  ZRV2ReadOpt.Reads = bytes[0] & (rkCurrent | rkDays | rkHours);
+  const auto reads = uint8_t(bytes[0] & (rkCurrent | rkDays | rkHours));
   const bool batches = bytes[0] & 8;
   const QByteArray dump(reinterpret_cast<const char *>(bytes + 1), qsizetype(size - 1));
 
@@ -91,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
   int runs = 0;
   int records = 0;
   for (int64_t start = 0; start < dump.size();) {
-    const RunResult run = replayRun(dump, start, batches);
+    const RunResult run = replayRun(dump, start, reads, batches);
     FuzzCheck(run.next > start, "each run starts after the one before");
     ++runs;
     records += run.records;

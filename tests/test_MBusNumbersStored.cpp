@@ -1,9 +1,9 @@
 // Negative readings of every integer width and of BCD, and the bit fields beside them, as
 // zrv2cli's decode shows them and as a direct read and a collector replay store them.
 
+#include "AnsweringMeter.h"
 #include "CounterRows.h"
 #include "QStringPrinting.h"
-#include "TMBus.h"
 #include "TestSupport.h"
 
 #include <QEventLoop>
@@ -12,8 +12,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -24,20 +22,11 @@ constexpr uint32_t Stamp = 0u | 0u << 8 | 10u << 16 | (26u & 7) << 21 | 5u << 24
 
 // One RSP_UD of meter 12345678 at address 5 holding the fields under test.
 QByteArray meterAnswer() {
-  QByteArray ud = QByteArray::fromHex("78563412" "2D2C" "01" "04" "00" "00" "0000");
-  ud += QByteArray::fromHex("046D") + QByteArray(reinterpret_cast<const char *>(&Stamp), 4);
-  ud += QByteArray::fromHex(
-      "0259E2FF"     // T1: -30 in 0.01 degC, 2-byte integer
-      "022EE2FF"     // P1: -30 kW, 2-byte integer
-      "0A5D18F0"     // T4: -18 in 0.01 degC, 4-digit BCD with the sign digit
-      "02FD170080"); // ERROR1: bit 15 set, a bit field
-  TMBus frame(mfLong);
-  frame.SetFlag(0x08, mfgC);
-  frame.SetFlag(5, mfgA);
-  frame.SetFlag(mciVariableData, mfgCI);
-  frame.SetAnyBytes({reinterpret_cast<const uint8_t *>(ud.constData()), size_t(ud.size())}, uint8_t(ud.size()));
-  uint8_t packed[300];
-  return QByteArray(reinterpret_cast<const char *>(packed), frame.FramePack(packed, int32_t(sizeof packed)));
+  return test::MeterAnswer(QByteArray::fromHex("046D") + QByteArray(reinterpret_cast<const char *>(&Stamp), 4) +
+                           QByteArray::fromHex("0259E2FF"      // T1: -30 in 0.01 degC, 2-byte integer
+                                               "022EE2FF"      // P1: -30 kW, 2-byte integer
+                                               "0A5D18F0"      // T4: -18 in 0.01 degC, 4-digit BCD with the sign digit
+                                               "02FD170080")); // ERROR1: bit 15 set, a bit field
 }
 
 // The fields as the daily table holds them: temperatures in degC, power in kW, the flags as sent.
@@ -52,43 +41,6 @@ QStringList storedRows(TCounterDB &db, const QString &table) {
   db.StopQuery();
   return rows;
 }
-
-// A meter on loopback TCP: E5 to every reset, the same answer to every request for data; so each
-// archive pass ends on its first repeat.
-class AnsweringMeter : public QObject {
-public:
-  AnsweringMeter() {
-    EXPECT_TRUE(m_server.listen(QHostAddress::LocalHost));
-    connect(&m_server, &QTcpServer::newConnection, this, [this] {
-      QTcpSocket *socket = m_server.nextPendingConnection();
-      connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(*socket); });
-    });
-  }
-  quint16 port() const { return m_server.serverPort(); }
-
-private:
-  void answer(QTcpSocket &socket) {
-    m_pending += socket.readAll();
-    for (;;) {
-      qsizetype length = 0;
-      if (m_pending.startsWith(char(0x10)) && m_pending.size() >= 5)
-        length = 5;
-      else if (m_pending.startsWith(char(0x68)) && m_pending.size() >= 2 && m_pending.size() >= uint8_t(m_pending[1]) + 6)
-        length = uint8_t(m_pending[1]) + 6;
-      else if (!m_pending.isEmpty() && !m_pending.startsWith(char(0x10)) && !m_pending.startsWith(char(0x68)))
-        length = 1;  // noise before a frame
-      if (length == 0)
-        return;
-      const bool requestForData = length == 5 && (uint8_t(m_pending[1]) & 0xCF) == 0x4B;
-      m_pending.remove(0, length);
-      socket.write(requestForData ? m_answer : QByteArray(1, char(0xE5)));
-    }
-  }
-
-  QTcpServer m_server;
-  QByteArray m_pending;
-  const QByteArray m_answer = meterAnswer();
-};
 
 class NumbersStoredTest : public ::testing::Test {
 protected:
@@ -110,7 +62,8 @@ TEST_F(NumbersStoredTest, DecodeShowsTheSignedValuesAndTheBitFieldAsSent) {
 }
 
 TEST_F(NumbersStoredTest, ADirectReadStoresTheSignedValues) {
-  AnsweringMeter meter;
+  // Each archive pass ends on its first repeat.
+  test::AnsweringMeter meter(meterAnswer());
   const int64_t id = InsertNewCounter(database.db(), ctHeatCalculator, QStringLiteral("0"), 0);
   ASSERT_EQ(zrv2cli({"meter", "set", QString::number(id), "line=tcp", "ip=127.0.0.1",
                      "tcpport=" + QString::number(meter.port()), "address=5"})

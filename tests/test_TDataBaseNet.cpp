@@ -243,7 +243,6 @@ TEST_F(DataBaseNetTest, AMissingDumpAnswersNothing) {
 
 TEST_F(DataBaseNetTest, TheReaderReplaysCurrentDailyAndHourlyRecords) {
   storeDump(database.db(), day1 + day2 + hour1);
-  ZRV2ReadOpt.Reads = rkCurrent | rkDays | rkHours;
   TCounterData meter;
   auto *reader = new TZrv2K(TAbstructCounter::nkDataBase);
   auto *replay = static_cast<TDataBaseNet *>(reader->MBusNet());
@@ -273,7 +272,6 @@ TEST_F(DataBaseNetTest, TheReaderReplaysCurrentDailyAndHourlyRecords) {
       {tblCurrent, at(10)}, {tblDays, at(10)}, {tblDays, at(9)}, {tblHours, at(10, 11)}};
   EXPECT_EQ(delivered, expected);
   EXPECT_EQ(endPosition, day1.size() + day2.size() + hour1.size());
-  ZRV2ReadOpt = TZRV2Opt();
 }
 
 } // namespace

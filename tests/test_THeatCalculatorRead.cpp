@@ -82,6 +82,14 @@ protected:
     db.StopQuery();
     return n;
   }
+  // Stores reading kinds as the options dialog applies them: saved, then loaded back.
+  void applyReads(uint8_t reads) {
+    const TZRV2Opt loaded = ZRV2Opt;
+    TZRV2Opt edited = loaded;
+    edited.Reads = reads;
+    SaveChangedOptions(db, Opt, Opt, loaded, edited);
+    LoadOptions(db);
+  }
   static QDateTime at(int day, int hour = 0) { return QDateTime(QDate(2026, 3, day), QTime(hour, 0), Qt::UTC); }
 
   test::TempDatabase temp;
@@ -149,6 +157,30 @@ TEST_F(ReadJobTest, TheMeterTakesItsEnergyUnitAndPowersStayInKilowatts) {
     // The simulated circuit averages 500 kW over the day.
     EXPECT_GT(power, 50) << c.energy;
     EXPECT_LT(power, 5000) << c.energy;
+  }
+}
+
+// Options applied while a read runs (here when its current values arrive) are for the next read:
+// this one fetches, and marks unfinished until fetched, what the options said when it started.
+TEST_F(ReadJobTest, OptionsAppliedDuringAReadAreForTheNextRead) {
+  const struct { uint8_t atStart, applied; int days, hours; } cases[] = {
+      {rkCurrent | rkDays | rkHours, rkCurrent, 5, 6},
+      {rkCurrent, rkCurrent | rkDays | rkHours, 0, 0},
+  };
+  for (const auto &c : cases) {
+    for (const char *table : {"ZRV2REALDATA", "ZRV2DAYSDATA", "ZRV2HOURSDATA", "CPARAM"})
+      db.UpdateIBQuery(QStringLiteral("DELETE FROM %1;").arg(QLatin1String(table)));
+    applyReads(c.atStart);
+    auto sim = simulate(QStringLiteral("2026-03-10T12:00"));
+    THeatCalculatorRead job(db, &meter);
+    job.FirstBuild();
+    QObject::connect(&job, &THeatCalculatorRead::currentDataChanged, [&] { applyReads(c.applied); });
+    ASSERT_TRUE(read(job)) << int(c.atStart);
+    EXPECT_EQ(ZRV2ReadOpt.Reads, c.applied);
+    EXPECT_EQ(stamps("ZRV2REALDATA").size(), 1) << int(c.atStart);
+    EXPECT_EQ(stamps("ZRV2DAYSDATA").size(), c.days) << int(c.atStart);
+    EXPECT_EQ(stamps("ZRV2HOURSDATA").size(), c.hours) << int(c.atStart);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CPARAM")), 0) << int(c.atStart);
   }
 }
 

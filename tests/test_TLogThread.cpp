@@ -6,6 +6,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -44,6 +45,32 @@ TEST(TLogThread, NoLineIsLostOrDuplicatedAcrossThreads) {
     const int t = line.section(QLatin1Char(':'), 0, 0).toInt();
     EXPECT_EQ(line.section(QLatin1Char(':'), 1).toInt(), next[size_t(t)]++);
   }
+}
+
+// Producers keep adding while the log is created, taken away and freed again and again: a line
+// reaches the log it found or none, and nothing is inside a log once it has been taken away (a
+// fault here shows as a crash, or under the thread sanitizer as a race on the log's pointer).
+TEST(TLogThread, ALogTakenAwayWhileLinesAreAddedIsNoLongerReached) {
+  std::atomic<bool> done{false};
+  std::atomic<int> added{0};
+  std::vector<std::thread> producers;
+  for (int t = 0; t < 2; ++t)
+    producers.emplace_back([&] {
+      while (!done) {
+        LogAdd(QStringLiteral("line"));
+        ++added;
+      }
+    });
+  qsizetype shown = 0;
+  for (int round = 0; round < 50; ++round) {
+    test::LogCapture log;
+    shown += log.lines().size();
+  }
+  done = true;
+  for (auto &p : producers)
+    p.join();
+  EXPECT_LE(shown, added.load());
+  LogAdd(QStringLiteral("no log: nothing happens"));
 }
 
 // A display that must be called on the main thread: the log thread waits while the main thread

@@ -1,6 +1,7 @@
 // Full reads of a simulated heat calculator by the reader thread, over a pseudo-terminal, loopback
 // TCP and a simulated modem.
 
+#include "AnsweringMeter.h"
 #include "Options.h"
 #include "SimProcess.h"
 #include "TZrv2K.h"
@@ -30,10 +31,12 @@ struct ReadRun {
 
 // Runs the reader to its end on the event loop, stopping a pass when the meter comes round to
 // the pass's first record again (as the storing side does).
-ReadRun runReader(TCounterData &meter, const TModemConfig &modem = {}, const QDateTime &lastDate = {}, double timeScale = 0.05) {
+ReadRun runReader(TCounterData &meter, const TModemConfig &modem = {}, const QDateTime &lastDate = {}, double timeScale = 0.05,
+                  uint8_t reads = rkCurrent | rkDays | rkHours) {
   ReadRun run;
   auto *reader = new TZrv2K(TAbstructCounter::LineKindFor(meter.LineType));
   reader->SetCData(&meter);
+  reader->SetReads(reads);
   reader->SetMData(modem);
   reader->SetLastDate(lastDate);
   reader->SetTimeScale(timeScale);
@@ -66,9 +69,6 @@ QStringList requestLog(const QString &path) {
 
 class ReadTest : public ::testing::Test {
 protected:
-  void SetUp() override { ZRV2ReadOpt.Reads = rkCurrent | rkDays | rkHours; }
-  void TearDown() override { ZRV2ReadOpt = TZRV2Opt(); }
-
   TCounterData serialMeter(const QString &port) {
     TCounterData meter;
     meter.name = QStringLiteral("Котельная");
@@ -133,9 +133,8 @@ TEST_F(ReadTest, TcpReadStopsAtTheLastDate) {
 TEST_F(ReadTest, ArchivesOnlyWhenCurrentValuesAreNotWanted) {
   test::SimProcess sim(meterArgs({QStringLiteral("--pty")}));
   TCounterData meter = serialMeter(sim.address());
-  ZRV2ReadOpt.Reads = rkDays | rkHours;
   test::LogCapture log;
-  const ReadRun run = runReader(meter);
+  const ReadRun run = runReader(meter, {}, {}, 0.05, rkDays | rkHours);
   EXPECT_EQ(run.count(tblCurrent), 0);
   EXPECT_EQ(run.count(tblDays), 3);
   const QStringList requests = requestLog(logFile);
@@ -164,6 +163,39 @@ TEST_F(ReadTest, ASilentMeterFailsWithoutArchives) {
     EXPECT_EQ(run.reason, QStringLiteral("нет ответа от прибора по адресу 5")) << line;
     EXPECT_EQ(requestLog(logFile), QStringList(5, QStringLiteral("10 40 05 45 16"))) << line;
     QFile::remove(logFile);
+  }
+}
+
+// A meter that took the link reset but gives no record to store for the current values fails the
+// run with the reason, and no archive is asked for.
+TEST_F(ReadTest, ACurrentRequestWithoutAUsableAnswerFailsTheRun) {
+  const QByteArray energy = QByteArray::fromHex("040610000000");
+  QByteArray damaged = test::MeterAnswer(QByteArray::fromHex("046D000A2A03") + energy);
+  damaged[damaged.size() - 2] = char(damaged[damaged.size() - 2] ^ 0x01);   // the checksum
+  const struct { const char *name; QByteArray answer; const char *reason; } cases[] = {
+      {"silent", QByteArray(), "Прибор не ответил на запрос текущих данных."},
+      {"damaged", damaged, "Ответ на запрос текущих данных пришёл неполным или искажённым."},
+      {"undated", test::MeterAnswer(energy), "В ответе на запрос текущих данных нет записи с допустимой меткой времени."},
+      {"no day and month", test::MeterAnswer(QByteArray::fromHex("046D00000000") + energy),
+       "В ответе на запрос текущих данных нет записи с допустимой меткой времени."},
+      {"acknowledgement", QByteArray(1, char(0xE5)),
+       "В ответе на запрос текущих данных нет записи с допустимой меткой времени."},
+  };
+  for (const auto &c : cases) {
+    test::AnsweringMeter device(c.answer);
+    TCounterData meter;
+    meter.LineType = ltTCPIP;
+    meter.TCPIP = QStringLiteral("127.0.0.1");
+    meter.TCPIPPort = device.port();
+    meter.address = 5;
+    test::LogCapture log;
+    const ReadRun run = runReader(meter, {}, {}, 0.02);
+    EXPECT_TRUE(run.error) << c.name;
+    EXPECT_TRUE(run.records.empty()) << c.name;
+    EXPECT_EQ(run.reason, QString::fromUtf8(c.reason)) << c.name;
+    const QStringList lines = log.lines();
+    EXPECT_TRUE(lines.contains(QString::fromUtf8(c.reason))) << c.name;
+    EXPECT_FALSE(lines.contains(QStringLiteral("Чтение дневных данных."))) << c.name;
   }
 }
 

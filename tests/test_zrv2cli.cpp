@@ -334,6 +334,26 @@ TEST(zrv2cli, AReadCutMidArchiveFailsAndTheNextOneCatchesUp) {
   EXPECT_TRUE(healthy.out.contains(QLatin1String("0 current, 2 daily, 2 hourly records stored; ok"))) << healthy.out.toStdString();
 }
 
+// With only current values wanted, a meter that takes the link reset and then falls silent does
+// not give an "ok": the read fails with exit 1 and names why.
+TEST(zrv2cli, ASilentCurrentReadFailsWithItsReason) {
+  test::TempDatabase temp;
+  const int64_t id = InsertNewCounter(temp.db(), ctHeatCalculator, QStringLiteral("0"), 0);
+  const QStringList base = {QStringLiteral("--database"), temp.settings().path};
+  ASSERT_EQ(zrv2cli(base + QStringList{"options", "reads=current"}).exitCode, 0);
+  // Link reset and reset answered; the request for the current values is not.
+  test::SimProcess sim(QStringList{"meter", "--pty", "--address", "5", "--number", "12345678", "--drop-after", "2"});
+  ASSERT_EQ(zrv2cli(base + QStringList{"meter", "set", QString::number(id), "line=serial", "port=" + sim.address(),
+                                       "parity=none", "address=5"})
+                .exitCode,
+            0);
+  const CliRun read = zrv2cli(base + QStringList{"read", QString::number(id)});
+  EXPECT_EQ(read.exitCode, 1) << read.err.toStdString();
+  EXPECT_TRUE(read.out.contains(QStringLiteral("0 current, 0 daily, 0 hourly records stored; the read failed: "
+                                               "The meter did not answer the request for current values.")))
+      << read.out.toStdString();
+}
+
 // Meters on distinct lines are read at once, and a line carries one read at a time (the
 // simulator serves one connection at a time, so a second read over it would starve and fail).
 // `--place` keeps to its branch; the rows and the summaries' order are those of reading one

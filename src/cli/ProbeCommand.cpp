@@ -112,9 +112,8 @@ int runProbeCommand(CliContext &, const QStringList &arguments) {
   }
   if (!StartTrace(traceFile))
     return ExitFailure;
-  ZRV2ReadOpt.Reads = settings.reads;
-
   auto *reader = new TZrv2K(TAbstructCounter::LineKindFor(settings.meter.LineType));
+  reader->SetReads(settings.reads);
   reader->SetCData(&settings.meter);
   reader->SetMData(settings.modem);
   reader->SetLastDate(settings.since);

@@ -200,7 +200,7 @@ QString TZrv2K::modemFailure(int dialled) const {
 int TZrv2K::ReadCurrent() {
   LogAdd(text("zrvStartReal", "Чтение текущих данных."));
   int result = 0;
-  if (ZRV2ReadOpt.Reads & rkCurrent) {
+  if (m_reads & rkCurrent) {
     FTableType = tblCurrent;
     int answer = -1;
     for (int attempt = 0; attempt < 5 && answer == -1; ++attempt) {
@@ -220,12 +220,26 @@ int TZrv2K::ReadCurrent() {
     PauseBeforeRequest(20);
     SendApplicationReset(0x10);
     RestartFrameCount();
-    RequestRecord();
+    const int answered = RequestRecord();
     handOver();
+    // A meter that took the link reset owes a dated record; a replayed dump may lack one.
+    if (answered < 1 && !FSimple) {
+      const QString reason = currentFailure(answered);
+      LogAdd(reason);
+      Fail(reason);
+      return -1;
+    }
     result = 1;
   }
   LogAdd(text("zrvStopReal", "Чтение текущих данных окончено."));
   return result;
+}
+
+QString TZrv2K::currentFailure(int answered) const {
+  if (answered == 0)
+    return text("zrvNoCurrentRecord", "В ответе на запрос текущих данных нет записи с допустимой меткой времени.");
+  return lendata > 0 ? text("zrvCurrentDamaged", "Ответ на запрос текущих данных пришёл неполным или искажённым.")
+                     : text("zrvNoCurrentAnswer", "Прибор не ответил на запрос текущих данных.");
 }
 
 int TZrv2K::ReadDays() {
@@ -241,7 +255,7 @@ int TZrv2K::ReadArchive(uint16_t tableType) {
     return 0;
   FStopLoop = false;
   const bool days = tableType == tblDays;
-  if (!(ZRV2ReadOpt.Reads & (days ? rkDays : rkHours)))
+  if (!(m_reads & (days ? rkDays : rkHours)))
     return 0;
   TArchivePass &pass = days ? m_daysPass : m_hoursPass;
   pass = TArchivePass::Cut;
@@ -288,22 +302,26 @@ int TZrv2K::RequestRecord() {
   EnergyType = static_cast<uint8_t>(answer & 0xFF);
   // In a replay "no more frames" is the normal end of an archive; on a live line it is silence.
   const bool silent = answer == -1 && !FSimple;
+  bool record = false;
   if (!silent) {
     if (m_replay)
-      readAhead();
+      record = readAhead();
     else
-      RunOnMainThread([this] { CopyData(); });
+      RunOnMainThread([this, &record] { record = CopyData(); });
   }
   MBus.reset();
-  return silent ? -1 : 1;
+  return silent ? -1 : record ? 1 : 0;
 }
 
-void TZrv2K::CopyData() {
+bool TZrv2K::CopyData() {
+  // Without an owner there is no one to judge the answer for.
   if (!OnAddData)
-    return;
+    return true;
   TZRV2KRealRec record;
-  if (decodeAnswer(record))
-    deliver(record, listP, FTableType, FTypes, EnergyType);
+  if (!decodeAnswer(record))
+    return false;
+  deliver(record, listP, FTableType, FTypes, EnergyType);
+  return true;
 }
 
 bool TZrv2K::decodeAnswer(TZRV2KRealRec &record) {
@@ -338,10 +356,10 @@ void TZrv2K::deliver(TZRV2KRealRec &record, uint64_t fields, uint16_t tableType,
   LogAdd(text(key, fallback) + QLatin1Char(' ') + DisplayDateTime(record.DandT));
 }
 
-void TZrv2K::readAhead() {
+bool TZrv2K::readAhead() {
   THandover step;
   if (!decodeAnswer(step.record))
-    return;
+    return false;
   step.fields = listP;
   step.tableType = FTableType;
   step.unitCodes = FTypes;
@@ -351,6 +369,7 @@ void TZrv2K::readAhead() {
   m_pending.push_back(std::move(step));
   if (int(m_pending.size()) >= m_recordsPerHandover)
     handOver();
+  return true;
 }
 
 void TZrv2K::handOver() {

@@ -28,6 +28,10 @@ public:
   using TAbstructCounter::TAbstructCounter;
 
   void SetAddDataCallBack(TOnAddData ProcAddData) { OnAddData = std::move(ProcAddData); }
+  // What the run fetches (TReadKind bits; all three unless set), set before it starts: the owner
+  // hands over the options of that moment, so options applied during the run wait for the next.
+  void SetReads(uint8_t reads) { m_reads = reads; }
+  uint8_t Reads() const { return m_reads; }
   // The device configuration, once a request of this run has read it.
   const std::optional<TZRV2KConfig> &ConfigData() const { return FConfigData; }
   const QDateTime &LastDate() const { return FLastDate; }
@@ -64,16 +68,21 @@ private:
   int ReadDays();
   int ReadHours();
   int ReadArchive(uint16_t tableType);
+  // 1 when the answer held a record to deliver, 0 when it held none, -1 when none came.
   int RequestRecord();
   // A link or application reset starts the meter's frame count afresh.
   void RestartFrameCount() { m_frameCountBit = true; }
-  void CopyData();
+  // Decodes the answer and hands it to the owner; false when it held no record to deliver.
+  bool CopyData();
   // Decodes the answer just received; false when it is no record to deliver (the pass may end).
   bool decodeAnswer(TZRV2KRealRec &record);
+  // Why the current-values request gave nothing to store, after RequestRecord gave `answered`.
+  QString currentFailure(int answered) const;
   void deliver(TZRV2KRealRec &record, uint64_t fields, uint16_t tableType,
                std::span<const uint8_t, FieldCount> unitCodes, uint8_t energyType);
   // Keeps the record just decoded for the next batch; hands the batch over when it is full.
-  void readAhead();
+  // False when the answer held no record.
+  bool readAhead();
   // Runs the open batch's records and log lines on the main thread, in the order they came.
   void handOver();
   // A log line of the run, kept in its place among the records of the open batch.
@@ -81,6 +90,7 @@ private:
   void SkipImpossibleDate(uint32_t date);
   QString modemFailure(int dialled) const;
 
+  uint8_t m_reads = rkCurrent | rkDays | rkHours;
   std::optional<TZRV2KConfig> FConfigData;
   uint16_t FTableType = 0;
   std::array<uint8_t, FieldCount> FTypes{};

@@ -45,7 +45,8 @@ struct TModemConfig {
 
 extern TOpt Opt;
 extern TZRV2Opt ZRV2Opt;
-// The copy the heat calculator reader consults; set together with ZRV2Opt, never saved.
+// The options reads take when they start (on the main thread: a reader thread gets its own copy
+// of what it needs); set together with ZRV2Opt, never saved.
 extern TZRV2Opt ZRV2ReadOpt;
 
 extern int32_t RoundDigits;

@@ -4,7 +4,18 @@
 #include <QMetaObject>
 
 
-TLogThread *LogThread = nullptr;
+TLogHandle LogThread;
+
+TLogHandle &TLogHandle::operator=(TLogThread *log) {
+  QWriteLocker locker(&m_lock);
+  m_log = log;
+  return *this;
+}
+
+TLogHandle::operator TLogThread *() const {
+  QReadLocker locker(&m_lock);
+  return m_log;
+}
 
 TLogThread *TLogThread::Create(LogSink *display, QObject *displayContext) {
   auto *thread = new TLogThread(display, displayContext);
@@ -126,18 +137,15 @@ void TLogThread::SaveAdmLog() {
 }
 
 void TraceText(const QString &text) {
-  if (LogThread)
-    LogThread->AddAdministratorStr(text);
+  LogThread.Use([&](TLogThread &log) { log.AddAdministratorStr(text); });
 }
 
 void TraceBytes(std::span<const uint8_t> bytes, const QString &prefix, int direction) {
-  if (LogThread)
-    LogThread->AddAdministratorBArray(bytes, prefix, direction, int(bytes.size()));
+  LogThread.Use([&](TLogThread &log) { log.AddAdministratorBArray(bytes, prefix, direction, int(bytes.size())); });
 }
 
 void LogAdd(const QString &text) {
-  if (LogThread)
-    LogThread->Add(text);
+  LogThread.Use([&](TLogThread &log) { log.Add(text); });
 }
 
 QString FlattenLogLine(const QString &text) {

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QMutex>
 #include <QObject>
+#include <QReadWriteLock>
 #include <QStringList>
 #include <QThread>
 #include <QWaitCondition>
@@ -71,10 +72,35 @@ private:
   QString m_traceTag;
 };
 
-// The program's event log, or nullptr before it is created.
-extern TLogThread *LogThread;
+// Where the program's event log is found: nullptr before it is created and after it is taken
+// away. Reader threads add lines while the main thread creates and takes away the log, so every
+// look at it goes through a lock, and a line being added holds the lock for as long as it is
+// handed to the log: once the assignment of another log (or of nullptr) has returned, no thread is
+// still inside the old one, which may then be freed.
+class TLogHandle {
+public:
+  TLogHandle &operator=(TLogThread *log);
+  // The log now. Only the thread that creates and takes away the log may go on using the pointer
+  // after this returns; other threads use Use.
+  operator TLogThread *() const;
+  TLogThread *operator->() const { return *this; }
+  // Runs `work` with the log while it cannot be taken away; does nothing when there is none.
+  template <typename Work> void Use(Work &&work) const {
+    QReadLocker locker(&m_lock);
+    if (m_log)
+      work(*m_log);
+  }
 
-// LogThread->Add when the log exists; lines added before it exists are lost.
+private:
+  mutable QReadWriteLock m_lock;
+  TLogThread *m_log = nullptr;
+};
+
+// The program's event log.
+extern TLogHandle LogThread;
+
+// LogThread->Add when the log exists; lines added before it exists are lost. Callable from any
+// thread.
 void LogAdd(const QString &text);
 
 // The trace entry points for code that runs with or without an event log.

@@ -93,6 +93,8 @@ bool TCollectorJob::beginRead() {
   FCancelled = false;
   FSkippedFrames = 0;
   FCollectorStopped = false;
+  // Every run of the replay reads what the options said when the read started.
+  m_reads = ZRV2ReadOpt.Reads;
   ReadingActive = true;
   m_state.StartBlink(TReadingState::acReading);
   m_readTimer.start();
@@ -218,7 +220,8 @@ void TCollectorJob::StartReplay(int64_t position) {
   line.SetDataBase(&FDataBase);
   line.SetPos(position);
   line.SetPaced(m_replayPaced);
-  line.SetArchives(ZRV2ReadOpt.Reads & rkDays, ZRV2ReadOpt.Reads & rkHours);
+  line.SetArchives(m_reads & rkDays, m_reads & rkHours);
+  reader->SetReads(m_reads);
   reader->SetSimple();
   // Nothing answers at the far end, so the reader need not wait for each record to be stored; a
   // paced replay keeps a device's rhythm, record by record.

@@ -138,6 +138,7 @@ private:
   int FSkippedFrames = 0;
   int FBatchRecords = 0;   // records of the open batch
   bool FCollectorStopped = false;   // the operator ended the collector's transfer
+  uint8_t m_reads = 0;   // what the replay runs of the read in progress fetch (TReadKind bits)
   TVadiRerori *FSchetchik = nullptr;
   // The heat calculator of the replay run in progress; it belongs to that run's reader.
   PCounterData zrv2kRecord = nullptr;

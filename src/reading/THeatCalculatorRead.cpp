@@ -112,6 +112,7 @@ bool THeatCalculatorRead::ReadData() {
   auto *reader = new TZrv2K(TAbstructCounter::LineKindFor(FData->LineType));
   QDateTime storedAhead;
   reader->SetCDataCopy(*FData);
+  reader->SetReads(ZRV2ReadOpt.Reads);
   reader->SetTimeScale(m_timeScale);
   try {
     if (FData->LineType == ltModem) {
@@ -139,7 +140,7 @@ bool THeatCalculatorRead::ReadData() {
     const QDateTime lastDate = ResumeDate(FDataBase, FData->ID, now);
     storedAhead = NewestStampAhead(FDataBase, FData->ID, now);
     reader->SetLastDate(lastDate);
-    markArchivesUnfinished(lastDate);
+    markArchivesUnfinished(lastDate, reader->Reads());
   } catch (...) {
     // The reader never started: it is freed here and the program may read again.
     delete reader;
@@ -236,10 +237,10 @@ void THeatCalculatorRead::TerminateRead(TAbstructCounter *reader) {
 // Each archive the read asks for is marked before its first request and the mark goes only when
 // its pass has come round, so a read that dies anywhere in between (killed, a full disk, a cut
 // line) leaves the next reads going back to where this one started.
-void THeatCalculatorRead::markArchivesUnfinished(const QDateTime &wantedFrom) {
-  if (ZRV2ReadOpt.Reads & rkDays)
+void THeatCalculatorRead::markArchivesUnfinished(const QDateTime &wantedFrom, uint8_t reads) {
+  if (reads & rkDays)
     RememberUnfinishedArchive(FDataBase, FData->ID, tblDays, wantedFrom);
-  if (ZRV2ReadOpt.Reads & rkHours)
+  if (reads & rkHours)
     RememberUnfinishedArchive(FDataBase, FData->ID, tblHours, wantedFrom);
 }
 

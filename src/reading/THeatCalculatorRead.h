@@ -62,7 +62,7 @@ private:
   void OnZrv2KAddRealData(TZRV2KRealRec &newData, uint64_t list, uint16_t TableType,
                           std::span<const uint8_t, FieldCount> razrb, uint8_t EnergyType);
   void TerminateRead(TAbstructCounter *reader);
-  void markArchivesUnfinished(const QDateTime &wantedFrom);
+  void markArchivesUnfinished(const QDateTime &wantedFrom, uint8_t reads);
   void forgetCompletedArchive(const TZrv2K &reader, uint16_t tableType);
   void tellClockAhead(const QDateTime &stamp);
   void detachReader();
