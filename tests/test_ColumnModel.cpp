@@ -76,6 +76,26 @@ TEST(LoadFieldInfo, ComputedColumnsKeepTheirStoredWidthAndVisibility) {
   db.StopQuery();
 }
 
+// Another program creates a computed column's row between this one's look-up and its insert (a
+// trigger stands in for it, storing and committing width 81 first): the list is built all the same and the row
+// stays the other program's.
+TEST(LoadFieldInfo, AComputedColumnStoredByAnotherProgramMeanwhileIsNotStoredAgain) {
+  test::TempDatabase temp;
+  TCounterDB &db = temp.db();
+  db.UpdateIBQuery(QStringLiteral("CREATE TRIGGER OTHER_PROGRAM FOR AUTOFIELDINFO BEFORE INSERT AS BEGIN "
+                                  "IF (NEW.WIDTH = 80) THEN IN AUTONOMOUS TRANSACTION DO INSERT INTO AUTOFIELDINFO (CID, "
+                                  "TABLETYPE, FIELDTYPE, WIDTH, VISIBLE) VALUES (NEW.CID, NEW.TABLETYPE, NEW.FIELDTYPE, 81, 1); "
+                                  "END"));
+  addField(db, 3, tblDays, 1, 6);
+  TFieldInfoCollection list;
+  ASSERT_NO_THROW(LoadFieldInfo(nullptr, 3, db, tblDays, list));
+  EXPECT_EQ(names(list), (QStringList{"E1", "dE1"}));
+  TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT COUNT(*), MAX(WIDTH) FROM AUTOFIELDINFO;"));
+  EXPECT_EQ(q->Field(0).AsInteger(), 1);
+  EXPECT_EQ(q->Field(1).AsInteger(), 81);
+  db.StopQuery();
+}
+
 TEST(SaveColumnVisibilities, WritesEveryItemWithAGridColumn) {
   test::TempDatabase temp;
   TCounterDB &db = temp.db();

@@ -97,6 +97,23 @@ TEST_F(StoreTest, FirstCurrentRecordCreatesItsColumnsOnce) {
   EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ZRV2REALDATA")), 2);
 }
 
+// Another program stored some of the meter's columns after this one found none (it may still be
+// storing the rest): the record is stored, the columns missing are added, and the other
+// program's rows stay as it left them.
+TEST_F(StoreTest, ColumnsAnotherProgramStoredMeanwhileAreNotStoredAgain) {
+  db.UpdateIBQuery(QStringLiteral("INSERT INTO FIELDINFO (CID, FTYPE, NAME, NUM, WIDTH, VISIBLE, TABLETYPE, RAZR) "
+                                  "VALUES (1, 2, 'E1', 2, 95, 0, 1, 6);"));
+  ASSERT_TRUE(columns.IsEmpty());
+  ASSERT_TRUE(store(tblCurrent, maskOf({0, 1, 4})));
+  TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT NUM, WIDTH, VISIBLE FROM FIELDINFO ORDER BY NUM;"));
+  QStringList fields;
+  for (; !q->Eof(); q->Next())
+    fields << QStringLiteral("%1/%2/%3").arg(q->Field(0).AsInteger()).arg(q->Field(1).AsInteger()).arg(q->Field(2).AsInteger());
+  db.StopQuery();
+  EXPECT_EQ(fields, (QStringList{"1/70/1", "2/95/0", "5/70/1"}));
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ZRV2REALDATA")), 1);
+}
+
 TEST_F(StoreTest, DivisorsApplyToRealsOnlyWhateverTheLocale) {
   QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
   units[23] = 104;   // pressure in 10 kPa steps

@@ -1,8 +1,12 @@
+#include "ColumnModel.h"
 #include "DatabaseError.h"
+#include "FieldCatalogue.h"
+#include "QStringPrinting.h"
 #include "SchemaVersion.h"
 #include "SubscriberRows.h"
 #include "TestSupport.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
@@ -123,6 +127,88 @@ TEST(CheckDataBaseVersion, AddsTheSubscriberTableToAnOlderDatabase) {
   SaveSubscriber(db, 7, subscriber);
   EXPECT_EQ(LoadSubscriber(db, 7).Name, subscriber.Name);
   EXPECT_TRUE(LoadSubscriber(db, 8).Name.isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// A database as earlier programs made it: the column tables without their unique constraints,
+// with the indexes by meter they had instead.
+void dropColumnConstraints(TCounterDB &db) {
+  for (const char *table : {"FIELDINFO", "AUTOFIELDINFO"}) {
+    db.UpdateIBQuery(QStringLiteral("ALTER TABLE %1 DROP CONSTRAINT %1_COLUMN;").arg(QLatin1String(table)));
+    db.UpdateIBQuery(QStringLiteral("CREATE INDEX %1_CID ON %1 (CID, TABLETYPE);").arg(QLatin1String(table)));
+  }
+}
+
+void addColumn(TCounterDB &db, int64_t meter, int tableType, int num, int width) {
+  db.UpdateIBQuery(QStringLiteral("INSERT INTO FIELDINFO (CID, FTYPE, NAME, NUM, WIDTH, VISIBLE, TABLETYPE, RAZR) "
+                                  "VALUES (%1, %2, '%3', %4, %5, 1, %6, 6);")
+                       .arg(meter)
+                       .arg(qlonglong(1) << (num - 1))
+                       .arg(num == 2 ? QStringLiteral("E1") : QStringLiteral("E2"))
+                       .arg(num)
+                       .arg(width)
+                       .arg(tableType));
+}
+
+void addComputedColumn(TCounterDB &db, int64_t meter, int tableType, int type, int width) {
+  db.UpdateIBQuery(QStringLiteral("INSERT INTO AUTOFIELDINFO (CID, TABLETYPE, FIELDTYPE, WIDTH, VISIBLE) "
+                                  "VALUES (%1, %2, %3, %4, 1);")
+                       .arg(meter)
+                       .arg(tableType)
+                       .arg(type)
+                       .arg(width));
+}
+
+// The daily columns of meter 7 as the grid lists them: name and width.
+QStringList dailyGrid(TCounterDB &db) {
+  TFieldInfoCollection list;
+  LoadFieldInfo(nullptr, 7, db, tblDays, list);
+  QStringList shown;
+  for (const TFieldInfo &item : list)
+    shown << QStringLiteral("%1 %2").arg(item.FName).arg(item.FWidth);
+  return shown;
+}
+
+// Programs stored meter 7's daily columns again after the first ones were resized: the upgrade
+// keeps of each column the row stored first (the one a computed column takes its width from, and
+// the one that has the resizing), leaves the columns of other table types and meters alone, and
+// from then on refuses a second row of a column.
+TEST(CheckDataBaseVersion, RemovesRepeatedColumnsKeepingTheFirstStored) {
+  test::TempDatabase temp;
+  TCounterDB &db = temp.db();
+  dropColumnConstraints(db);
+  addColumn(db, 7, tblDays, 2, 111);
+  addColumn(db, 7, tblDays, 3, 70);
+  addComputedColumn(db, 7, tblDays, 2, 91);
+  addColumn(db, 7, tblDays, 2, 70);
+  addColumn(db, 7, tblDays, 3, 122);
+  addComputedColumn(db, 7, tblDays, 2, 80);
+  addColumn(db, 7, tblDays, 2, 70);
+  addColumn(db, 7, tblCurrent, 2, 70);   // the same field of another table type
+  addColumn(db, 8, tblDays, 2, 70);      // and of another meter
+  const QStringList before = dailyGrid(db);
+  EXPECT_EQ(before.filter(QRegularExpression(QStringLiteral("^E1 \\d+$"))).size(), 3) << before.join(QLatin1Char(',')).toStdString();
+  EXPECT_EQ(before.filter(QStringLiteral("dE1 91")).size(), 3) << before.join(QLatin1Char(',')).toStdString();
+  {
+    test::LogCapture log;
+    CheckDataBaseVersion(db);
+    EXPECT_EQ(log.lines(), (QStringList{QStringLiteral("Удалены повторные описания столбцов (FIELDINFO): 3"),
+                                        QStringLiteral("Удалены повторные описания столбцов (AUTOFIELDINFO): 1")}));
+  }
+  EXPECT_EQ(dailyGrid(db), (QStringList{"E1 111", "dE1 91", "E2 70", "dE2 80", "E1 + E2 80"}));
+  TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT COUNT(*) FROM FIELDINFO WHERE NOT (CID = 7 AND TABLETYPE = 2);"));
+  EXPECT_EQ(q->Field(0).AsInteger(), 2);
+  db.StopQuery();
+  EXPECT_THROW(addColumn(db, 7, tblDays, 2, 70), DatabaseError);
+  EXPECT_THROW(addComputedColumn(db, 7, tblDays, 2, 80), DatabaseError);
+
+  // Once the constraints are there, a start changes nothing.
+  test::LogCapture again;
+  CheckDataBaseVersion(db);
+  EXPECT_TRUE(again.lines().isEmpty());
 }
 
 } // namespace

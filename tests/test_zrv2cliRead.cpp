@@ -1,12 +1,19 @@
 // zrv2cli reads that do not end on their own, as real processes against the simulated meter on
-// loopback TCP: killed outright at any point of the read, or their meter deleted by another
-// process while they run.
+// loopback TCP: killed outright at any point of the read, their meter deleted by another process
+// while they run, or another program storing the meter's first records at the same moment.
 
 #include "CounterRows.h"
+#include "Options.h"
+#include "QStringPrinting.h"
 #include "SimProcess.h"
+#include "THeatCalculatorRead.h"
 #include "TestSupport.h"
 
+#include <QEventLoop>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QThread>
+#include <QTimer>
 #include <csignal>
 #include <gtest/gtest.h>
 
@@ -58,10 +65,10 @@ private:
 class ReadCommandTest : public ::testing::Test {
 protected:
   // A meter on loopback TCP with `days` daily and `hours` hourly records.
-  std::unique_ptr<test::SimProcess> simulate(int days, int hours) {
+  std::unique_ptr<test::SimProcess> simulate(int days, int hours, const QString &start = MeterStart) {
     auto sim = std::make_unique<test::SimProcess>(
         QStringList{"meter", "--tcp", "0", "--address", "5", "--number", "12345678", "--days", QString::number(days),
-                    "--hours", QString::number(hours), "--start", MeterStart});
+                    "--hours", QString::number(hours), "--start", start});
     const test::ProgramRun set = test::runProgram(
         QStringLiteral("zrv2cli"), base() + QStringList{"meter", "set", QString::number(meter), "line=tcp", "ip=127.0.0.1",
                                                         "tcpport=" + QString::number(sim->tcpPort()), "address=5"});
@@ -79,6 +86,16 @@ protected:
       result << q->Field(0).AsDateTime();
     db.StopQuery();
     return result;
+  }
+  // The meter's columns as "table type/NUM" texts, a column stored twice appearing twice.
+  QStringList columnRows() {
+    TIBSQL *q = db.SelectIBQuery(
+        QStringLiteral("SELECT TABLETYPE, NUM FROM FIELDINFO WHERE CID = %1 ORDER BY TABLETYPE, NUM;").arg(meter));
+    QStringList rows;
+    for (; !q->Eof(); q->Next())
+      rows << QStringLiteral("%1/%2").arg(q->Field(0).AsInteger()).arg(q->Field(1).AsInteger());
+    db.StopQuery();
+    return rows;
   }
   int rowsOfTheMeter(const char *table) {
     TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE CID = %2;").arg(QLatin1String(table)).arg(meter));
@@ -146,6 +163,96 @@ TEST_F(ReadCommandTest, AMeterDeletedDuringItsReadKeepsNoRows) {
   for (const char *table : {"ZRV2REALDATA", "ZRV2DAYSDATA", "ZRV2HOURSDATA", "ZRV2HOURSERRORS", "ZRV2DATEERRORS",
                             "FIELDINFO", "CPARAM", "BIGDATA"})
     EXPECT_EQ(rowsOfTheMeter(table), 0) << table;
+}
+
+// The page of a never-read meter stays open while zrv2cli reads the meter; a day later the page's
+// own read takes the columns zrv2cli stored instead of storing them again, and `show` heads each
+// column once.
+TEST_F(ReadCommandTest, AnOpenPageReadingAfterAnotherProgramStoresNoColumnTwice) {
+  LoadOptions(db);
+  TCounterData page;
+  LoadCounterRow(db, meter, page);
+  THeatCalculatorRead job(db, &page);
+  job.FirstBuild();
+  ASSERT_TRUE(job.Columns(tblCurrent).IsEmpty());
+
+  {
+    auto sim = simulate(2, 3);
+    const test::ProgramRun other = test::runProgram(QStringLiteral("zrv2cli"), readArgs());
+    ASSERT_EQ(other.exitCode, 0) << other.err.toStdString();
+  }
+  const QStringList stored = columnRows();
+  ASSERT_FALSE(stored.isEmpty());
+
+  auto dayLater = simulate(2, 3, QStringLiteral("2026-03-11T12:00"));
+  LoadCounterRow(db, meter, page);
+
+  QEventLoop loop;
+  bool failed = true;
+  QObject::connect(&job, &THeatCalculatorRead::readFinished, &loop, [&](bool f) {
+    failed = f;
+    loop.quit();
+  });
+  job.SetTimeScale(0.05);
+  ASSERT_TRUE(job.ReadData());
+  QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+  loop.exec();
+  ReadingActive = false;
+  ZRV2Opt = ZRV2ReadOpt = TZRV2Opt();
+  EXPECT_FALSE(failed);
+  EXPECT_EQ(columnRows(), stored);
+  EXPECT_EQ(job.Columns(tblCurrent).Count(), stored.filter(QRegularExpression(QStringLiteral("^1/"))).size());
+
+  const test::ProgramRun shown =
+      test::runProgram(QStringLiteral("zrv2cli"), base() + QStringList{"show", QString::number(meter), "--format", "csv"});
+  ASSERT_EQ(shown.exitCode, 0) << shown.err.toStdString();
+  const QString header = shown.out.section(QLatin1Char('\n'), 0, 0);
+  for (const char *title : {"DATE,", "\"E1, "})
+    EXPECT_EQ(header.count(QLatin1String(title)), 1) << header.toStdString();
+}
+
+// Two zrv2cli reads store the first records of one meter at the same moment, and another program
+// has just stored one of its columns: the test holds that row uncommitted until both reads wait
+// for it, and then lets them go together. Both reads end well, and each column is stored once.
+TEST_F(ReadCommandTest, TwoFirstReadsAtOnceStoreEachColumnOnce) {
+  TInterbaseDB other(temp.settings());
+  other.BeginBatch();
+  other.UpdateIBQuery(QStringLiteral("INSERT INTO FIELDINFO (CID, FTYPE, NAME, NUM, WIDTH, VISIBLE, TABLETYPE, RAZR) "
+                                     "VALUES (%1, 1, 'DT', 1, 95, 1, 1, 0);")
+                          .arg(meter));
+  TInterbaseDB watcher(temp.settings());
+  // Polls the engine's own list of running statements until `count` column inserts wait.
+  const auto waitForWaitingInserts = [&](int count) {
+    for (int poll = 0; poll < 3000; ++poll) {
+      TIBSQL *q = watcher.SelectIBQuery(QStringLiteral("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 AND "
+                                                       "MON$SQL_TEXT STARTING WITH 'INSERT INTO FIELDINFO';"));
+      const int waiting = q->Field(0).AsInteger();
+      watcher.StopQuery();
+      if (waiting >= count)
+        return true;
+      QThread::msleep(10);
+    }
+    return false;
+  };
+  // Each read has a simulated meter of its own on the meter's line as it was when the read began.
+  auto firstSim = simulate(2, 3);
+  RunningRead first(readArgs());
+  ASSERT_TRUE(waitForWaitingInserts(1));
+  auto secondSim = simulate(2, 3);
+  RunningRead second(readArgs());
+  ASSERT_TRUE(waitForWaitingInserts(2));
+  other.CommitBatch();
+
+  for (RunningRead *read : {&first, &second}) {
+    const test::ProgramRun ended = read->finish();
+    EXPECT_EQ(ended.exitCode, 0) << ended.out.toStdString() << ended.err.toStdString();
+  }
+  const QStringList rows = columnRows();
+  EXPECT_EQ(QSet<QString>(rows.begin(), rows.end()).size(), rows.size()) << rows.join(QLatin1Char(' ')).toStdString();
+  EXPECT_GT(rows.size(), 3 * 10);
+  TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT WIDTH FROM FIELDINFO WHERE CID = %1 AND TABLETYPE = 1 AND NUM = 1;").arg(meter));
+  EXPECT_EQ(q->Field(0).AsInteger(), 95);
+  db.StopQuery();
 }
 
 } // namespace

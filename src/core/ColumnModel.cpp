@@ -1,5 +1,6 @@
 #include "ColumnModel.h"
 
+#include "DatabaseError.h"
 #include "Enumerations.h"
 #include "FieldCatalogue.h"
 #include "Options.h"
@@ -46,6 +47,17 @@ constexpr std::array<ComputedAfter, 13> kComputedColumns = {{
 const std::array<const char *, kComputedColumnCount + 1> kComputedNames = {
     "",      "E1 + E2", "dE1",   "dE2",  "dE3",  "dV1",  "dV2",  "dV3",   "dV4",   "dV5",   "dM1",   "dM2",
     "dM3",   "dM4",     "dM5",   "dH3",  "dH",   "dH1",  "dH2",  "dV12-", "dV12+", "dM12-", "dM12+"};
+
+// Runs an insert of a column row; one that meets the row's unique constraint found the row stored
+// by another program first, which is as good.
+void insertColumnRow(TCounterDB &db, const QString &insert, const QVariantList &values, const char *constraint) {
+  try {
+    db.UpdatePrepared(insert, values);
+  } catch (const DatabaseError &error) {
+    if (!error.message().contains(QLatin1Char('"') + QLatin1String(constraint) + QLatin1Char('"')))
+      throw;
+  }
+}
 
 } // namespace
 
@@ -134,10 +146,23 @@ void InsertAutoField(TFieldInfoCollection &list, int position, int16_t autoType,
     list[position].FVisible = uint8_t(q->Field(1).AsInteger());
   }
   db.StopQuery();
+  // Another program creating the row at the same moment gives it the same width and visibility.
   if (!stored)
-    db.UpdatePrepared(QStringLiteral("INSERT INTO AUTOFIELDINFO (CID, TABLETYPE, FIELDTYPE, WIDTH, VISIBLE) "
-                                     "VALUES (?, ?, ?, 80, 1);"),
-                      key);
+    insertColumnRow(db,
+                    QStringLiteral("INSERT INTO AUTOFIELDINFO (CID, TABLETYPE, FIELDTYPE, WIDTH, VISIBLE) "
+                                   "VALUES (?, ?, ?, 80, 1);"),
+                    key, kComputedColumnKey);
+}
+
+void InsertStoredColumn(TCounterDB &db, int64_t meterId, uint16_t tableType, int k, uint8_t unitCode) {
+  const TFieldEntry &entry = FieldCatalogue[size_t(k)];
+  insertColumnRow(db,
+                  QStringLiteral("INSERT INTO FIELDINFO (CID, FTYPE, NAME, NUM, WIDTH, VISIBLE, TABLETYPE, RAZR) "
+                                 "VALUES (?, ?, ?, ?, ?, 1, ?, ?);"),
+                  {qlonglong(meterId), qlonglong(entry.mask),
+                   QString::fromLatin1(entry.column.data(), qsizetype(entry.column.size())), k + 1,
+                   TFieldInfo::StoredFieldWidth, int(tableType), int(unitCode)},
+                  kStoredColumnKey);
 }
 
 QString ColumnTitle(uint8_t unitCode, const QString &defaultName, uint16_t tableType, bool withoutUnit,

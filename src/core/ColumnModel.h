@@ -22,13 +22,23 @@ struct TUnitCodes {
 // Computed column types.
 inline constexpr int16_t kComputedColumnCount = 22;
 
+// The unique constraints that keep one row per column: (CID, TABLETYPE, NUM) in FIELDINFO and
+// (CID, TABLETYPE, FIELDTYPE) in AUTOFIELDINFO.
+inline constexpr const char *kStoredColumnKey = "FIELDINFO_COLUMN";
+inline constexpr const char *kComputedColumnKey = "AUTOFIELDINFO_COLUMN";
+
+// Creates the FIELDINFO row of catalogue field k for a meter's table type (width 70, visible),
+// as the first record of that table type brings it. A row that another program has stored
+// meanwhile is left as it is.
+void InsertStoredColumn(TCounterDB &db, int64_t meterId, uint16_t tableType, int k, uint8_t unitCode);
+
 // Fills an empty list for the meter and table type; a list with items is left alone. With
 // `unitCodes` the unit codes of V1..V4 and T1..T4 are recorded in it.
 void LoadFieldInfo(TUnitCodes *unitCodes, int64_t meterId, TCounterDB &db, uint16_t tableType,
                    TFieldInfoCollection &list);
 
 // Inserts one computed column at `position`, with its stored width and visibility, creating its
-// AUTOFIELDINFO row the first time.
+// AUTOFIELDINFO row the first time (unless another program creates it at the same moment).
 void InsertAutoField(TFieldInfoCollection &list, int position, int16_t autoType, const QString &name,
                      uint8_t unitCode, int64_t meterId, TCounterDB &db, uint16_t tableType);
 

@@ -1,5 +1,6 @@
 #include "RecordStore.h"
 
+#include "ColumnModel.h"
 #include "DatabaseError.h"
 #include "SerialNumber.h"
 #include "SqlText.h"
@@ -226,10 +227,7 @@ bool StoreRecord(TCounterDB &db, TCounterData &meter, const TZRV2KRealRec &recor
     stamped = stamped || k == 0;
     names += QLatin1Char(',') + column;
     if (columns.IsEmpty())
-      db.UpdatePrepared(QStringLiteral("INSERT INTO FIELDINFO (CID, FTYPE, NAME, NUM, WIDTH, VISIBLE, TABLETYPE, RAZR) "
-                                       "VALUES (?, ?, ?, ?, ?, 1, ?, ?);"),
-                        {qlonglong(meter.ID), qlonglong(entry.mask), column, k + 1, TFieldInfo::StoredFieldWidth,
-                         int(tableType), int(unitCodes[size_t(k)])});
+      InsertStoredColumn(db, meter.ID, tableType, k, unitCodes[size_t(k)]);
   }
   if (!stamped)
     return false;

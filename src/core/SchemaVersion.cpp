@@ -1,10 +1,13 @@
 #include "SchemaVersion.h"
 
+#include "ColumnModel.h"
 #include "DatabaseError.h"
 #include "SubscriberRows.h"
 #include "TCounterDB.h"
 #include "TLanguageManager.h"
 #include "TLogThread.h"
+
+#include <QStringBuilder>
 
 namespace {
 
@@ -15,6 +18,53 @@ bool hasColumn(TCounterDB &db, const QString &table, const QString &column) {
   const bool present = !q->Eof();
   db.StopQuery();
   return present;
+}
+
+bool hasConstraint(TCounterDB &db, const QString &name) {
+  TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT 1 AS PRESENT FROM RDB$RELATION_CONSTRAINTS WHERE "
+                                              "RDB$CONSTRAINT_NAME = '") % name % QStringLiteral("';"));
+  const bool present = !q->Eof();
+  db.StopQuery();
+  return present;
+}
+
+int rowCount(TCounterDB &db, const QString &table) {
+  TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT COUNT(*) FROM ") % table % QStringLiteral(";"));
+  const int count = q->Field(0).AsInteger();
+  db.StopQuery();
+  return count;
+}
+
+// A database made before the unique constraint may hold a column twice: two programs stored a
+// meter's first record of a table type at once. Of each column the row stored first stays: the
+// one the grid shows first and takes as the column (the rows of a column come back in the order
+// they were stored).
+void keepOneRowPerColumn(TCounterDB &db, const QString &table, const QString &column, const QString &constraint) {
+  if (hasConstraint(db, constraint))
+    return;
+  const QString key = QStringLiteral("CID = :C AND TABLETYPE = :T AND ") % column % QStringLiteral(" = :N");
+  const int before = rowCount(db, table);
+  db.UpdateIBQuery(QStringLiteral("EXECUTE BLOCK AS DECLARE C BIGINT; DECLARE T SMALLINT; DECLARE N SMALLINT; "
+                                  "DECLARE K CHAR(8) CHARACTER SET OCTETS; DECLARE LATER SMALLINT; BEGIN "
+                                  "FOR SELECT CID, TABLETYPE, ") %
+                   column % QStringLiteral(" FROM ") % table % QStringLiteral(" GROUP BY 1, 2, 3 HAVING COUNT(*) > 1 ") %
+                   QStringLiteral("INTO :C, :T, :N DO BEGIN LATER = 0; FOR SELECT RDB$DB_KEY FROM ") % table %
+                   QStringLiteral(" WHERE ") % key %
+                   QStringLiteral(" INTO :K DO BEGIN IF (LATER = 1) THEN DELETE FROM ") % table %
+                   QStringLiteral(" WHERE RDB$DB_KEY = :K; LATER = 1; END END END"));
+  if (const int removed = before - rowCount(db, table))
+    LogAdd(LanguageManager()
+               .Get(QStringLiteral("cnvDuplicateColumns"), QStringLiteral("Удалены повторные описания столбцов (%1): %2"))
+               .arg(table)
+               .arg(removed));
+  try {
+    db.UpdateIBQuery(QStringLiteral("ALTER TABLE ") % table % QStringLiteral(" ADD CONSTRAINT ") % constraint %
+                     QStringLiteral(" UNIQUE (CID, TABLETYPE, ") % column % QStringLiteral(");"));
+  } catch (const DatabaseError &) {
+    // Another program starting on the same database added it first.
+    if (!hasConstraint(db, constraint))
+      throw;
+  }
 }
 
 // Versions count up from "002"; "009" is the one before it, which the upgrade below turns into
@@ -39,6 +89,8 @@ void CheckDataBaseVersion(TCounterDB &db) {
                                                 "версии до %2 и не работает с ней, в базу ничего не записано. Обновите программу."))
                             .arg(version, kNewestSchemaVersion));
   EnsureSubscriberTable(db);
+  keepOneRowPerColumn(db, QStringLiteral("FIELDINFO"), QStringLiteral("NUM"), QLatin1String(kStoredColumnKey));
+  keepOneRowPerColumn(db, QStringLiteral("AUTOFIELDINFO"), QStringLiteral("FIELDTYPE"), QLatin1String(kComputedColumnKey));
   if (version != QLatin1String("009"))
     return;
 

@@ -183,11 +183,13 @@ void THeatCalculatorRead::OnZrv2KAddRealData(TZRV2KRealRec &newData, uint64_t li
   else if (FReadDate == newData.DandT)
     FSchetchik->SetStopLoop(true);
   AdoptEnergyUnit(FDataBase, *FData, list, razrb, EnergyType);
+  // Columns that another program stored since the page was opened are taken, not stored again.
+  LoadTableFieldInfo(TableType);
   bool inserted = false;
   if (!StoreRecord(FDataBase, *FData, newData, TableType, razrb, columns, list, &inserted))
     FSchetchik->SetStopLoop(true);
-  if (columns.IsEmpty())
-    LoadTableFieldInfo(TableType);
+  // The first record of a table type has just stored its columns.
+  LoadTableFieldInfo(TableType);
   if (inserted)
     emit recordStored(TableType, newData.DandT);
   if (TableType == tblCurrent)
