@@ -87,6 +87,15 @@ void TMeterTreeModel::SetName(const QModelIndex &index, const QString &name) {
   emit dataChanged(index, index);
 }
 
+QModelIndex TMeterTreeModel::UpdateRecord(const TCounterData &record) {
+  const QModelIndex index = FindNodeByID(record.ID);
+  if (!index.isValid())
+    return index;
+  nodeOf(index)->data = record;
+  emit dataChanged(index, index);
+  return index;
+}
+
 void TMeterTreeModel::Clear() {
   beginResetModel();
   m_root = std::make_unique<Node>();

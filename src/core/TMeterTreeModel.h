@@ -35,6 +35,10 @@ public:
   void SetNamesEditable(bool editable) { m_namesEditable = editable; }
   // Gives the node's record a new name.
   void SetName(const QModelIndex &index, const QString &name);
+  // The node whose record has the ID of `record` takes it (the stored row as a page has just
+  // loaded it); the node stays where it is until the tree is loaded again. Returns the node, an
+  // invalid index when no node has the ID.
+  QModelIndex UpdateRecord(const TCounterData &record);
 
   // The first node in tree order (parents before children) whose record has this ID.
   QModelIndex FindNodeByID(int64_t id) const;

@@ -424,6 +424,20 @@ void TZRV2Reader::reloadTree(int64_t focusId) {
     FocusNodeByID(*m_mainTree->selectionModel(), focusId);
   // A load frees every record, and the parameter list must not keep showing one.
   mainTreeChange(m_mainTree->currentIndex());
+  handPagesTheirRecords();
+}
+
+void TZRV2Reader::handPagesTheirRecords() {
+  for (int i = 0; i < m_pcInfo->count(); ++i)
+    if (auto *page = qobject_cast<TAbstructCounterForm *>(m_pcInfo->widget(i)))
+      if (const PCounterData d = m_tree->Record(m_tree->FindNodeByID(page->MeterID())))
+        page->SetData(*d);
+}
+
+void TZRV2Reader::showStoredMeter(const TCounterData &meter) {
+  const QModelIndex node = m_tree->UpdateRecord(meter);
+  if (node.isValid() && node == m_mainTree->currentIndex())
+    mainTreeChange(node);
 }
 
 int64_t TZRV2Reader::focusedPlaceId() const {
@@ -479,6 +493,7 @@ TAbstructCounterForm *TZRV2Reader::OpenCounterTab() {
   }
   else
     return nullptr;
+  connect(page, &TAbstructCounterForm::meterChanged, this, &TZRV2Reader::showStoredMeter);
   m_pcInfo->setCurrentIndex(m_pcInfo->addTab(page, d->name.trimmed()));
   page->FirstBuildTree();
   return page;

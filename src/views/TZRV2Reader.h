@@ -111,6 +111,11 @@ private:
   int defaultTreeWidth() const;
   int64_t focusedPlaceId() const;
   void mainTreeChange(const QModelIndex &current);
+  // A page loaded its meter's stored row again: the tree's node (and, when it is focused, its
+  // label and parameters) shows the same.
+  void showStoredMeter(const TCounterData &meter);
+  // After the tree was loaded again, the pages take their meters' fresh records.
+  void handPagesTheirRecords();
   void forgetDeletedModems(TCounterDB &db);
   void pcInfoChange();
   // Prepares the statement the page asks for and opens its preview.
