@@ -954,6 +954,23 @@ TEST_F(MainWindowTest, AfterEachReadTreePageAndStatementShowTheStoredRow) {
   }
 }
 
+// Loading the tree again (F5 here; a collector import and the hierarchy editor alike) hands each
+// open page its meter's fresh record, so a change stored by another program shows on both.
+TEST_F(MainWindowTest, AReloadedTreeHandsTheOpenPagesTheirStoredRows) {
+  const int64_t heat = meter(QStringLiteral("Узел 1"), 0, 3, QStringLiteral("0"));
+  TZRV2Reader &window = start();
+  focus(heat);
+  TAbstructCounterForm *page = window.OpenCounterTab();
+  ASSERT_NE(page, nullptr);
+  db().UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET NUMBER='0012345678', LASTREAD='2026-03-10 12:00:00' WHERE ID=%1;")
+                         .arg(heat));
+  action("ReloadTree")->trigger();
+  EXPECT_EQ(page->data()->number.text(), QStringLiteral("0012345678"));
+  EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("title"))->text(),
+            QStringLiteral("[ЗРВ-2К]   Узел 1 [3: 0012345678]"));
+  EXPECT_FALSE(page->findChild<QLabel *>(QStringLiteral("progress"))->text().contains(QStringLiteral("ещё не читался")));
+}
+
 // Pictures to look at: the tree and the page header after a read, in Russian and in English.
 TEST_F(MainWindowTest, ScreenshotsOfTreeAndPageAfterARead) {
   test::SimProcess sim({"meter", "--tcp", "0", "--address", "3", "--number", "12345678"});
