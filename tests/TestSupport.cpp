@@ -63,6 +63,14 @@ ProgramRun runProgram(const QString &name, const QStringList &args, int timeoutM
 }
 
 // Every reading row of the table, named by its meter's serial number instead of its key.
+void storeLine(TCounterDB &db, const TCounterData &meter) {
+  db.UpdatePrepared(QStringLiteral("UPDATE COUNTER SET ADDRESS=?, LINETYPE=?, COMPORT=?, PARITY=?, DATABITS=?, "
+                                   "BOUDRATE=?, IP4ADRES=?, IP4PORT=? WHERE ID=?;"),
+                    {int(meter.address), int(meter.LineType), meter.comport.text(), int(meter.parity),
+                     int(meter.databits), int(meter.boudrate), meter.TCPIP.text(), int(meter.TCPIPPort),
+                     qlonglong(meter.ID)});
+}
+
 QStringList readingRows(TCounterDB &db, const QString &table) {
   QStringList rows;
   TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT c.NUMBER, t.* FROM ") + table +

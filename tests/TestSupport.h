@@ -4,6 +4,7 @@
 
 #include "DatabaseSettings.h"
 #include "LogSink.h"
+#include "TCounterData.h"
 #include "TInterbaseDB.h"
 
 #include <QMutex>
@@ -59,6 +60,10 @@ struct ProgramRun {
   QString err;
 };
 ProgramRun runProgram(const QString &name, const QStringList &args, int timeoutMs = 60000);
+
+// Writes the meter's address and line (kind, port and its settings, TCP/IP address and port) into
+// its COUNTER row, where a read takes them from.
+void storeLine(TCounterDB &db, const TCounterData &meter);
 
 // Every reading row of the table, named by its meter's serial number instead of its key.
 QStringList readingRows(TCounterDB &db, const QString &table);

@@ -366,6 +366,7 @@ TEST_F(CollectorJobTest, ACollectedDumpStoresTheRowsOfADirectRead) {
     meter.databits = dbEight;
     meter.boudrate = br9600;
     meter.address = 5;
+    test::storeLine(direct.db(), meter);
     THeatCalculatorRead read(direct.db(), &meter);
     read.SetTimeScale(0.05);
     read.FirstBuild();

@@ -33,6 +33,7 @@ TEST(NoisyLineRead, TwentyDaysAndAHundredHoursReachTheDatabaseInAFewReads) {
   meter.comport = sim.address();
   meter.parity = prNone;   // pseudo-terminals refuse even parity
   meter.address = 5;
+  test::storeLine(db, meter);
 
   constexpr int MaxReads = 3;
   int reads = 0;

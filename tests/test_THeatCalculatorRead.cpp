@@ -9,6 +9,8 @@
 
 #include <QEventLoop>
 #include <QTimer>
+#include <algorithm>
+#include <tuple>
 #include <gtest/gtest.h>
 
 namespace {
@@ -28,7 +30,7 @@ protected:
 
   // A simulated meter whose newest archive records are those of `start`, on loopback TCP or, for
   // silences that must stay short (a TCP poll waits 1.5 s whatever the time scale), on a
-  // pseudo-terminal.
+  // pseudo-terminal; the meter's row names its line.
   enum Line { Tcp, Pty };
   std::unique_ptr<test::SimProcess> simulate(const QString &start, const QStringList &extra = {}, Line line = Tcp) {
     auto sim = std::make_unique<test::SimProcess>(
@@ -44,6 +46,7 @@ protected:
       meter.parity = prNone;   // pseudo-terminals refuse even parity
     }
     meter.address = 5;
+    test::storeLine(db, meter);
     return sim;
   }
 
@@ -295,6 +298,41 @@ TEST_F(ReadJobTest, AReadWhoseStoreFailsLeavesItsArchivesToTheNextRead) {
   EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CPARAM")), 0);
 }
 
+// The meter's row is the truth: a read takes line and number from the row, whatever the record
+// it was given still holds, and ends with the record holding what the read stored there.
+TEST_F(ReadJobTest, AReadStartsFromTheStoredRowAndLeavesTheRecordHoldingIt) {
+  ZRV2ReadOpt.Reads = rkCurrent;
+  auto sim = simulate(QStringLiteral("2026-03-10T12:00"));
+  // What the record held before the row was changed (by the parameter list or another program).
+  meter.TCPIPPort = 1;
+  meter.number = QStringLiteral("87654321");
+  meter.address = 9;
+  THeatCalculatorRead job(db, &meter);
+  job.FirstBuild();
+  int reloads = 0;
+  QObject::connect(&job, &THeatCalculatorRead::meterReloaded, [&] { ++reloads; });
+  test::LogCapture log;
+  ASSERT_TRUE(read(job));
+
+  const QStringList lines = log.lines();
+  EXPECT_FALSE(std::any_of(lines.begin(), lines.end(),
+                           [](const QString &line) { return line.contains(QStringLiteral("не совпадает")); }))
+      << lines.join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(reloads, 2);
+  TCounterData stored;
+  ASSERT_TRUE(LoadCounterRow(db, meter.ID, stored));
+  EXPECT_EQ(stored.number.text(), QStringLiteral("0012345678"));
+  EXPECT_EQ(stored.EType, etGj);
+  EXPECT_TRUE(stored.LastRead.isValid());
+  for (const auto &[what, held, inRow] :
+       {std::tuple{"number", meter.number.text(), stored.number.text()},
+        std::tuple{"address", QString::number(meter.address), QString::number(stored.address)},
+        std::tuple{"last read", meter.LastRead.toString(Qt::ISODate), stored.LastRead.toString(Qt::ISODate)},
+        std::tuple{"energy unit", QString::number(meter.EType), QString::number(stored.EType)},
+        std::tuple{"port", QString::number(meter.TCPIPPort), QString::number(stored.TCPIPPort)}})
+    EXPECT_EQ(held, inRow) << what;
+}
+
 TEST_F(ReadJobTest, OneReadAtATime) {
   auto sim = simulate(QStringLiteral("2026-03-10T12:00"));
   THeatCalculatorRead first(db, &meter);
@@ -307,7 +345,7 @@ TEST_F(ReadJobTest, OneReadAtATime) {
 
 TEST_F(ReadJobTest, ABadStoredNumberFailsTheReadNamingMeterAndNumber) {
   auto sim = simulate(QStringLiteral("2026-03-10T12:00"));
-  meter.number = QStringLiteral("12-34");
+  db.UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET NUMBER = '12-34' WHERE ID = %1").arg(meter.ID));
   test::LogCapture log;
   EXPECT_FALSE(read());
   EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ZRV2REALDATA")), 0);

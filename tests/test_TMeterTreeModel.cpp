@@ -79,6 +79,35 @@ TEST(TMeterTreeModel, SortsByBinaryNameAndShowsDevicesWithAddressAndNumber) {
   EXPECT_EQ(tree.index(0, 0).data().toString(), QStringLiteral("A"));
 }
 
+// A page hands back its meter's stored row: the node shows it where it is, views hear of the
+// change, and a record of no node changes nothing.
+TEST(TMeterTreeModel, ANodeTakesTheRecordOfItsIdWhereItStands) {
+  test::TempDatabase temp;
+  TCounterDB &db = temp.db();
+  const int64_t place = addRow(db, QStringLiteral("P1"), 0, ctPlace);
+  const int64_t meter = addRow(db, QStringLiteral("M2"), place, ctHeatCalculator);
+  TMeterTreeModel tree;
+  tree.LoadCounterTree(db, TMeterTreeModel::lmAll);
+  QList<QModelIndex> changed;
+  QObject::connect(&tree, &TMeterTreeModel::dataChanged, [&](const QModelIndex &from) { changed << from; });
+
+  TCounterData stored;
+  ASSERT_TRUE(LoadCounterRow(db, meter, stored));
+  stored.number = QStringLiteral("0012345678");
+  stored.address = 5;
+  const QModelIndex node = tree.UpdateRecord(stored);
+  ASSERT_TRUE(node.isValid());
+  EXPECT_EQ(node, tree.FindNodeByID(meter));
+  EXPECT_EQ(node.data().toString(), QStringLiteral("M2 [5: 0012345678]"));
+  EXPECT_EQ(shape(tree), QStringLiteral("P1(M2)"));
+  EXPECT_EQ(changed, QList<QModelIndex>{node});
+
+  stored.ID = 42;
+  EXPECT_FALSE(tree.UpdateRecord(stored).isValid());
+  EXPECT_EQ(changed.size(), 1);
+  EXPECT_EQ(tree.FindNodeByID(meter).data().toString(), QStringLiteral("M2 [5: 0012345678]"));
+}
+
 // A meter a collector's dump brings in is made once, without a line, in a place named after the
 // collector beside it; the next new meter of that collector joins the same place.
 TEST(FindCounterByNumber, CreatesTheMeterOnceInTheCollectorsPlaceWithoutALine) {

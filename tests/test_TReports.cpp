@@ -32,6 +32,10 @@ protected:
   }
 
   TCounterData &meter() { return m_meter->meter; }
+  // Sets columns of the meter's row, which the statement takes its meter from.
+  void storeInRow(const QString &assignments) {
+    m_temp.db().UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET %1 WHERE ID=%2").arg(assignments).arg(meter().ID));
+  }
 
   std::optional<PreparedReport> prepare(QDate from, QDate to, bool period = true) {
     m_tree.LoadCounterTree(m_temp.db(), TMeterTreeModel::lmAll);
@@ -122,7 +126,7 @@ TEST_F(TReportsTest, OneStoredDayIsTheReadingAtBothEnds) {
   m_temp.db().UpdateIBQuery(QStringLiteral("INSERT INTO FIELDINFO (CID, FTYPE, NAME, NUM, WIDTH, VISIBLE, TABLETYPE, RAZR) "
                                            "VALUES (%1, 2, 'E1', 2, 70, 1, 1, 14)").arg(meter().ID));
   m_meter->store(tblDays, stamp(2012, 3, 10), {{"E1", 500}});
-  meter().EType = etGj;
+  storeInRow(QStringLiteral("ETYPE=%1").arg(etGj));
   ASSERT_TRUE(prepare(QDate(2012, 3, 9), QDate(2012, 3, 10)));
   EXPECT_EQ(header("EINFO"), QStringLiteral(", ГДж"));
   EXPECT_EQ(header("S"), header("PO"));
@@ -140,7 +144,7 @@ TEST_F(TReportsTest, OneStoredDayIsTheReadingAtBothEnds) {
 
 // A meter added and never read: nothing in the statement may pass for a reading or a unit.
 TEST_F(TReportsTest, WithoutStoredDaysTheStatementSaysSoAndPrintsNoReadings) {
-  meter().number = QStringLiteral("0");
+  storeInRow(QStringLiteral("NUMBER='0'"));
   const std::optional<PreparedReport> report = prepare(QDate(2012, 3, 1), QDate(2012, 3, 31));
   ASSERT_TRUE(report);
   EXPECT_FALSE(report->pages.isEmpty());
@@ -173,7 +177,7 @@ TEST_F(TReportsTest, FifthTemperatureOnlyWithItsSensorAndTimesInTheChosenUnit) {
   EXPECT_EQ(rows({"T5", "TRUN1"}), QList<QVariantList>({{0, 2.0}}));
   EXPECT_EQ(header("TIMEINFO"), TimeUnitLabel(ttHour));
 
-  meter().rdList = 1 << 12;
+  storeInRow(QStringLiteral("RDLIST=%1").arg(1 << 12));
   Opt.TType = ttDay;
   Opt.fTruncall = 3;
   ASSERT_TRUE(prepare(QDate(2012, 3, 1), QDate(2012, 3, 1)));
@@ -314,9 +318,24 @@ TEST_F(TReportsTest, RowsNoteCountersThatRolledOverRestartedOrWentBack) {
 
 TEST_F(TReportsTest, TypeIsOnlyNamedForHeatCalculators) {
   m_meter->store(tblDays, stamp(2012, 3, 1), {{"E1", 1}});
-  meter().ctype = ctCollector;
+  storeInRow(QStringLiteral("TYPE=%1").arg(ctCollector));
   ASSERT_TRUE(prepare(QDate(2012, 3, 1), QDate(2012, 3, 1)));
   EXPECT_FALSE(header("TYPE").isValid());
+}
+
+// The page's copy of the meter may lag behind its row (a read adopted the device's number): the
+// header names the meter as stored, and the placeholder number 0 as none.
+TEST_F(TReportsTest, TheHeaderNamesTheStoredNumberWhateverTheCallersCopySays) {
+  const struct {
+    const char *stored, *held, *shown;
+  } cases[] = {{"0012345678", "0", "0012345678"}, {"0", "0012345678", ""}, {"4711", "4712", "4711"}};
+  for (const auto &c : cases) {
+    storeInRow(QStringLiteral("NUMBER='%1'").arg(QLatin1String(c.stored)));
+    meter().number = QLatin1String(c.held);
+    ASSERT_TRUE(prepare(QDate(2012, 3, 1), QDate(2012, 3, 31))) << c.stored;
+    EXPECT_EQ(header("NUMBER"), QVariant(QLatin1String(c.shown))) << c.stored;
+    EXPECT_EQ(meter().number.text(), QLatin1String(c.held)) << "the caller's copy stays as it was";
+  }
 }
 
 } // namespace

@@ -36,6 +36,7 @@
 #include <QTableView>
 #include <QDesktopServices>
 #include <QDir>
+#include <QImage>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -62,6 +63,7 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <optional>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -156,6 +158,46 @@ protected:
     const int count = q->Field(0).AsInteger();
     db().StopQuery();
     return count;
+  }
+
+  // A heat calculator at address 3 whose row points at a simulated meter (serial number 12345678)
+  // on loopback, read for its current values only.
+  int64_t simulatedMeter(const QString &name, const QString &number, const test::SimProcess &sim) {
+    const int64_t id = meter(name, 0, 3, number);
+    db().UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET LINETYPE=3, IP4ADRES='127.0.0.1', IP4PORT=%1 WHERE ID=%2;")
+                           .arg(sim.tcpPort())
+                           .arg(id));
+    db().UpdateIBQuery(QStringLiteral("UPDATE ZRV2INFO SET READS=%1;").arg(rkCurrent));
+    return id;
+  }
+
+  // Reads the focused meter through the window's Read action; true when the read ended in time.
+  bool readFocused(TAbstructCounterForm &page) {
+    bool finished = false;
+    const QMetaObject::Connection done =
+        QObject::connect(&page, &TAbstructCounterForm::readFinished, [&] { finished = true; });
+    action("ReadCounter")->trigger();
+    const bool ended = test::waitUntil([&] { return finished; }, 20000);
+    QObject::disconnect(done);
+    return ended;
+  }
+
+  // The value beside "Заводской номер:" in the statement the page's report button opens.
+  QString statementNumber(TZRV2KWorkerForm &page) {
+    page.findChild<QPushButton *>(QStringLiteral("StartReport"))->click();
+    const QList<TReportPreview *> previews = m_window->findChildren<TReportPreview *>();
+    if (previews.isEmpty()) {
+      ADD_FAILURE() << "no statement opened";
+      return {};
+    }
+    const std::unique_ptr<TReportPreview> preview(previews.last());
+    for (const PreparedReport::Page &sheet : preview->Report().pages)
+      for (const PreparedReport::Band &band : sheet.bands)
+        for (qsizetype i = 0; i + 1 < band.items.size(); ++i)
+          if (band.items[i].text == QStringLiteral("Заводской номер:"))
+            return band.items[i + 1].text;
+    ADD_FAILURE() << "the statement has no serial number field";
+    return {};
   }
 
   // Shown at the given size, laid out.
@@ -1003,6 +1045,98 @@ TEST_F(MainWindowTest, TheTreeAndTheOpenPageFollowRenamesAndParameterEdits) {
                        [&](const QList<QVariant> &signal) { return signal.value(0).toModelIndex() == node; });
   })) << "the tree did not tell its view that the row changed";
   EXPECT_EQ(node.data().toString(), MarkupMeter + QStringLiteral(" [7: 100]"));
+}
+
+// After every read the tree's node, the page and the statement name the meter as its row holds
+// it, and the next read starts from that row. The second read comes within the meter's minute,
+// so its current record is stored already; the third stores it again and so checks its number.
+TEST_F(MainWindowTest, AfterEachReadTreePageAndStatementShowTheStoredRow) {
+  const struct {
+    const char *name, *number;
+    int mismatches;   // in the first read; the device's number is stored from then on
+  } cases[] = {{"Узел 1", "0", 0}, {"Узел 2", "11111111", 1}};
+  std::vector<std::unique_ptr<test::SimProcess>> sims;
+  std::vector<int64_t> ids;
+  for (const auto &c : cases) {
+    sims.push_back(std::make_unique<test::SimProcess>(
+        QStringList{"meter", "--tcp", "0", "--address", "3", "--number", "12345678"}));
+    ids.push_back(simulatedMeter(QString::fromUtf8(c.name), QLatin1String(c.number), *sims.back()));
+  }
+  TZRV2Reader &window = start();
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    const auto &c = cases[k];
+    SCOPED_TRACE(c.name);
+    focus(ids[k]);
+    auto *page = qobject_cast<TZRV2KWorkerForm *>(window.OpenCounterTab());
+    ASSERT_NE(page, nullptr);
+    page->Job().SetTimeScale(0.05);
+    const QString shown = QString::fromUtf8(c.name) + QStringLiteral(" [3: 0012345678]");
+    for (int read = 1; read <= 3; ++read) {
+      SCOPED_TRACE(read);
+      if (read == 3)
+        db().UpdateIBQuery(QStringLiteral("DELETE FROM ZRV2REALDATA WHERE CID=%1;").arg(ids[k]));
+      clearLog();
+      ASSERT_TRUE(readFocused(*page));
+      const QStringList log = shownLog();
+      EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                              [](const QString &line) { return line.contains(QStringLiteral("не совпадает")); }),
+                read == 1 ? c.mismatches : 0)
+          << log.join(QLatin1Char('\n')).toStdString();
+      EXPECT_EQ(column(ids[k], "NUMBER"), QStringLiteral("0012345678"));
+      EXPECT_EQ(window.Tree()->FindNodeByID(ids[k]).data().toString(), shown);
+      EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("title"))->text(), QStringLiteral("[ЗРВ-2К]   ") + shown);
+      const QString lastRead = page->findChild<QLabel *>(QStringLiteral("progress"))->text();
+      EXPECT_FALSE(lastRead.contains(QStringLiteral("ещё не читался"))) << lastRead.toStdString();
+      EXPECT_EQ(statementNumber(*page), QStringLiteral("0012345678"));
+    }
+  }
+}
+
+// Loading the tree again (F5 here; a collector import and the hierarchy editor alike) hands each
+// open page its meter's fresh record, so a change stored by another program shows on both.
+TEST_F(MainWindowTest, AReloadedTreeHandsTheOpenPagesTheirStoredRows) {
+  const int64_t heat = meter(QStringLiteral("Узел 1"), 0, 3, QStringLiteral("0"));
+  TZRV2Reader &window = start();
+  focus(heat);
+  TAbstructCounterForm *page = window.OpenCounterTab();
+  ASSERT_NE(page, nullptr);
+  db().UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET NUMBER='0012345678', LASTREAD='2026-03-10 12:00:00' WHERE ID=%1;")
+                         .arg(heat));
+  action("ReloadTree")->trigger();
+  EXPECT_EQ(page->data()->number.text(), QStringLiteral("0012345678"));
+  EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("title"))->text(),
+            QStringLiteral("[ЗРВ-2К]   Узел 1 [3: 0012345678]"));
+  EXPECT_FALSE(page->findChild<QLabel *>(QStringLiteral("progress"))->text().contains(QStringLiteral("ещё не читался")));
+}
+
+// Pictures to look at: the tree and the page header after a read, in Russian and in English.
+TEST_F(MainWindowTest, ScreenshotsOfTreeAndPageAfterARead) {
+  test::SimProcess sim({"meter", "--tcp", "0", "--address", "3", "--number", "12345678"});
+  const int64_t boilerHouse = place(QStringLiteral("Котельная №1"));
+  const int64_t heat = simulatedMeter(QStringLiteral("Ввод 1"), QStringLiteral("0"), sim);
+  db().UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET NODE=%1 WHERE ID=%2;").arg(boilerHouse).arg(heat));
+  TZRV2Reader &window = startShown(1200, 720);
+  focus(heat);
+  auto *page = qobject_cast<TZRV2KWorkerForm *>(window.OpenCounterTab());
+  ASSERT_NE(page, nullptr);
+  page->Job().SetTimeScale(0.05);
+  ASSERT_TRUE(readFocused(*page));
+  const QDir folder(QCoreApplication::applicationDirPath() + QStringLiteral("/.."));
+  auto *menu = window.findChild<QMenu *>(QStringLiteral("pmLanguage"));
+  for (const char *language : {"Русский", "English"}) {
+    SCOPED_TRACE(language);
+    for (QAction *item : menu->actions())
+      if (item->text() == QString::fromUtf8(language))
+        item->trigger();
+    const QString heater = QString::fromUtf8(language) == QLatin1String("English") ? QStringLiteral("ZRV-2K")
+                                                                                   : QStringLiteral("ЗРВ-2К");
+    EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("title"))->text(),
+              QLatin1Char('[') + heater + QStringLiteral("]   Ввод 1 [3: 0012345678]"));
+    const QImage shot = window.grab().toImage();
+    EXPECT_EQ(shot.size(), window.size() * window.devicePixelRatio());
+    ASSERT_TRUE(shot.save(folder.filePath(
+        QStringLiteral("zrv2reader-after-read-%1.png").arg(QString::fromUtf8(language) == QLatin1String("English") ? "en" : "ru"))));
+  }
 }
 
 // Not a comparison: it proves the window draws and leaves a picture to look at.

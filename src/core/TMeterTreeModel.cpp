@@ -93,6 +93,15 @@ void TMeterTreeModel::RecordChanged(int64_t id) {
     emit dataChanged(index, index);
 }
 
+QModelIndex TMeterTreeModel::UpdateRecord(const TCounterData &record) {
+  const QModelIndex index = FindNodeByID(record.ID);
+  if (!index.isValid())
+    return index;
+  nodeOf(index)->data = record;
+  emit dataChanged(index, index);
+  return index;
+}
+
 void TMeterTreeModel::Clear() {
   beginResetModel();
   m_root = std::make_unique<Node>();

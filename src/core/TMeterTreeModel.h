@@ -38,6 +38,10 @@ public:
   // The record of the node with this ID was changed in place (a line parameter): the views show
   // its text again.
   void RecordChanged(int64_t id);
+  // The node whose record has the ID of `record` takes it (the stored row as a page has just
+  // loaded it); the node stays where it is until the tree is loaded again. Returns the node, an
+  // invalid index when no node has the ID.
+  QModelIndex UpdateRecord(const TCounterData &record);
 
   // The first node in tree order (parents before children) whose record has this ID.
   QModelIndex FindNodeByID(int64_t id) const;

@@ -1,5 +1,6 @@
 #include "THeatCalculatorRead.h"
 
+#include "CounterRows.h"
 #include "DatabaseError.h"
 #include "HierarchyEdits.h"
 #include "MeterArchive.h"
@@ -102,6 +103,9 @@ bool THeatCalculatorRead::ReadData() {
     LogAdd(LanguageManager().Get(QStringLiteral("cwReadOther"), QStringLiteral("Идет чтение другого счетчика.")));
     return false;
   }
+  // The line, the number and the energy unit may have changed since the record was loaded (the
+  // parameter list, the last read, another program).
+  reloadMeter();
   FReadDate = QDateTime();
   FRType = 0;
   FError = false;
@@ -219,8 +223,9 @@ void THeatCalculatorRead::TerminateRead(TAbstructCounter *reader) {
         const int64_t positions = int64_t(config->DSAR) | int64_t(config->TSAR) << 8 | int64_t(config->SSAR) << 16;
         FDataBase.UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET COUNTER.RDLIST=") % n(positions) %
                                 QStringLiteral(" WHERE COUNTER.ID=") % n(FData->ID) % QStringLiteral(";"));
-        FData->rdList = positions;
       }
+      // What this read stored in the row (number, address, last read, energy unit, positions).
+      reloadMeter();
     }
   } catch (const std::exception &error) {
     // The end of a read runs from the event loop: its errors are reported, not thrown on.
@@ -249,6 +254,12 @@ void THeatCalculatorRead::markArchivesUnfinished(const QDateTime &wantedFrom, ui
 void THeatCalculatorRead::forgetCompletedArchive(const TZrv2K &reader, uint16_t tableType) {
   if (reader.PassOf(tableType) == TZrv2K::TArchivePass::Complete)
     ForgetUnfinishedArchive(FDataBase, FData->ID, tableType);
+}
+
+void THeatCalculatorRead::reloadMeter() {
+  // A meter deleted meanwhile keeps its record; the store refuses its records and says why.
+  if (LoadCounterRow(FDataBase, FData->ID, *FData))
+    emit meterReloaded();
 }
 
 // Once a read: the operator is to set the meter's clock right.

@@ -2,6 +2,9 @@
 // The read of one heat calculator, as the meter's page (or zrv2cli) owns it: starts the reader
 // with the meter's line, stores every record it delivers, and at the end stores the device
 // configuration and archive positions when the device sent them. It reports its state and each stored record by signals.
+//
+// The meter's COUNTER row is the one truth about the meter: a read loads it into the meter record
+// before it starts and again when it ends, so that whoever shows the record shows what is stored.
 
 #include "ColumnModel.h"
 #include "ReadingState.h"
@@ -26,7 +29,8 @@ public:
 
   // Loads the three column lists and the stored configuration; shows the current-values table.
   void FirstBuild();
-  // Starts a read; false (with the log line "another meter is being read") when one runs already.
+  // Starts a read from the meter's stored row; false (with the log line "another meter is being
+  // read") when one runs already.
   bool ReadData();
   void StopRead();
   void SelectTable(uint16_t tableType);
@@ -54,6 +58,9 @@ signals:
   void recordStored(uint16_t tableType, const QDateTime &stamp);
   // The current-values view should follow (a current record arrived).
   void currentDataChanged();
+  // The meter record holds its stored row, loaded again (before a read starts, and at its end
+  // before readFinished).
+  void meterReloaded();
   void readFinished(bool failed);
   // The meter dates records (delivered now, or stored before) later than the clock allows.
   void clockAhead(const QDateTime &stamp);
@@ -65,6 +72,7 @@ private:
   void markArchivesUnfinished(const QDateTime &wantedFrom, uint8_t reads);
   void forgetCompletedArchive(const TZrv2K &reader, uint16_t tableType);
   void tellClockAhead(const QDateTime &stamp);
+  void reloadMeter();
   void detachReader();
 
   TCounterDB &FDataBase;

@@ -1,6 +1,7 @@
 #include "TReports.h"
 
 #include "ColumnModel.h"
+#include "CounterRows.h"
 #include "CounterStepText.h"
 #include "Enumerations.h"
 #include "FieldCatalogue.h"
@@ -144,11 +145,14 @@ std::optional<PreparedReport> TReports::PrepareHeatReport(PCounterData data, TCo
 
 QString TReports::PrepareDatasets(PCounterData data, TCounterDB &db, const QString &scheme1, const QString &scheme2,
                                   const QDateTime &first, const QDateTime &last, const QString &t5Text) {
+  // The header names the meter as stored, whichever copy of its record the caller holds.
+  m_meter = *data;
+  LoadCounterRow(db, data->ID, m_meter);
   sh1 = scheme1;
   sh2 = scheme2;
   t5Value = t5Text;
-  T5 = (data->rdList >> 12) & 1;
-  fr2Data = LoadSubscriber(db, data->ID);
+  T5 = (m_meter.rdList >> 12) & 1;
+  fr2Data = LoadSubscriber(db, m_meter.ID);
 
   dtSAccum = dtSAccumReal = QDateTime(first.date(), QTime(0, 0), Qt::UTC);
   dtPOAccum = dtPOAccumReal = QDateTime(last.date(), QTime(0, 0), Qt::UTC);
@@ -156,7 +160,7 @@ QString TReports::PrepareDatasets(PCounterData data, TCounterDB &db, const QStri
   // whose record is the reading at the end of the period.
   m_storedDays.clear();
   TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT ZRV2DAYSDATA.DT FROM ZRV2DAYSDATA WHERE ZRV2DAYSDATA.CID=") %
-                               QString::number(data->ID) % QStringLiteral(" and ZRV2DAYSDATA.DT>=") %
+                               QString::number(m_meter.ID) % QStringLiteral(" and ZRV2DAYSDATA.DT>=") %
                                SqlDateTime(dtSAccum) % QStringLiteral(" and ZRV2DAYSDATA.DT<=") %
                                SqlDateTime(dtPOAccum.addDays(1)) % QStringLiteral(" ORDER BY ZRV2DAYSDATA.DT"));
   for (; !q->Eof(); q->Next()) {
@@ -176,9 +180,9 @@ QString TReports::PrepareDatasets(PCounterData data, TCounterDB &db, const QStri
   m_made = QDateTime::currentDateTime();
 
   FDataBase = &db;
-  FData = data;
+  FData = &m_meter;
   config = 1;
-  return QStringLiteral("Отчетная ведомость за потребленное тепло по прибору ") % GetCounterPathName(m_tree, data->ID);
+  return QStringLiteral("Отчетная ведомость за потребленное тепло по прибору ") % GetCounterPathName(m_tree, m_meter.ID);
 }
 
 void TReports::SetChannel(int slot, uint8_t unitCode) {

@@ -141,6 +141,7 @@ private:
   QString stepFlag(const Row &row) const;
 
   const TMeterTreeModel *m_tree;
+  TCounterData m_meter;   // the stored row of the meter being reported (FData points here)
   Values pors{}, before{}, after{}, realR{};
   QDateTime realRDate;
   std::array<uint8_t, SlotCount> frRazr{};

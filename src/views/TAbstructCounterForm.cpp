@@ -38,8 +38,10 @@ TAbstructCounterForm::TAbstructCounterForm(const TCounterData &meter, TCounterDB
 }
 
 void TAbstructCounterForm::SetData(const TCounterData &meter) {
-  if (!IsReading())
-    CopyCounterData(FData, meter);
+  if (IsReading())
+    return;
+  CopyCounterData(FData, meter);
+  ShowMeter();
 }
 
 void TAbstructCounterForm::DelData(const QDate &delDate) { ::DelData(FDataBase, FData.ID, delDate); }

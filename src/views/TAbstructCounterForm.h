@@ -4,7 +4,9 @@
 // knowing its kind.
 //
 // A page keeps its own copy of the meter record: the tree is loaded again while pages stay open
-// (adding meters, editing the hierarchy), and a running reader must never see a freed record.
+// (adding meters, editing the hierarchy), and a running reader must never see a freed record. The
+// copy and the tree's node are kept alike through the stored row: the tree hands a freshly loaded
+// record over (SetData), and a page that loaded its row again says so (meterChanged).
 
 #include "TCounterData.h"
 
@@ -28,7 +30,8 @@ public:
   int64_t MeterID() const { return FData.ID; }
   PCounterData data() { return &FData; }
   TCounterDB &DataBase() const { return FDataBase; }
-  // The node's current record, handed over before each read; a running read keeps its own.
+  // The tree node's record, handed over before each read and whenever the tree was loaded again;
+  // a running read keeps its own.
   void SetData(const TCounterData &meter);
   // The status picture now shown ("OFF", "ON", "ONREAD", "ONWRITE", "ONERROR").
   const QString &StatusPictureName() const { return m_pictureName; }
@@ -49,8 +52,13 @@ public:
 signals:
   // A read of this page has ended (after the picture shows how).
   void readFinished();
+  // The page's record was loaded again from the meter's stored row; the tree's node is to hold
+  // the same.
+  void meterChanged(const TCounterData &meter);
 
 protected:
+  // Shows what the page tells of its meter record again, after the record changed.
+  virtual void ShowMeter() {}
   void ShowStatusPicture(const QString &name);
   // The meter pages' own look: their background colour and small texts.
   void UsePageLook();

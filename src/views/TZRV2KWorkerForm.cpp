@@ -145,6 +145,7 @@ void TZRV2KWorkerForm::connectControls() {
   connect(&m_job, &THeatCalculatorRead::readStarted, this, &TZRV2KWorkerForm::handleReadStarted);
   connect(&m_job, &THeatCalculatorRead::recordStored, this, &TZRV2KWorkerForm::handleRecordStored);
   connect(&m_job, &THeatCalculatorRead::currentDataChanged, this, &TZRV2KWorkerForm::RefreshView);
+  connect(&m_job, &THeatCalculatorRead::meterReloaded, this, &TZRV2KWorkerForm::handleMeterReloaded);
   connect(&m_job, &THeatCalculatorRead::readFinished, this, &TZRV2KWorkerForm::handleReadFinished);
   connect(&m_job, &THeatCalculatorRead::clockAhead, this, &TZRV2KWorkerForm::handleClockAhead);
   connect(cbFilter, &QCheckBox::toggled, this, &TZRV2KWorkerForm::handleFilterToggled);
@@ -210,6 +211,11 @@ void TZRV2KWorkerForm::handleRecordStored(uint16_t tableType) {
   ++m_stored;
   m_readTable = tableType;
   showProgress();
+}
+
+void TZRV2KWorkerForm::handleMeterReloaded() {
+  showProgress();
+  emit meterChanged(FData);
 }
 
 void TZRV2KWorkerForm::handleReadFinished() {

@@ -50,6 +50,9 @@ public:
 signals:
   void reportRequested(const THeatReportRequest &request);
 
+protected:
+  void ShowMeter() override { showProgress(); }
+
 private:
   void createControls();
   QGroupBox *createFilterFrame();
@@ -58,6 +61,7 @@ private:
   void connectControls();
   void handleReadStarted();
   void handleRecordStored(uint16_t tableType);
+  void handleMeterReloaded();
   void handleReadFinished();
   void handleClockAhead(const QDateTime &stamp);
   void handleFilterToggled(bool checked);

@@ -447,6 +447,12 @@ void TZRV2Reader::parametersChanged() {
     QMetaObject::invokeMethod(m_tree, [tree = m_tree, id = d->ID] { tree->RecordChanged(id); }, Qt::QueuedConnection);
 }
 
+void TZRV2Reader::showStoredMeter(const TCounterData &meter) {
+  const QModelIndex node = m_tree->UpdateRecord(meter);
+  if (node.isValid() && node == m_mainTree->currentIndex())
+    mainTreeChange(node);
+}
+
 int64_t TZRV2Reader::focusedPlaceId() const {
   const PCounterData d = GetCurCounterData();
   if (!d)
@@ -500,6 +506,7 @@ TAbstructCounterForm *TZRV2Reader::OpenCounterTab() {
   }
   else
     return nullptr;
+  connect(page, &TAbstructCounterForm::meterChanged, this, &TZRV2Reader::showStoredMeter);
   m_pcInfo->setCurrentIndex(m_pcInfo->addTab(page, MnemonicFree(d->name.trimmed())));
   page->FirstBuildTree();
   return page;

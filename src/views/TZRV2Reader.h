@@ -113,8 +113,12 @@ private:
   void mainTreeChange(const QModelIndex &current);
   // A line parameter of the focused meter was edited: its tree row shows the new value.
   void parametersChanged();
-  // After a load the page's tab, title and record follow its meter's stored row (a rename).
+  // After a load the page's tab, title and record follow its meter's stored row (a rename); a page
+  // that is reading keeps its record.
   void showAsInTree(TAbstructCounterForm *page);
+  // A page loaded its meter's stored row again: the tree's node (and, when it is focused, its
+  // label and parameters) shows the same.
+  void showStoredMeter(const TCounterData &meter);
   void forgetDeletedModems(TCounterDB &db);
   void pcInfoChange();
   // Prepares the statement the page asks for and opens its preview.
