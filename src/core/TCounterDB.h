@@ -3,6 +3,7 @@
 // transaction, committed at once, unless a batch is open. Every failure is raised as
 // DatabaseError with the server's message. Not safe for concurrent use.
 
+#include "SelectCursor.h"
 #include "TIBSQL.h"
 
 #include <QIODevice>
@@ -28,6 +29,11 @@ public:
   virtual TIBSQL *SelectIBQuery(const QString &query) = 0;
   // Commits and frees the cursor of the last select.
   virtual void StopQuery() = 0;
+  // SelectIBQuery and SelectPrepared with a cursor that closes itself.
+  [[nodiscard]] SelectCursor Select(const QString &query) { return {*this, SelectIBQuery(query)}; }
+  [[nodiscard]] SelectCursor Select(const QString &query, const QVariantList &values) {
+    return {*this, SelectPrepared(query, values)};
+  }
 
   // A statement with "?" parameters run with `values` bound in order. Inside a batch it is
   // prepared once and reused; outside one it is prepared for its own transaction.
