@@ -10,10 +10,10 @@ namespace {
 
 // An upgrade interrupted after its ALTER left the column behind; adding it again would fail.
 bool hasColumn(TCounterDB &db, const QString &table, const QString &column) {
-  TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT 1 AS PRESENT FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = '") +
+  SelectCursor q = db.Select(QStringLiteral("SELECT 1 AS PRESENT FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = '") +
                                table + QStringLiteral("' AND RDB$FIELD_NAME = '") + column + QStringLiteral("';"));
   const bool present = !q->Eof();
-  db.StopQuery();
+  q.Close();
   return present;
 }
 
@@ -29,9 +29,9 @@ bool isNewer(const QString &version) {
 } // namespace
 
 void CheckDataBaseVersion(TCounterDB &db) {
-  TIBSQL *query = db.SelectIBQuery(QStringLiteral("SELECT INFO.VER FROM INFO;"));
+  SelectCursor query = db.Select(QStringLiteral("SELECT INFO.VER FROM INFO;"));
   const QString version = query->Eof() ? QString() : query->FieldByName(QStringLiteral("VER")).AsTrimString();
-  db.StopQuery();
+  query.Close();
   if (isNewer(version))
     throw DatabaseError(LanguageManager()
                             .Get(QStringLiteral("cnvNewerVersion"),
