@@ -25,7 +25,8 @@ public:
   // The statements in order in one transaction: all of them take effect, or, when one fails,
   // none does and its error is raised.
   virtual void UpdateAllOrNothing(const QStringList &statements) = 0;
-  // Opens a cursor on the first row; it stays owned by the database until StopQuery.
+  // Opens a cursor on the first row; it stays owned by the database until StopQuery. A failure,
+  // also of the first row's fetch, leaves no cursor and nothing to stop.
   virtual TIBSQL *SelectIBQuery(const QString &query) = 0;
   // Commits and frees the cursor of the last select.
   virtual void StopQuery() = 0;
