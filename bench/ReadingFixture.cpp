@@ -22,9 +22,9 @@ ReadingFixture::ReadingFixture() {
   CreateDatabase(settings, QStringLiteral(ZRV2_SOURCE_DIR "/resources/create_database.sql"));
   db = std::make_unique<TInterbaseDB>(settings);
   db->UpdateIBQuery(QStringLiteral("INSERT INTO COUNTER (NAME, NODE, NUMBER, ADDRESS, TYPE) VALUES ('Bench', 0, '1', 1, 5)"));
-  TIBSQL *q = db->SelectIBQuery(QStringLiteral("SELECT MAX(ID) FROM COUNTER"));
+  SelectCursor q = db->Select(QStringLiteral("SELECT MAX(ID) FROM COUNTER"));
   meter.ID = q->Field(0).AsInt64();
-  db->StopQuery();
+  q.Close();
   meter.name = QStringLiteral("Bench");
   meter.number = QStringLiteral("1");
   meter.ctype = ctHeatCalculator;
@@ -83,11 +83,11 @@ QString HourlySelect(const ReadingFixture &fixture) {
 double FetchHourlyValues(ReadingFixture &fixture) {
   TCounterDB &db = *fixture.db;
   double sum = 0;
-  TIBSQL *q = db.SelectIBQuery(HourlySelect(fixture));
+  SelectCursor q = db.Select(HourlySelect(fixture));
   const int columns = q->FieldCount();
   for (; !q->Eof(); q->Next())
     for (int c = 0; c < columns; ++c)
       sum += q->Field(c).AsDouble();
-  db.StopQuery();
+  q.Close();
   return sum;
 }

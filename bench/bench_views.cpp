@@ -23,9 +23,8 @@ void BM_HourlyBareFetch(benchmark::State &state) {
   int rows = 0;
   for (auto _ : state) {
     rows = 0;
-    for (TIBSQL *q = db.SelectIBQuery(HourlySelect(readingFixture())); !q->Eof(); q->Next())
+    for (SelectCursor q = db.Select(HourlySelect(readingFixture())); !q->Eof(); q->Next())
       ++rows;
-    db.StopQuery();
   }
   state.counters["rows"] = rows;
 }

@@ -47,6 +47,11 @@ FirebirdServer::~FirebirdServer() {
   }
 }
 
+void FirebirdServer::kill() {
+  m_server.kill();
+  m_server.waitForFinished();
+}
+
 QString FirebirdServer::fetchProgram(QString &whyNot) {
   const QString folder =
       QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/zrv2/firebird3.0-server");

@@ -25,6 +25,9 @@ public:
   // accepts connections; false with `error` set when it does not.
   bool start(const QString &program, QString &error);
 
+  // Ends the server at once, as a crash or a broken network would.
+  void kill();
+
   static QString user() { return QStringLiteral("SYSDBA"); }
   QString password() const { return m_password; }
   // How a client names the database file `fileName` in the server's data folder.

@@ -1,17 +1,22 @@
 // zrv2cli against a database on a Firebird server on loopback: created, given a hierarchy, two of
 // its branches read by two processes at once, shown and reported; a wrong login is refused with the
-// hint that names the login variables, and no password is ever printed.
+// hint that names the login variables, and no password is ever printed; a connection lost while
+// rows are fetched raises its error.
 
+#include "DatabaseCreation.h"
+#include "DatabaseError.h"
 #include "FirebirdServer.h"
 #include "SimProcess.h"
 #include "TestSupport.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -192,6 +197,48 @@ TEST_F(FirebirdServerTest, AWrongLoginIsRefusedWithTheHintAndNeverPrinted) {
   // The refusals changed nothing: the right login still opens the database.
   const test::ProgramRun tree = cli({QStringLiteral("--database"), database, QStringLiteral("tree")});
   EXPECT_EQ(tree.exitCode, 0) << tree.err.toStdString();
+}
+
+// A connection lost while rows are fetched raises its error: the rows that came before it are
+// never taken for the whole result. The server is one of the test's own, since it is killed.
+TEST_F(FirebirdServerTest, AConnectionLostWhileRowsAreFetchedRaises) {
+  QString whyNot, error;
+  const QString program = test::FirebirdServer::fetchProgram(whyNot);
+  test::FirebirdServer server;
+  ASSERT_TRUE(server.start(program, error)) << error.toStdString();
+  QTemporaryDir scripts;
+  QFile script(scripts.filePath(QStringLiteral("one-table.sql")));
+  ASSERT_TRUE(script.open(QIODevice::WriteOnly) && script.write("CREATE TABLE T (X INTEGER);\n") > 0);
+  script.close();
+  const DatabaseSettings settings{server.databasePath(QStringLiteral("LOST.HDB")), test::FirebirdServer::user(),
+                                  server.password()};
+  CreateDatabase(settings, script.fileName());
+  TInterbaseDB db(settings);
+  // Far more rows than the client takes over the network at once.
+  const QString manyRows = QStringLiteral("SELECT a.RDB$RELATION_ID FROM RDB$RELATIONS a, RDB$RELATIONS b, RDB$RELATIONS c;");
+  int all = 0;
+  for (SelectCursor q = db.Select(manyRows); !q->Eof(); q->Next())
+    ++all;
+  ASSERT_GT(all, 100000);
+
+  int fetched = 0;
+  try {
+    const SelectCursor q = db.Select(manyRows);
+    server.kill();
+    for (; !q->Eof(); q->Next())
+      ++fetched;
+    ADD_FAILURE() << fetched << " of " << all << " rows and no error";
+  } catch (const DatabaseError &lost) {
+    EXPECT_LT(fetched, all);
+    EXPECT_TRUE(lost.message().contains(QLatin1String("connection"), Qt::CaseInsensitive)) << lost.message().toStdString();
+  }
+  // The abandoned select left no cursor behind: the next statement tells of the lost connection.
+  try {
+    db.UpdateIBQuery(QStringLiteral("INSERT INTO T VALUES (1);"));
+    ADD_FAILURE() << "a statement without a server succeeded";
+  } catch (const DatabaseError &next) {
+    EXPECT_NE(next.message(), QStringLiteral("Transaction is active"));
+  }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "DatabaseCreation.h"
 #include "DatabaseError.h"
+#include "Options.h"
 #include "SqlText.h"
 #include "TCounterData.h"
 #include "TestSupport.h"
@@ -79,6 +80,100 @@ TEST(TInterbaseDB, FailedStatementsRaiseTheServerMessageAndTheNextOneWorks) {
   TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT VER FROM INFO;"));
   EXPECT_EQ(q->FieldByName(QStringLiteral("VER")).AsTrimString(), QStringLiteral("002"));
   db.StopQuery();
+}
+
+// Places with NODE 1, 2, 3: "1/(2-NODE)" is computed for the first row and fails for the second.
+void addThreePlaces(TCounterDB &db) {
+  for (int node = 1; node <= 3; ++node)
+    db.UpdateIBQuery(QStringLiteral("INSERT INTO COUNTER (NAME, NODE, TYPE) VALUES ('p', %1, 0);").arg(node));
+}
+
+int placeCount(TCounterDB &db) {
+  const SelectCursor q = db.Select(QStringLiteral("SELECT COUNT(*) FROM COUNTER;"));
+  return q->Field(0).AsInteger();
+}
+
+// A row the server cannot compute raises its message, whether it is the first row (the select
+// fails and holds no cursor) or a later one (Next raises, the cursor stays the caller's to close);
+// the same inside a batch, whose earlier statements then still commit.
+TEST(TInterbaseDB, ARowThatCannotBeFetchedRaisesTheServerMessage) {
+  test::TempDatabase temp;
+  TInterbaseDB &db = temp.db();
+  addThreePlaces(db);
+  const QString divide = QStringLiteral("SELECT 1/(%1-NODE) AS X FROM COUNTER ORDER BY NODE;");
+  const auto expectDivideByZero = [](const std::function<void()> &run) {
+    try {
+      run();
+      ADD_FAILURE() << "no error raised";
+    } catch (const DatabaseError &error) {
+      EXPECT_TRUE(error.message().contains(QLatin1String("divide by zero"), Qt::CaseInsensitive))
+          << error.message().toStdString();
+    }
+  };
+  for (const bool batch : {false, true}) {
+    SCOPED_TRACE(batch ? "in a batch" : "alone");
+    if (batch) {
+      db.BeginBatch();
+      db.UpdateIBQuery(QStringLiteral("INSERT INTO COUNTER (NAME, NODE, TYPE) VALUES ('batch', 9, 0);"));
+    }
+    const auto select = [&](int minuend) {
+      return batch ? db.SelectPrepared(divide.arg(minuend), {}) : db.SelectIBQuery(divide.arg(minuend));
+    };
+    expectDivideByZero([&] { select(1); });
+
+    TIBSQL *q = select(2);
+    ASSERT_FALSE(q->Eof());
+    EXPECT_EQ(q->FieldByName(QStringLiteral("X")).AsInteger(), 1);
+    expectDivideByZero([&] { q->Next(); });
+    EXPECT_TRUE(q->Eof());
+    db.StopQuery();
+    if (batch)
+      db.CommitBatch();
+    EXPECT_EQ(placeCount(db), batch ? 4 : 3);
+  }
+}
+
+// Whatever is raised between a select and its end, the cursor closes with the scope and the
+// next statement works.
+TEST(TInterbaseDB, AnExceptionInsideASelectLeavesNoTransactionOpen) {
+  test::TempDatabase temp;
+  TInterbaseDB &db = temp.db();
+  addThreePlaces(db);
+  const struct {
+    const char *raises;
+    std::function<void(TIBSQL &)> read;
+  } cases[] = {
+      {"a column the select does not name", [](TIBSQL &q) { q.FieldByName(QStringLiteral("ETYPE")); }},
+      {"a row that cannot be fetched", [](TIBSQL &q) { for (; !q.Eof(); q.Next()) {} }},
+      {"the caller's own error", [](TIBSQL &) { throw std::runtime_error("caller"); }},
+  };
+  for (const bool batch : {false, true})
+    for (const auto &c : cases) {
+      SCOPED_TRACE(std::string(c.raises) + (batch ? " in a batch" : ""));
+      if (batch)
+        db.BeginBatch();
+      try {
+        const SelectCursor q = batch ? db.Select(QStringLiteral("SELECT 1/(2-NODE) AS X FROM COUNTER ORDER BY NODE;"), {})
+                                     : db.Select(QStringLiteral("SELECT 1/(2-NODE) AS X FROM COUNTER ORDER BY NODE;"));
+        c.read(*q);
+        ADD_FAILURE() << "no error raised";
+      } catch (const std::exception &) {
+      }
+      db.UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET NAME = 'after' WHERE NODE = 3;"));
+      if (batch)
+        db.CommitBatch();
+      EXPECT_EQ(placeCount(db), 3);
+    }
+}
+
+// Options read from a database whose OPT lacks a column: the error reaches the caller and the
+// database stays usable.
+TEST(TInterbaseDB, AReaderThatFailsMidSelectLeavesTheDatabaseUsable) {
+  test::TempDatabase temp;
+  TInterbaseDB &db = temp.db();
+  db.UpdateIBQuery(QStringLiteral("ALTER TABLE OPT DROP LANG;"));
+  EXPECT_THROW(LoadOptions(db), DatabaseError);
+  EXPECT_EQ(placeCount(db), 0);
 }
 
 TEST(TInterbaseDB, AllOrNothingUndoesTheEarlierStatementsWhenOneFails) {

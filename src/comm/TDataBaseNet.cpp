@@ -34,12 +34,12 @@ constexpr int Any = -1;
 void TDataBaseNet::LoadDump() {
   QByteArray bytes;
   if (FDataBase) {
-    TIBSQL *q = FDataBase->SelectIBQuery(QStringLiteral("SELECT BIGDATA.BDATA FROM BIGDATA WHERE BIGDATA.CID=") %
+    SelectCursor q = FDataBase->Select(QStringLiteral("SELECT BIGDATA.BDATA FROM BIGDATA WHERE BIGDATA.CID=") %
                                          QString::number(FCID) % QStringLiteral(" AND BIGDATA.BID=") %
                                          QString::number(FBID) % QStringLiteral(" AND BIGDATA.TYPE=2;"));
     if (!q->Eof())
       bytes = q->FieldByName(QStringLiteral("BDATA")).AsBytes();
-    FDataBase->StopQuery();
+    q.Close();
   }
   UseDump(bytes);
 }

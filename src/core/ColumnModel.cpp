@@ -86,7 +86,7 @@ void LoadFieldInfo(TUnitCodes *unitCodes, int64_t meterId, TCounterDB &db, uint1
   if (!list.IsEmpty())
     return;
   // Prepared with parameters: a batch of many meters prepares it once.
-  TIBSQL *q = db.SelectPrepared(
+  SelectCursor q = db.Select(
       QStringLiteral("SELECT FIELDINFO.FTYPE, FIELDINFO.NAME, FIELDINFO.NUM, FIELDINFO.WIDTH, FIELDINFO.VISIBLE, "
                      "FIELDINFO.RAZR FROM FIELDINFO WHERE FIELDINFO.CID=? and FIELDINFO.TABLETYPE=? "
                      "ORDER BY FIELDINFO.NUM;"),
@@ -103,7 +103,7 @@ void LoadFieldInfo(TUnitCodes *unitCodes, int64_t meterId, TCounterDB &db, uint1
     if (unitCodes)
       unitCodes->SetRazr(item.FRazr, item.fType);
   }
-  db.StopQuery();
+  q.Close();
   if (tableType == tblCurrent)
     return;
 
@@ -136,7 +136,7 @@ void InsertAutoField(TFieldInfoCollection &list, int position, int16_t autoType,
   item.FRazr = unitCode;
   item.FAutoType = autoType;
   const QVariantList key{qlonglong(meterId), int(tableType), int(autoType)};
-  TIBSQL *q = db.SelectPrepared(QStringLiteral("SELECT AUTOFIELDINFO.WIDTH, AUTOFIELDINFO.VISIBLE FROM AUTOFIELDINFO "
+  SelectCursor q = db.Select(QStringLiteral("SELECT AUTOFIELDINFO.WIDTH, AUTOFIELDINFO.VISIBLE FROM AUTOFIELDINFO "
                                                "WHERE AUTOFIELDINFO.CID=? and AUTOFIELDINFO.TABLETYPE=? "
                                                "and AUTOFIELDINFO.FIELDTYPE=?;"),
                                 key);
@@ -145,7 +145,7 @@ void InsertAutoField(TFieldInfoCollection &list, int position, int16_t autoType,
     list[position].FWidth = q->Field(0).AsInteger();
     list[position].FVisible = uint8_t(q->Field(1).AsInteger());
   }
-  db.StopQuery();
+  q.Close();
   // Another program creating the row at the same moment gives it the same width and visibility.
   if (!stored)
     insertColumnRow(db,

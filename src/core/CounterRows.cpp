@@ -36,11 +36,11 @@ int64_t InsertPlace(TCounterDB &db, const QString &name, int64_t parentId) {
 
 int64_t CollectorPlace(TCounterDB &db, const TCounterData &collector) {
   int64_t id = 0;
-  TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT a.ID FROM COUNTER a WHERE a.TYPE=") % n(ctPlace) % QStringLiteral(" AND a.NODE=") % n(collector.node) %
+  SelectCursor q = db.Select(QStringLiteral("SELECT a.ID FROM COUNTER a WHERE a.TYPE=") % n(ctPlace) % QStringLiteral(" AND a.NODE=") % n(collector.node) %
                                QStringLiteral(" AND a.NAME=") % SqlQuote(collector.name) % QStringLiteral(" ORDER BY a.ID;"));
   if (!q->Eof())
     id = q->FieldByName(QStringLiteral("ID")).AsInt64();
-  db.StopQuery();
+  q.Close();
   return id != 0 ? id : InsertPlace(db, collector.name, collector.node);
 }
 
@@ -48,11 +48,11 @@ bool FindCounterByNumber(TCounterData &data, TCounterDB &db, const TCounterData 
   // Matched here rather than in SQL: "10000001" typed by the operator is the meter "0010000001".
   int64_t id = 0;
   // Both selects are prepared: a dump's batch of many meters prepares them once.
-  TIBSQL *q = db.SelectPrepared(QStringLiteral("SELECT a.ID, a.NUMBER FROM COUNTER a WHERE a.TYPE=5 ORDER BY a.ID;"), {});
+  SelectCursor q = db.Select(QStringLiteral("SELECT a.ID, a.NUMBER FROM COUNTER a WHERE a.TYPE=5 ORDER BY a.ID;"), {});
   for (; !q->Eof() && id == 0; q->Next())
     if (SameSerialNumber(q->Field(1).AsTrimString(), data.number.text()))
       id = q->Field(0).AsInt64();
-  db.StopQuery();
+  q.Close();
   const bool created = id == 0;
   if (created) {
     id = InsertNewCounter(db, ctHeatCalculator, data.number, CollectorPlace(db, collector),
@@ -60,7 +60,7 @@ bool FindCounterByNumber(TCounterData &data, TCounterDB &db, const TCounterData 
     // No line: the port defaults would send an unattended read to a port the meter is not on.
     db.UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET LINETYPE=0, COMPORT='' WHERE ID=") % n(id) % QStringLiteral(";"));
   }
-  q = db.SelectPrepared(
+  q = db.Select(
       QStringLiteral("SELECT a.ID, a.NODE, a.TYPE, a.NAME, a.NUMBER, a.ADDRESS, a.PARITY, a.DATABITS, a.STOPBITS, "
                      "a.BOUDRATE, a.DTR, a.RTS,a.COMPORT, a.RDLIST, a.LASTREAD, a.READINTERVAL, a.LINETYPE, a.LINEID, "
                      "a.PHONE, a.IP4ADRES, a.IP4PORT, a.NAME FROM COUNTER a where a.ID=?;"),
@@ -69,30 +69,29 @@ bool FindCounterByNumber(TCounterData &data, TCounterDB &db, const TCounterData 
     ReadCounterData(data, *q);
     data.name = q->FieldByName(QStringLiteral("NAME")).AsTrimString();
   }
-  db.StopQuery();
+  q.Close();
   return created;
 }
 
 bool LoadCounterRow(TCounterDB &db, int64_t id, TCounterData &data) {
-  TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT * FROM COUNTER WHERE COUNTER.ID=") % n(id) % QStringLiteral(";"));
+  SelectCursor q = db.Select(QStringLiteral("SELECT * FROM COUNTER WHERE COUNTER.ID=") % n(id) % QStringLiteral(";"));
   const bool found = !q->Eof();
   if (found) {
     ReadCounterData(data, *q);
     data.name = q->FieldByName(QStringLiteral("NAME")).AsTrimString();
   }
-  db.StopQuery();
+  q.Close();
   return found;
 }
 
 QByteArray HierarchyFingerprint(TCounterDB &db) {
   QCryptographicHash hash(QCryptographicHash::Sha1);
-  for (TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT ID, NODE, TYPE, NAME, NUMBER FROM COUNTER ORDER BY ID;")); !q->Eof();
+  for (SelectCursor q = db.Select(QStringLiteral("SELECT ID, NODE, TYPE, NAME, NUMBER FROM COUNTER ORDER BY ID;")); !q->Eof();
        q->Next())
     for (int k = 0; k < 5; ++k) {
       QByteArray field = q->Field(k).AsString().toUtf8();
       field.append('\x1f');
       hash.addData(field);
     }
-  db.StopQuery();
   return hash.result();
 }

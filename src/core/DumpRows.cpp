@@ -11,10 +11,10 @@ QString n(int64_t value) { return QString::number(value); }
 } // namespace
 
 int64_t NextDumpNumber(TCounterDB &db, int64_t collectorId) {
-  TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT BIGDATA.BID FROM BIGDATA WHERE BIGDATA.CID=") % n(collectorId) %
+  SelectCursor q = db.Select(QStringLiteral("SELECT BIGDATA.BID FROM BIGDATA WHERE BIGDATA.CID=") % n(collectorId) %
                                QStringLiteral(" ORDER BY BIGDATA.BID DESC;"));
   const int64_t bid = (q->Eof() ? 0 : q->FieldByName(QStringLiteral("BID")).AsInt64()) + 1;
-  db.StopQuery();
+  q.Close();
   return bid;
 }
 
@@ -31,14 +31,14 @@ void InsertDump(TCounterDB &db, int64_t collectorId, int64_t bid, const QString 
 
 int64_t FindStoredDump(TCounterDB &db, int64_t collectorId, const QByteArray &bytes) {
   // Only dumps of the same length are fetched and compared.
-  TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT BIGDATA.BID, BIGDATA.BDATA FROM BIGDATA WHERE BIGDATA.CID=") %
+  SelectCursor q = db.Select(QStringLiteral("SELECT BIGDATA.BID, BIGDATA.BDATA FROM BIGDATA WHERE BIGDATA.CID=") %
                                n(collectorId) % QStringLiteral(" AND BIGDATA.TYPE=2 AND OCTET_LENGTH(BIGDATA.BDATA)=") %
                                n(bytes.size()) % QStringLiteral(" ORDER BY BIGDATA.BID;"));
   int64_t bid = 0;
   for (; !q->Eof() && bid == 0; q->Next())
     if (q->FieldByName(QStringLiteral("BDATA")).AsBytes() == bytes)
       bid = q->FieldByName(QStringLiteral("BID")).AsInt64();
-  db.StopQuery();
+  q.Close();
   return bid;
 }
 

@@ -37,22 +37,22 @@ struct TCounterLink {
 
 QHash<int64_t, TCounterLink> loadLinks(TCounterDB &db) {
   QHash<int64_t, TCounterLink> links;
-  TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT a.ID, a.NODE, a.TYPE, a.NAME FROM COUNTER a ORDER BY a.ID;"));
+  SelectCursor q = db.Select(QStringLiteral("SELECT a.ID, a.NODE, a.TYPE, a.NAME FROM COUNTER a ORDER BY a.ID;"));
   for (; !q->Eof(); q->Next())
     links.insert(q->FieldByName(QStringLiteral("ID")).AsInt64(),
                  {q->FieldByName(QStringLiteral("NODE")).AsInt64(), q->FieldByName(QStringLiteral("TYPE")).AsShort(),
                   q->FieldByName(QStringLiteral("NAME")).AsTrimString()});
-  db.StopQuery();
+  q.Close();
   return links;
 }
 
 } // namespace
 
 bool RenameCounter(TCounterDB &db, int64_t id, const QString &name) {
-  TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT a.NAME FROM COUNTER a WHERE a.ID=") % n(id) % QLatin1Char(';'));
+  SelectCursor q = db.Select(QStringLiteral("SELECT a.NAME FROM COUNTER a WHERE a.ID=") % n(id) % QLatin1Char(';'));
   const bool found = !q->Eof();
   const QString current = found ? q->FieldByName(QStringLiteral("NAME")).AsTrimString() : QString();
-  db.StopQuery();
+  q.Close();
   if (!found || current == name)
     return false;
   db.UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET COUNTER.NAME=") % SqlQuote(name) %
@@ -108,10 +108,10 @@ int64_t CountStoredRecords(TCounterDB &db, const std::vector<int64_t> &ids) {
     if (QLatin1String(table) == QLatin1String("COUNTER"))
       continue;
     for (int64_t id : ids) {
-      TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT COUNT(*) AS N FROM ") % QLatin1String(table) %
+      SelectCursor q = db.Select(QStringLiteral("SELECT COUNT(*) AS N FROM ") % QLatin1String(table) %
                                    QStringLiteral(" WHERE CID=") % n(id) % QLatin1Char(';'));
       count += q->FieldByName(QStringLiteral("N")).AsInt64();
-      db.StopQuery();
+      q.Close();
     }
   }
   return count;

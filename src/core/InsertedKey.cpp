@@ -5,8 +5,8 @@
 #include <QStringBuilder>
 
 int64_t InsertReturningId(TCounterDB &db, const QString &insert) {
-  TIBSQL *q = db.SelectIBQuery(insert % QStringLiteral(" RETURNING ID;"));
+  SelectCursor q = db.Select(insert % QStringLiteral(" RETURNING ID;"));
   const int64_t id = q->Eof() ? 0 : q->FieldByName(QStringLiteral("ID")).AsInt64();
-  db.StopQuery();
+  q.Close();
   return id;
 }

@@ -6,7 +6,6 @@
 #include "TCounterDB.h"
 
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QStringBuilder>
 #include <stdexcept>
 
@@ -18,11 +17,10 @@ QString key(int64_t fid, int16_t ftype) {
 }
 
 void loadKind(TCounterDB &db, int16_t ftype, std::vector<TLineStyle> &styles) {
-  TIBSQL *q = db.SelectIBQuery(
+  SelectCursor q = db.Select(
       QStringLiteral("SELECT LINESINFO.FID, LINESINFO.FTYPE, LINESINFO.COLOR, LINESINFO.WIDTH FROM LINESINFO "
                      "WHERE LINESINFO.FTYPE=") %
       QString::number(ftype) % QStringLiteral(" ORDER BY LINESINFO.FID;"));
-  const auto close = qScopeGuard([&db] { db.StopQuery(); });
   for (; !q->Eof(); q->Next())
     styles.push_back({q->Field(0).AsInt64(), q->Field(1).AsShort(), q->Field(2).AsInt64(), q->Field(3).AsShort()});
 }
@@ -37,8 +35,7 @@ std::vector<TLineStyle> LoadLineStyles(TCounterDB &db) {
 }
 
 std::optional<TLineStyle> LoadLineStyle(TCounterDB &db, int64_t fid, int16_t ftype) {
-  TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT LINESINFO.COLOR, LINESINFO.WIDTH FROM LINESINFO") % key(fid, ftype));
-  const auto close = qScopeGuard([&db] { db.StopQuery(); });
+  SelectCursor q = db.Select(QStringLiteral("SELECT LINESINFO.COLOR, LINESINFO.WIDTH FROM LINESINFO") % key(fid, ftype));
   if (q->Eof())
     return std::nullopt;
   return TLineStyle{fid, ftype, q->Field(0).AsInt64(), q->Field(1).AsShort()};

@@ -31,7 +31,7 @@ TResumePoint earlier(const TResumePoint &a, const TResumePoint &b) {
 // two rows.
 TResumePoint scanArchive(TCounterDB &db, int64_t meterId, const QString &table, qint64 stepSeconds,
                          const QDateTime &limit) {
-  TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT ") % table % QStringLiteral(".DT FROM ") % table %
+  SelectCursor q = db.Select(QStringLiteral("SELECT ") % table % QStringLiteral(".DT FROM ") % table %
                                QStringLiteral(" WHERE ") % table % QStringLiteral(".CID=") % QString::number(meterId) %
                                QStringLiteral(" and ") % table % QStringLiteral(".DT<=") % SqlDateTime(limit) %
                                QStringLiteral(" order by ") % table % QStringLiteral(".DT descending;"));
@@ -47,7 +47,7 @@ TResumePoint scanArchive(TCounterDB &db, int64_t meterId, const QString &table, 
     if (++rows > ZRV2Opt.DayLimit)
       break;
   }
-  db.StopQuery();
+  q.Close();
   return result;
 }
 
@@ -61,7 +61,7 @@ QString unfinishedWhere(int64_t meterId, uint16_t tableType) {
 }
 
 TResumePoint unfinishedArchive(TCounterDB &db, int64_t meterId, uint16_t tableType, const QDateTime &limit) {
-  TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT CPARAM.PVALUE FROM CPARAM") % unfinishedWhere(meterId, tableType) %
+  SelectCursor q = db.Select(QStringLiteral("SELECT CPARAM.PVALUE FROM CPARAM") % unfinishedWhere(meterId, tableType) %
                                QStringLiteral(";"));
   TResumePoint result;
   if (!q->Eof()) {
@@ -72,7 +72,7 @@ TResumePoint unfinishedArchive(TCounterDB &db, int64_t meterId, uint16_t tableTy
     if (!wantedFrom.isValid() || wantedFrom <= limit)
       result = wantedFrom;
   }
-  db.StopQuery();
+  q.Close();
   return result;
 }
 
@@ -104,7 +104,7 @@ QDateTime ClockAheadLimit(const QDateTime &now) {
 QDateTime NewestStampAhead(TCounterDB &db, int64_t meterId, const QDateTime &now) {
   QDateTime newest;
   for (const QString &table : {QStringLiteral("ZRV2DAYSDATA"), QStringLiteral("ZRV2HOURSDATA")}) {
-    TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT MAX(") % table % QStringLiteral(".DT) FROM ") % table %
+    SelectCursor q = db.Select(QStringLiteral("SELECT MAX(") % table % QStringLiteral(".DT) FROM ") % table %
                                  QStringLiteral(" WHERE ") % table % QStringLiteral(".CID=") % QString::number(meterId) %
                                  QStringLiteral(" and ") % table % QStringLiteral(".DT>") %
                                  SqlDateTime(ClockAheadLimit(now)) % QStringLiteral(";"));
@@ -113,7 +113,7 @@ QDateTime NewestStampAhead(TCounterDB &db, int64_t meterId, const QDateTime &now
       if (!newest.isValid() || stamp > newest)
         newest = stamp;
     }
-    db.StopQuery();
+    q.Close();
   }
   return newest;
 }

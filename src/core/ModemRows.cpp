@@ -17,7 +17,7 @@ QString whereId(int64_t id) {
 
 std::vector<TModemRow> LoadModems(TCounterDB &db) {
   std::vector<TModemRow> modems;
-  TIBSQL *q = db.SelectIBQuery(QStringLiteral(
+  SelectCursor q = db.Select(QStringLiteral(
       "SELECT MODEMS.ID, MODEMS.NAME, MODEMS.BOUDRATE, MODEMS.COMPORT, MODEMS.PULSE FROM MODEMS ORDER BY MODEMS.ID;"));
   for (; !q->Eof(); q->Next()) {
     TModemRow row;
@@ -29,7 +29,7 @@ std::vector<TModemRow> LoadModems(TCounterDB &db) {
     row.config.pulse = q->FieldByName(QStringLiteral("PULSE")).AsShort() == 1;
     modems.push_back(std::move(row));
   }
-  db.StopQuery();
+  q.Close();
   return modems;
 }
 
@@ -62,11 +62,11 @@ void SetModemName(TCounterDB &db, int64_t id, const QString &name) {
 
 std::vector<TModemUser> MetersUsingModem(TCounterDB &db, int64_t id) {
   std::vector<TModemUser> users;
-  TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT COUNTER.ID, COUNTER.NAME FROM COUNTER WHERE COUNTER.LINEID=") %
+  SelectCursor q = db.Select(QStringLiteral("SELECT COUNTER.ID, COUNTER.NAME FROM COUNTER WHERE COUNTER.LINEID=") %
                                QString::number(id) % QStringLiteral(" ORDER BY COUNTER.ID;"));
   for (; !q->Eof(); q->Next())
     users.push_back({q->FieldByName(QStringLiteral("ID")).AsInt64(), q->FieldByName(QStringLiteral("NAME")).AsTrimString()});
-  db.StopQuery();
+  q.Close();
   return users;
 }
 

@@ -13,7 +13,7 @@ int32_t RoundDigits = 0;
 QString FloatFormat = QStringLiteral("#,##0");
 
 void LoadOptions(TCounterDB &db) {
-  TIBSQL *opt = db.SelectIBQuery(QStringLiteral("SELECT * FROM OPT;"));
+  SelectCursor opt = db.Select(QStringLiteral("SELECT * FROM OPT;"));
   TOpt loaded;
   if (!opt->Eof()) {
     loaded.EType = static_cast<TEnergyType>(opt->FieldByName(QStringLiteral("ETYPE")).AsShort());
@@ -23,13 +23,13 @@ void LoadOptions(TCounterDB &db) {
     loaded.fTruncall = static_cast<uint8_t>(opt->FieldByName(QStringLiteral("FTRUNC")).AsShort());
     loaded.Lang = opt->FieldByName(QStringLiteral("LANG")).AsString();
   }
-  db.StopQuery();
+  opt.Close();
   Opt = loaded;
 
-  TIBSQL *info = db.SelectIBQuery(QStringLiteral("SELECT * FROM ZRV2INFO;"));
+  SelectCursor info = db.Select(QStringLiteral("SELECT * FROM ZRV2INFO;"));
   TZRV2Opt reading;
   if (!info->Eof()) {
-    auto shortOf = [info](const char *column) { return info->FieldByName(QLatin1String(column)).AsShort(); };
+    auto shortOf = [&info](const char *column) { return info->FieldByName(QLatin1String(column)).AsShort(); };
     reading.Reads = static_cast<uint8_t>(shortOf("READS"));
     reading.parity = static_cast<TParityBits>(shortOf("PARITY"));
     reading.DataBits = static_cast<TDataBits>(shortOf("DATABITS"));
@@ -41,7 +41,7 @@ void LoadOptions(TCounterDB &db) {
     reading.HourLimit = info->FieldByName(QStringLiteral("HOURLIMIT")).AsInteger();
     reading.COMPort = info->FieldByName(QStringLiteral("COMPORT")).AsString();
   }
-  db.StopQuery();
+  info.Close();
   ZRV2Opt = reading;
   ZRV2ReadOpt = reading;
   UpdateNumberFormat();

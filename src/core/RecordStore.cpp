@@ -133,25 +133,25 @@ bool BookkeepingUpdate(const std::function<void()> &update) {
 
 TRecordLookup LookUpRecord(TCounterDB &db, int64_t meterId, uint16_t tableType, const QDateTime &stamp) {
   const QString table = StoreTableName(tableType);
-  TIBSQL *q = db.SelectPrepared(QStringLiteral("select (select first 1 ") % table % QStringLiteral(".CID from ") % table %
+  SelectCursor q = db.Select(QStringLiteral("select (select first 1 ") % table % QStringLiteral(".CID from ") % table %
                                     QStringLiteral(" WHERE ") % table % QStringLiteral(".CID=COUNTER.ID AND ") % table %
                                     QStringLiteral(".DT=?) from COUNTER where COUNTER.ID=?;"),
                                 {SqlDateTimeValue(stamp), qlonglong(meterId)});
   const TRecordLookup found = q->Eof()               ? TRecordLookup::MeterMissing
                               : q->Field(0).IsNull() ? TRecordLookup::NotStored
                                                      : TRecordLookup::Stored;
-  db.StopQuery();
+  q.Close();
   return found;
 }
 
 namespace {
 
 bool meterRowFound(TCounterDB &db, int64_t meterId, bool locked) {
-  TIBSQL *q = db.SelectPrepared(QStringLiteral("select COUNTER.ID from COUNTER where COUNTER.ID=?") %
+  SelectCursor q = db.Select(QStringLiteral("select COUNTER.ID from COUNTER where COUNTER.ID=?") %
                                     (locked ? QStringLiteral(" with lock;") : QStringLiteral(";")),
                                 {qlonglong(meterId)});
   const bool found = !q->Eof();
-  db.StopQuery();
+  q.Close();
   return found;
 }
 

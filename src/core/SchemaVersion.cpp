@@ -13,25 +13,25 @@ namespace {
 
 // An upgrade interrupted after its ALTER left the column behind; adding it again would fail.
 bool hasColumn(TCounterDB &db, const QString &table, const QString &column) {
-  TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT 1 AS PRESENT FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = '") +
+  SelectCursor q = db.Select(QStringLiteral("SELECT 1 AS PRESENT FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = '") +
                                table + QStringLiteral("' AND RDB$FIELD_NAME = '") + column + QStringLiteral("';"));
   const bool present = !q->Eof();
-  db.StopQuery();
+  q.Close();
   return present;
 }
 
 bool hasConstraint(TCounterDB &db, const QString &name) {
-  TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT 1 AS PRESENT FROM RDB$RELATION_CONSTRAINTS WHERE "
-                                              "RDB$CONSTRAINT_NAME = '") % name % QStringLiteral("';"));
+  SelectCursor q = db.Select(QStringLiteral("SELECT 1 AS PRESENT FROM RDB$RELATION_CONSTRAINTS WHERE "
+                                            "RDB$CONSTRAINT_NAME = '") % name % QStringLiteral("';"));
   const bool present = !q->Eof();
-  db.StopQuery();
+  q.Close();
   return present;
 }
 
 int rowCount(TCounterDB &db, const QString &table) {
-  TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT COUNT(*) FROM ") % table % QStringLiteral(";"));
+  SelectCursor q = db.Select(QStringLiteral("SELECT COUNT(*) FROM ") % table % QStringLiteral(";"));
   const int count = q->Field(0).AsInteger();
-  db.StopQuery();
+  q.Close();
   return count;
 }
 
@@ -79,9 +79,9 @@ bool isNewer(const QString &version) {
 } // namespace
 
 void CheckDataBaseVersion(TCounterDB &db) {
-  TIBSQL *query = db.SelectIBQuery(QStringLiteral("SELECT INFO.VER FROM INFO;"));
+  SelectCursor query = db.Select(QStringLiteral("SELECT INFO.VER FROM INFO;"));
   const QString version = query->Eof() ? QString() : query->FieldByName(QStringLiteral("VER")).AsTrimString();
-  db.StopQuery();
+  query.Close();
   if (isNewer(version))
     throw DatabaseError(LanguageManager()
                             .Get(QStringLiteral("cnvNewerVersion"),

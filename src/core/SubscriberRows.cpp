@@ -18,12 +18,12 @@ const std::array<TSubscriberField, 8> SubscriberFields = {{
 
 TSubscriber LoadSubscriber(TCounterDB &db, int64_t meterId) {
   TSubscriber subscriber;
-  TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT * FROM SUBSCRIBER WHERE SUBSCRIBER.CID=") %
+  SelectCursor q = db.Select(QStringLiteral("SELECT * FROM SUBSCRIBER WHERE SUBSCRIBER.CID=") %
                                QString::number(meterId) % QLatin1Char(';'));
   if (!q->Eof())
     for (const TSubscriberField &field : SubscriberFields)
       subscriber.*field.member = q->FieldByName(QLatin1String(field.column)).AsTrimString();
-  db.StopQuery();
+  q.Close();
   return subscriber;
 }
 
@@ -39,9 +39,9 @@ void SaveSubscriber(TCounterDB &db, int64_t meterId, const TSubscriber &subscrib
 }
 
 void EnsureSubscriberTable(TCounterDB &db) {
-  TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT 1 AS PRESENT FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'SUBSCRIBER';"));
+  SelectCursor q = db.Select(QStringLiteral("SELECT 1 AS PRESENT FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'SUBSCRIBER';"));
   const bool present = !q->Eof();
-  db.StopQuery();
+  q.Close();
   if (present)
     return;
   QString columns;

@@ -3,6 +3,7 @@
 // transaction, committed at once, unless a batch is open. Every failure is raised as
 // DatabaseError with the server's message. Not safe for concurrent use.
 
+#include "SelectCursor.h"
 #include "TIBSQL.h"
 
 #include <QIODevice>
@@ -24,10 +25,16 @@ public:
   // The statements in order in one transaction: all of them take effect, or, when one fails,
   // none does and its error is raised.
   virtual void UpdateAllOrNothing(const QStringList &statements) = 0;
-  // Opens a cursor on the first row; it stays owned by the database until StopQuery.
+  // Opens a cursor on the first row; it stays owned by the database until StopQuery. A failure,
+  // also of the first row's fetch, leaves no cursor and nothing to stop.
   virtual TIBSQL *SelectIBQuery(const QString &query) = 0;
   // Commits and frees the cursor of the last select.
   virtual void StopQuery() = 0;
+  // SelectIBQuery and SelectPrepared with a cursor that closes itself.
+  [[nodiscard]] SelectCursor Select(const QString &query) { return {*this, SelectIBQuery(query)}; }
+  [[nodiscard]] SelectCursor Select(const QString &query, const QVariantList &values) {
+    return {*this, SelectPrepared(query, values)};
+  }
 
   // A statement with "?" parameters run with `values` bound in order. Inside a batch it is
   // prepared once and reused; outside one it is prepared for its own transaction.

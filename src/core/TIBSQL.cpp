@@ -1,33 +1,39 @@
 #include "TIBSQL.h"
 
 #include "DatabaseError.h"
+#include "ServerMessage.h"
 
-#include <QSqlError>
-#include <QSqlRecord>
 
 QDateTime ZeroDateTime() {
   return QDateTime(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC);
 }
 
-TIBSQL::TIBSQL(QSqlQuery &&query) : m_owned(std::move(query)), m_query(*m_owned) {
-  m_eof = !m_query.next();
+TIBSQL::TIBSQL(QSqlQuery &&query) : m_owned(std::move(query)), m_query(*m_owned), m_record(m_query.record()) {
+  fetch();
 }
 
-TIBSQL::TIBSQL(QSqlQuery &prepared) : m_query(prepared) {
-  m_eof = !m_query.next();
+TIBSQL::TIBSQL(QSqlQuery &prepared) : m_query(prepared), m_record(m_query.record()) {
+  fetch();
 }
 
 void TIBSQL::Next() {
   if (!m_eof)
-    m_eof = !m_query.next();
+    fetch();
+}
+
+void TIBSQL::fetch() {
+  m_eof = !m_query.next();
+  // The statement ran without error, so an error now is the fetch's own.
+  if (m_eof && m_query.lastError().isValid())
+    throw DatabaseError(ServerMessage(m_query.lastError()));
 }
 
 int TIBSQL::FieldIndex(const QString &name) const {
-  return m_query.record().indexOf(name);
+  return m_record.indexOf(name);
 }
 
 int TIBSQL::FieldCount() const {
-  return m_query.record().count();
+  return m_record.count();
 }
 
 TIBField TIBSQL::FieldByName(const QString &name) const {

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -46,6 +47,8 @@ public:
   TIBSQL &operator=(const TIBSQL &) = delete;
 
   bool Eof() const { return m_eof; }
+  // Raises DatabaseError with the server's message when the row cannot be fetched (a value the
+  // server cannot compute, a connection lost): a fetch error never reads as the end of the rows.
   void Next();
   // The column of that name; raises DatabaseError when the select has no such column.
   TIBField FieldByName(const QString &name) const;
@@ -56,7 +59,11 @@ public:
 
 private:
   friend class TIBField;
+  void fetch();
+
   std::optional<QSqlQuery> m_owned;
   QSqlQuery &m_query;
+  // The driver builds every column's description anew on each record() call: taken once per run.
+  QSqlRecord m_record;
   bool m_eof = true;
 };

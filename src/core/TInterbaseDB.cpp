@@ -3,6 +3,7 @@
 #include "DatabaseError.h"
 #include "DatabaseFileGuard.h"
 #include "FirebirdEnvironment.h"
+#include "ServerMessage.h"
 
 #include <QAtomicInt>
 #include <QSqlError>
@@ -10,13 +11,6 @@
 #include <functional>
 
 namespace {
-QString errorText(const QSqlError &error) {
-  QString text = error.databaseText().trimmed();
-  if (text.isEmpty())
-    text = error.text().trimmed();
-  return text;
-}
-
 // Another transaction changed the same row first. Our transactions wait for it to end, so a fresh
 // transaction started after it sees its change and normally succeeds at once.
 bool isUpdateConflict(const QSqlError &error) {
@@ -43,7 +37,7 @@ TInterbaseDB::TInterbaseDB(const DatabaseSettings &settings) : m_path(settings.p
   db.setUserName(settings.user);
   db.setPassword(settings.password);
   if (!db.open()) {
-    const QString message = ExplainEngineFailure(errorText(db.lastError()));
+    const QString message = ExplainEngineFailure(ServerMessage(db.lastError()));
     db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_connectionName);
     throw DatabaseError(message);
@@ -70,13 +64,13 @@ QSqlDatabase TInterbaseDB::connection() const {
 void TInterbaseDB::startTransaction() {
   QSqlDatabase db = connection();
   if (!db.transaction())
-    throw DatabaseError(errorText(db.lastError()));
+    throw DatabaseError(ServerMessage(db.lastError()));
 }
 
 void TInterbaseDB::commitTransaction() {
   QSqlDatabase db = connection();
   if (!db.commit()) {
-    const QString message = errorText(db.lastError());
+    const QString message = ServerMessage(db.lastError());
     db.rollback();
     throw DatabaseError(message);
   }
@@ -115,7 +109,7 @@ void TInterbaseDB::execute(const std::function<bool(QSqlQuery &)> &run) {
     // Each statement is a transaction of its own, so running it again is the same change; inside a
     // batch the earlier statements would not run again with it.
     if (m_batch || !isUpdateConflict(failure) || attempt == kConflictAttempts)
-      throw DatabaseError(errorText(failure));
+      throw DatabaseError(ServerMessage(failure));
   }
 }
 
@@ -124,12 +118,18 @@ TIBSQL *TInterbaseDB::openCursor(const std::function<bool(QSqlQuery &)> &run) {
   QSqlQuery select(connection());
   select.setForwardOnly(true);
   if (!run(select)) {
-    const QString message = errorText(select.lastError());
+    const QString message = ServerMessage(select.lastError());
     select = QSqlQuery();
     endStatement();
     throw DatabaseError(message);
   }
-  m_cursor = std::make_unique<TIBSQL>(std::move(select));
+  try {
+    m_cursor = std::make_unique<TIBSQL>(std::move(select));
+  } catch (const DatabaseError &) {
+    // The first row failed to come: to the caller the select failed, and it holds no cursor.
+    endStatement();
+    throw;
+  }
   return m_cursor.get();
 }
 
@@ -141,7 +141,7 @@ QSqlQuery &TInterbaseDB::batchStatement(const QString &query) {
   auto statement = std::make_unique<QSqlQuery>(connection());
   statement->setForwardOnly(true);
   if (!statement->prepare(query))
-    throw DatabaseError(errorText(statement->lastError()));
+    throw DatabaseError(ServerMessage(statement->lastError()));
   return *m_prepared.emplace(query, std::move(statement)).first->second;
 }
 
@@ -184,7 +184,7 @@ void TInterbaseDB::UpdatePrepared(const QString &query, const QVariantList &valu
   QSqlQuery &statement = batchStatement(query);
   bind(statement, values);
   if (!statement.exec())
-    throw DatabaseError(errorText(statement.lastError()));
+    throw DatabaseError(ServerMessage(statement.lastError()));
 }
 
 void TInterbaseDB::UpdateAllOrNothing(const QStringList &statements) {
@@ -196,7 +196,7 @@ void TInterbaseDB::UpdateAllOrNothing(const QStringList &statements) {
     statement.exec(QStringLiteral("SAVEPOINT ALL_OR_NOTHING"));
     for (const QString &query : statements)
       if (!statement.exec(query)) {
-        const QString message = errorText(statement.lastError());
+        const QString message = ServerMessage(statement.lastError());
         statement.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ALL_OR_NOTHING"));
         throw DatabaseError(message);
       }
@@ -221,7 +221,7 @@ void TInterbaseDB::UpdateAllOrNothing(const QStringList &statements) {
     connection().rollback();
     // Nothing of the failed attempt stays, so running the whole list again is the same change.
     if (!isUpdateConflict(failure) || attempt == kConflictAttempts)
-      throw DatabaseError(errorText(failure));
+      throw DatabaseError(ServerMessage(failure));
   }
 }
 
@@ -240,11 +240,16 @@ TIBSQL *TInterbaseDB::SelectPrepared(const QString &query, const QVariantList &v
   QSqlQuery &statement = batchStatement(query);
   bind(statement, values);
   if (!statement.exec()) {
-    const QString message = errorText(statement.lastError());
+    const QString message = ServerMessage(statement.lastError());
     statement.finish();
     throw DatabaseError(message);
   }
-  m_cursor = std::make_unique<TIBSQL>(statement);
+  try {
+    m_cursor = std::make_unique<TIBSQL>(statement);
+  } catch (const DatabaseError &) {
+    statement.finish();
+    throw;
+  }
   return m_cursor.get();
 }
 

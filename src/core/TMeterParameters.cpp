@@ -189,11 +189,11 @@ std::vector<TOptionRow> CounterOptionRows(TCounterDB &db, const TCounterData &d)
 
 QString ModemName(TCounterDB &db, int64_t modemId) {
   QString name = noneText();
-  TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT MODEMS.NAME FROM MODEMS WHERE MODEMS.ID=") % n(modemId) %
+  SelectCursor q = db.Select(QStringLiteral("SELECT MODEMS.NAME FROM MODEMS WHERE MODEMS.ID=") % n(modemId) %
                                QStringLiteral(";"));
   if (!q->Eof())
     name = q->FieldByName(QStringLiteral("NAME")).AsTrimString();
-  db.StopQuery();
+  q.Close();
   return name;
 }
 

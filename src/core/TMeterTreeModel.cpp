@@ -152,7 +152,7 @@ void TMeterTreeModel::LoadCounterTree(TCounterDB &db, int16_t mode, const QItemS
   // While loading, the nodes added so far are found by ID through this index.
   std::vector<Node *> added;
   try {
-    TIBSQL *q = db.SelectIBQuery(query);
+    SelectCursor q = db.Select(query);
     for (; !q->Eof(); q->Next()) {
       auto node = std::make_unique<Node>();
       node->data.ID = q->FieldByName(QStringLiteral("ID")).AsInt64();
@@ -170,7 +170,7 @@ void TMeterTreeModel::LoadCounterTree(TCounterDB &db, int16_t mode, const QItemS
       added.push_back(node.get());
       parent->children.push_back(std::move(node));
     }
-    db.StopQuery();
+    q.Close();
   } catch (...) {
     endResetModel();
     throw;

@@ -9,7 +9,6 @@
 #include "TCounterDB.h"
 #include "ValueFormat.h"
 
-#include <QScopeGuard>
 #include <QStringBuilder>
 #include <array>
 #include <variant>
@@ -125,8 +124,7 @@ void TReadingView::RefreshView(TCounterDB &db, const TCounterData &meter, uint16
   // they are shown by time, and rows of one time stamp in the order they came.
   const QString order = table % QStringLiteral(".DT") %
                         (tableType == tblCurrent ? QStringLiteral(", ") % table % QStringLiteral(".NPP;") : QStringLiteral(";"));
-  TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT * FROM ") % table % where % QStringLiteral(" ORDER BY ") % order);
-  const auto close = qScopeGuard([&db] { db.StopQuery(); });
+  SelectCursor q = db.Select(QStringLiteral("SELECT * FROM ") % table % where % QStringLiteral(" ORDER BY ") % order);
   const std::vector<LoadedField> fields = loadedFields(*q);
   for (; !q->Eof(); q->Next()) {
     readRecord(*q, fields, m_rows.emplace_back());
@@ -136,8 +134,7 @@ void TReadingView::RefreshView(TCounterDB &db, const TCounterData &meter, uint16
 
 // Years of hourly records would otherwise be copied over and over while the rows and points grow.
 void TReadingView::reserveRows(TCounterDB &db, const QString &table, const QString &where) {
-  TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT COUNT(*) FROM ") % table % where % QLatin1Char(';'));
-  const auto close = qScopeGuard([&db] { db.StopQuery(); });
+  SelectCursor q = db.Select(QStringLiteral("SELECT COUNT(*) FROM ") % table % where % QLatin1Char(';'));
   const auto rows = size_t(q->Field(0).AsInt64());
   m_rows.reserve(rows);
   for (TChartSeries &series : m_series)

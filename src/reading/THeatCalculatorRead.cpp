@@ -70,7 +70,7 @@ void THeatCalculatorRead::LoadTableFieldInfo(uint16_t tableType) {
 }
 
 void THeatCalculatorRead::LoadConfig() {
-  TIBSQL *q = FDataBase.SelectIBQuery(QStringLiteral("SELECT * FROM BIGDATA WHERE BIGDATA.CID=") % n(FData->ID) %
+  SelectCursor q = FDataBase.Select(QStringLiteral("SELECT * FROM BIGDATA WHERE BIGDATA.CID=") % n(FData->ID) %
                                       QStringLiteral(" and BIGDATA.TYPE=4;"));
   if (!q->Eof()) {
     const QByteArray bytes = q->FieldByName(QStringLiteral("BDATA")).AsBytes();
@@ -79,7 +79,7 @@ void THeatCalculatorRead::LoadConfig() {
     std::memcpy(&config, bytes.constData(), size_t(qMin<qsizetype>(bytes.size(), sizeof config)));
     rConfig = config;
   }
-  FDataBase.StopQuery();
+  q.Close();
 }
 
 void THeatCalculatorRead::SaveConfig() {
@@ -120,7 +120,7 @@ bool THeatCalculatorRead::ReadData() {
   reader->SetTimeScale(m_timeScale);
   try {
     if (FData->LineType == ltModem) {
-      TIBSQL *q = FDataBase.SelectIBQuery(
+      SelectCursor q = FDataBase.Select(
           QStringLiteral("SELECT MODEMS.ID, MODEMS.NAME, MODEMS.BOUDRATE, MODEMS.COMPORT, MODEMS.PULSE FROM MODEMS "
                          "WHERE MODEMS.ID=") %
           n(FData->LineID) % QStringLiteral(";"));
@@ -133,7 +133,7 @@ bool THeatCalculatorRead::ReadData() {
         modem.pulse = q->FieldByName(QStringLiteral("PULSE")).AsShort() == 1;
         reader->SetMData(modem);
       }
-      FDataBase.StopQuery();
+      q.Close();
     }
     reader->SetAddDataCallBack([this](TZRV2KRealRec &record, uint64_t list, uint16_t tableType,
                                       std::span<const uint8_t, FieldCount> units, uint8_t energyType) {

@@ -159,7 +159,7 @@ QString TReports::PrepareDatasets(PCounterData data, TCounterDB &db, const QStri
   // The period's stored days fit it: it starts at the first and ends the day before the last,
   // whose record is the reading at the end of the period.
   m_storedDays.clear();
-  TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT ZRV2DAYSDATA.DT FROM ZRV2DAYSDATA WHERE ZRV2DAYSDATA.CID=") %
+  SelectCursor q = db.Select(QStringLiteral("SELECT ZRV2DAYSDATA.DT FROM ZRV2DAYSDATA WHERE ZRV2DAYSDATA.CID=") %
                                QString::number(m_meter.ID) % QStringLiteral(" and ZRV2DAYSDATA.DT>=") %
                                SqlDateTime(dtSAccum) % QStringLiteral(" and ZRV2DAYSDATA.DT<=") %
                                SqlDateTime(dtPOAccum.addDays(1)) % QStringLiteral(" ORDER BY ZRV2DAYSDATA.DT"));
@@ -170,7 +170,7 @@ QString TReports::PrepareDatasets(PCounterData data, TCounterDB &db, const QStri
     dtPOAccum = day.addDays(-1);
     m_storedDays << day.date();
   }
-  db.StopQuery();
+  q.Close();
   if (dtPOAccum < dtSAccum)
     dtPOAccum = dtSAccum;
   m_missingDays.clear();
@@ -234,7 +234,7 @@ void TReports::kanal1First() {
   TCounterDB &db = *FDataBase;
   const QString id = QString::number(FData->ID);
 
-  TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT FIELDINFO.NAME, FIELDINFO.FTYPE, FIELDINFO.RAZR FROM FIELDINFO "
+  SelectCursor q = db.Select(QStringLiteral("SELECT FIELDINFO.NAME, FIELDINFO.FTYPE, FIELDINFO.RAZR FROM FIELDINFO "
                                               "WHERE FIELDINFO.CID=") %
                                id % QStringLiteral(" AND FIELDINFO.TABLETYPE=1;"));
   for (; !q->Eof(); q->Next()) {
@@ -247,9 +247,9 @@ void TReports::kanal1First() {
           frRazr[size_t(channel.slot)] = code;
       }
   }
-  db.StopQuery();
+  q.Close();
 
-  q = db.SelectIBQuery(QStringLiteral("SELECT  ZRV2REALDATA.DT, ZRV2REALDATA.E1, ZRV2REALDATA.E2, ZRV2REALDATA.V1, "
+  q = db.Select(QStringLiteral("SELECT  ZRV2REALDATA.DT, ZRV2REALDATA.E1, ZRV2REALDATA.E2, ZRV2REALDATA.V1, "
                                       "ZRV2REALDATA.V2, ZRV2REALDATA.V3, ZRV2REALDATA.V4, ZRV2REALDATA.V5, ZRV2REALDATA.TON, "
                                       "ZRV2REALDATA.TRUN AS TRUN1, ZRV2REALDATA.TRUN1 AS TRUN2 FROM ZRV2REALDATA WHERE "
                                       "ZRV2REALDATA.CID=") %
@@ -261,7 +261,7 @@ void TReports::kanal1First() {
       raw[size_t(counter.slot)] = q->FieldByName(QLatin1String(counter.column)).AsDouble();
     scaleCounters(raw, realR);
   }
-  db.StopQuery();
+  q.Close();
 
   loadRecords(db, id);
   if (!m_records.empty()) {
@@ -277,12 +277,11 @@ void TReports::kanal1First() {
 void TReports::loadRecords(TCounterDB &db, const QString &id) {
   const QString table = FHour ? QStringLiteral("ZRV2HOURSDATA") : QStringLiteral("ZRV2DAYSDATA");
   const QString t = table + QLatin1Char('.');
-  TIBSQL *q = db.SelectIBQuery(
+  SelectCursor q = db.Select(
       QStringLiteral("SELECT %1DT, %1E1, %1E2, %1V1, %1V2, %1V3, %1V4,%1V5, %1T1, %1T2, %1T3, %1T4, %1T5, %1PP1, "
                      "%1PP2, %1PP3, %1PP4, %1PP5, %1TON, %1TRUN AS TRUN1,  %1TRUN2 FROM %2 WHERE %1CID=%3 and "
                      "%1DT>=%4 and %1DT<=%5 ORDER BY %1DT")
           .arg(t, table, id, SqlDateTime(dtSAccum), SqlDateTime(dtPOAccum.addDays(1))));
-  const auto close = qScopeGuard([&db] { db.StopQuery(); });
   for (; !q->Eof(); q->Next()) {
     Record &record = m_records.emplace_back();
     record.stamp = q->FieldByName(QStringLiteral("DT")).AsDateTime();
