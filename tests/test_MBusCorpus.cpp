@@ -55,6 +55,7 @@ struct Decoded {
   std::unique_ptr<TDataVariable> variable = std::make_unique<TDataVariable>();
   TDataFixed fixed;
   int fixedCode = 0;
+  int variableCode = 0;
 };
 
 Decoded decode(const Bytes &wire)
@@ -64,7 +65,7 @@ Decoded decode(const Bytes &wire)
   if (d.code != 0 || d.frame->Frame().typef != mfLong)
     return d;
   if (d.frame->Frame().CIF == mciVariableData) {
-    d.frame->DataVariableParse(d.variable.get());
+    d.variableCode = d.frame->DataVariableParse(d.variable.get());
     for (int k = 0; k < d.variable->nrecords; ++k) {
       TMBus::DataRecordValue(d.variable->rec[k]);
       TMBus::DataRecordUnit(d.variable->rec[k]);
@@ -251,7 +252,7 @@ TEST(MBusCorpus, NumbersOfValuesAreWhatTheirTextsReadAs)
 
 TEST(MBusCorpus, MalformedRecordsEndTheWalk)
 {
-  // Records cut off or over-long end the walk; the ones before them are kept.
+  // Records cut off or over-long damage the answer.
   const std::map<QString, int> records = {
       {"premature_end_of_data1.hex", 2}, {"premature_end_of_data2.hex", 2},
       {"premature_end_of_dif1.hex", 2},  {"premature_end_of_dif2.hex", 2},
@@ -267,7 +268,12 @@ TEST(MBusCorpus, MalformedRecordsEndTheWalk)
       SCOPED_TRACE(path.toStdString());
       const Decoded d = decode(readHexFile(path));
       ASSERT_EQ(d.code, 0);
-      EXPECT_EQ(d.variable->nrecords, expected->second);
+      // A vendor tail is whole; every other one is damaged: no records, those before kept aside.
+      const bool vendorTail = expected->first.startsWith(QLatin1String("svm_"));
+      EXPECT_EQ(d.variableCode, vendorTail ? 0 : -1);
+      EXPECT_EQ(d.variable->nrecords, vendorTail ? expected->second : 0);
+      EXPECT_EQ(d.variable->nintact, vendorTail ? 0 : expected->second);
+      EXPECT_EQ(d.variable->damagedAt >= 0, !vendorTail);
     }
   }
   const Decoded shortFixed = decode(readHexFile(FramesDir + "/unsupported-frames/invalid_length2.hex"));
@@ -298,9 +304,9 @@ TEST(MBusCorpus, CraftedFrames)
       {"ci_72_no_data", {0, -1}},       // a control frame: no user data
       {"header_only", {0, 0}},
       {"fillers_only", {0, 0}},
-      {"dif_last_byte", {0, 1}},
-      {"vif_ext_last_byte", {0, 1}},
-      {"dife_chain_to_end", {0, 1}},
+      {"dif_last_byte", {0, 0}},  // damaged: the record before is no answer either
+      {"vif_ext_last_byte", {0, 0}},  // damaged: the record before is no answer either
+      {"dife_chain_to_end", {0, 0}},  // damaged: the record before is no answer either
       {"dife_10_ok", {0, 1}},
       {"dife_11", {0, 0}},
       {"vife_10_ok", {0, 1}},
@@ -314,7 +320,7 @@ TEST(MBusCorpus, CraftedFrames)
       {"lvar_binary_E3", {0, 1}},
       {"plain_vif_len_128", {0, 1}},
       {"plain_vif_len_129", {0, 1}},
-      {"plain_vif_len_last", {0, 1}},
+      {"plain_vif_len_last", {0, 0}},  // damaged: the record before is no answer either
       {"mfr_0F_max_len", {0, 0}},
       {"mfr_1F_max_len", {0, 0}},
       {"date_G_FFFF", {0, 1}},

@@ -639,7 +639,7 @@ TEST(zrv2cli, DecodeNamesEachRecordsPlaceUnitAndDate) {
     QJsonValue value;
   } cases[] = {
       {"04 6D 1E 0C AF 26", 0, 0, 0, "Time Point (time & date)", "2021-06-15T12:30"},
-      {"04 ED 3F 1E 0C AF 26", 0, 0, 0, "Time Point (time & date)", "2021-06-15T12:30"},
+      {"04 ED 3F 1E 0C AF 26", 0, 0, 0, "Time Point (time & date), reserved VIFE 0x3F", "2021-06-15T12:30"},
       {"42 6C AF 26", 1, 0, 0, "Time Point (date)", "2021-06-15"},
       {"C4 12 06 10 27 00 00", 5, 1, 0, "Energy kWh", 10000},
       {"84 C0 21 13 64 00 00 00", 32, 8, 1, "Volume mm3", 100},
