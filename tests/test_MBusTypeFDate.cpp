@@ -34,6 +34,7 @@ TEST(MBusTypeFDate, Decodes)
       {typeF(2005, 5, 5, 9, 16) | 2u << 13, "2105-05-05 09:16"},
       {typeF(2100, 1, 1, 0, 0), nullptr},                // a year field above 99
       {typeF(2127, 12, 31, 23, 59), nullptr},
+      {typeF(2015, 7, 9, 21, 33) | 0x80, nullptr},      // the meter flags the time invalid
       // A time that does not exist in the test's zone (Europe/Berlin) is kept as it is.
       {typeF(2026, 3, 29, 2, 30), "2026-03-29 02:30"},
       // No calendar date or clock time: nothing that could pass for a reading's stamp.

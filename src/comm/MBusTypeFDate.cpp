@@ -41,7 +41,8 @@ bool isDate(int year, int month, int day)
 QDateTime DecodeTypeFDate(uint32_t value)
 {
   TypeFFields f = fieldsOf(value);
-  if (f.year == 0 || f.day == 0 || f.month == 0 || f.month > 12 || f.hour > 23 || f.minute > 59)
+  // Bit 7 is the meter's own "time invalid" flag.
+  if ((value & 0x80) || f.year == 0 || f.day == 0 || f.month == 0 || f.month > 12 || f.hour > 23 || f.minute > 59)
     return QDateTime();
   // A day past the end of the month (31 April, 30 February) is taken as the month's last day.
   f.day = std::min(f.day, QDate(f.year, f.month, 1).daysInMonth());

@@ -13,7 +13,8 @@
 
 // The meter's wall-clock time as a zone-free value (a QDateTime in Qt::UTC used as a plain
 // container), seconds 0. A field combination that is no calendar date or clock time (month 0
-// or 13, day 0, hour 24, minute 60, year field 100) gives an invalid object.
+// or 13, day 0, hour 24, minute 60, year field 100) or the time-invalid bit (7) gives an invalid
+// object.
 QDateTime DecodeTypeFDate(uint32_t value);
 
 // The fields as the meter sent them, "yyyy-MM-dd hh:mm", also when they name no real time.
