@@ -206,24 +206,29 @@ QString CombinableVifeName(uint8_t vife)
   }
 }
 
-QList<uint8_t> VifeChain(const TValueInformationBlock &vib)
+namespace {
+
+// A chain kept as the decoder keeps it: entries 1 and on of stored, then the last extension byte.
+QList<uint8_t> extensionChain(const uint8_t (&stored)[11], int32_t count, uint8_t last)
 {
   QList<uint8_t> chain;
-  for (int k = 1; k < vib.nvife; ++k)
-    chain << vib.vife[k];
-  if (vib.nvife > 0)
-    chain << vib.lastVife;
+  for (int k = 1; k < count; ++k)
+    chain << stored[k];
+  if (count > 0)
+    chain << last;
   return chain;
+}
+
+} // namespace
+
+QList<uint8_t> VifeChain(const TValueInformationBlock &vib)
+{
+  return extensionChain(vib.vife, vib.nvife, vib.lastVife);
 }
 
 QList<uint8_t> DifeChain(const TDataInformationBlock &dib)
 {
-  QList<uint8_t> chain;
-  for (int k = 1; k < dib.ndife; ++k)
-    chain << dib.dife[k];
-  if (dib.ndife > 0)
-    chain << dib.lastDife;
-  return chain;
+  return extensionChain(dib.dife, dib.ndife, dib.lastDife);
 }
 
 TValueMeaning ValueMeaningOf(const TValueInformationBlock &vib)
