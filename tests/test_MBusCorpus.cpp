@@ -3,10 +3,15 @@
 // and each gets the outcome our frame and record rules give.
 
 #include "MBusHexText.h"
+#include "MBusRecordPlace.h"
+#include "MBusShownValue.h"
+#include "MBusValueMeaning.h"
 #include "TMBus.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <iostream>
 
 #include <QDir>
 #include <QFile>
@@ -55,6 +60,7 @@ struct Decoded {
   std::unique_ptr<TDataVariable> variable = std::make_unique<TDataVariable>();
   TDataFixed fixed;
   int fixedCode = 0;
+  int variableCode = 0;
 };
 
 Decoded decode(const Bytes &wire)
@@ -64,7 +70,7 @@ Decoded decode(const Bytes &wire)
   if (d.code != 0 || d.frame->Frame().typef != mfLong)
     return d;
   if (d.frame->Frame().CIF == mciVariableData) {
-    d.frame->DataVariableParse(d.variable.get());
+    d.variableCode = d.frame->DataVariableParse(d.variable.get());
     for (int k = 0; k < d.variable->nrecords; ++k) {
       TMBus::DataRecordValue(d.variable->rec[k]);
       TMBus::DataRecordUnit(d.variable->rec[k]);
@@ -251,7 +257,7 @@ TEST(MBusCorpus, NumbersOfValuesAreWhatTheirTextsReadAs)
 
 TEST(MBusCorpus, MalformedRecordsEndTheWalk)
 {
-  // Records cut off or over-long end the walk; the ones before them are kept.
+  // Records cut off or over-long damage the answer.
   const std::map<QString, int> records = {
       {"premature_end_of_data1.hex", 2}, {"premature_end_of_data2.hex", 2},
       {"premature_end_of_dif1.hex", 2},  {"premature_end_of_dif2.hex", 2},
@@ -267,7 +273,12 @@ TEST(MBusCorpus, MalformedRecordsEndTheWalk)
       SCOPED_TRACE(path.toStdString());
       const Decoded d = decode(readHexFile(path));
       ASSERT_EQ(d.code, 0);
-      EXPECT_EQ(d.variable->nrecords, expected->second);
+      // A vendor tail is whole; every other one is damaged: no records, those before kept aside.
+      const bool vendorTail = expected->first.startsWith(QLatin1String("svm_"));
+      EXPECT_EQ(d.variableCode, vendorTail ? 0 : -1);
+      EXPECT_EQ(d.variable->nrecords, vendorTail ? expected->second : 0);
+      EXPECT_EQ(d.variable->nintact, vendorTail ? 0 : expected->second);
+      EXPECT_EQ(d.variable->damagedAt >= 0, !vendorTail);
     }
   }
   const Decoded shortFixed = decode(readHexFile(FramesDir + "/unsupported-frames/invalid_length2.hex"));
@@ -298,9 +309,9 @@ TEST(MBusCorpus, CraftedFrames)
       {"ci_72_no_data", {0, -1}},       // a control frame: no user data
       {"header_only", {0, 0}},
       {"fillers_only", {0, 0}},
-      {"dif_last_byte", {0, 1}},
-      {"vif_ext_last_byte", {0, 1}},
-      {"dife_chain_to_end", {0, 1}},
+      {"dif_last_byte", {0, 0}},  // damaged: the record before is no answer either
+      {"vif_ext_last_byte", {0, 0}},  // damaged: the record before is no answer either
+      {"dife_chain_to_end", {0, 0}},  // damaged: the record before is no answer either
       {"dife_10_ok", {0, 1}},
       {"dife_11", {0, 0}},
       {"vife_10_ok", {0, 1}},
@@ -314,7 +325,7 @@ TEST(MBusCorpus, CraftedFrames)
       {"lvar_binary_E3", {0, 1}},
       {"plain_vif_len_128", {0, 1}},
       {"plain_vif_len_129", {0, 1}},
-      {"plain_vif_len_last", {0, 1}},
+      {"plain_vif_len_last", {0, 0}},  // damaged: the record before is no answer either
       {"mfr_0F_max_len", {0, 0}},
       {"mfr_1F_max_len", {0, 0}},
       {"date_G_FFFF", {0, 1}},
@@ -374,4 +385,173 @@ TEST(MBusCorpus, CraftedEdgeValues)
     ASSERT_GT(d.variable->nrecords, c.record);
     EXPECT_EQ(TMBus::DataRecordValue(d.variable->rec[c.record]).toStdString(), c.value);
   }
+}
+
+namespace {
+
+// One DataRecord of a reference decoding with every field it names.
+struct FullReference {
+  std::map<QString, QString> fields;
+  QString at(const char *name) const {
+    const auto it = fields.find(QString::fromLatin1(name));
+    return it == fields.end() ? QString() : it->second;
+  }
+};
+
+std::vector<FullReference> fullReference(const QString &xmlPath)
+{
+  QFile file(xmlPath);
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << xmlPath.toStdString();
+  QXmlStreamReader xml(&file);
+  std::vector<FullReference> records;
+  bool inRecord = false;
+  while (!xml.atEnd()) {
+    const auto token = xml.readNext();
+    if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("DataRecord"))
+      inRecord = false;
+    if (token != QXmlStreamReader::StartElement)
+      continue;
+    if (xml.name() == QLatin1String("DataRecord")) {
+      records.emplace_back();
+      inRecord = true;
+    } else if (inRecord) {
+      const QString name = xml.name().toString();
+      records.back().fields[name] = xml.readElementText().trimmed();
+    }
+  }
+  return records;
+}
+
+const char *referenceFunction(uint8_t dif)
+{
+  switch ((dif >> 4) & 3) {
+  case 0: return "Instantaneous value";
+  case 1: return "Maximum value";
+  case 2: return "Minimum value";
+  default: return "Value during error state";
+  }
+}
+
+bool near(double ours, double theirs)
+{
+  // The reference prints reals with six decimals, from single precision.
+  return std::abs(ours - theirs) <= std::max(5e-7, std::abs(theirs) * 1e-7);
+}
+
+// The reference's normalised view gives durations in seconds.
+double inReferenceUnits(double scaled, const QString &unit)
+{
+  static const std::map<QString, double> seconds = {{"min", 60}, {"h", 3600}, {"d", 86400}};
+  const auto it = seconds.find(unit);
+  return it == seconds.end() ? scaled : scaled * it->second;
+}
+
+// Where one of our records and the two reference views of it differ, field by field; empty when
+// they agree.
+QStringList disagreements(const TDataRecord &rec, const FullReference &raw, const FullReference &norm)
+{
+  QStringList out;
+  const auto differ = [&out](const char *what, const QString &ours, const QString &theirs) {
+    out << QStringLiteral("%1: ours %2, reference %3").arg(QLatin1String(what), ours, theirs);
+  };
+  if (raw.at("Function") != QLatin1String(referenceFunction(rec.drh.dib.dif)))
+    differ("function", QLatin1String(referenceFunction(rec.drh.dib.dif)), raw.at("Function"));
+  const TRecordPlace place = RecordPlaceOf(rec.drh.dib);
+  const auto checkPlace = [&](const char *name, uint64_t ours) {
+    if (!raw.at(name).isEmpty() && raw.at(name).toULongLong() != ours)
+      differ(name, QString::number(ours), raw.at(name));
+  };
+  checkPlace("StorageNumber", place.storage);
+  checkPlace("Tariff", place.tariff);
+  checkPlace("Device", place.subunit);
+  const TShownValue shown = ShownValueOf(rec);
+  const QString theirs = raw.at("Value");
+  switch (shown.kind) {
+  case TShownKind::Number: {
+    if (!near(shown.number, theirs.toDouble()))
+      differ("value", QString::number(shown.number, 'g', 15), theirs);
+    const TValueMeaning meaning = ValueMeaningOf(rec.drh.vib);
+    bool numeric = false;
+    const double normalised = norm.at("Value").toDouble(&numeric);
+    if (meaning.measure && numeric) {
+      const double scaled = inReferenceUnits(shown.number * std::pow(10.0, meaning.exponent), meaning.unit);
+      if (!near(scaled, normalised))
+        differ("scaled value", QString::number(scaled, 'g', 15) + ' ' + meaning.unit, norm.at("Value"));
+    }
+    break;
+  }
+  case TShownKind::Text:
+  case TShownKind::Hex:
+    if (QString(shown.text).remove(' ') != QString(theirs).remove(' ').toUpper() && shown.text != theirs)
+      differ("value", shown.text, theirs);
+    break;
+  case TShownKind::Date: {
+    // The reference adds the seconds to type F and midnight to type G.
+    const QString rest = theirs.mid(shown.text.size());
+    if (!theirs.startsWith(shown.text) || !(rest.isEmpty() || rest == ":00" || rest == "T00:00:00"))
+      differ("date", shown.text, theirs);
+    break;
+  }
+  case TShownKind::InvalidDate: differ("date", QStringLiteral("invalid (") + shown.text + ')', theirs); break;
+  case TShownKind::None: differ("value", QStringLiteral("none"), theirs); break;
+  }
+  return out;
+}
+
+} // namespace
+
+// Every record of every real telegram against the two reference views beside it (raw and
+// normalised): place, function, raw value, scaled value, text, dates. The disagreements left are
+// listed with the file and record; each is a place where the standard says otherwise.
+TEST(MBusCorpus, AgreementWithReferenceDecodings)
+{
+  int records = 0;
+  int agreeing = 0;
+  QStringList report;
+  for (const QString &path : hexFiles(QStringLiteral("test-frames"))) {
+    const QString name = QFileInfo(path).completeBaseName();
+    const Decoded d = decode(readHexFile(path));
+    ASSERT_EQ(d.code, 0) << name.toStdString();
+    const auto raw = fullReference(QString(path).replace(QLatin1String(".hex"), QLatin1String(".xml")));
+    const auto norm = fullReference(QString(path).replace(QLatin1String(".hex"), QLatin1String(".norm.xml")));
+    ASSERT_EQ(raw.size(), norm.size()) << name.toStdString();
+    const auto tally = [&](int index, const QStringList &differences) {
+      ++records;
+      if (differences.isEmpty())
+        ++agreeing;
+      for (const QString &difference : differences)
+        report << QStringLiteral("%1 #%2 %3").arg(name).arg(index).arg(difference);
+    };
+    if (d.frame->Frame().CIF == mciFixedData) {
+      const bool binary = d.fixed.status & 0x80;
+      const uint8_t(*values[2])[5] = {&d.fixed.cnt1_val, &d.fixed.cnt2_val};
+      for (int k = 0; k < 2; ++k) {
+        const int ours = binary ? TMBus::DataIntDecode(*values[k], 4) : TMBus::DataBcdDecode(*values[k], 4);
+        tally(k, ours == raw[size_t(k)].at("Value").toInt()
+                     ? QStringList()
+                     : QStringList{QStringLiteral("counter: ours %1, reference %2").arg(ours).arg(raw[size_t(k)].at("Value"))});
+      }
+      continue;
+    }
+    const TDataVariable &data = *d.variable;
+    ASSERT_EQ(d.variableCode, 0) << name.toStdString();
+    ASSERT_EQ(raw.size(), size_t(data.nrecords + (hasVendorEntry(data) ? 1 : 0))) << name.toStdString();
+    for (int k = 0; k < data.nrecords; ++k)
+      tally(k, disagreements(data.rec[k], raw[size_t(k)], norm[size_t(k)]));
+    if (hasVendorEntry(data)) {
+      const TDataRecord &tail = data.rec[data.nrecords];
+      const QString ours =
+          QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(tail.data), tail.data_len).toHex().toUpper());
+      const QString theirs = QString(raw.back().at("Value")).remove(' ').toUpper();
+      tally(data.nrecords, ours == theirs ? QStringList()
+                                          : QStringList{QStringLiteral("vendor data: ours %1, reference %2").arg(ours, theirs)});
+    }
+  }
+  for (const QString &line : report)
+    std::cout << "  disagrees: " << line.toStdString() << '\n';
+  std::cout << "  agreement: " << agreeing << " of " << records << " records\n";
+  RecordProperty("agreeing", agreeing);
+  RecordProperty("records", records);
+  EXPECT_EQ(records, 942);
+  EXPECT_GE(agreeing, 936);
 }

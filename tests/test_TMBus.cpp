@@ -255,15 +255,18 @@ TEST(TMBusDecode, RecordWalk)
     int nrecords;
     uint8_t dif, vif;
     int ndife, nvife, dataLen;
+    // Damaged records: the user-data offset of the record that breaks, and how many came whole
+    // before it (kept for display; the answer itself then has no records).
+    int damagedAt = -1, intact = 0;
   } cases[] = {
       {"ends exactly after a record", "04 13 E8 03 00 00", 1, 0x04, 0x13, 0, 0, 4},
       {"no records", "", 0, 0, 0, 0, 0, 0},
       {"one DIFE", "84 40 06 10 27 00 00", 1, 0x84, 0x06, 1, 0, 4},
       {"VIFE", "04 93 3C E8 03 00 00", 1, 0x04, 0x93, 0, 1, 4},
       {"10 DIFE", "84 80 80 80 80 80 80 80 80 80 00 13 E8 03 00 00", 1, 0x84, 0x13, 10, 0, 4},
-      {"11 DIFE end the walk", "84 80 80 80 80 80 80 80 80 80 80 00 13 E8 03 00 00", 0, 0, 0, 0, 0, 0},
+      {"11 DIFE damage the answer", "84 80 80 80 80 80 80 80 80 80 80 00 13 E8 03 00 00", 0, 0, 0, 0, 0, 0, 12},
       {"10 VIFE", "04 93 80 80 80 80 80 80 80 80 80 00 E8 03 00 00", 1, 0x04, 0x93, 0, 10, 4},
-      {"11 VIFE end the walk", "04 93 80 80 80 80 80 80 80 80 80 80 00 E8 03 00 00", 0, 0, 0, 0, 0, 0},
+      {"11 VIFE damage the answer", "04 93 80 80 80 80 80 80 80 80 80 80 00 E8 03 00 00", 0, 0, 0, 0, 0, 0, 12},
       {"fillers skipped", "2F 2F 04 13 E8 03 00 00 2F", 1, 0x04, 0x13, 0, 0, 4},
       {"vendor data first", "0F 01 02 03", 0, 0, 0, 0, 0, 0},
       {"vendor data, more follow", "04 13 E8 03 00 00 1F 01 02", 1, 0x04, 0x13, 0, 0, 4},
@@ -274,25 +277,28 @@ TEST(TMBusDecode, RecordWalk)
       {"binary LVAR E3", "0D 13 E3 01 02 03 04 13 E8 03 00 00", 2, 0x0D, 0x13, 0, 0, 4},
       {"binary LVAR F0", "0D 13 F0 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 04 13 E8 03 00 00",
        2, 0x0D, 0x13, 0, 0, 17},
-      {"reserved LVAR F7", "0D 78 F7 04 13 E8 03 00 00", 0, 0, 0, 0, 0, 0},
-      {"reserved LVAR CA", "0D 78 CA 04 13 E8 03 00 00", 0, 0, 0, 0, 0, 0},
+      {"reserved LVAR F7", "0D 78 F7 04 13 E8 03 00 00", 0, 0, 0, 0, 0, 0, 12},
+      {"reserved LVAR CA", "0D 78 CA 04 13 E8 03 00 00", 0, 0, 0, 0, 0, 0, 12},
       {"plain-text VIF with VIFE", "02 FC 03 48 52 25 74 D4 11 04 13 E8 03 00 00", 2, 0x02, 0xFC, 0, 1, 2},
       {"plain-text VIF", "01 7C 02 41 42 05 04 13 E8 03 00 00", 2, 0x01, 0x7C, 0, 0, 1},
-      // Records cut off by the end of the data are not counted; those before them are.
-      {"VIF missing", "04 13 E8 03 00 00 04", 1, 0x04, 0x13, 0, 0, 4},
-      {"VIFE missing", "04 13 E8 03 00 00 04 93", 1, 0x04, 0x13, 0, 0, 4},
-      {"DIFE chain to the end", "84 80 80", 0, 0, 0, 0, 0, 0},
-      {"data cut", "04 13 E8 03 00", 0, 0, 0, 0, 0, 0},
-      {"LVAR missing", "0D 78", 0, 0, 0, 0, 0, 0},
-      {"LVAR too long", "0D 78 BF 41 42 43", 0, 0, 0, 0, 0, 0},
-      {"text length missing", "04 13 E8 03 00 00 01 FC", 1, 0x04, 0x13, 0, 0, 4},
-      {"text too long", "01 7C 05 41 42", 0, 0, 0, 0, 0, 0},
+      // Records cut off by the end of the data damage the answer; those before them are kept aside.
+      {"VIF missing", "04 13 E8 03 00 00 04", 0, 0x04, 0x13, 0, 0, 4, 18, 1},
+      {"VIFE missing", "04 13 E8 03 00 00 04 93", 0, 0x04, 0x13, 0, 0, 4, 18, 1},
+      {"DIFE chain to the end", "84 80 80", 0, 0, 0, 0, 0, 0, 12},
+      {"data cut", "04 13 E8 03 00", 0, 0, 0, 0, 0, 0, 12},
+      {"LVAR missing", "0D 78", 0, 0, 0, 0, 0, 0, 12},
+      {"LVAR too long", "0D 78 BF 41 42 43", 0, 0, 0, 0, 0, 0, 12},
+      {"text length missing", "04 13 E8 03 00 00 01 FC", 0, 0x04, 0x13, 0, 0, 4, 18, 1},
+      {"text too long", "01 7C 05 41 42", 0, 0, 0, 0, 0, 0, 12},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     const auto data = parseRecords(c.records);
     ASSERT_EQ(data->nrecords, c.nrecords);
-    if (c.nrecords == 0)
+    EXPECT_EQ(data->damagedAt, c.damagedAt);
+    const int kept = c.damagedAt < 0 ? c.nrecords : c.intact;
+    EXPECT_EQ(data->nintact, c.damagedAt < 0 ? 0 : c.intact);
+    if (kept == 0)
       continue;
     const TDataRecord &r = data->rec[0];
     EXPECT_EQ(r.drh.dib.dif, c.dif);
@@ -443,7 +449,8 @@ TEST(TMBusDump, VendorDataShowsOnlyKeptBytes)
   const QStringList lines = frame.OutRes();
   const qsizetype at = lines.indexOf(QStringLiteral("DEBUG: VENDOR DATA [size=17]"));
   ASSERT_GE(at, 0);
-  EXPECT_EQ(lines.mid(at + 1), QStringList({"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"}));
+  EXPECT_EQ(lines.mid(at + 1), QStringList({"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12",
+                                            "13", "14", "15", "16"}));
   EXPECT_TRUE(lines.contains(QStringLiteral("Value = 1000")));
 
   const Bytes ud = hex("78 56 34 12 24 40 01 07 55 00 00 00 04 13 E8 03 00 00");

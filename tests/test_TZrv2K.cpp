@@ -108,7 +108,7 @@ TEST(TZrv2K, WideCodingsGiveTheirValuesAndRecordsWithoutANumberLeaveTheFieldAbse
       "060600 10A5D4E800"      // E1, 48-bit integer: 10^12
       "8E4006 129078563412"    // E2, 12-digit BCD: 123456789012
       "0D5902 4142"            // T1 as text: no number
-      "8F00591122334455667788" // T3 with a special-function coding: no number
+      "8F005911223344556677"   // T3 with a special-function coding: no number
       ));
   EXPECT_EQ(d.record.E1, 1e12);
   EXPECT_EQ(d.record.E2, 123456789012.0);

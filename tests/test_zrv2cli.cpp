@@ -649,6 +649,19 @@ QString answerFrame(const QByteArray &records) {
   return QString::fromLatin1(frame.toHex(' '));
 }
 
+// The JSON of each record hex sent as one answer frame through `decode`, which must succeed.
+QList<QJsonObject> decodedAnswers(const QStringList &records) {
+  QStringList args{"decode", "--format", "json"};
+  for (const QString &record : records)
+    args << answerFrame(QByteArray::fromHex(record.toLatin1().replace(' ', "")));
+  const CliRun run = zrv2cli(args);
+  EXPECT_EQ(run.exitCode, 0) << run.err.toStdString() << run.out.toStdString();
+  QList<QJsonObject> frames;
+  for (const QJsonValue &input : jsonOf(run).value("inputs").toArray())
+    frames << input.toObject().value("frames").toArray().first().toObject();
+  return frames;
+}
+
 // Where each record belongs (storage number, tariff, subunit from the DIF and its DIFEs), what it
 // measures (primary VIFs and the extension tables) and time points as dates, with and without VIFE.
 TEST(zrv2cli, DecodeNamesEachRecordsPlaceUnitAndDate) {
@@ -659,7 +672,7 @@ TEST(zrv2cli, DecodeNamesEachRecordsPlaceUnitAndDate) {
     QJsonValue value;
   } cases[] = {
       {"04 6D 1E 0C AF 26", 0, 0, 0, "Time Point (time & date)", "2021-06-15T12:30"},
-      {"04 ED 3F 1E 0C AF 26", 0, 0, 0, "Time Point (time & date)", "2021-06-15T12:30"},
+      {"04 ED 3F 1E 0C AF 26", 0, 0, 0, "Time Point (time & date), reserved VIFE 0x3F", "2021-06-15T12:30"},
       {"42 6C AF 26", 1, 0, 0, "Time Point (date)", "2021-06-15"},
       {"C4 12 06 10 27 00 00", 5, 1, 0, "Energy kWh", 10000},
       {"84 C0 21 13 64 00 00 00", 32, 8, 1, "Volume mm3", 100},
@@ -668,16 +681,14 @@ TEST(zrv2cli, DecodeNamesEachRecordsPlaceUnitAndDate) {
       {"04 FB 09 02 00 00 00", 0, 0, 0, "Energy GJ", 2},
       {"04 1B 05 00 00 00", 0, 0, 0, "Mass kg", 5},
   };
-  QStringList args{"decode", "--format", "json"};
+  QStringList records;
   for (const auto &c : cases)
-    args << answerFrame(QByteArray::fromHex(QByteArray(c.record).replace(' ', "")));
-  const CliRun run = zrv2cli(args);
-  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString() << run.out.toStdString();
-  const QJsonArray inputs = jsonOf(run).value("inputs").toArray();
-  ASSERT_EQ(inputs.size(), qsizetype(std::size(cases)));
+    records << QLatin1String(c.record);
+  const QList<QJsonObject> frames = decodedAnswers(records);
+  ASSERT_EQ(frames.size(), qsizetype(std::size(cases)));
   for (size_t k = 0; k < std::size(cases); ++k) {
     SCOPED_TRACE(cases[k].record);
-    const QJsonObject frame = inputs.at(qsizetype(k)).toObject().value("frames").toArray().first().toObject();
+    const QJsonObject &frame = frames.at(qsizetype(k));
     EXPECT_EQ(frame.value("header").toObject().value("id"), QJsonValue("12345678"));
     const QJsonObject record = frame.value("records").toArray().first().toObject();
     EXPECT_EQ(record.value("storage").toDouble(), cases[k].storage);
@@ -686,6 +697,78 @@ TEST(zrv2cli, DecodeNamesEachRecordsPlaceUnitAndDate) {
     EXPECT_EQ(record.value("unit").toString(), QLatin1String(cases[k].unit));
     EXPECT_EQ(record.value("value"), cases[k].value);
   }
+}
+
+// What each record shows beside its raw value: texts sent last character first, binary data and
+// error-state BCD as hex, the measure scaled into its unit, every VIFE named, and dates by the
+// standard's century rules.
+TEST(zrv2cli, DecodeShowsTextsScaledValuesAndEveryVife) {
+  const struct {
+    const char *record;
+    const char *key;  // the field beside "value" that must hold expected
+    QJsonValue expected;
+    const char *unit;  // null: not checked
+  } cases[] = {
+      {"0D 78 04 34 33 32 31", "text", "1234", "Fabrication number"},
+      {"0D FD 0E 03 33 2E 31", "text", "1.3", "Firmware version"},
+      {"0D 7C 02 57 50 E3 03 02 01", "hex", "01 02 03", "PW"},
+      {"3C 13 FF FF FF FF", "hex", "FFFFFFFF", nullptr},
+      {"04 14 44 2E 4B 1E", "scaled", 5082435.24, "Volume 10^-2m3"},
+      {"02 FC 03 48 52 25 74 22 15", "scaled", 54.10, "%RH, correction factor 10^-2"},
+      {"04 83 3B 88 13 00 00", "scaled", 5000.0, "Energy Wh, accumulation of positive values only"},
+      {"04 93 BB 20 64 00 00 00", "scaled", 0.1, "Volume mm3, accumulation of positive values only, per second"},
+      {"42 6C 65 0C", "date", "2003-12-05", nullptr},
+      {"42 6C 05 C5", "date", "1996-05-05", nullptr},
+      {"04 6D 10 09 05 C5", "date", "1996-05-05T09:16", nullptr},
+      {"42 6C 00 00", "invalid_date", "00 00", nullptr},
+  };
+  QStringList records;
+  for (const auto &c : cases)
+    records << QLatin1String(c.record);
+  const QList<QJsonObject> frames = decodedAnswers(records);
+  ASSERT_EQ(frames.size(), qsizetype(std::size(cases)));
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    SCOPED_TRACE(cases[k].record);
+    const QJsonObject &frame = frames.at(qsizetype(k));
+    const QJsonObject record = frame.value("records").toArray().first().toObject();
+    const QJsonValue got = record.value(QLatin1String(cases[k].key));
+    if (cases[k].expected.isDouble()) {
+      EXPECT_NEAR(got.toDouble(), cases[k].expected.toDouble(), 1e-9) << QJsonDocument(record).toJson().toStdString();
+    } else {
+      EXPECT_EQ(got, cases[k].expected) << QJsonDocument(record).toJson().toStdString();
+    }
+    if (cases[k].unit) {
+      EXPECT_EQ(record.value("unit").toString(), QLatin1String(cases[k].unit));
+    }
+  }
+}
+
+// A frame whose records end early is said to be damaged, with the byte where they break; the
+// vendor tail is kept as hex; fixed-structure answers appear in JSON.
+TEST(zrv2cli, DecodeNamesDamageVendorDataAndFixedAnswers) {
+  const QString damaged = answerFrame(QByteArray::fromHex("0413E803000004"));
+  const QString vendor = answerFrame(QByteArray::fromHex("0413E80300000F0102AB"));
+  const QString fixed = QStringLiteral("68 13 13 68 08 05 73 78 56 34 12 0A 00 E9 7E 01 00 00 00 35 01 00 00 3C 16");
+  const CliRun json = zrv2cli({"decode", "--format", "json", damaged, vendor, fixed});
+  EXPECT_EQ(json.exitCode, 1) << json.out.toStdString();
+  const QJsonArray inputs = jsonOf(json).value("inputs").toArray();
+  ASSERT_EQ(inputs.size(), 3);
+  const auto frameOf = [&inputs](int k) {
+    return inputs.at(k).toObject().value("frames").toArray().first().toObject();
+  };
+  EXPECT_EQ(frameOf(0).value("damaged_at").toInt(), 7 + 12 + 6);
+  EXPECT_EQ(frameOf(0).value("records").toArray().size(), 1);
+  EXPECT_EQ(frameOf(1).value("manufacturer_data").toString(), QStringLiteral("01 02 AB"));
+  EXPECT_FALSE(frameOf(1).contains("damaged_at"));
+  const QJsonObject counters = frameOf(2).value("fixed").toObject();
+  EXPECT_EQ(counters.value("id").toString(), QStringLiteral("12345678"));
+  EXPECT_EQ(counters.value("counters").toArray().at(0).toObject().value("value").toInt(), 1);
+  EXPECT_EQ(counters.value("counters").toArray().at(1).toObject().value("value").toInt(), 135);
+
+  const CliRun text = zrv2cli({"decode", damaged});
+  EXPECT_EQ(text.exitCode, 1);
+  EXPECT_TRUE(text.out.contains(QStringLiteral("25"))) << text.out.toStdString();
+  EXPECT_FALSE(text.out.contains(QStringLiteral("\n1. "))) << text.out.toStdString();
 }
 
 // A collector's dump as stored: each heat calculator's daily then hourly frames, decoded per meter.

@@ -76,14 +76,20 @@ FrameResult decodeFrame(std::span<const uint8_t> buffer, bool brief, QTextStream
   FrameResult result = FrameResult::Decoded;
   if (f.CIF == mciVariableData) {
     auto data = std::make_unique<TDataVariable>();
-    frame.DataVariableParse(data.get());
-    out << label(LanguageManager().Get(QStringLiteral("clDecodeRecordsLabel"), QStringLiteral("Записей"))) << data->nrecords
-        << '\n';
+    const bool whole = frame.DataVariableParse(data.get()) == 0;
+    out << label(LanguageManager().Get(QStringLiteral("clDecodeRecordsLabel"), QStringLiteral("Записей")))
+        << (whole ? data->nrecords : data->nintact) << '\n';
+    if (!whole) {
+      // The dumps below show the records read before the damage.
+      out << errorLabel() << DamageText(data->damagedAt + TMBus::UserDataOffset) << '\n';
+      data->nrecords = data->nintact;
+      result = FrameResult::DataFaulty;
+    }
     if (brief)
       frame.LitleDataVariablePrint(*data);
     else
       frame.DataVariablePrint(*data);
-  } else if (f.CIF == mciFixedData) {
+  } else if (f.CIF == mciFixedData || f.CIF == mciFixedDataMsbFirst) {
     TDataFixed data;
     if (frame.DataFixedParse(&data) != 0) {
       out << errorLabel()
@@ -162,7 +168,8 @@ void decodeHex(DecodeRun &run, const QString &arg, const QByteArray &bytes)
     if (run.json) {
       QJsonObject entry = DescribeFrame(frame);
       entry[QStringLiteral("offset")] = qint64(offset);
-      run.ok = run.ok && entry.value(QStringLiteral("parse")).toInt() == 0;
+      run.ok = run.ok && entry.value(QStringLiteral("parse")).toInt() == 0 && !entry.contains(QStringLiteral("damaged_at"))
+               && !entry.contains(QStringLiteral("fixed_length_wrong"));
       described.append(entry);
     } else {
       if (frames.size() > 1 || qsizetype(frame.size()) < bytes.size())

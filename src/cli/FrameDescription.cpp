@@ -1,12 +1,14 @@
 #include "FrameDescription.h"
 
 #include "MBusRecordPlace.h"
-#include "MBusTypeFDate.h"
+#include "MBusShownValue.h"
+#include "MBusValueMeaning.h"
 #include "TAbstructCounter.h"
 #include "TLanguageManager.h"
 #include "TMBus.h"
 
 #include <QJsonArray>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -50,22 +52,36 @@ QString serviceOf(uint8_t c) {
   }
 }
 
-// A time point as a date (type G) or date and time (type F); the raw fields when they name no
-// real date. A null value for a record of another kind.
-QJsonValue timePoint(const TDataRecord &record) {
-  const uint8_t vif = record.drh.vib.vif & 0x7F;
-  const uint8_t coding = record.drh.dib.dif & 0x0F;
-  if (vif == 0x6D && coding == 4) {
-    const auto raw = uint32_t(TMBus::DataIntDecode(record.data, 4));
-    const QDateTime time = DecodeTypeFDate(raw);
-    return time.isValid() ? time.toString(QStringLiteral("yyyy-MM-ddTHH:mm")) : TypeFDateFields(raw);
+QJsonArray byteList(const QList<uint8_t> &bytes) {
+  QJsonArray list;
+  for (const uint8_t b : bytes)
+    list.append(b);
+  return list;
+}
+
+// The value as shown: a number (raw, and scaled with its unit where it is a measure), a text,
+// hex digits, a date, or an invalid date with its bytes.
+void describeValue(const TDataRecord &record, QJsonObject &json) {
+  const TShownValue shown = ShownValueOf(record);
+  switch (shown.kind) {
+  case TShownKind::None: json[QStringLiteral("value")] = QJsonValue(); return;
+  case TShownKind::Text: json[QStringLiteral("text")] = shown.text; break;
+  case TShownKind::Hex: json[QStringLiteral("hex")] = shown.text; break;
+  case TShownKind::Date: json[QStringLiteral("date")] = shown.text; break;
+  case TShownKind::InvalidDate: json[QStringLiteral("invalid_date")] = shown.text; break;
+  case TShownKind::Number: break;
   }
-  if (vif == 0x6C && coding == 2) {
-    const auto raw = uint16_t(TMBus::DataIntDecode(record.data, 2));
-    const QDate date = DecodeTypeGDate(raw);
-    return date.isValid() ? date.toString(Qt::ISODate) : TypeGDateFields(raw);
+  if (shown.kind != TShownKind::Number) {
+    json[QStringLiteral("value")] = shown.text;
+    return;
   }
-  return {};
+  json[QStringLiteral("value")] = shown.number;
+  const TValueMeaning meaning = ValueMeaningOf(record.drh.vib);
+  if (!meaning.measure)
+    return;
+  json[QStringLiteral("scaled")] = shown.number * std::pow(10.0, meaning.exponent);
+  json[QStringLiteral("scaled_unit")] = meaning.unit;
+  json[QStringLiteral("quantity")] = meaning.quantity;
 }
 
 QJsonObject describeRecord(const TDataRecord &record) {
@@ -77,21 +93,19 @@ QJsonObject describeRecord(const TDataRecord &record) {
                    {QStringLiteral("subunit"), double(place.subunit)},
                    {QStringLiteral("function"), QLatin1String(RecordFunctionWord(record.drh.dib.dif))},
                    {QStringLiteral("unit"), TMBus::DataRecordUnit(record)}};
-  if (record.drh.vib.vif & 0x80)
+  if (record.drh.dib.ndife > 0)
+    json[QStringLiteral("difes")] = byteList(DifeChain(record.drh.dib));
+  if (record.drh.vib.vif & 0x80) {
     json[QStringLiteral("vife")] = record.drh.vib.firstVife;
-  const QJsonValue time = timePoint(record);
-  if (!time.isNull()) {
-    json[QStringLiteral("value")] = time;
-    return json;
+    json[QStringLiteral("vifes")] = byteList(VifeChain(record.drh.vib));
   }
-  const QString value = TMBus::DataRecordValue(record);
-  json[QStringLiteral("value")] = value.isNull() ? QJsonValue() : QJsonValue(value.toDouble());
+  describeValue(record, json);
   return json;
 }
 
 void describeVariableData(const TMBus &frame, QJsonObject &json) {
   auto data = std::make_unique<TDataVariable>();
-  frame.DataVariableParse(data.get());
+  const bool whole = frame.DataVariableParse(data.get()) == 0;
   const TDataVariableHeader &h = data->header;
   json[QStringLiteral("header")] = QJsonObject{
       {QStringLiteral("id"), SerialToText(TMBus::DataBcdDecode(h.id_bcd, 4)).right(8)},
@@ -102,15 +116,62 @@ void describeVariableData(const TMBus &frame, QJsonObject &json) {
       {QStringLiteral("access"), h.access_no},
       {QStringLiteral("status"), h.status}};
   QJsonArray records;
-  for (int k = 0; k < data->nrecords; ++k)
+  const int shown = whole ? data->nrecords : data->nintact;
+  for (int k = 0; k < shown; ++k)
     records.append(describeRecord(data->rec[k]));
   json[QStringLiteral("records")] = records;
+  if (!whole) {
+    json[QStringLiteral("damaged_at")] = data->damagedAt + TMBus::UserDataOffset;
+    return;
+  }
+  const TDataRecord &tail = data->rec[data->nrecords];
+  if (data->nrecords < TDataVariable::RecordCapacity && (tail.drh.dib.dif == 0x0F || tail.drh.dib.dif == 0x1F))
+    json[QStringLiteral("manufacturer_data")] =
+        QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(tail.data), tail.data_len).toHex(' ').toUpper());
+}
+
+QJsonObject describeCounter(const TDataFixed &data, const uint8_t (&value)[5], uint8_t type) {
+  const bool binary = data.status & 0x80;
+  return {{QStringLiteral("medium"), TMBus::DataFixedMedium(data)},
+          {QStringLiteral("unit"), TMBus::DataFixedUnit(type)},
+          {QStringLiteral("value"), binary ? TMBus::DataIntDecode(value, 4) : TMBus::DataBcdDecode(value, 4)}};
+}
+
+// The fixed data structure as the table output shows it.
+void describeFixedData(const TMBus &frame, QJsonObject &json) {
+  TDataFixed data;
+  const bool whole = frame.DataFixedParse(&data) == 0;
+  json[QStringLiteral("fixed")] = QJsonObject{
+      {QStringLiteral("id"), SerialToText(TMBus::DataBcdDecode(data.id_bcd, 4)).right(8)},
+      {QStringLiteral("access"), data.tx_cnt},
+      {QStringLiteral("status"), data.status},
+      {QStringLiteral("function"), TMBus::DataFixedFunction(data.status)},
+      {QStringLiteral("counters"), QJsonArray{describeCounter(data, data.cnt1_val, data.cnt1_type),
+                                              describeCounter(data, data.cnt2_val, data.cnt2_type)}}};
+  if (!whole)
+    json[QStringLiteral("fixed_length_wrong")] = frame.Frame().dl;
 }
 
 QString numberText(const QJsonValue &value) {
   if (value.isNull())
     return LanguageManager().Get(QStringLiteral("clDecodeNoNumber"), QStringLiteral("(не число)"));
   return value.isString() ? value.toString() : QString::number(value.toDouble(), 'g', 15);
+}
+
+// The value column of a record line: the raw value, and the measure it stands for beside it.
+QString recordValueText(const QJsonObject &r) {
+  if (r.contains(QStringLiteral("invalid_date")))
+    return LanguageManager()
+        .Get(QStringLiteral("clDecodeInvalidDate"), QStringLiteral("недопустимая дата (%1)"))
+        .arg(r.value(QStringLiteral("invalid_date")).toString());
+  if (r.contains(QStringLiteral("text")))
+    return QLatin1Char('"') + r.value(QStringLiteral("text")).toString() + QLatin1Char('"');
+  QString text = numberText(r.value(QStringLiteral("value")));
+  if (!r.contains(QStringLiteral("scaled")))
+    return text;
+  const QString unit = r.value(QStringLiteral("scaled_unit")).toString();
+  return text + QStringLiteral(" (") + QString::number(r.value(QStringLiteral("scaled")).toDouble(), 'g', 15) +
+         (unit.isEmpty() ? QString() : QLatin1Char(' ') + unit) + QLatin1Char(')');
 }
 
 } // namespace
@@ -160,7 +221,16 @@ QJsonObject DescribeFrame(std::span<const uint8_t> bytes) {
     json[QStringLiteral("reset_subcode")] = f.UD[0];
   if (f.typef == mfLong && f.CIF == mciVariableData)
     describeVariableData(frame, json);
+  if (f.typef == mfLong && (f.CIF == mciFixedData || f.CIF == mciFixedDataMsbFirst))
+    describeFixedData(frame, json);
   return json;
+}
+
+QString DamageText(int offset) {
+  return LanguageManager()
+      .Get(QStringLiteral("clDecodeRecordsDamaged"),
+           QStringLiteral("кадр повреждён: записи обрываются с байта %1, ответ не годится как показания"))
+      .arg(offset);
 }
 
 QStringList FrameDescriptionLines(const QJsonObject &frame) {
@@ -205,7 +275,13 @@ QStringList FrameDescriptionLines(const QJsonObject &frame) {
                  .arg(r.value(QStringLiteral("tariff")).toInteger())
                  .arg(r.value(QStringLiteral("subunit")).toInteger())
                  .arg(r.value(QStringLiteral("function")).toString(), r.value(QStringLiteral("unit")).toString(),
-                      numberText(r.value(QStringLiteral("value"))));
+                      recordValueText(r));
   }
+  if (frame.contains(QStringLiteral("manufacturer_data")))
+    lines << LanguageManager()
+                 .Get(QStringLiteral("clDecodeManufacturerData"), QStringLiteral("данные изготовителя: %1"))
+                 .arg(frame.value(QStringLiteral("manufacturer_data")).toString());
+  if (frame.contains(QStringLiteral("damaged_at")))
+    lines << DamageText(frame.value(QStringLiteral("damaged_at")).toInt());
   return lines;
 }

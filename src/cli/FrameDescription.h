@@ -21,6 +21,9 @@ QString FrameKindName(int kind, Audience audience);
 // its storage number, tariff, subunit, function, unit text and value (time points as dates).
 QJsonObject DescribeFrame(std::span<const uint8_t> bytes);
 
+// "records end early at byte N" for a variable-data answer whose records are damaged there.
+QString DamageText(int frameOffset);
+
 // The description as text in the interface language, one line for the frame, one for the header,
 // one per record.
 QStringList FrameDescriptionLines(const QJsonObject &frame);

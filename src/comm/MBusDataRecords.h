@@ -15,6 +15,10 @@ struct TDataInformationBlock {
   uint8_t lastDife = 0;
 };
 
+// Most bytes one record's field can hold: the user data less the header and one DIF (a vendor
+// tail right behind the header).
+constexpr int RecordFieldCapacity = 252 - 12 - 1;
+
 struct TValueInformationBlock {
   uint8_t vif = 0;
   uint8_t vife[11] = {};  // stored as dife is
@@ -22,6 +26,10 @@ struct TValueInformationBlock {
   // The byte right after a VIF with the extension bit (0 otherwise): for the extension tables
   // (0xFB, 0xFD) it holds the actual unit code, which the chain above drops when it is the last.
   uint8_t firstVife = 0;
+  uint8_t lastVife = 0;  // the VIFE that ends the chain (0 without VIFEs), dropped by vife
+  // The unit of a plain-text VIF (0x7C/0xFC) in reading order (it is sent last character first).
+  char unitText[RecordFieldCapacity] = {};
+  int32_t unitTextLength = 0;
 };
 
 struct TDataRecordHeader {
@@ -30,11 +38,11 @@ struct TDataRecordHeader {
 };
 
 struct TDataRecord {
-  static constexpr int DataCapacity = 13;
+  static constexpr int DataCapacity = RecordFieldCapacity;
 
   TDataRecordHeader drh;
-  // The data field as on the wire, first byte first. A longer field (variable length, vendor
-  // data) keeps its first DataCapacity bytes; data_len is always the full length.
+  // The data field as on the wire, first byte first, whole: variable-length texts and vendor data
+  // included.
   uint8_t data[DataCapacity] = {};
   int32_t data_len = 0;
 };
@@ -62,6 +70,12 @@ struct TDataVariable {
   uint8_t mdh = 0;
   const uint8_t *mfg_data = nullptr;
   int32_t mfg_data_len = 0;
+  // Where the records end early: the user-data offset of the record (or header) that is cut off
+  // or breaks the structure's limits; -1 for records that run whole to the end. A damaged answer
+  // has nrecords 0, so that nothing of it passes for a reading; the records before the damage stay
+  // in rec, nintact of them, for a readable account.
+  int32_t damagedAt = -1;
+  int32_t nintact = 0;
 };
 using PDataVariable = TDataVariable *;
 

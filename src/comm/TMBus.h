@@ -42,7 +42,8 @@ enum TMBusCode : uint8_t {
   mcFrameCountBit = 0x20,   // FCB: toggled by the master for each new request, kept for a repeat
   mciApplicationReset = 0x50,
   mciVariableData = 0x72,
-  mciFixedData = 0x73
+  mciFixedData = 0x73,
+  mciFixedDataMsbFirst = 0x77
 };
 
 // Primary addresses that name no single meter: an answer to them comes from the meter's own address.
@@ -62,6 +63,8 @@ class TMBus {
 public:
   // Largest user-data length a long frame can carry (L = dl + 3 must fit a byte).
   static constexpr int MaxUserData = 252;
+  // Where a long frame's user data start in it (68 L L 68 C A CI).
+  static constexpr int UserDataOffset = 7;
 
   explicit TMBus(int32_t FrameType);
 
@@ -80,7 +83,10 @@ public:
   int32_t Parse(std::span<const uint8_t> buffer, int32_t count);
 
   // Splitting the user data into records and turning record data into numbers.
-  void DataVariableParse(TDataVariable *data) const;
+  // 0, or -1 when the records end early or break the structure's limits (see damagedAt).
+  int32_t DataVariableParse(TDataVariable *data) const;
+  // Mode 2 (CI 0x77) sends the multi-byte fields most significant byte first; they are turned
+  // round so that the record reads as mode 1 does.
   int32_t DataFixedParse(TDataFixed *data) const;
   // Unsigned digits (identification numbers); a record's BCD value takes its sign nibble instead.
   static int32_t DataBcdDecode(std::span<const uint8_t> bytes, int32_t count);
@@ -92,6 +98,7 @@ public:
   static QString DataRecordDecode(const TDataRecord &drecord);
   static QString DataRecordValue(const TDataRecord &drecord);
   static TRecordNumber DataRecordNumber(const TDataRecord &drecord);
+  // The unit with every VIFE that qualifies it: "Volume m m3, accumulation of positive values only".
   static QString DataRecordUnit(const TDataRecord &drecord);
 
   // Lookup texts.

@@ -3,6 +3,8 @@
 
 #include "TMBus.h"
 
+#include "MBusValueMeaning.h"
+
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -64,9 +66,9 @@ bool gatherChain(std::span<const uint8_t> ud, size_t &i, uint8_t (&store)[11], i
   }
 }
 
-// A plain-text unit: the VIF, a length byte and that many characters, then the VIFEs when the VIF
-// has the extension bit. The text itself is not kept.
-bool skipPlainTextVif(std::span<const uint8_t> ud, size_t &i, TValueInformationBlock &vib)
+// A plain-text unit: the VIF, a length byte and that many characters (last one first), then the
+// VIFEs when the VIF has the extension bit.
+bool takePlainTextVif(std::span<const uint8_t> ud, size_t &i, TValueInformationBlock &vib)
 {
   ++i;
   if (i >= ud.size())
@@ -74,12 +76,19 @@ bool skipPlainTextVif(std::span<const uint8_t> ud, size_t &i, TValueInformationB
   const size_t textLength = ud[i++];
   if (textLength > ud.size() - i)
     return false;
+  for (size_t k = 0; k < textLength; ++k)
+    vib.unitText[k] = char(ud[i + textLength - 1 - k]);
+  vib.unitTextLength = int32_t(textLength);
   i += textLength;
   if (!(vib.vif & 0x80))
     return true;
   vib.vife[0] = vib.vif;
   vib.nvife = 1;
-  return gatherChain(ud, i, vib.vife, vib.nvife);
+  const size_t first = i;
+  if (!gatherChain(ud, i, vib.vife, vib.nvife))
+    return false;
+  vib.firstVife = ud[first];
+  return true;
 }
 
 void keepData(TDataRecord &rec, std::span<const uint8_t> field)
@@ -182,10 +191,10 @@ FloatText floatText(float value)
 
 } // namespace
 
-void TMBus::DataVariableParse(TDataVariable *data) const
+int32_t TMBus::DataVariableParse(TDataVariable *data) const
 {
   if (!data)
-    return;
+    return -1;
   const std::span<const uint8_t> ud = userData();
   uint8_t head[HeaderSize] = {};
   std::copy_n(ud.begin(), std::min(ud.size(), HeaderSize), head);
@@ -200,12 +209,24 @@ void TMBus::DataVariableParse(TDataVariable *data) const
   std::copy_n(head + 10, 2, h.signature);
 
   data->nrecords = 0;
+  data->nintact = 0;
+  data->damagedAt = -1;
+  // A damaged answer keeps what was read before the damage for display, but yields no records.
+  const auto damaged = [data](size_t at) {
+    data->nintact = data->nrecords;
+    data->nrecords = 0;
+    data->damagedAt = int32_t(at);
+    return -1;
+  };
+  if (ud.size() < HeaderSize)
+    return ud.empty() ? 0 : damaged(0);
   size_t i = HeaderSize;
   while (i < ud.size()) {
     if (data->nrecords == TDataVariable::RecordCapacity)
-      return;
+      return damaged(i);
     TDataRecord &rec = data->rec[data->nrecords];
     rec = {};
+    const size_t start = i;
     const uint8_t dif = ud[i];
     rec.drh.dib.dif = dif;
     if (dif == DifIdleFiller) {
@@ -213,34 +234,40 @@ void TMBus::DataVariableParse(TDataVariable *data) const
       continue;
     }
     if (dif == DifVendorData || dif == DifVendorDataMoreFollows) {
-      // Vendor data run to the end; the entry stays uncounted but keeps what it can.
+      // Vendor data run to the end; the entry stays uncounted but keeps them.
       keepData(rec, ud.subspan(i + 1));
-      return;
+      return 0;
     }
     if (!gatherChain(ud, i, rec.drh.dib.dife, rec.drh.dib.ndife) || i >= ud.size())
-      return;
+      return damaged(start);
     if (rec.drh.dib.ndife > 0)
       rec.drh.dib.lastDife = ud[i - 1];
     TValueInformationBlock &vib = rec.drh.vib;
     vib.vif = ud[i];
-    if ((vib.vif & 0x80) && (vib.vif & 0x7F) != VifPlainText && i + 1 < ud.size())
-      vib.firstVife = ud[i + 1];
-    const bool chainOk = (vib.vif & 0x7F) == VifPlainText ? skipPlainTextVif(ud, i, vib)
-                                                           : gatherChain(ud, i, vib.vife, vib.nvife);
+    bool chainOk = false;
+    if ((vib.vif & 0x7F) == VifPlainText) {
+      chainOk = takePlainTextVif(ud, i, vib);
+    } else {
+      if ((vib.vif & 0x80) && i + 1 < ud.size())
+        vib.firstVife = ud[i + 1];
+      chainOk = gatherChain(ud, i, vib.vife, vib.nvife);
+    }
     if (!chainOk)
-      return;
+      return damaged(start);
+    if (vib.nvife > 0)
+      vib.lastVife = ud[i - 1];
     const uint8_t coding = dif & 0x0F;
     size_t length = CodingLength[coding];
     if (coding == CodingVariableLength) {
       if (i >= ud.size())
-        return;
+        return damaged(start);
       const int payload = lvarPayload(ud[i]);
       if (payload < 0)
-        return;
+        return damaged(start);
       length = 1 + size_t(payload);  // the LVAR byte is part of the data field
     }
     if (length > ud.size() - i)
-      return;
+      return damaged(start);
     keepData(rec, ud.subspan(i, length));
     i += length;
     ++data->nrecords;
@@ -248,6 +275,7 @@ void TMBus::DataVariableParse(TDataVariable *data) const
   // No stale entry from an earlier parse may pose as vendor data behind the last record.
   if (data->nrecords < TDataVariable::RecordCapacity)
     data->rec[data->nrecords] = {};
+  return 0;
 }
 
 int32_t TMBus::DataFixedParse(TDataFixed *data) const
@@ -258,6 +286,9 @@ int32_t TMBus::DataFixedParse(TDataFixed *data) const
   uint8_t fixed[FixedDataSize] = {};
   std::copy_n(ud.begin(), std::min(ud.size(), FixedDataSize), fixed);
   *data = {};
+  if (FFrame.CIF == mciFixedDataMsbFirst)
+    for (const int field : {0, 8, 12})
+      std::reverse(fixed + field, fixed + field + 4);
   std::copy_n(fixed, 4, data->id_bcd);
   data->tx_cnt = fixed[4];
   data->status = fixed[5];
@@ -338,9 +369,16 @@ TRecordNumber TMBus::DataRecordNumber(const TDataRecord &drecord)
 QString TMBus::DataRecordUnit(const TDataRecord &drecord)
 {
   const TValueInformationBlock &vib = drecord.drh.vib;
+  QString unit;
   if (vib.vif == 0xFD)
-    return VifeFdLookup(vib.firstVife);
-  if (vib.vif == 0xFB)
-    return VifeFbLookup(vib.firstVife);
-  return VifUnitLookup(vib.vif);
+    unit = VifeFdLookup(vib.firstVife);
+  else if (vib.vif == 0xFB)
+    unit = VifeFbLookup(vib.firstVife);
+  else if ((vib.vif & 0x7F) == VifPlainText)
+    unit = QString::fromLatin1(vib.unitText, vib.unitTextLength);
+  else
+    unit = VifUnitLookup(vib.vif);
+  for (const QString &extension : ValueMeaningOf(vib).extensions)
+    unit += QStringLiteral(", ") + extension;
+  return unit;
 }
