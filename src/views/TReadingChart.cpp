@@ -358,10 +358,16 @@ void TReadingChart::handleLegendClick(QCPLegend *, QCPAbstractLegendItem *item, 
   replot(rpQueuedReplot);
 }
 
+// Lines of different units fill the same height, so points of several lines often meet under the
+// pointer: each line near it is named, the nearest first; a point of another record than the
+// nearest one (a difference carries the later record's date) adds its own date.
 QString TReadingChart::PointText(const QPoint &pixel) const {
-  const Line *nearest = nullptr;
-  int index = -1;
-  double distance = HoverRadius;
+  struct Near {
+    double distance;
+    const Line *line;
+    int index;
+  };
+  std::vector<Near> near;
   for (const Line &line : m_lines) {
     if (!line.graph->visible() || line.graph->data()->isEmpty())
       continue;
@@ -371,26 +377,31 @@ QString TReadingChart::PointText(const QPoint &pixel) const {
     const QCPDataSelection selection = details.value<QCPDataSelection>();
     if (selection.isEmpty())
       continue;
-    const int at = selection.dataRange().begin();
-    const auto point = line.graph->data()->at(at);
+    const int index = selection.dataRange().begin();
+    const auto point = line.graph->data()->at(index);
     const QPointF place = line.graph->coordsToPixels(point->key, point->value);
-    const double d = std::hypot(place.x() - pixel.x(), place.y() - pixel.y());
-    if (d <= distance) {
-      distance = d;
-      nearest = &line;
-      index = at;
-    }
+    const double distance = std::hypot(place.x() - pixel.x(), place.y() - pixel.y());
+    if (distance <= HoverRadius)
+      near.push_back({distance, &line, index});
   }
-  if (!nearest)
+  if (near.empty())
     return {};
-  const QDateTime &stamp = nearest->stamps[size_t(index)];
-  const double value = nearest->graph->data()->at(index)->value;
+  std::stable_sort(near.begin(), near.end(), [](const Near &a, const Near &b) { return a.distance < b.distance; });
   const QLocale locale;
-  const QString when = m_withTime ? locale.toString(stamp.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-                                        locale.toString(stamp.time(), QLocale::ShortFormat)
-                                  : locale.toString(stamp.date(), QLocale::ShortFormat);
-  const QString shown = nearest->errorWord ? TReadingView::ErrorWord(uint16_t(value)) : TReadingView::FormatValue(value);
-  return when + QLatin1Char('\n') + nearest->graph->name() + QStringLiteral(": ") + shown;
+  const auto when = [&](const QDateTime &stamp) {
+    const QString date = locale.toString(stamp.date(), QLocale::ShortFormat);
+    return m_withTime ? date + QLatin1Char(' ') + locale.toString(stamp.time(), QLocale::ShortFormat) : date;
+  };
+  const QDateTime &first = near.front().line->stamps[size_t(near.front().index)];
+  QString text = when(first);
+  for (const Near &n : near) {
+    const double value = n.line->graph->data()->at(n.index)->value;
+    const QDateTime &stamp = n.line->stamps[size_t(n.index)];
+    text += QLatin1Char('\n') + n.line->graph->name() + QStringLiteral(": ") +
+            (n.line->errorWord ? TReadingView::ErrorWord(uint16_t(value)) : TReadingView::FormatValue(value)) +
+            (stamp == first ? QString() : QStringLiteral(" (") + when(stamp) + QLatin1Char(')'));
+  }
+  return text;
 }
 
 void TReadingChart::mouseMoveEvent(QMouseEvent *event) {
