@@ -4,6 +4,8 @@
 // click against middle drag, left drag, legend clicks, double click, hover, the context menu.
 
 #include "FieldCatalogue.h"
+#include "QtTranslation.h"
+#include "TLanguageManager.h"
 #include "StoredMeter.h"
 #include "TReadingChart.h"
 #include "TReadingView.h"
@@ -11,6 +13,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -307,7 +313,7 @@ TEST_F(TReadingChartTest, MiddleClickAsksForColumnsMiddleDragZoomsLeftDragScroll
 // millions of m3 leaves the temperatures and the daily steps their whole height.
 TEST_F(TReadingChartTest, EachUnitHasAValueAxisFittingItsOwnLines) {
   m_chart.ShowView(month());
-  shown({1000, 600});
+  shown({1600, 600});
   const QString energy = EnergyUnitLabel(m_meter.meter.EType);
   const struct {
     const char *line;
@@ -343,7 +349,18 @@ TEST_F(TReadingChartTest, EachUnitHasAValueAxisFittingItsOwnLines) {
   // The axes share the plot's width on both sides.
   EXPECT_TRUE(graphNamed("E1")->valueAxis()->axisType() == QCPAxis::atLeft);
   EXPECT_TRUE(graphNamed("dE1")->valueAxis()->axisType() == QCPAxis::atRight);
-  EXPECT_GT(m_chart.axisRect()->width(), 400);
+  EXPECT_GT(m_chart.axisRect()->width(), 800);
+
+  // A narrow chart draws the first units' axes only and keeps most of its width for the plot;
+  // the other lines keep their own scale.
+  shown({600, 600});
+  int drawn = 0;
+  for (QCPAxis *axis : axes)
+    drawn += axis->visible() ? 1 : 0;
+  EXPECT_LT(drawn, 6);
+  EXPECT_TRUE(graphNamed("E1")->valueAxis()->visible());
+  EXPECT_NE(graphNamed("T1")->valueAxis(), graphNamed("V1")->valueAxis());
+  EXPECT_GT(m_chart.axisRect()->width(), 600 / 3);
 
   // The next view brings its own axes; none of the month's stays behind.
   m_chart.ShowView(refresh(tblHours));
@@ -499,6 +516,51 @@ TEST_F(TReadingChartTest, ContextMenuCopiesAndSavesThePicture) {
   ASSERT_TRUE(saved.load(path, "PNG"));
   EXPECT_EQ(saved.size(), copied.size());
   EXPECT_FALSE(m_chart.SaveImage(folder.filePath(QStringLiteral("no such folder/chart.png"))));
+}
+
+// Pictures to look at: a daily chart of a two-circuit meter in both languages and two sizes, and
+// Qt's file dialog in Russian.
+TEST_F(TReadingChartTest, ScreenshotsOfADailyChartAndOfQtsFileDialog) {
+  for (const char *field : {"T1", "T2", "T3", "T4"})
+    m_meter.setUnit(field, 89);
+  m_meter.setUnit("P1", 46);
+  m_meter.setUnit("Q1", 62);
+  m_meter.setUnit("TRUN", 36);
+  m_meter.meter.EType = etMWh;
+  for (int day = 0; day < 31; ++day)
+    m_meter.store(tblDays, stamp(2026, 3, 1).addDays(day),
+                  {{"E1", 424000 + 43.2 * day + (day % 4) * 3}, {"E2", 127000 + 12.96 * day}, {"V1", 5068000 + 516.0 * day},
+                   {"V2", 5043000 + 513.4 * day}, {"T1", 82 - 0.4 * day + day % 3}, {"T2", 62 - 0.2 * day},
+                   {"T3", 63}, {"T4", 48 + day % 2}, {"P1", 498 - day}, {"Q1", 21.4 + 0.1 * (day % 5)},
+                   {"ERROR1", day == 12 ? 0x0004 : 0}, {"TRUN", 86400.0 * 300 + 86400.0 * day}});
+  const QDir folder(QCoreApplication::applicationDirPath() + QStringLiteral("/.."));
+  const auto restore = qScopeGuard([] {
+    LanguageManager().UseLanguage(QStringLiteral("Русский"));
+    UseQtTranslation(QStringLiteral("ru_RU"));
+  });
+  for (const auto &[language, locale, name] : {std::tuple{"Русский", "ru_RU", "ru"}, {"English", "en_GB", "en"}}) {
+    LanguageManager().UseLanguage(QString::fromUtf8(language));
+    QLocale::setDefault(QLocale(QString::fromLatin1(locale)));
+    m_chart.ShowView(refresh(tblDays));
+    for (const QSize size : {QSize(1000, 600), QSize(1600, 1000)}) {
+      shown(size);
+      const QImage picture = m_chart.grab().toImage();
+      EXPECT_EQ(picture.size(), size * m_chart.devicePixelRatio());
+      ASSERT_TRUE(picture.save(folder.filePath(
+          QStringLiteral("zrv2reader-chart-%1-%2x%3.png").arg(QLatin1String(name)).arg(size.width()).arg(size.height()))));
+    }
+  }
+
+  ASSERT_TRUE(UseQtTranslation(QStringLiteral("ru_RU")));
+  QFileDialog dialog(nullptr, QStringLiteral("Сохранить график как PNG..."), folder.path(), QStringLiteral("PNG (*.png)"));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.resize(800, 500);
+  dialog.show();
+  const auto *buttons = dialog.findChild<QDialogButtonBox *>();
+  ASSERT_NE(buttons, nullptr);
+  EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Отмена"));
+  ASSERT_TRUE(dialog.grab().save(folder.filePath(QStringLiteral("zrv2reader-file-dialog-ru.png"))));
 }
 
 } // namespace

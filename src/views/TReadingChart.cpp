@@ -29,6 +29,10 @@ constexpr int MarkSize = 11;
 constexpr double HoverRadius = 8;
 // Free room between two date labels, in pixels.
 constexpr int LabelGap = 12;
+// The value axes take at most this share of the chart's width, each about AxisWidth pixels;
+// lines whose axis finds no room keep their own scale (their values show under the pointer).
+constexpr double AxesShare = 0.35;
+constexpr int AxisWidth = 75;
 // The text of a hidden line's legend entry.
 const QColor HiddenLineText = Qt::gray;
 
@@ -200,6 +204,7 @@ void TReadingChart::ShowView(const TReadingView &view) {
     axis->setLabelColor(color);
   }
   fitLegend();
+  showAxesOfShownLines();
   m_ticker->SetStamps(firstKey, std::move(stamps), m_withTime);
   if (firstKey <= lastKey)
     fitAxes();
@@ -285,6 +290,7 @@ void TReadingChart::fitLegend() {
 
 void TReadingChart::resizeEvent(QResizeEvent *event) {
   fitLegend();
+  showAxesOfShownLines();
   QCustomPlot::resizeEvent(event);
 }
 
@@ -330,10 +336,15 @@ void TReadingChart::fitValueAxis(QCPAxis *axis) {
     axis->scaleRange(ValueRangeScale);
 }
 
+// The axes of shown lines, in order of first use, as many as leave the plot most of the width.
 void TReadingChart::showAxesOfShownLines() {
+  const int room = std::max(2, int(width() * AxesShare / AxisWidth));
+  int shown = 0;
   for (const auto &[key, axis] : m_valueAxes) {
     const QList<QCPGraph *> graphs = axis->graphs();
-    axis->setVisible(std::any_of(graphs.cbegin(), graphs.cend(), [](const QCPGraph *graph) { return graph->visible(); }));
+    const bool used = std::any_of(graphs.cbegin(), graphs.cend(), [](const QCPGraph *graph) { return graph->visible(); });
+    axis->setVisible(used && shown < room);
+    shown += axis->visible() ? 1 : 0;
   }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The meter page's readings as line charts: one line per shown value column of the view, the
 // newest record at the left, each unit against a value axis of its own (the differences apart
-// from their counters), so that millions of m3 do not flatten the temperatures. Dragging with the
+// from their counters), so that millions of m3 do not flatten the temperatures; axes that would
+// crowd the plot out stay undrawn, their lines keep their own scale. Dragging with the
 // left button scrolls, dragging with the middle button zooms into the drawn rectangle, a middle
 // click asks for the column choice, the wheel zooms in steps of 1 %, a double click fits
 // everything again. A click on a legend entry hides or shows its line; hovering over a point
