@@ -15,12 +15,13 @@ set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
-# Named rather than derived from the binaries: the database driver plugin, the embedded engine and
-# the window platform plugins are loaded at run time and would not be found by a library scan.
+# Named rather than derived from the binaries: the database driver plugin, the embedded engine,
+# the window platform plugins and Qt's translations are loaded at run time and would not be found
+# by a library scan.
 string(JOIN ", " CPACK_DEBIAN_PACKAGE_DEPENDS
   "libqt6core6 (>= 6.4)" "libqt6gui6 (>= 6.4)" "libqt6widgets6 (>= 6.4)" "libqt6network6 (>= 6.4)"
   "libqt6sql6 (>= 6.4)" "libqt6sql6-ibase (>= 6.4)" "libqt6serialport6 (>= 6.4)"
-  "libqt6svg6 (>= 6.4)" "libqt6printsupport6 (>= 6.4)" "qt6-qpa-plugins"
+  "libqt6svg6 (>= 6.4)" "libqt6printsupport6 (>= 6.4)" "qt6-qpa-plugins" "qt6-translations-l10n"
   "libfbclient2 (>= 3.0)" "firebird3.0-server-core (>= 3.0)"
   "libqcustomplot2.1-qt6" "libxlsxwriter4")
 include(CPack)

@@ -7,7 +7,7 @@
 namespace {
 
 TEST(Enumerations, UnitLabels) {
-  EXPECT_EQ(EnergyUnitLabel(etMWh), QStringLiteral("MBт/ч "));
+  EXPECT_EQ(EnergyUnitLabel(etMWh), QStringLiteral("МВт·ч"));
   EXPECT_EQ(EnergyUnitLabel(etGk), QStringLiteral("Гкал"));
   EXPECT_EQ(TimeUnitFromLabel(QStringLiteral("День")), ttDay);
   EXPECT_EQ(TimeUnitFromLabel(QStringLiteral("Час")), ttHour);

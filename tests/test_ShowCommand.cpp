@@ -56,8 +56,8 @@ TEST_F(ShowCommandTest, PrintsTheTableAsTheViewShowsIt) {
   EXPECT_TRUE(lines[0].simplified().startsWith(QStringLiteral("ДАТА E1, "))) << lines[0].toStdString();
   EXPECT_FALSE(lines[0].contains(QStringLiteral("V1 под.к1")));
   EXPECT_TRUE(lines[0].contains(QStringLiteral("dV1, m3")));
-  EXPECT_EQ(lines[1].simplified(), QStringLiteral("02/03/2026 1,005.00 0.00 0.00 0000000000000000"));
-  EXPECT_EQ(lines[2].simplified(), QStringLiteral("03/03/2026 2,020.00 1,015.00 2.00 0000000000000000"));
+  EXPECT_EQ(lines[1].simplified(), QStringLiteral("02/03/2026 1,005.00 0.00 0.00 0x0000"));
+  EXPECT_EQ(lines[2].simplified(), QStringLiteral("03/03/2026 2,020.00 1,015.00 2.00 0x0000"));
   EXPECT_EQ(lines[1].size(), lines[2].size());   // right-aligned columns
 }
 
@@ -146,12 +146,12 @@ TEST_F(ShowCommandTest, DatesAndNumbersFollowARealSystemLocaleElseTheInterfaceLa
   const struct {
     const char *locale, *line;
   } cases[] = {
-      {"C", "03.03.2026 2 020,00 1 015,00 2,00 0000000000000000"},
-      {"C.UTF-8", "03.03.2026 2 020,00 1 015,00 2,00 0000000000000000"},
-      {"POSIX", "03.03.2026 2 020,00 1 015,00 2,00 0000000000000000"},
-      {"ru_RU.UTF-8", "03.03.2026 2 020,00 1 015,00 2,00 0000000000000000"},
-      {"en_GB.UTF-8", "03/03/2026 2,020.00 1,015.00 2.00 0000000000000000"},
-      {"de_DE.UTF-8", "03.03.26 2.020,00 1.015,00 2,00 0000000000000000"},
+      {"C", "03.03.2026 2 020,00 1 015,00 2,00 0x0000"},
+      {"C.UTF-8", "03.03.2026 2 020,00 1 015,00 2,00 0x0000"},
+      {"POSIX", "03.03.2026 2 020,00 1 015,00 2,00 0x0000"},
+      {"ru_RU.UTF-8", "03.03.2026 2 020,00 1 015,00 2,00 0x0000"},
+      {"en_GB.UTF-8", "03/03/2026 2,020.00 1,015.00 2.00 0x0000"},
+      {"de_DE.UTF-8", "03.03.26 2.020,00 1.015,00 2,00 0x0000"},
   };
   for (const auto &c : cases) {
     const CliRun r = run({QStringLiteral("--table"), QStringLiteral("daily")}, QString::fromLatin1(c.locale));

@@ -1,15 +1,26 @@
 // The chart of a meter's page over real databases filled as a read fills them: one line per shown
-// value column with its style and points, an X axis that reads as the records' dates and hours,
-// and the mouse: wheel zoom only while shown, middle click against middle drag, left drag.
+// value column with its style and points, a value axis per unit, an X axis that reads as the
+// records' dates and hours without crowding, and the mouse: wheel zoom only while shown, middle
+// click against middle drag, left drag, legend clicks, double click, hover, the context menu.
 
 #include "FieldCatalogue.h"
+#include "QtTranslation.h"
+#include "TLanguageManager.h"
 #include "StoredMeter.h"
 #include "TReadingChart.h"
 #include "TReadingView.h"
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QImage>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QToolTip>
 #include <gtest/gtest.h>
 #include <deque>
 
@@ -46,11 +57,52 @@ protected:
     return m_chart.xAxis->tickVectorLabels().toList();
   }
 
+  // A month of daily records as a heat calculator delivers them: counters in the millions beside
+  // temperatures and error words.
+  const TReadingView &month() {
+    m_meter.setUnit("T1", 89);
+    m_meter.setUnit("T2", 89);
+    for (int day = 0; day < 30; ++day)
+      m_meter.store(tblDays, stamp(2026, 4, 1).addDays(day),
+                    {{"E1", 424000 + 43.2 * day}, {"E2", 127000 + 13.0 * day}, {"V1", 5000000 + 516.0 * day}, {"T1", 80 + day % 5},
+                     {"T2", 60 + day % 3}, {"ERROR1", day == 10 ? 0x1A5 : 0}});
+    return refresh(tblDays);
+  }
+
+  QCPGraph *graphNamed(const QString &prefix) {
+    for (int g = 0; g < m_chart.graphCount(); ++g)
+      if (m_chart.graph(g)->name().startsWith(prefix + QLatin1Char(',')) || m_chart.graph(g)->name() == prefix)
+        return m_chart.graph(g);
+    ADD_FAILURE() << "no line " << prefix.toStdString();
+    return m_chart.graph(0);
+  }
+
+  // Where a point of a line is drawn.
+  QPoint pixelOf(const QCPGraph *graph, int index) {
+    const auto point = graph->data()->at(index);
+    return graph->coordsToPixels(point->key, point->value).toPoint();
+  }
+
+  void shown(QSize size) {
+    m_chart.resize(size);
+    m_chart.show();
+    m_chart.replot();
+  }
+
   void mouse(QEvent::Type type, Qt::MouseButton button, QPoint at) {
     const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
     QMouseEvent event(type, at, m_chart.mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : button, held,
                       Qt::NoModifier);
     QApplication::sendEvent(&m_chart, &event);
+  }
+  void click(Qt::MouseButton button, QPoint at) {
+    mouse(QEvent::MouseButtonPress, button, at);
+    mouse(QEvent::MouseButtonRelease, button, at);
+  }
+  void doubleClick(QPoint at) {
+    click(Qt::LeftButton, at);
+    mouse(QEvent::MouseButtonDblClick, Qt::LeftButton, at);
+    mouse(QEvent::MouseButtonRelease, Qt::LeftButton, at);
   }
   void drag(Qt::MouseButton button, QPoint from, QPoint to) {
     mouse(QEvent::MouseButtonPress, button, from);
@@ -255,6 +307,260 @@ TEST_F(TReadingChartTest, MiddleClickAsksForColumnsMiddleDragZoomsLeftDragScroll
   EXPECT_NEAR(m_chart.xAxis->range().size(), zoomed.size(), 1e-9);
   EXPECT_LT(m_chart.xAxis->range().lower, zoomed.lower);
   EXPECT_EQ(asked.count(), 1);
+}
+
+// Each unit has its own value axis, and differences one apart from their counters: a range of
+// millions of m3 leaves the temperatures and the daily steps their whole height.
+TEST_F(TReadingChartTest, EachUnitHasAValueAxisFittingItsOwnLines) {
+  m_chart.ShowView(month());
+  shown({1600, 600});
+  const QString energy = EnergyUnitLabel(m_meter.meter.EType);
+  const struct {
+    const char *line;
+    QString axisLabel;
+  } cases[] = {{"E1", energy},        {"E1 + E2", energy},        {"dE1", "Δ " + energy},
+               {"V1", "m3"},          {"dV1", QStringLiteral("Δ m3")}, {"T1", QStringLiteral("C")},
+               {"T2", QStringLiteral("C")}, {"ERROR1", QStringLiteral("Слова ошибок")}};
+  QSet<QCPAxis *> axes;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.line);
+    const QCPGraph *graph = graphNamed(QString::fromUtf8(c.line));
+    QCPAxis *axis = graph->valueAxis();
+    axes.insert(axis);
+    EXPECT_EQ(axis->label(), c.axisLabel);
+    EXPECT_TRUE(axis->visible());
+    EXPECT_EQ(axis->orientation(), Qt::Vertical);
+    // The axis spans the lines drawn against it, with a little room, and no more.
+    QCPRange lines;
+    bool found = false;
+    for (const QCPGraph *other : axis->graphs()) {
+      const QCPRange own = other->data()->valueRange(found);
+      lines = found && other != axis->graphs().front() ? QCPRange(std::min(lines.lower, own.lower), std::max(lines.upper, own.upper)) : own;
+    }
+    EXPECT_LE(axis->range().lower, lines.lower);
+    EXPECT_GE(axis->range().upper, lines.upper);
+    // (A flat line keeps the axis's span.)
+    EXPECT_LE(axis->range().size(), std::max(lines.size() * 1.2, 6.0));
+  }
+  // Energy, its steps, m3, their steps, temperature, error words.
+  EXPECT_EQ(axes.size(), 6);
+  EXPECT_EQ(graphNamed("T1")->valueAxis(), graphNamed("T2")->valueAxis());
+  EXPECT_LT(graphNamed("T1")->valueAxis()->range().upper, 100);
+  // The axes share the plot's width on both sides.
+  EXPECT_TRUE(graphNamed("E1")->valueAxis()->axisType() == QCPAxis::atLeft);
+  EXPECT_TRUE(graphNamed("dE1")->valueAxis()->axisType() == QCPAxis::atRight);
+  EXPECT_GT(m_chart.axisRect()->width(), 800);
+
+  // A narrow chart draws the first units' axes only and keeps most of its width for the plot;
+  // the other lines keep their own scale.
+  shown({600, 600});
+  int drawn = 0;
+  for (QCPAxis *axis : axes)
+    drawn += axis->visible() ? 1 : 0;
+  EXPECT_LT(drawn, 6);
+  EXPECT_TRUE(graphNamed("E1")->valueAxis()->visible());
+  EXPECT_NE(graphNamed("T1")->valueAxis(), graphNamed("V1")->valueAxis());
+  EXPECT_GT(m_chart.axisRect()->width(), 600 / 3);
+
+  // The next view brings its own axes; none of the month's stays behind.
+  m_chart.ShowView(refresh(tblHours));
+  EXPECT_EQ(m_chart.axisRect()->axes(QCPAxis::atLeft | QCPAxis::atRight).size(), 2);
+  EXPECT_FALSE(m_chart.yAxis2->visible());
+}
+
+// A click on a legend entry hides its line (and its rings and notes), greys the entry, frees the
+// axis for the lines left on it and drops an axis left without lines; a second click brings it
+// all back. Only the left button does it: the middle one chooses columns.
+TEST_F(TReadingChartTest, LegendClickHidesAndShowsALine) {
+  for (int day = 0; day < 4; ++day)
+    m_meter.store(tblDays, stamp(2026, 3, 1 + day), {{"E1", std::array{99990.0, 5.0, 10.0, 8.0}[size_t(day)]}, {"V1", 10.0 * day}});
+  m_chart.ShowView(refresh(tblDays));
+  shown({1000, 600});
+  QCPGraph *de1 = graphNamed("dE1");
+  QCPGraph *v1 = graphNamed("V1");
+  auto *entry = m_chart.legend->itemWithPlottable(de1);
+  ASSERT_NE(entry, nullptr);
+  const QPoint atEntry = entry->rect().center();
+  QCPAxis *stepAxis = de1->valueAxis();
+  ASSERT_EQ(stepAxis->graphs().size(), 3);   // dE1 and its two rings
+  const QColor shownText = entry->textColor();
+
+  click(Qt::MiddleButton, atEntry);
+  EXPECT_TRUE(de1->visible());
+
+  click(Qt::LeftButton, atEntry);
+  EXPECT_FALSE(de1->visible());
+  EXPECT_NE(entry->textColor(), shownText);
+  EXPECT_FALSE(stepAxis->visible());
+  for (QCPGraph *ring : stepAxis->graphs())
+    EXPECT_FALSE(ring->visible());
+  for (int i = 0; i < m_chart.itemCount(); ++i)
+    EXPECT_FALSE(m_chart.item(i)->visible());
+  EXPECT_TRUE(v1->visible());
+  EXPECT_TRUE(v1->valueAxis()->visible());
+  // A hidden line has nothing to say under the pointer.
+  m_chart.replot();
+  EXPECT_FALSE(m_chart.PointText(pixelOf(de1, 0)).contains(QStringLiteral("dE1")));
+
+  click(Qt::LeftButton, atEntry);
+  EXPECT_TRUE(de1->visible());
+  EXPECT_EQ(entry->textColor(), shownText);
+  EXPECT_TRUE(stepAxis->visible());
+  for (int i = 0; i < m_chart.itemCount(); ++i)
+    EXPECT_TRUE(m_chart.item(i)->visible());
+
+  // Hiding the biggest line of an axis gives the others its height.
+  m_meter.setUnit("T1", 89);
+  m_meter.setUnit("T2", 89);
+  for (int hour = 0; hour < 5; ++hour)
+    m_meter.store(tblHours, stamp(2026, 3, 1, hour), {{"T1", 90.0 + hour}, {"T2", 10.0 + 0.1 * hour}});
+  m_chart.ShowView(refresh(tblHours));
+  m_chart.replot();
+  QCPGraph *t1 = graphNamed("T1");
+  click(Qt::LeftButton, m_chart.legend->itemWithPlottable(t1)->rect().center());
+  EXPECT_LT(graphNamed("T2")->valueAxis()->range().size(), 1);
+}
+
+// A double click in the plot fits every line again after zooming and scrolling.
+TEST_F(TReadingChartTest, DoubleClickResetsTheZoom) {
+  m_chart.ShowView(month());
+  shown({1000, 600});
+  QCPAxis *volume = graphNamed("V1")->valueAxis();
+  const QCPRange x = m_chart.xAxis->range(), v = volume->range();
+  for (int turn = 0; turn < 20; ++turn)
+    wheel(-120);
+  drag(Qt::LeftButton, m_chart.axisRect()->center(), m_chart.axisRect()->center() + QPoint(80, 40));
+  ASSERT_NE(m_chart.xAxis->range(), x);
+  ASSERT_NE(volume->range(), v);
+
+  doubleClick(m_chart.axisRect()->center());
+  EXPECT_EQ(m_chart.xAxis->range(), x);
+  EXPECT_EQ(volume->range(), v);
+}
+
+// However many records and however narrow the chart, no two date labels overlap, and the labels
+// still stand on records.
+TEST_F(TReadingChartTest, DateLabelsNeverOverlap) {
+  m_meter.setUnit("T1", 89);
+  for (int hour = 0; hour < 400; ++hour)
+    m_meter.store(tblHours, stamp(2026, 3, 1).addSecs(3600 * hour), {{"E1", double(hour)}, {"V1", 3.0 * hour}, {"T1", 70}});
+  m_chart.ShowView(refresh(tblHours));
+  // Many units leave the dates little width.
+  for (const int width : {1600, 1000, 550}) {
+    SCOPED_TRACE(width);
+    shown({width, 400});
+    m_chart.replot();
+    const QFontMetrics metrics(m_chart.xAxis->tickLabelFont());
+    const QVector<double> ticks = m_chart.xAxis->tickVector();
+    const QVector<QString> labels = m_chart.xAxis->tickVectorLabels();
+    ASSERT_GE(ticks.size(), 2);
+    for (qsizetype i = 1; i < ticks.size(); ++i) {
+      const auto halfWidth = [&](qsizetype at) {
+        int widest = 0;
+        for (const QString &part : labels[at].split(QLatin1Char('\n')))
+          widest = std::max(widest, metrics.horizontalAdvance(part));
+        return widest / 2.0;
+      };
+      const double room = std::abs(m_chart.xAxis->coordToPixel(ticks[i]) - m_chart.xAxis->coordToPixel(ticks[i - 1]));
+      EXPECT_GT(room, halfWidth(i) + halfWidth(i - 1)) << labels[i].toStdString();
+      EXPECT_EQ(ticks[i], std::round(ticks[i]));
+    }
+  }
+}
+
+// Hovering over a point names its record's time, its line and its value as the grid writes it
+// (an error word in hex). Lines of other units drawn through the same place are named too, with
+// their own date where it differs from the first one's (a step carries the later record's). Away
+// from every point there is no tooltip.
+TEST_F(TReadingChartTest, HoverNamesThePointsRecordLinesAndValues) {
+  m_chart.ShowView(month());
+  shown({1000, 600});
+  const struct {
+    const char *line;
+    int index;   // in key order: the newest record first
+    const char *date, *entry;
+  } cases[] = {{"T1", 0, "30.04.26", "T1, C: 84"},
+               {"V1", 29, "01.04.26", "V1, m3: 5.000.000"},
+               {"ERROR1", 19, "11.04.26", "ERROR1: 0x01A5"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.line);
+    const QString text = m_chart.PointText(pixelOf(graphNamed(QString::fromUtf8(c.line)), c.index) + QPoint(2, 0));
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    const QString date = QString::fromLatin1(c.date), entry = QString::fromUtf8(c.entry);
+    EXPECT_TRUE(lines.front() == date ? lines.contains(entry) : lines.contains(entry + " (" + date + ")"))
+        << text.toStdString();
+  }
+  EXPECT_TRUE(m_chart.PointText(m_chart.axisRect()->topLeft() + QPoint(-40, -40)).isEmpty());
+
+  // Moving the pointer there shows it.
+  const QPoint at = pixelOf(graphNamed("T1"), 0);
+  QMouseEvent move(QEvent::MouseMove, at, m_chart.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(&m_chart, &move);
+  EXPECT_EQ(QToolTip::text(), m_chart.PointText(at));
+  EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("T1, C: 84")));
+}
+
+// The context menu's copy puts the picture on the clipboard; saving writes it as a PNG file.
+TEST_F(TReadingChartTest, ContextMenuCopiesAndSavesThePicture) {
+  m_chart.ShowView(month());
+  shown({700, 400});
+  QGuiApplication::clipboard()->clear();
+  m_chart.CopyImageAction()->trigger();
+  const QImage copied = QGuiApplication::clipboard()->image();
+  EXPECT_EQ(copied.size(), m_chart.size() * m_chart.devicePixelRatio());
+
+  QTemporaryDir folder;
+  const QString path = folder.filePath(QStringLiteral("chart.png"));
+  ASSERT_TRUE(m_chart.SaveImage(path));
+  QImage saved;
+  ASSERT_TRUE(saved.load(path, "PNG"));
+  EXPECT_EQ(saved.size(), copied.size());
+  EXPECT_FALSE(m_chart.SaveImage(folder.filePath(QStringLiteral("no such folder/chart.png"))));
+}
+
+// Pictures to look at: a daily chart of a two-circuit meter in both languages and two sizes, and
+// Qt's file dialog in Russian.
+TEST_F(TReadingChartTest, ScreenshotsOfADailyChartAndOfQtsFileDialog) {
+  for (const char *field : {"T1", "T2", "T3", "T4"})
+    m_meter.setUnit(field, 89);
+  m_meter.setUnit("P1", 46);
+  m_meter.setUnit("Q1", 62);
+  m_meter.setUnit("TRUN", 36);
+  m_meter.meter.EType = etMWh;
+  for (int day = 0; day < 31; ++day)
+    m_meter.store(tblDays, stamp(2026, 3, 1).addDays(day),
+                  {{"E1", 424000 + 43.2 * day + (day % 4) * 3}, {"E2", 127000 + 12.96 * day}, {"V1", 5068000 + 516.0 * day},
+                   {"V2", 5043000 + 513.4 * day}, {"T1", 82 - 0.4 * day + day % 3}, {"T2", 62 - 0.2 * day},
+                   {"T3", 63}, {"T4", 48 + day % 2}, {"P1", 498 - day}, {"Q1", 21.4 + 0.1 * (day % 5)},
+                   {"ERROR1", day == 12 ? 0x0004 : 0}, {"TRUN", 86400.0 * 300 + 86400.0 * day}});
+  const QDir folder(QCoreApplication::applicationDirPath() + QStringLiteral("/.."));
+  const auto restore = qScopeGuard([] {
+    LanguageManager().UseLanguage(QStringLiteral("Русский"));
+    UseQtTranslation(QStringLiteral("ru_RU"));
+  });
+  for (const auto &[language, locale, name] : {std::tuple{"Русский", "ru_RU", "ru"}, {"English", "en_GB", "en"}}) {
+    LanguageManager().UseLanguage(QString::fromUtf8(language));
+    QLocale::setDefault(QLocale(QString::fromLatin1(locale)));
+    m_chart.ShowView(refresh(tblDays));
+    for (const QSize size : {QSize(1000, 600), QSize(1600, 1000)}) {
+      shown(size);
+      const QImage picture = m_chart.grab().toImage();
+      EXPECT_EQ(picture.size(), size * m_chart.devicePixelRatio());
+      ASSERT_TRUE(picture.save(folder.filePath(
+          QStringLiteral("zrv2reader-chart-%1-%2x%3.png").arg(QLatin1String(name)).arg(size.width()).arg(size.height()))));
+    }
+  }
+
+  ASSERT_TRUE(UseQtTranslation(QStringLiteral("ru_RU")));
+  QFileDialog dialog(nullptr, QStringLiteral("Сохранить график как PNG..."), folder.path(), QStringLiteral("PNG (*.png)"));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.resize(800, 500);
+  dialog.show();
+  const auto *buttons = dialog.findChild<QDialogButtonBox *>();
+  ASSERT_NE(buttons, nullptr);
+  EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Отмена"));
+  ASSERT_TRUE(dialog.grab().save(folder.filePath(QStringLiteral("zrv2reader-file-dialog-ru.png"))));
 }
 
 } // namespace

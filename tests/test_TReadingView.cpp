@@ -106,7 +106,7 @@ TEST_F(TReadingViewTest, CellsShowValuesDifferencesBalancesErrorBitsAndTimes) {
   m_meter.setUnit("TRUN", 36);
   m_meter.setUnit("TQMAX1", 36);
   m_meter.store(tblDays, stamp(2026, 3, 1), {{"E1", 990}, {"E2", 100}, {"V1", 100}, {"V2", 90}, {"SUBV2", 0},
-                                             {"Q1", 2.5}, {"ERROR1", 5}, {"TRUN", 7200}, {"TQMAX1", 3600}});
+                                             {"Q1", 2.5}, {"ERROR1", 0x1A5}, {"TRUN", 7200}, {"TQMAX1", 3600}});
   m_meter.store(tblDays, stamp(2026, 3, 2), {{"E1", 1005}, {"E2", 110}, {"V1", 112}, {"V2", 100}, {"TRUN", 14400}});
   m_meter.store(tblDays, stamp(2026, 3, 3), {{"E1", 1020}, {"E2", 120}, {"V1", 121}, {"V2", 110}, {"TRUN", 21600}});
 
@@ -119,7 +119,7 @@ TEST_F(TReadingViewTest, CellsShowValuesDifferencesBalancesErrorBitsAndTimes) {
   EXPECT_EQ(columnTexts(view, "E1 + E2"), QStringList({"1.090,0", "1.115,0", "1.140,0"}));
   EXPECT_EQ(columnTexts(view, "dV12+"), QStringList({"0,0", "2,0", "0,0"}));
   EXPECT_EQ(columnTexts(view, "dV12-"), QStringList({"0,0", "0,0", "-1,0"}));
-  EXPECT_EQ(columnTexts(view, "ERROR1"), QStringList({"0000000000000101", "0000000000000000", "0000000000000000"}));
+  EXPECT_EQ(columnTexts(view, "ERROR1"), QStringList({"0x01A5", "0x0000", "0x0000"}));
   EXPECT_EQ(columnTexts(view, "TRUN"), QStringList({"2,0", "4,0", "6,0"}));
   EXPECT_EQ(columnTexts(view, "dH"), QStringList({"0,0", "2,0", "2,0"}));
   // Archived flows and fault times are read like every other stored column.
@@ -129,6 +129,24 @@ TEST_F(TReadingViewTest, CellsShowValuesDifferencesBalancesErrorBitsAndTimes) {
   Opt.TType = ttDay;
   Opt.fTruncall = 3;
   EXPECT_EQ(view.CellText(0, column(view, "TRUN")), QStringLiteral("0,083"));
+}
+
+// A daily record is named by its date; an hourly or current one keeps its time at midnight too,
+// so that the first hour of a day does not look like a daily record among the hours.
+TEST_F(TReadingViewTest, DateCellsKeepTheTimeOfMidnightBesideDailyRecords) {
+  const QDateTime midnight = stamp(2026, 3, 2);
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  const struct {
+    uint16_t tableType;
+    const char *text;
+  } cases[] = {{tblDays, "02.03.26"}, {tblHours, "02.03.26 00:00:00"}, {tblCurrent, "02.03.26 00:00:00"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.tableType);
+    m_meter.store(c.tableType, midnight, {{"E1", 1}});
+    const TReadingView view = refresh(c.tableType);
+    ASSERT_EQ(view.RowCount(), 1);
+    EXPECT_EQ(view.CellText(0, 0), QString::fromLatin1(c.text));
+  }
 }
 
 // A counter below its previous reading rolled over only from the last tenth before the next power

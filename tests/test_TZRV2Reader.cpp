@@ -35,6 +35,7 @@
 #include <QTabBar>
 #include <QTableView>
 #include <QDesktopServices>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QImage>
 #include <QFile>
@@ -745,6 +746,19 @@ TEST_F(MainWindowTest, ChoosingALanguageChangesTheWindowTextsAndIsRemembered) {
   window.findChild<QToolButton *>(QStringLiteral("ToolButton1"))->click();
   EXPECT_EQ(action("ReadCounter")->toolTip(), QStringLiteral("Получить данные по текущему прибору"));
   EXPECT_EQ(Opt.Lang, QStringLiteral("Русский"));
+}
+
+// Qt's own texts (the file and print dialogs, the buttons of every question) follow the
+// interface language: Russian from the start, English after choosing it, Russian again.
+TEST_F(MainWindowTest, QtsOwnDialogsSpeakTheInterfaceLanguage) {
+  TZRV2Reader &window = start();
+  const auto cancelText = [] { return QDialogButtonBox(QDialogButtonBox::Cancel).button(QDialogButtonBox::Cancel)->text(); };
+  EXPECT_EQ(cancelText(), QStringLiteral("Отмена")) << "Qt's Russian catalogue missing: scripts/setup installs it";
+  Opt.Lang = QStringLiteral("English");
+  window.SelectLanguage();
+  EXPECT_EQ(cancelText(), QStringLiteral("Cancel"));
+  window.findChild<QToolButton *>(QStringLiteral("ToolButton1"))->click();
+  EXPECT_EQ(cancelText(), QStringLiteral("Отмена"));
 }
 
 // Every button of the window's tool bars says what it does, in Russian and in English.

@@ -1,5 +1,7 @@
 // zrv2reader: the heat-meter reader's main window.
 
+#include "DisplayLocale.h"
+#include "QtTranslation.h"
 #include "TLanguageManager.h"
 #include "TReaderApplication.h"
 #include "TZRV2Reader.h"
@@ -40,8 +42,9 @@ int main(int argc, char *argv[]) {
 
   TReaderApplication app(argc, argv);
   app.setApplicationName(QStringLiteral("zrv2reader"));
-  // The language folder is read before any window exists.
-  LanguageManager();
+  // The language folder is read before any window exists; until the saved language is applied,
+  // questions asked at start (create the database?) speak the built-in one.
+  UseQtTranslation(LanguageLocaleName());
 
   TZRV2Reader window(databasePath);
   window.showMaximized();

@@ -9,6 +9,10 @@ QLocale DisplayLocale(const QLocale &system, const QString &languageLocale) {
   return declared.language() == QLocale::C ? QLocale(QLocale::Russian, QLocale::Russia) : declared;
 }
 
+QString LanguageLocaleName() {
+  return LanguageManager().Get(QStringLiteral("locale"), QStringLiteral("ru_RU"));
+}
+
 void ApplyDisplayLocale() {
-  QLocale::setDefault(DisplayLocale(QLocale::system(), LanguageManager().Get(QStringLiteral("locale"), QStringLiteral("ru_RU"))));
+  QLocale::setDefault(DisplayLocale(QLocale::system(), LanguageLocaleName()));
 }

@@ -9,6 +9,9 @@
 
 QLocale DisplayLocale(const QLocale &system, const QString &languageLocale);
 
+// The locale the interface language in use declares ("ru_RU" for the built-in Russian).
+QString LanguageLocaleName();
+
 // Makes DisplayLocale of the running system and the loaded language the default of every
 // QLocale() the programs create; run at start-up and after each change of language.
 void ApplyDisplayLocale();

@@ -16,10 +16,9 @@ QString labelText(const Label &label) {
   return label.key ? LanguageManager().Get(QString::fromLatin1(label.key), text) : text;
 }
 
-// One energy label has a Latin M and B, Cyrillic т and ч and one trailing blank, as the meters'
-// users know it. The labels follow the language in use at each call.
+// The labels follow the language in use at each call.
 const std::array<Label, 4> kEnergyLabels = {
-    {{nullptr, "N/A"}, {"opETSMW", "MBт/ч "}, {"opETSGK", "Гкал"}, {"opETSGD", "ГДж"}}};
+    {{nullptr, "N/A"}, {"opETSMW", "МВт·ч"}, {"opETSGK", "Гкал"}, {"opETSGD", "ГДж"}}};
 const std::array<Label, 2> kTimeLabels = {{{"opTTSH", "Час"}, {"opTTSD", "День"}}};
 const std::array<Label, 3> kLineLabels = {{{"ltRS232", "RS232"}, {"ltModem", "Модем"}, {"ltTCPIP", "IP Адрес"}}};
 

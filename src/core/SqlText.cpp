@@ -25,9 +25,9 @@ QString SqlDateTime(const QDateTime &stamp) {
          QLatin1Char('\'');
 }
 
-QString DisplayDateTime(const QDateTime &value, const QLocale &locale) {
+QString DisplayDateTime(const QDateTime &value, const QLocale &locale, bool withMidnight) {
   const QString date = locale.toString(value.date(), QLocale::ShortFormat);
-  if (value.time() == QTime(0, 0))
+  if (value.time() == QTime(0, 0) && !withMidnight)
     return date;
   // Meter times carry no zone, so the long format's zone name (which some locales include) is
   // left out.

@@ -16,5 +16,5 @@ QString SqlDateTime(const QDateTime &value);
 // The same date-time as a value to bind to a statement's parameter: whole seconds, no zone.
 QDateTime SqlDateTimeValue(const QDateTime &value);
 
-// The locale's short date and long time, the time left out at exactly midnight.
-QString DisplayDateTime(const QDateTime &value, const QLocale &locale = QLocale());
+// The locale's short date and long time, the time left out at exactly midnight unless `withMidnight`.
+QString DisplayDateTime(const QDateTime &value, const QLocale &locale = QLocale(), bool withMidnight = false);

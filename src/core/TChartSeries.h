@@ -28,6 +28,9 @@ struct TChartMark {
 
 struct TChartSeries {
   QString Title;        // legend text: column name and unit
+  QString Unit;         // the unit alone; "" for error words and fields without one
+  bool Step = false;    // differences between records: far smaller than the counters they come from
+  bool ErrorWord = false;
   uint32_t Color = 0;   // 0xAARRGGBB
   int Width = 1;        // line width in pixels (0: the thinnest line the device draws)
   int Column = 0;       // the grid column the series belongs to

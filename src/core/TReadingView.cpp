@@ -153,6 +153,9 @@ void TReadingView::addSeries(TCounterDB &db, int column, uint8_t energyUnit) {
   const TFieldInfo &item = ColumnItem(column);
   TChartSeries &series = m_series.emplace_back();
   series.Title = item.FName + UnitSuffix(item.FRazr, energyUnit);
+  series.Unit = UnitSuffix(item.FRazr, energyUnit).mid(2);
+  series.Step = item.IsComputed() && item.FAutoType != 1;
+  series.ErrorWord = !item.IsComputed() && FieldCatalogue[size_t(FieldIndexOfMask(item.fType))].form == TValueForm::UInt16;
   series.Column = column;
   const std::optional<TLineStyle> style =
       item.IsComputed() ? LoadLineStyle(db, item.FAutoType, lsComputedColumn) : LoadLineStyle(db, int64_t(item.fType), lsStoredField);
@@ -295,9 +298,9 @@ TReadingView::CellValue TReadingView::CellValueAt(int row, int column) const {
 QString TReadingView::CellText(int row, int column) const {
   const CellValue value = CellValueAt(row, column);
   if (const auto *time = std::get_if<QDateTime>(&value))
-    return DisplayDateTime(*time);
+    return DisplayDateTime(*time, QLocale(), m_tableType != tblDays);
   if (const auto *bits = std::get_if<uint16_t>(&value))
-    return ErrorBits(*bits);
+    return ErrorWord(*bits);
   if (const auto *number = std::get_if<double>(&value))
     return FormatValue(*number);
   return QStringLiteral("0");
@@ -319,6 +322,10 @@ double TReadingView::Balance(const TZRV2KRealRec &record) const {
 
 QString TReadingView::ErrorBits(uint16_t value) {
   return QString::number(value, 2).rightJustified(16, QLatin1Char('0'));
+}
+
+QString TReadingView::ErrorWord(uint16_t value) {
+  return QStringLiteral("0x") + QString::number(value, 16).toUpper().rightJustified(4, QLatin1Char('0'));
 }
 
 uint32_t TReadingView::ColorFromStored(int64_t stored, uint32_t fallback) {

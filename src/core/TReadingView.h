@@ -88,6 +88,8 @@ public:
   double Balance(const TZRV2KRealRec &record) const;
   // The 16 bits, the most significant first.
   static QString ErrorBits(uint16_t value);
+  // The error word as the grid and the chart show it: "0x" and four hex digits.
+  static QString ErrorWord(uint16_t value);
   // A stored colour (0x00BBGGRR) as 0xAARRGGBB; `fallback` for system colours and other values
   // outside the 24-bit range.
   static uint32_t ColorFromStored(int64_t stored, uint32_t fallback);

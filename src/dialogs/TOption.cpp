@@ -91,7 +91,7 @@ void TOption::createControls() {
   pageTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
   pageTree->addTopLevelItem(pageItem(new QTreeWidgetItem({Lang("opUnits", "Единицы измерения")}), UnitsPage));
   QTreeWidgetItem *reading = pageItem(new QTreeWidgetItem({Lang("opParametrs", "Параметры ЗРВ-2")}), ReadingPage);
-  reading->addChild(pageItem(new QTreeWidgetItem({Lang("opValues", "Значения поумолчанию")}), PortPage));
+  reading->addChild(pageItem(new QTreeWidgetItem({Lang("opValues", "Значения по умолчанию")}), PortPage));
   reading->addChild(pageItem(new QTreeWidgetItem({Lang("opLineColors", "Цвета линий графиков")}), ColorsPage));
   pageTree->addTopLevelItem(reading);
   pageTree->expandAll();

@@ -8,6 +8,7 @@
 #include "LanguageText.h"
 #include "ModemRows.h"
 #include "Options.h"
+#include "QtTranslation.h"
 #include "DisplayLocale.h"
 #include "ReadingState.h"
 #include "ReportError.h"
@@ -734,6 +735,7 @@ void TZRV2Reader::LanguageButtonClick() {
 void TZRV2Reader::SelectLanguage() {
   LanguageManager().SetLang(FDataBase.get(), pmLanguage, Opt.Lang);
   ApplyDisplayLocale();
+  UseQtTranslation(LanguageLocaleName());
   ApplyLanguage();
 }
 
