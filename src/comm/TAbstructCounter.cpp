@@ -95,7 +95,7 @@ void TAbstructCounter::run() {
   try {
     Execute();
   } catch (const std::exception &error) {
-    LogAdd(QString::fromUtf8(error.what()));
+    LogAdd(QString::fromUtf8(error.what()), LogKind::Error);
     Fail(QString::fromUtf8(error.what()));
   } catch (...) {
     FError = true;
@@ -196,7 +196,8 @@ bool TAbstructCounter::fromAskedAddress() const {
   LogAdd(LanguageManager()
              .Get(QStringLiteral("ntForeignAnswer"), QStringLiteral("Ответ с адреса %1 на запрос к адресу %2 не принят."))
              .arg(frame.AF)
-             .arg(m_askedAddress));
+             .arg(m_askedAddress),
+         LogKind::Warning);
   return false;
 }
 

@@ -171,7 +171,8 @@ void TZrv2K::Execute() {
   if (modem) {
     const int dialled = DialModem();
     if (dialled < 0) {
-      LogAdd(dialled == -2 ? text("zrvModemError", "Ошибка подключения к модему.") : text("zrvStopModem", "Нет связи"));
+      LogAdd(dialled == -2 ? text("zrvModemError", "Ошибка подключения к модему.") : text("zrvStopModem", "Нет связи"),
+             LogKind::Error);
       Fail(modemFailure(dialled));
       // A dial that failed or ran out of time may still connect late; the line must not stay online.
       if (dialled == -1)
@@ -198,7 +199,7 @@ QString TZrv2K::modemFailure(int dialled) const {
 }
 
 int TZrv2K::ReadCurrent() {
-  LogAdd(text("zrvStartReal", "Чтение текущих данных."));
+  LogAdd(text("zrvStartReal", "Чтение текущих данных."), LogKind::Progress);
   int result = 0;
   if (m_reads & rkCurrent) {
     FTableType = tblCurrent;
@@ -213,7 +214,7 @@ int TZrv2K::ReadCurrent() {
       MBus.reset();
     }
     if (answer == -1) {
-      LogAdd(text("zrvErrorReadReal", "Ошибка чтения текущих данных."));
+      LogAdd(text("zrvErrorReadReal", "Ошибка чтения текущих данных."), LogKind::Error);
       Fail(text("zrvNoAnswerAt", "нет ответа от прибора по адресу %1").arg(FCData->address));
       return -1;
     }
@@ -225,7 +226,7 @@ int TZrv2K::ReadCurrent() {
     // A meter that took the link reset owes a dated record; a replayed dump may lack one.
     if (answered < 1 && !FSimple) {
       const QString reason = currentFailure(answered);
-      LogAdd(reason);
+      LogAdd(reason, LogKind::Error);
       Fail(reason);
       return -1;
     }
@@ -260,7 +261,8 @@ int TZrv2K::ReadArchive(uint16_t tableType) {
   TArchivePass &pass = days ? m_daysPass : m_hoursPass;
   pass = TArchivePass::Cut;
   m_firstImpossibleDate.reset();
-  LogAdd(days ? text("zrvStartDay", "Чтение дневных данных.") : text("zrvStartHour", "Чтение почасовых данных."));
+  LogAdd(days ? text("zrvStartDay", "Чтение дневных данных.") : text("zrvStartHour", "Чтение почасовых данных."),
+         LogKind::Progress);
   PauseBeforeRequest(20);
   SendApplicationReset(days ? 0x13 : 0x14);
   RestartFrameCount();
@@ -271,7 +273,7 @@ int TZrv2K::ReadArchive(uint16_t tableType) {
     if (RequestRecord() < 0) {
       handOver();
       const QString cut = text("zrvArchiveCut", "Прибор перестал отвечать, архив прочитан не полностью.");
-      LogAdd(cut);
+      LogAdd(cut, LogKind::Error);
       Fail(cut);
       return -1;
     }
@@ -353,7 +355,7 @@ void TZrv2K::deliver(TZRV2KRealRec &record, uint64_t fields, uint16_t tableType,
   const char *fallback = tableType == tblCurrent ? "Обработаны текущие данные на"
                          : tableType == tblDays  ? "Обработаны дневные данные за"
                                                  : "Обработаны почасовые данные за";
-  LogAdd(text(key, fallback) + QLatin1Char(' ') + DisplayDateTime(record.DandT));
+  LogAdd(text(key, fallback) + QLatin1Char(' ') + DisplayDateTime(record.DandT), LogKind::Record);
 }
 
 bool TZrv2K::readAhead() {

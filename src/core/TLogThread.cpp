@@ -27,11 +27,11 @@ TLogThread *TLogThread::Create(LogSink *display, QObject *displayContext) {
 TLogThread::TLogThread(LogSink *display, QObject *displayContext)
     : FLogTree(display), m_displayContext(displayContext) {}
 
-void TLogThread::Add(const QString &logStr) {
+void TLogThread::Add(const QString &logStr, LogKind kind) {
   const QString line = FlattenLogLine(logStr);
   {
     QMutexLocker locker(&m_lock);
-    logList.append(line);
+    logList.append({line, kind});
     ++m_added;
     m_wake.wakeOne();
   }
@@ -73,14 +73,14 @@ void TLogThread::run() {
 }
 
 void TLogThread::showFirstQueued() {
-  QString line;
+  TQueuedLine line;
   {
     QMutexLocker locker(&m_lock);
     if (logList.isEmpty())
       return;
     line = logList.takeFirst();
   }
-  FLogTree->ShowEntry(LogEntryText(line));
+  FLogTree->ShowEntryOfKind(LogEntryText(line.text), line.kind);
   QMutexLocker locker(&m_lock);
   ++m_shownCount;
   m_shown.wakeAll();
@@ -144,8 +144,8 @@ void TraceBytes(std::span<const uint8_t> bytes, const QString &prefix, int direc
   LogThread.Use([&](TLogThread &log) { log.AddAdministratorBArray(bytes, prefix, direction, int(bytes.size())); });
 }
 
-void LogAdd(const QString &text) {
-  LogThread.Use([&](TLogThread &log) { log.Add(text); });
+void LogAdd(const QString &text, LogKind kind) {
+  LogThread.Use([&](TLogThread &log) { log.Add(text, kind); });
 }
 
 QString FlattenLogLine(const QString &text) {

@@ -25,7 +25,7 @@ public:
   static TLogThread *Create(LogSink *display, QObject *displayContext = nullptr);
 
   // Queues one line; carriage returns and line feeds become ".".
-  void Add(const QString &logStr);
+  void Add(const QString &logStr, LogKind kind = LogKind::Info);
 
   // Asks the thread to stop at its next wake-up, without waiting for it; queued lines are dropped.
   void RequestStop();
@@ -60,7 +60,11 @@ private:
 
   LogSink *FLogTree;
   QObject *m_displayContext;
-  QStringList logList;
+  struct TQueuedLine {
+    QString text;
+    LogKind kind;
+  };
+  QList<TQueuedLine> logList;
   QMutex m_lock;
   QWaitCondition m_wake;
   QWaitCondition m_shown;
@@ -101,7 +105,7 @@ extern TLogHandle LogThread;
 
 // LogThread->Add when the log exists; lines added before it exists are lost. Callable from any
 // thread.
-void LogAdd(const QString &text);
+void LogAdd(const QString &text, LogKind kind = LogKind::Info);
 
 // The trace entry points for code that runs with or without an event log.
 void TraceText(const QString &text);

@@ -14,6 +14,7 @@ class TLogDisplay : public QObject, public LogSink {
 public:
   explicit TLogDisplay(TLogView *view);
   void ShowEntry(const QString &entry) override;
+  void ShowEntryOfKind(const QString &entry, LogKind kind) override;
 
 private:
   QPointer<TLogView> m_view;

@@ -1,30 +1,40 @@
 #include "TLogView.h"
 
-#include <QStringListModel>
+#include "TLogEntries.h"
 
-TLogView::TLogView(QWidget *parent) : QListView(parent), m_entries(new QStringListModel(this)) {
-  setModel(m_entries);
+#include <QSortFilterProxyModel>
+
+TLogView::TLogView(QWidget *parent)
+    : QListView(parent), m_entries(new TLogEntries(ShownEntries, this)), m_shown(new QSortFilterProxyModel(this)) {
+  m_shown->setSourceModel(m_entries);
+  m_shown->setFilterRole(TLogEntries::KindRole);
+  setModel(m_shown);
   setEditTriggers(NoEditTriggers);
   setSelectionMode(SingleSelection);
   setUniformItemSizes(true);  // keeps long logs fast
   setAlternatingRowColors(false);
 }
 
-void TLogView::AddEntry(const QString &entry) {
+void TLogView::AddEntry(const QString &entry, LogKind kind) {
   m_session.Append(entry);
-  if (m_entries->rowCount() >= ShownEntries)
-    m_entries->removeRows(0, m_entries->rowCount() - ShownEntries + 1);
-  const int row = m_entries->rowCount();
-  m_entries->insertRows(row, 1);
-  const QModelIndex index = m_entries->index(row);
-  m_entries->setData(index, entry);
+  const int row = m_entries->Add(entry, kind);
+  const QModelIndex index = m_shown->mapFromSource(m_entries->index(row));
+  if (!index.isValid())
+    return;
   selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
   scrollTo(index);
 }
 
-QStringList TLogView::Entries() const { return m_entries->stringList(); }
+QStringList TLogView::Entries() const { return m_entries->Texts(); }
+
+void TLogView::SetErrorsOnly(bool errorsOnly) {
+  m_errorsOnly = errorsOnly;
+  m_shown->setFilterRegularExpression(errorsOnly ? QStringLiteral("^%1$").arg(int(LogKind::Error)) : QString());
+  if (m_shown->rowCount() > 0)
+    scrollTo(m_shown->index(m_shown->rowCount() - 1, 0));
+}
 
 void TLogView::ClearLog() {
-  m_entries->setStringList({});
+  m_entries->Clear();
   m_session.Clear();
 }

@@ -237,6 +237,11 @@ void TZRV2Reader::createControls() {
   logBar->addAction(addAction("ClearLog", QStringLiteral("clear_log"), &TZRV2Reader::ClearLog));
   logBar->addAction(addAction("SaveLog", QStringLiteral("save_log"), &TZRV2Reader::SaveLog));
   m_logMem = new TLogView(Panel2);
+  auto *errorsOnly = new QAction(PictureIcon(QStringLiteral("errors_only")), QString(), this);
+  errorsOnly->setObjectName(QStringLiteral("ErrorsOnly"));
+  errorsOnly->setCheckable(true);
+  connect(errorsOnly, &QAction::toggled, m_logMem, &TLogView::SetErrorsOnly);
+  logBar->addAction(errorsOnly);
   m_logMem->setObjectName(QStringLiteral("logMem"));
   QPalette logColours = m_logMem->palette();
   logColours.setColor(QPalette::Base, TMeterTreeView::BackgroundColor());
@@ -416,7 +421,7 @@ TCounterDB &TZRV2Reader::requireDataBase() {
   return *FDataBase;
 }
 
-void TZRV2Reader::AppException(const std::exception_ptr &error) { LogAdd(ExceptionMessage(error)); }
+void TZRV2Reader::AppException(const std::exception_ptr &error) { LogAdd(ExceptionMessage(error), LogKind::Error); }
 
 PCounterData TZRV2Reader::GetCurCounterData() const { return m_tree->Record(m_mainTree->currentIndex()); }
 
@@ -758,6 +763,7 @@ void TZRV2Reader::ApplyLanguage() {
       {"StartOptions", "htStartOptions", "Настройки"},
       {"SaveLog", "htSaveLog", "Сохранить лог о сеансе работы"},
       {"ClearLog", "htClearLog", "Очистить лог"},
+      {"ErrorsOnly", "htErrorsOnly", "Показывать только ошибки"},
       {"LanguageButton", "htLan", "Установить язык интерфейса"},
       {"ToolButton14", "htModems", "Список модемов"},
       {"CloseTab", "hmCloseTab", "Close"},
