@@ -704,7 +704,7 @@ TEST_F(MainWindowTest, TheHierarchyEditorStartsAtTheFocusedMeterSparesOpenPagesA
     test::answerNextMessageBox(QMessageBox::Ok, &refusal);
     remove->trigger();
     FocusNodeByID(*meters->selectionModel(), other);
-    test::answerNextMessageBox(QMessageBox::Ok);
+    test::answerNextMessageBox(QMessageBox::Yes);
     remove->trigger();
     editor->findChild<QPushButton *>(QStringLiteral("Button2"))->click();
   });
