@@ -54,6 +54,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -1315,4 +1316,39 @@ TEST_F(MainWindowTest, TheWindowComesBackAsItWasLeft) {
   m_window.reset();
   DeleteCounter(db(), second);
   EXPECT_EQ(start().pcInfo()->count(), 2);
+}
+
+// Seventeen meters, four pages open, in both languages at the smallest and a large size: to look
+// at. The tree keeps its width and the status bar stays inside the window.
+TEST_F(MainWindowTest, ScreenshotsOfFourPagesAtTwoSizesInBothLanguages) {
+  std::vector<int64_t> meters;
+  for (int p = 0; p < 4; ++p) {
+    const int64_t site = place(QStringLiteral("Котельная №%1").arg(p + 1));
+    for (int m = 0; m < (p == 0 ? 5 : 4); ++m)
+      meters.push_back(meter(QStringLiteral("Котел %1 (2 группа, подача)").arg(meters.size() + 1), site,
+                             int(meters.size()) + 1, QString::number(20000 + meters.size())));
+  }
+  ASSERT_EQ(meters.size(), 17u);
+  const QDir out(QCoreApplication::applicationDirPath() + QStringLiteral("/.."));
+  for (const char *language : {"Русский", "English"})
+    for (const QSize size : {QSize(1000, 600), QSize(1600, 1000)}) {
+      TZRV2Reader &window = startShown(size.width(), size.height());
+      for (QAction *item : window.findChild<QMenu *>(QStringLiteral("pmLanguage"))->actions())
+        if (item->text() == QString::fromUtf8(language))
+          item->trigger();
+      for (int i = 0; i < 4; ++i) {
+        focus(meters[size_t(i * 4)]);
+        ASSERT_NE(window.OpenCounterTab(), nullptr);
+      }
+      QCoreApplication::processEvents();
+      EXPECT_GE(treeWidth(), 300) << size.width();
+      EXPECT_LE(window.statusBar()->geometry().bottom(), window.height()) << size.width();
+      const QString name = QStringLiteral("zrv2reader-four-pages-%1-%2x%3.png")
+                               .arg(QString::fromUtf8(language) == QStringLiteral("English") ? "en" : "ru")
+                               .arg(size.width())
+                               .arg(size.height());
+      ASSERT_TRUE(window.grab().save(out.filePath(name)));
+      window.close();
+      m_window.reset();
+    }
 }
