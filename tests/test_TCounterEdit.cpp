@@ -59,6 +59,20 @@ protected:
     db().StopQuery();
     return n;
   }
+  // Answers the next question as Enter would, with its default button, and tells which that was.
+  static void answerNextQuestionByDefault(QString *text, QMessageBox::StandardButton *byDefault) {
+    auto *poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, text, byDefault] {
+      if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+        poll->stop();
+        poll->deleteLater();
+        *text = box->text();
+        *byDefault = box->standardButton(box->defaultButton());
+        QTest::keyClick(box, Qt::Key_Return);
+      }
+    });
+    poll->start(5);
+  }
   // The texts of the meter list, top to bottom.
   QStringList meterTexts(TCounterEdit &dialog) {
     QStringList texts;
@@ -150,11 +164,16 @@ TEST_F(TCounterEditTest, DeletingABranchAsksFirstAndRefusesWhileAMeterInItIsBusy
 
   dialog.SetBusyMeters({});
   focus(places(dialog), site);
-  test::answerNextMessageBox(QMessageBox::Cancel, &said);
+  QMessageBox::StandardButton byDefault = QMessageBox::NoButton;
+  answerNextQuestionByDefault(&said, &byDefault);
   trigger(dialog, "DelCounter");
-  EXPECT_EQ(said, QStringLiteral("Удалить ветку \"site\"?"));
+  EXPECT_EQ(byDefault, QMessageBox::No);
+  EXPECT_EQ(said, QStringLiteral("Удалить место \"site\"? Вместе с ним будут удалены вложенные места: 1, приборы: 1, "
+                                 "сохранённые строки: %1.")
+                      .arg(CountStoredRecords(db(), {meter})));
+  EXPECT_GT(CountStoredRecords(db(), {meter}), 0);
   EXPECT_EQ(rowCount(), 3);
-  test::answerNextMessageBox(QMessageBox::Ok);
+  test::answerNextMessageBox(QMessageBox::Yes);
   trigger(dialog, "DelCounter");
   EXPECT_EQ(rowCount(), 0);
   EXPECT_EQ(CountStoredRecords(db(), {meter}), 0);
@@ -162,17 +181,27 @@ TEST_F(TCounterEditTest, DeletingABranchAsksFirstAndRefusesWhileAMeterInItIsBusy
   EXPECT_EQ(meters(dialog)->model()->rowCount(), 0);
 }
 
-TEST_F(TCounterEditTest, DeletingAMeterAsksFirst) {
+// The question says what goes with the meter, and Enter alone keeps it.
+TEST_F(TCounterEditTest, DeletingAMeterAsksFirstNamingItsStoredRows) {
   const int64_t kept = InsertNewCounter(db(), ctHeatCalculator, QStringLiteral("1"), 0);
-  const int64_t gone = InsertNewCounter(db(), ctHeatCalculator, QStringLiteral("2"), 0);
+  test::StoredMeter stored(db(), 0);
+  stored.store(tblDays, test::stamp(2026, 3, 1), {{"E1", 1.0}});
+  stored.store(tblDays, test::stamp(2026, 3, 2), {{"E1", 2.0}});
+  const int64_t gone = stored.meter.ID;
+  const int64_t storedRows = CountStoredRecords(db(), {gone});
+  ASSERT_GT(storedRows, 0);
   TCounterEdit dialog(db());
   focus(meters(dialog), gone);
   QString said;
-  test::answerNextMessageBox(QMessageBox::Cancel, &said);
+  QMessageBox::StandardButton byDefault = QMessageBox::NoButton;
+  answerNextQuestionByDefault(&said, &byDefault);
   trigger(dialog, "DelRealCounter");
-  EXPECT_EQ(said, QStringLiteral("Удалить прибор \"ЗРВ-2К\"?"));
+  EXPECT_EQ(byDefault, QMessageBox::No);
+  EXPECT_EQ(said, QStringLiteral("Удалить прибор \"%1\"? Вместе с ним будут удалены сохранённые строки: %2.")
+                      .arg(stored.meter.name)
+                      .arg(storedRows));
   EXPECT_EQ(rowCount(), 2);
-  test::answerNextMessageBox(QMessageBox::Ok);
+  test::answerNextMessageBox(QMessageBox::Yes);
   trigger(dialog, "DelRealCounter");
   EXPECT_EQ(meterTexts(dialog), QStringList{QString::number(kept)});
 }
@@ -232,7 +261,7 @@ TEST_F(TCounterEditTest, RememberedMeterMovesToTheFocusedPlaceAndStaysRemembered
 
   // A deleted meter is forgotten.
   focus(meters(dialog), meter);
-  test::answerNextMessageBox(QMessageBox::Ok);
+  test::answerNextMessageBox(QMessageBox::Yes);
   trigger(dialog, "DelRealCounter");
   EXPECT_FALSE(paste->isEnabled());
 }
@@ -361,7 +390,9 @@ TEST_F(TCounterEditTest, NamesAreShownAsTyped) {
       {"place tree", places(dialog)->model()->index(0, 0).data().toString(), placeName},
       {"busy meter", busyMeter,
        QStringLiteral("Прибор \"") + meterName + QStringLiteral("\" открыт на вкладке; закройте вкладку, чтобы удалить его.")},
-      {"delete meter", deleteMeter, QStringLiteral("Удалить прибор \"") + meterName + QStringLiteral("\"?")},
+      {"delete meter", deleteMeter,
+       QStringLiteral("Удалить прибор \"") + meterName +
+           QStringLiteral("\"? Вместе с ним будут удалены сохранённые строки: 0.")},
       {"busy branch", busyBranch,
        QStringLiteral("Место \"") + placeName + QStringLiteral("\" нельзя удалить: прибор \"") + meterName +
            QStringLiteral("\" открыт на вкладке; закройте вкладку.")},

@@ -27,6 +27,7 @@
 #include "TcReader.h"
 #include "TestSupport.h"
 #include "UrlCatcher.h"
+#include "WindowSettings.h"
 #include "WidgetSupport.h"
 
 #include <QAction>
@@ -43,14 +44,17 @@
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -388,11 +392,30 @@ TEST_F(MainWindowTest, TheTreeKeepsTheWidthTheOperatorGaveItAcrossRestarts) {
   QCoreApplication::processEvents();
   EXPECT_EQ(treeWidth(), dragged);
 
-  // In the smallest window a meter's page takes its room from the tree.
+  // In the smallest window neither a page's chart, nor four pages, nor another language take the
+  // tree's width: what the pages would like is cut or scrolled instead.
   m_window->resize(m_window->minimumSize());
+  QCoreApplication::processEvents();
+  const int small = treeWidth();
+  ASSERT_GE(small, 300);
   focus(heat);
   ASSERT_NE(m_window->OpenCounterTab(), nullptr);
-  ASSERT_TRUE(test::waitUntil([&] { return treeWidth() < dragged; }));
+  m_window->ActivePage()->findChild<QRadioButton *>(QStringLiteral("rbChart"))->click();
+  std::vector<int64_t> boilers;
+  for (int i = 0; i < 3; ++i)
+    boilers.push_back(meter(QStringLiteral("Котел %1 (2 группа, обратный трубопровод)").arg(i), 0, 5 + i, QString::number(900 + i)));
+  action("ReloadTree")->trigger();
+  for (int64_t boiler : boilers) {
+    focus(boiler);
+    ASSERT_NE(m_window->OpenCounterTab(), nullptr);
+  }
+  for (QAction *item : m_window->findChild<QMenu *>(QStringLiteral("pmLanguage"))->actions())
+    if (item->text() == QStringLiteral("English"))
+      item->trigger();
+  ASSERT_EQ(Opt.Lang, QStringLiteral("English"));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(m_window->pcInfo()->count(), 4);
+  EXPECT_EQ(treeWidth(), small);
   m_window->close();
   m_window.reset();
   startShown(1400, 850);
@@ -704,7 +727,7 @@ TEST_F(MainWindowTest, TheHierarchyEditorStartsAtTheFocusedMeterSparesOpenPagesA
     test::answerNextMessageBox(QMessageBox::Ok, &refusal);
     remove->trigger();
     FocusNodeByID(*meters->selectionModel(), other);
-    test::answerNextMessageBox(QMessageBox::Ok);
+    test::answerNextMessageBox(QMessageBox::Yes);
     remove->trigger();
     editor->findChild<QPushButton *>(QStringLiteral("Button2"))->click();
   });
@@ -1178,3 +1201,154 @@ TEST_F(MainWindowTest, ScreenshotOfASmallHierarchy) {
 
 } // namespace
 
+
+// The texts of the tree's shown nodes, depth first.
+static QStringList shownNodes(const QTreeView &tree, const QModelIndex &parent = {}) {
+  QStringList texts;
+  for (int row = 0; row < tree.model()->rowCount(parent); ++row) {
+    if (tree.isRowHidden(row, parent))
+      continue;
+    const QModelIndex node = tree.model()->index(row, 0, parent);
+    texts << node.data().toString() << shownNodes(tree, node);
+  }
+  return texts;
+}
+
+TEST_F(MainWindowTest, TheFilterNarrowsTheTreeByNameOrNumberAndOutlivesAReload) {
+  const int64_t north = place(QStringLiteral("Север"));
+  const int64_t south = place(QStringLiteral("Юг"));
+  meter(QStringLiteral("Котел 1"), north, 1, QStringLiteral("111"));
+  meter(QStringLiteral("Насосная"), north, 2, QStringLiteral("222"));
+  meter(QStringLiteral("Котел 2"), south, 3, QStringLiteral("333"));
+  TZRV2Reader &window = startShown(1200, 700);
+  auto *filter = window.findChild<QLineEdit *>(QStringLiteral("treeFilter"));
+  ASSERT_NE(filter, nullptr);
+  const struct {
+    const char *typed;
+    QStringList shown;
+  } cases[] = {
+      {"котел", {"Север", "Котел 1 [1: 111]", "Юг", "Котел 2 [3: 333]"}},
+      {"222", {"Север", "Насосная [2: 222]"}},
+      {"юг", {"Юг", "Котел 2 [3: 333]"}},   // a matching place shows its whole branch
+      {"нет такого", {}},
+      {"", {"Север", "Котел 1 [1: 111]", "Насосная [2: 222]", "Юг", "Котел 2 [3: 333]"}},
+  };
+  for (const auto &c : cases) {
+    filter->setText(QString::fromUtf8(c.typed));
+    EXPECT_EQ(shownNodes(*window.mainTree()), c.shown) << c.typed;
+  }
+  QTest::keyClicks(filter, QStringLiteral("222"));   // typed key by key, as the operator does
+  meter(QStringLiteral("Котел 3"), south, 4, QStringLiteral("444"));
+  action("ReloadTree")->trigger();
+  EXPECT_EQ(shownNodes(*window.mainTree()), (QStringList{"Север", "Насосная [2: 222]"}));
+}
+
+TEST_F(MainWindowTest, KeysOpenCloseAndCyclePages) {
+  const int64_t boilerHouse = place(QStringLiteral("Котельная"));
+  const int64_t first = meter(QStringLiteral("Узел 1"), boilerHouse, 1, QStringLiteral("1"));
+  const int64_t second = meter(QStringLiteral("Узел 2"), boilerHouse, 2, QStringLiteral("2"));
+  TZRV2Reader &window = startShown(1200, 700);
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  for (int64_t id : {first, second}) {
+    focus(id);
+    window.mainTree()->setFocus();
+    QTest::keyClick(window.mainTree(), Qt::Key_Return);
+  }
+  ASSERT_EQ(window.pcInfo()->count(), 2);
+  EXPECT_EQ(window.ActivePage()->MeterID(), second);
+  window.mainTree()->setFocus();
+  QTest::keyClick(window.mainTree(), Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_EQ(window.ActivePage()->MeterID(), first);
+  QTest::keyClick(window.mainTree(), Qt::Key_PageUp, Qt::ControlModifier);
+  EXPECT_EQ(window.ActivePage()->MeterID(), second);
+  QTest::keyClick(window.mainTree(), Qt::Key_W, Qt::ControlModifier);
+  ASSERT_EQ(window.pcInfo()->count(), 1);
+  EXPECT_EQ(window.ActivePage()->MeterID(), first);
+  QTest::keyClick(window.mainTree(), Qt::Key_F4, Qt::ControlModifier);
+  EXPECT_EQ(window.pcInfo()->count(), 0);
+  // A place has no page.
+  focus(boilerHouse);
+  QTest::keyClick(window.mainTree(), Qt::Key_Return);
+  EXPECT_EQ(window.pcInfo()->count(), 0);
+}
+
+TEST_F(MainWindowTest, TheWindowComesBackAsItWasLeft) {
+  const int64_t boilerHouse = place(QStringLiteral("Котельная"));
+  const int64_t first = meter(QStringLiteral("Узел 1"), boilerHouse, 1, QStringLiteral("1"));
+  const int64_t second = meter(QStringLiteral("Узел 2"), boilerHouse, 2, QStringLiteral("2"));
+  const int64_t third = meter(QStringLiteral("Узел 3"), boilerHouse, 3, QStringLiteral("3"));
+  TZRV2Reader &window = startShown(1300, 800);
+  for (int64_t id : {second, first, third}) {
+    focus(id);
+    ASSERT_NE(window.OpenCounterTab(), nullptr);
+  }
+  window.pcInfo()->setCurrentIndex(1);
+  focus(third);
+  auto *left = window.findChild<QSplitter *>(QStringLiteral("Panel1"));
+  auto *log = window.findChild<QSplitter *>(QStringLiteral("logSplitter"));
+  ASSERT_TRUE(left && log);
+  left->setSizes({200, 250});
+  log->setSizes({480, 220});
+  QCoreApplication::processEvents();
+  const QList<int> leftSizes = left->sizes(), logSizes = log->sizes();
+  const QSize size = window.size();
+  window.close();
+  m_window.reset();
+
+  TZRV2Reader &again = start();
+  again.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
+  EXPECT_EQ(again.size(), size);
+  EXPECT_EQ(again.findChild<QSplitter *>(QStringLiteral("Panel1"))->sizes(), leftSizes);
+  EXPECT_EQ(again.findChild<QSplitter *>(QStringLiteral("logSplitter"))->sizes(), logSizes);
+  std::vector<int64_t> pages;
+  for (int i = 0; i < again.pcInfo()->count(); ++i)
+    pages.push_back(qobject_cast<TAbstructCounterForm *>(again.pcInfo()->widget(i))->MeterID());
+  EXPECT_EQ(pages, (std::vector<int64_t>{second, first, third}));
+  EXPECT_EQ(again.ActivePage()->MeterID(), first);
+  ASSERT_NE(again.GetCurCounterData(), nullptr);
+  EXPECT_EQ(again.GetCurCounterData()->ID, third);
+  EXPECT_EQ(RecentDataBases(), QStringList{m_temp.settings().path});
+
+  // A meter deleted meanwhile leaves its page out.
+  again.close();
+  m_window.reset();
+  DeleteCounter(db(), second);
+  EXPECT_EQ(start().pcInfo()->count(), 2);
+}
+
+// Seventeen meters, four pages open, in both languages at the smallest and a large size: to look
+// at. The tree keeps its width and the status bar stays inside the window.
+TEST_F(MainWindowTest, ScreenshotsOfFourPagesAtTwoSizesInBothLanguages) {
+  std::vector<int64_t> meters;
+  for (int p = 0; p < 4; ++p) {
+    const int64_t site = place(QStringLiteral("Котельная №%1").arg(p + 1));
+    for (int m = 0; m < (p == 0 ? 5 : 4); ++m)
+      meters.push_back(meter(QStringLiteral("Котел %1 (2 группа, подача)").arg(meters.size() + 1), site,
+                             int(meters.size()) + 1, QString::number(20000 + meters.size())));
+  }
+  ASSERT_EQ(meters.size(), 17u);
+  const QDir out(QCoreApplication::applicationDirPath() + QStringLiteral("/.."));
+  for (const char *language : {"Русский", "English"})
+    for (const QSize size : {QSize(1000, 600), QSize(1600, 1000)}) {
+      TZRV2Reader &window = startShown(size.width(), size.height());
+      for (QAction *item : window.findChild<QMenu *>(QStringLiteral("pmLanguage"))->actions())
+        if (item->text() == QString::fromUtf8(language))
+          item->trigger();
+      for (int i = 0; i < 4; ++i) {
+        focus(meters[size_t(i * 4)]);
+        ASSERT_NE(window.OpenCounterTab(), nullptr);
+      }
+      QCoreApplication::processEvents();
+      EXPECT_GE(treeWidth(), 300) << size.width();
+      EXPECT_LE(window.statusBar()->geometry().bottom(), window.height()) << size.width();
+      const QString name = QStringLiteral("zrv2reader-four-pages-%1-%2x%3.png")
+                               .arg(QString::fromUtf8(language) == QStringLiteral("English") ? "en" : "ru")
+                               .arg(size.width())
+                               .arg(size.height());
+      ASSERT_TRUE(window.grab().save(out.filePath(name)));
+      window.close();
+      m_window.reset();
+    }
+}

@@ -288,7 +288,20 @@ void TCounterEdit::DelCounterClick() {
                     .arg(name, busy->name));
     return;
   }
-  if (!confirm(Lang("ncDeletingVetka", "Удаление ветки"), Lang("ncDelVetka", "Удалить ветку \"") % name % QStringLiteral("\"?")))
+  std::vector<int64_t> ids;
+  int places = 0;
+  for (const TBranchRow &row : rows) {
+    ids.push_back(row.id);
+    places += row.type == ctPlace ? 1 : 0;
+  }
+  // The place itself is the last row and not one of those that go with it.
+  const QString question = Lang("ncDelBranchWith", "Удалить место \"%1\"? Вместе с ним будут удалены вложенные места: "
+                                                   "%2, приборы: %3, сохранённые строки: %4.")
+                               .arg(name)
+                               .arg(places - 1)
+                               .arg(qsizetype(rows.size()) - places)
+                               .arg(CountStoredRecords(FDataBase, ids));
+  if (!confirm(Lang("ncDeletingVetka", "Удаление ветки"), question))
     return;
   DeleteBranch(FDataBase, FNameFocused);
   for (const TBranchRow &row : rows)
@@ -318,8 +331,10 @@ void TCounterEdit::DelRealCounterClick() {
                 Lang("ncBusyMeter", "Прибор \"%1\" открыт на вкладке; закройте вкладку, чтобы удалить его.").arg(meter->name));
     return;
   }
-  if (!confirm(Lang("ncDeletingPribor", "Удаление прибора"),
-               Lang("ncDelPribor", "Удалить прибор \"") % meter->name % QStringLiteral("\"?")))
+  const QString question = Lang("ncDelMeterWith", "Удалить прибор \"%1\"? Вместе с ним будут удалены сохранённые строки: %2.")
+                               .arg(meter->name)
+                               .arg(CountStoredRecords(FDataBase, {meter->ID}));
+  if (!confirm(Lang("ncDeletingPribor", "Удаление прибора"), question))
     return;
   DeleteCounter(FDataBase, meter->ID);
   forgetRemembered(meter->ID);
@@ -375,8 +390,9 @@ void TCounterEdit::showNothing() {
 }
 
 bool TCounterEdit::confirm(const QString &caption, const QString &text) {
-  return AskPlain(this, QMessageBox::Question, caption, text, QMessageBox::Ok | QMessageBox::Cancel,
-                  QMessageBox::Cancel) == QMessageBox::Ok;
+  // A deletion cannot be undone: Enter alone must not do it.
+  return AskPlain(this, QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+         QMessageBox::Yes;
 }
 
 const TBranchRow *TCounterEdit::busyRow(const std::vector<TBranchRow> &rows) const {

@@ -46,6 +46,8 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
 #include <QMenu>
 #include <QMessageBox>
 #include <QSettings>
@@ -70,6 +72,9 @@ constexpr int ReadStopWaitMs = 15000;
 
 const char *const TreeWidthKey = "MainWindow/TreeWidth";
 constexpr int MinTreeWidth = 185;
+// The page area gives way to the tree down to this width; what does not fit is cut or scrolled.
+constexpr int PagesMinimumWidth = 240;
+constexpr int LogPanelMinHeight = 100;
 constexpr int MostParameterRows = 10;
 // On first start a very long name is cut rather than crowding the pages; the operator can widen it.
 constexpr int MaxDefaultTreeWidth = 450;
@@ -131,6 +136,7 @@ void TZRV2Reader::FormCreate(const QString &databasePath) {
     openDataBase(path);
   showDataBaseState();
   restoreTreeWidth();
+  restoreSession();
 }
 
 TZRV2Reader::~TZRV2Reader() {
@@ -152,14 +158,44 @@ TZRV2Reader::~TZRV2Reader() {
 
 void TZRV2Reader::createControls() {
   createToolBar();
+  QWidget *left = createLeftPanel();
+  QWidget *pages = createPages();
 
-  m_mainTree = new TMeterTreeView(this);
+  m_treeSplitter = new QSplitter(Qt::Horizontal, this);
+  m_treeSplitter->setObjectName(QStringLiteral("treeSplitter"));
+  m_treeSplitter->addWidget(left);
+  m_treeSplitter->addWidget(pages);
+  // Only the pages follow the window's width; the tree keeps the width it was given.
+  m_treeSplitter->setStretchFactor(1, 1);
+  m_treeSplitter->setChildrenCollapsible(false);
+  // Only a drag is the operator's choice; a page that squeezes the tree in a small window is none.
+  connect(m_treeSplitter, &QSplitter::splitterMoved, this, [this] { m_chosenTreeWidth = m_treeSplitter->sizes().value(0); });
+
+  m_logSplitter = new QSplitter(Qt::Vertical, this);
+  m_logSplitter->setObjectName(QStringLiteral("logSplitter"));
+  m_logSplitter->addWidget(m_treeSplitter);
+  m_logSplitter->addWidget(createLogPanel());
+  m_logSplitter->setStretchFactor(0, 1);
+  m_logSplitter->setChildrenCollapsible(false);
+  m_logSplitter->setSizes({500, LogPanelMinHeight});
+  setCentralWidget(m_logSplitter);
+  createStatusBar();
+  createMenuBar();
+}
+
+QWidget *TZRV2Reader::createLeftPanel() {
+  auto *left = panel(this, "treePanel");
+  m_treeFilter = new QLineEdit(left);
+  m_treeFilter->setObjectName(QStringLiteral("treeFilter"));
+  m_treeFilter->setClearButtonEnabled(true);
+  m_mainTree = new TMeterTreeView(left);
   m_mainTree->SetTree(m_tree);
+  connect(m_treeFilter, &QLineEdit::textChanged, m_mainTree, &TMeterTreeView::SetFilter);
   connect(m_mainTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex &current) { mainTreeChange(current); });
-  connect(m_mainTree, &QAbstractItemView::doubleClicked, this, [this] { guarded([this] { OpenCounterTab(); }); });
+  connect(m_mainTree, &TMeterTreeView::openRequested, this, [this] { guarded([this] { OpenCounterTab(); }); });
 
-  QWidget *paramOPT = panel(this, "paramOPT");
+  QWidget *paramOPT = panel(left, "paramOPT");
   m_counterName = new QLabel(paramOPT);
   m_counterName->setObjectName(QStringLiteral("counterName"));
   m_counterName->setTextFormat(Qt::PlainText);  // a name is shown as typed
@@ -178,39 +214,46 @@ void TZRV2Reader::createControls() {
   paramLayout->addWidget(m_counterName);
   paramLayout->addWidget(m_optionTree, 1);
 
-  auto *Panel1 = new QSplitter(Qt::Vertical, this);
-  Panel1->setObjectName(QStringLiteral("Panel1"));
-  Panel1->addWidget(m_mainTree);
-  Panel1->addWidget(paramOPT);
-  Panel1->setChildrenCollapsible(false);
-  Panel1->setStretchFactor(0, 1);
+  m_leftSplitter = new QSplitter(Qt::Vertical, left);
+  m_leftSplitter->setObjectName(QStringLiteral("Panel1"));
+  m_leftSplitter->addWidget(m_mainTree);
+  m_leftSplitter->addWidget(paramOPT);
+  // The parameter list folds away when the operator drags it down; the tree never does.
+  m_leftSplitter->setCollapsible(0, false);
+  m_leftSplitter->setStretchFactor(0, 1);
   // The parameters get room for all rows of the meter with the most (a heat calculator on a serial
   // line) in this font; the tree takes the rest.
-  Panel1->setSizes({400, m_counterName->sizeHint().height() + m_optionTree->HeightForRows(MostParameterRows)});
-  Panel1->setMinimumWidth(MinTreeWidth);
+  m_leftSplitter->setSizes({400, m_counterName->sizeHint().height() + m_optionTree->HeightForRows(MostParameterRows)});
+  auto *leftLayout = new QVBoxLayout(left);
+  leftLayout->setContentsMargins(0, 0, 0, 0);
+  leftLayout->setSpacing(2);
+  leftLayout->addWidget(m_treeFilter);
+  leftLayout->addWidget(m_leftSplitter, 1);
+  left->setMinimumWidth(MinTreeWidth);
+  return left;
+}
 
+QWidget *TZRV2Reader::createPages() {
   m_pcInfo = new QTabWidget(this);
   m_pcInfo->setObjectName(QStringLiteral("pcInfo"));
   m_pcInfo->setDocumentMode(true);
   m_pcInfo->setTabsClosable(true);
   m_pcInfo->setMovable(true);
+  // Many or long captions are cut and scrolled rather than widening the page area into the tree.
+  m_pcInfo->setElideMode(Qt::ElideRight);
+  m_pcInfo->setUsesScrollButtons(true);
   connect(m_pcInfo, &QTabWidget::currentChanged, this, [this] { pcInfoChange(); });
   connect(m_pcInfo, &QTabWidget::tabCloseRequested, this, [this](int index) {
     closePage(qobject_cast<TAbstructCounterForm *>(m_pcInfo->widget(index)));
   });
-  auto *CloseTabAction = new QAction(this);
-  CloseTabAction->setObjectName(QStringLiteral("CloseTab"));
-  connect(CloseTabAction, &QAction::triggered, this, &TZRV2Reader::CloseTab);
+  QAction *close = addAction("CloseTab", QString(), &TZRV2Reader::CloseTab);
+  close->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::CTRL | Qt::Key_F4)});
+  addAction("NextPage", QString(), &TZRV2Reader::showNextPage)
+      ->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)});
+  addAction("PreviousPage", QString(), &TZRV2Reader::showPreviousPage)
+      ->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::Key_PageUp)});
   m_pcInfo->tabBar()->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(m_pcInfo->tabBar(), &QWidget::customContextMenuRequested, this, [this, CloseTabAction](const QPoint &at) {
-    const int index = m_pcInfo->tabBar()->tabAt(at);
-    if (index < 0)
-      return;
-    m_pcInfo->setCurrentIndex(index);
-    QMenu menu;
-    menu.addAction(CloseTabAction);
-    menu.exec(m_pcInfo->tabBar()->mapToGlobal(at));
-  });
+  connect(m_pcInfo->tabBar(), &QWidget::customContextMenuRequested, this, &TZRV2Reader::handleTabContextMenu);
   QWidget *Panel3 = panel(this, "Panel3");
   auto *tabLayout = new QVBoxLayout(Panel3);
   tabLayout->setContentsMargins(0, 0, 0, 0);
@@ -219,17 +262,32 @@ void TZRV2Reader::createControls() {
   connect(m_noDataBase, &TNoDataBasePanel::openRequested, this, &TZRV2Reader::OpenDataBase);
   connect(m_noDataBase, &TNoDataBasePanel::createRequested, this, &TZRV2Reader::CreateDataBase);
   tabLayout->addWidget(m_noDataBase);
+  // An explicit minimum: what a page would like (its legend, its tab bar) never takes the tree's width.
+  Panel3->setMinimumSize(PagesMinimumWidth, 1);
+  return Panel3;
+}
 
-  m_treeSplitter = new QSplitter(Qt::Horizontal, this);
-  m_treeSplitter->setObjectName(QStringLiteral("treeSplitter"));
-  m_treeSplitter->addWidget(Panel1);
-  m_treeSplitter->addWidget(Panel3);
-  // Only the pages follow the window's width; the tree keeps the width it was given.
-  m_treeSplitter->setStretchFactor(1, 1);
-  m_treeSplitter->setChildrenCollapsible(false);
-  // Only a drag is the operator's choice; a page that squeezes the tree in a small window is none.
-  connect(m_treeSplitter, &QSplitter::splitterMoved, this, [this] { m_chosenTreeWidth = m_treeSplitter->sizes().value(0); });
+void TZRV2Reader::handleTabContextMenu(const QPoint &at) {
+  const int index = m_pcInfo->tabBar()->tabAt(at);
+  if (index < 0)
+    return;
+  m_pcInfo->setCurrentIndex(index);
+  QMenu menu;
+  menu.addAction(findChild<QAction *>(QStringLiteral("CloseTab")));
+  menu.exec(m_pcInfo->tabBar()->mapToGlobal(at));
+}
 
+void TZRV2Reader::showNextPage() {
+  if (m_pcInfo->count() > 0)
+    m_pcInfo->setCurrentIndex((m_pcInfo->currentIndex() + 1) % m_pcInfo->count());
+}
+
+void TZRV2Reader::showPreviousPage() {
+  if (m_pcInfo->count() > 0)
+    m_pcInfo->setCurrentIndex((m_pcInfo->currentIndex() + m_pcInfo->count() - 1) % m_pcInfo->count());
+}
+
+QWidget *TZRV2Reader::createLogPanel() {
   QWidget *Panel2 = panel(this, "Panel2");
   auto *logBar = new QToolBar(Panel2);
   logBar->setOrientation(Qt::Vertical);
@@ -251,17 +309,12 @@ void TZRV2Reader::createControls() {
   logLayout->setSpacing(0);
   logLayout->addWidget(logBar);
   logLayout->addWidget(m_logMem, 1);
-  Panel2->setMinimumHeight(100);
+  Panel2->setMinimumHeight(LogPanelMinHeight);
   Panel2->setMaximumHeight(400);
+  return Panel2;
+}
 
-  auto *client = new QSplitter(Qt::Vertical, this);
-  client->addWidget(m_treeSplitter);
-  client->addWidget(Panel2);
-  client->setStretchFactor(0, 1);
-  client->setChildrenCollapsible(false);
-  client->setSizes({500, 130});
-  setCentralWidget(client);
-
+void TZRV2Reader::createStatusBar() {
   QStatusBar *stBar = statusBar();
   stBar->setObjectName(QStringLiteral("stBar"));
   const int widths[] = {200, 150, 50};
@@ -282,8 +335,51 @@ void TZRV2Reader::createControls() {
   m_clockPanel->setText(TimeStampText());
 }
 
+void TZRV2Reader::createMenuBar() {
+  const auto action = [this](const char *name) { return findChild<QAction *>(QString::fromLatin1(name)); };
+  QMenu *file = menuBar()->addMenu(QString());
+  file->addAction(addAction("OpenDataBaseAction", QString(), &TZRV2Reader::OpenDataBase));
+  m_recentMenu = file->addMenu(QString());
+  connect(m_recentMenu, &QMenu::aboutToShow, this, &TZRV2Reader::fillRecentMenu);
+  file->addAction(addAction("CreateDataBaseAction", QString(), &TZRV2Reader::CreateDataBase));
+  file->addSeparator();
+  auto *quit = new QAction(this);
+  quit->setObjectName(QStringLiteral("Quit"));
+  quit->setShortcut(QKeySequence::Quit);
+  connect(quit, &QAction::triggered, this, &QWidget::close);
+  file->addAction(quit);
+  QMenu *meters = menuBar()->addMenu(QString());
+  for (const char *name : {"EditCounter", "AddCounter", "ReloadTree", "", "ReadCounter", "StopRead", "WriteCollector", "",
+                           "NextPage", "PreviousPage", "CloseTab"})
+    if (*name)
+      meters->addAction(action(name));
+    else
+      meters->addSeparator();
+  QMenu *service = menuBar()->addMenu(QString());
+  service->addAction(action("ToolButton14"));
+  service->addAction(action("StartOptions"));
+  service->addMenu(pmLanguage);
+  QMenu *help = menuBar()->addMenu(QString());
+  help->addAction(action("StartHelp"));
+  help->addAction(action("AboutProgramm"));
+  m_menus = {{file, "mmFile", "&Файл"},
+             {m_recentMenu, "mmRecentDataBases", "Последние базы данных"},
+             {meters, "mmMeters", "&Приборы"},
+             {service, "mmService", "&Сервис"},
+             {pmLanguage, "htLan", "Установить язык интерфейса"},
+             {help, "mmHelp", "Спр&авка"}};
+}
+
+void TZRV2Reader::fillRecentMenu() {
+  m_recentMenu->clear();
+  for (const QString &path : RecentDataBases())
+    connect(m_recentMenu->addAction(QDir::toNativeSeparators(path)), &QAction::triggered, this,
+            [this, path] { switchDataBase(path); });
+  m_recentMenu->setEnabled(true);
+}
+
 QAction *TZRV2Reader::addAction(const char *name, const QString &icon, void (TZRV2Reader::*handler)()) {
-  auto *action = new QAction(PictureIcon(icon), QString(), this);
+  auto *action = new QAction(icon.isEmpty() ? QIcon() : PictureIcon(icon), QString(), this);
   action->setObjectName(QString::fromLatin1(name));
   connect(action, &QAction::triggered, this, handler);
   QWidget::addAction(action);
@@ -357,6 +453,7 @@ void TZRV2Reader::openDataBase(const QString &path) {
     LogAdd(error.message());
     return;
   }
+  RememberDataBase(FDataBaseName);
   guarded([this] {
     m_optionTree->SetDataBase(FDataBase.get());
     reloadTree(0);
@@ -398,19 +495,39 @@ void TZRV2Reader::OpenDataBase() {
   const QString name = QFileDialog::getOpenFileName(this, Lang("hmOpenDataBase", "Открыть базу данных..."),
                                                     QFileInfo(FDataBaseName).absolutePath(),
                                                     QStringLiteral("*.hdb (*.hdb *.HDB);;*.* (*)"));
-  if (name.isEmpty())
-    return;
-  openDataBase(name);
-  showDataBaseState();
+  if (!name.isEmpty())
+    switchDataBase(name);
 }
 
 void TZRV2Reader::CreateDataBase() {
   const QString name = QFileDialog::getSaveFileName(this, Lang("hmCreateDataBase", "Создать базу данных..."),
                                                     FDataBaseName, QStringLiteral("*.hdb (*.hdb *.HDB);;*.* (*)"));
-  if (name.isEmpty())
+  if (name.isEmpty() || !closeDataBase())
     return;
   createDataBase(name);
   showDataBaseState();
+}
+
+void TZRV2Reader::switchDataBase(const QString &path) {
+  if (!closeDataBase())
+    return;
+  openDataBase(path);
+  showDataBaseState();
+}
+
+bool TZRV2Reader::closeDataBase() {
+  // The pages use the open database to the end; a read must not lose it under its feet.
+  const auto pages = findChildren<TAbstructCounterForm *>();
+  if (std::any_of(pages.begin(), pages.end(), [](TAbstructCounterForm *page) { return page->IsReading(); })) {
+    LogAdd(Lang("hmStopReadsFirst", "Идёт чтение прибора; остановите его, чтобы открыть другую базу данных."));
+    return false;
+  }
+  for (TAbstructCounterForm *page : pages)
+    closePage(page);
+  m_optionTree->SetDataBase(nullptr);
+  m_tree->Clear();
+  FDataBase.reset();
+  return true;
 }
 
 TCounterDB &TZRV2Reader::requireDataBase() {
@@ -580,7 +697,48 @@ void TZRV2Reader::closeEvent(QCloseEvent *event) {
   stopReadsBeforeExit();
   if (m_chosenTreeWidth > 0)
     saveTreeWidth();
+  saveSession();
   event->accept();
+}
+
+void TZRV2Reader::saveSession() const {
+  WindowSession session;
+  session.geometry = saveGeometry();
+  for (const QSplitter *splitter : {m_leftSplitter, m_logSplitter})
+    session.splitters.append({splitter->objectName(), splitter->saveState()});
+  session.dataBase = FDataBaseName;
+  for (int i = 0; i < m_pcInfo->count(); ++i)
+    if (auto *page = qobject_cast<TAbstructCounterForm *>(m_pcInfo->widget(i)))
+      session.pages.append(page->MeterID());
+  session.activePage = ActivePage() ? ActivePage()->MeterID() : 0;
+  const PCounterData selected = GetCurCounterData();
+  session.selected = selected ? selected->ID : 0;
+  SaveWindowSession(session);
+}
+
+void TZRV2Reader::restoreSession() {
+  const WindowSession session = LoadWindowSession();
+  if (!session.geometry.isEmpty())
+    restoreGeometry(session.geometry);
+  for (const auto &[name, state] : session.splitters)
+    for (QSplitter *splitter : {m_leftSplitter, m_logSplitter})
+      if (splitter->objectName() == name)
+        splitter->restoreState(state);
+  // Pages belong to the database they were opened on; meters deleted since are left out.
+  if (!FDataBase || session.dataBase != FDataBaseName)
+    return;
+  guarded([&] {
+    for (int64_t id : session.pages)
+      if (m_tree->FindNodeByID(id).isValid()) {
+        FocusNodeByID(*m_mainTree->selectionModel(), id);
+        OpenCounterTab();
+      }
+    for (int i = 0; i < m_pcInfo->count(); ++i)
+      if (auto *page = qobject_cast<TAbstructCounterForm *>(m_pcInfo->widget(i)); page && page->MeterID() == session.activePage)
+        m_pcInfo->setCurrentIndex(i);
+    if (session.selected != 0)
+      FocusNodeByID(*m_mainTree->selectionModel(), session.selected);
+  });
 }
 
 void TZRV2Reader::restoreTreeWidth() {
@@ -768,6 +926,11 @@ void TZRV2Reader::ApplyLanguage() {
       {"ToolButton14", "htModems", "Список модемов"},
       {"CloseTab", "hmCloseTab", "Close"},
       {"ReloadTree", "htReloadTree", "Обновить список приборов (F5)"},
+      {"NextPage", "mmNextPage", "Следующая вкладка"},
+      {"PreviousPage", "mmPreviousPage", "Предыдущая вкладка"},
+      {"OpenDataBaseAction", "hmOpenDataBase", "Открыть базу данных..."},
+      {"CreateDataBaseAction", "hmCreateDataBase", "Создать базу данных..."},
+      {"Quit", "mmQuit", "Выход"},
   };
   for (const auto &hint : hints) {
     auto *action = findChild<QAction *>(QString::fromLatin1(hint.action));
@@ -775,6 +938,9 @@ void TZRV2Reader::ApplyLanguage() {
     action->setText(text);
     action->setToolTip(text);
   }
+  for (const MenuTitle &title : m_menus)
+    title.menu->setTitle(Lang(title.key, title.text));
+  m_treeFilter->setPlaceholderText(Lang("mfTreeFilter", "Найти по имени или номеру"));
   for (int i = 0; m_pcInfo && i < m_pcInfo->count(); ++i)
     if (auto *page = qobject_cast<TAbstructCounterForm *>(m_pcInfo->widget(i)))
       page->SetCWLang();

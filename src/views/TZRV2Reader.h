@@ -12,6 +12,8 @@
 
 class QAction;
 class QLabel;
+class QLineEdit;
+class QMenu;
 class QSplitter;
 class QTabWidget;
 class QTimer;
@@ -91,7 +93,25 @@ protected:
 private:
   void FormCreate(const QString &databasePath);
   void createControls();
+  QWidget *createLeftPanel();
+  QWidget *createPages();
+  QWidget *createLogPanel();
+  void createStatusBar();
   void createToolBar();
+  // The menu bar holds every action of the tool bar, and the database commands.
+  void createMenuBar();
+  void handleTabContextMenu(const QPoint &at);
+  // Ctrl+Tab and Ctrl+Shift+Tab: the next or previous page, round.
+  void showNextPage();
+  void showPreviousPage();
+  void fillRecentMenu();
+  // Switches to another database; refused while a read runs, since its page uses the open one.
+  void switchDataBase(const QString &path);
+  // Closes the pages and the database before another is opened; false (and a log line) while a read runs.
+  bool closeDataBase();
+  // The window's frame, splitters, pages and selection as the last run left them.
+  void restoreSession();
+  void saveSession() const;
   QAction *addAction(const char *name, const QString &icon, void (TZRV2Reader::*handler)());
   void openDataBase(const QString &path);
   void createDataBase(const QString &path);
@@ -140,6 +160,15 @@ private:
   std::unique_ptr<TReports> FReports;
   TMeterTreeView *m_mainTree = nullptr;
   QSplitter *m_treeSplitter = nullptr;   // between the tree and the pages
+  QSplitter *m_leftSplitter = nullptr;   // between the tree and the parameter list
+  QSplitter *m_logSplitter = nullptr;    // between the tree and pages above and the log
+  QLineEdit *m_treeFilter = nullptr;
+  QMenu *m_recentMenu = nullptr;
+  struct MenuTitle {
+    QMenu *menu;
+    const char *key, *text;
+  };
+  QList<MenuTitle> m_menus;   // the menu bar's menus with their texts
   int m_chosenTreeWidth = 0;              // the tree's width the operator dragged to in this run; 0: none
   TOptionList *m_optionTree = nullptr;
   TLogView *m_logMem = nullptr;
