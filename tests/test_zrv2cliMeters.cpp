@@ -77,17 +77,24 @@ TEST_F(zrv2cliMeters, TreeShowsPlacesAndMetersSortedByNameAtEveryLevel) {
   ASSERT_EQ(json.exitCode, 0) << json.err.toStdString();
   const QJsonArray nodes = QJsonDocument::fromJson(json.out.toUtf8()).array();
   ASSERT_EQ(nodes.size(), 6) << json.out.toStdString();
-  const struct { QString id, parent; const char *kind, *text; } expected[] = {
-      {upperA, "0", "place", "A"},           {lowerA, upperA, "place", "a"},
-      {named, lowerA, "heat", "Zähler [1: 0]"}, {plain, lowerA, "heat", "ЗРВ-2К [1: 0]"},
-      {b, "0", "place", "b"},                {collector, "0", "collector", "ЗРВ-2К [1: 0]"},
+  // Fields apart, not the node text: a place has no number or address (null).
+  const struct { QString id, parent; const char *kind, *name; QJsonValue number, address; } expected[] = {
+      {upperA, "0", "place", "A", {}, {}},
+      {lowerA, upperA, "place", "a", {}, {}},
+      {named, lowerA, "heat", "Zähler", "0", 1},
+      {plain, lowerA, "heat", "ЗРВ-2К", "0", 1},
+      {b, "0", "place", "b", {}, {}},
+      {collector, "0", "collector", "ЗРВ-2К", "0", 1},
   };
   for (qsizetype i = 0; i < nodes.size(); ++i) {
     const QJsonObject node = nodes[i].toObject();
+    EXPECT_EQ(node.keys(), (QStringList{"address", "id", "kind", "name", "number", "parent"})) << i;
     EXPECT_EQ(node["id"].toInteger(), expected[i].id.toLongLong()) << i;
     EXPECT_EQ(node["parent"].toInteger(), expected[i].parent.toLongLong()) << i;
     EXPECT_EQ(node["kind"].toString(), QLatin1String(expected[i].kind)) << i;
-    EXPECT_EQ(node["text"].toString(), QString::fromUtf8(expected[i].text)) << i;
+    EXPECT_EQ(node["name"].toString(), QString::fromUtf8(expected[i].name)) << i;
+    EXPECT_EQ(node["number"], expected[i].number) << i;
+    EXPECT_EQ(node["address"], expected[i].address) << i;
   }
   expectRefused({"tree", "--format", "csv"}, "--format takes table or json");
 

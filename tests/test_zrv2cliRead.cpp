@@ -207,7 +207,7 @@ TEST_F(ReadCommandTest, AnOpenPageReadingAfterAnotherProgramStoresNoColumnTwice)
       test::runProgram(QStringLiteral("zrv2cli"), base() + QStringList{"show", QString::number(meter), "--format", "csv"});
   ASSERT_EQ(shown.exitCode, 0) << shown.err.toStdString();
   const QString header = shown.out.section(QLatin1Char('\n'), 0, 0);
-  for (const char *title : {"DATE,", "\"E1, "})
+  for (const char *title : {"DT,", ",E1,"})
     EXPECT_EQ(header.count(QLatin1String(title)), 1) << header.toStdString();
 }
 
