@@ -9,7 +9,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -169,6 +172,66 @@ TEST_F(ShowCommandTest, DatesAndNumbersFollowARealSystemLocaleElseTheInterfaceLa
     const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 4) << c.locale;
     EXPECT_EQ(lines[3].simplified(), QString::fromUtf8(c.line)) << c.locale;
+  }
+}
+
+// A table that did not reach its reader is no success for a script: a full device or a pipe whose
+// reader has gone ends the command with a message and status 1.
+TEST_F(ShowCommandTest, OutputThatCannotBeWrittenFailsTheCommand) {
+  int closedPipe[2];
+  ASSERT_EQ(::pipe2(closedPipe, O_CLOEXEC), 0);
+  ::close(closedPipe[0]);
+  const struct {
+    const char *name;
+    std::function<void(QProcess &)> connect;
+  } outputs[] = {
+      {"a full device", [](QProcess &p) { p.setStandardOutputFile(QStringLiteral("/dev/full")); }},
+      {"a closed pipe", [&](QProcess &p) { p.setChildProcessModifier([&] { ::dup2(closedPipe[1], STDOUT_FILENO); }); }},
+  };
+  for (const auto &output : outputs) {
+    SCOPED_TRACE(output.name);
+    for (const char *format : {"table", "csv", "json"}) {
+      QProcess process;
+      output.connect(process);
+      process.start(test::programPath(QStringLiteral("zrv2cli")),
+                    {QStringLiteral("--database"), m_temp.settings().path, QStringLiteral("show"), id(), QStringLiteral("--table"),
+                     QStringLiteral("daily"), QStringLiteral("--format"), QString::fromLatin1(format)});
+      ASSERT_TRUE(process.waitForFinished(60000));
+      EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << format;
+      EXPECT_EQ(process.exitCode(), 1) << format;
+      EXPECT_TRUE(process.readAllStandardError().contains("could not be written")) << format;
+    }
+  }
+  ::close(closedPipe[1]);
+}
+
+// The GNU forms: an option's value after "=", the global --database after the command word, and
+// an option no command knows called unknown, also where it stands last.
+TEST_F(ShowCommandTest, TakesOptionValuesAfterAnEqualsSignAndGlobalOptionsAfterTheCommand) {
+  const auto runArgs = [](const QStringList &args) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ZRV2_LANGUAGE"), QStringLiteral("en"));
+    process.setProcessEnvironment(environment);
+    process.start(test::programPath(QStringLiteral("zrv2cli")), args);
+    process.waitForFinished(60000);
+    return CliRun{process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+                  QString::fromUtf8(process.readAllStandardError())};
+  };
+  const QString database = m_temp.settings().path;
+  const CliRun spaced = runArgs({"--database", database, "show", id(), "--table", "daily", "--format", "json"});
+  ASSERT_EQ(spaced.exitCode, 0) << spaced.err.toStdString();
+  for (const QStringList &args : {QStringList{"--database=" + database, "show", id(), "--table=daily", "--format=json"},
+                                  QStringList{"show", id(), "--format=json", "--database", database, "--table", "daily"}}) {
+    const CliRun r = runArgs(args);
+    EXPECT_EQ(r.exitCode, 0) << args.join(' ').toStdString() << ": " << r.err.toStdString();
+    EXPECT_EQ(r.out, spaced.out) << args.join(' ').toStdString();
+  }
+  for (const QStringList &args : {QStringList{"--database", database, "show", id(), "--bogus"},
+                                  QStringList{"--database", database, "show", id(), "--bogus", "1"}}) {
+    const CliRun r = runArgs(args);
+    EXPECT_EQ(r.exitCode, 2) << args.join(' ').toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("unknown option --bogus"))) << r.err.toStdString();
   }
 }
 

@@ -236,6 +236,10 @@ TEST_F(zrv2cliMeters, PlacesAndMetersAreRenamedMovedAndDeletedOnlyWithYes) {
   ASSERT_EQ(run({"meter", "move", id, "--place", site}).exitCode, 0);
   EXPECT_EQ(meter(id).node, site.toLongLong());
   expectRefused({"meter", "move", id, "--place", "999"}, "--place 999 names no row");
+  // --parent, as meter add names the same thing, moves it too.
+  ASSERT_EQ(run({"meter", "move", id, "--parent", "0"}).exitCode, 0);
+  EXPECT_EQ(meter(id).node, 0);
+  expectRefused({"meter", "move", id, "--parent", "999"}, "--parent 999 names no row");
   ASSERT_EQ(run({"meter", "move", id, "--place", sub}).exitCode, 0);
 
   // Without --yes the branch is listed with its stored records and stays.
@@ -244,7 +248,9 @@ TEST_F(zrv2cliMeters, PlacesAndMetersAreRenamedMovedAndDeletedOnlyWithYes) {
   EXPECT_EQ(dry.out, "heat " + id + " Котёл 'A'\nplace " + sub + " north\nplace " + site + " site\n");
   const int64_t records = CountStoredRecords(m_temp.db(), {stored.meter.ID});
   EXPECT_GE(records, 2);   // the daily row and its columns
-  EXPECT_TRUE(dry.err.contains(QStringLiteral("2 place(s), 1 meter(s) and %1 stored row(s); add --yes").arg(records)))
+  EXPECT_TRUE(dry.err.contains(QStringLiteral("nothing was deleted; this would delete 2 place(s), 1 meter(s) and %1 "
+                                              "stored row(s); add --yes")
+                                   .arg(records)))
       << dry.err.toStdString();
   EXPECT_EQ(meter(id).ID, stored.meter.ID);
   const CliRun dryMeter = run({"meter", "delete", id});
