@@ -287,7 +287,7 @@ TEST_F(ReportCommandTest, DatasetsPrintWhatTheTemplateReceives) {
       {"SREAL", "01.03.2026"},  {"POREAL", "31.03.2026"}, {"DAYS", "408"},
       {"BEFOREE1", "22963.38"},   // 22963.375
       {"AFTERE1", "96422.5"},     // the last stored day, known only after the rows
-      {"REALRE1", "999999"},    {"REALRV1", "1"},         {"LASTDATE", "2026-04-01T10:00:00Z"},
+      {"REALRE1", "999999"},    {"REALRV1", "1"},         {"LASTDATE", "2026-04-01T10:00:00"},
       {"TYPE", "ЗРВ-2К"},       {"CONFIG", "- система 1"}, {"T5", "false"},
       {"ABONENT_NAME", "ООО \"Тепло\""}, {"ABONENT_PHONE", "555-01"}, {"ABONENT_ADRESS", ""},
       {"ABONENT", "ООО \"Тепло\", тел. 555-01; договор № 17"},

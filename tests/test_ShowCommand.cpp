@@ -1,6 +1,7 @@
 // zrv2cli show as a program on a database filled as a read fills it: the table as the view shows
 // it, as aligned text, as CSV and JSON, and refused arguments.
 
+#include "QStringPrinting.h"
 #include "StoredMeter.h"
 #include "TestSupport.h"
 
@@ -8,7 +9,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -23,15 +27,18 @@ protected:
     m_meter.store(tblDays, stamp(2026, 3, 2), {{"E1", 1005}, {"V1", 7}, {"ERROR1", 0}});
     m_meter.store(tblDays, stamp(2026, 3, 3), {{"E1", 2020}, {"V1", 9}, {"ERROR1", 0}});
     m_temp.db().UpdateIBQuery(QStringLiteral("UPDATE FIELDINFO SET VISIBLE=0 WHERE NAME='V1'"));
+    // Energy in GJ, whose title reads "ГДж" in Russian.
+    m_temp.db().UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET ETYPE=%1 WHERE ID=%2").arg(int(etGj)).arg(m_meter.meter.ID));
   }
 
-  // zrv2cli show in the system locale `locale` (LC_ALL) and in Russian, the interface language
-  // whose column titles these tests expect; its group separators read as blanks.
-  CliRun run(const QStringList &args, const QString &locale = QStringLiteral("en_GB.UTF-8")) {
+  // zrv2cli show in the system locale `locale` (LC_ALL) and the interface language `language`
+  // (Russian, whose column titles these tests expect); its group separators read as blanks.
+  CliRun run(const QStringList &args, const QString &locale = QStringLiteral("en_GB.UTF-8"),
+             const QString &language = QStringLiteral("Русский")) {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("LC_ALL"), locale);
-    environment.insert(QStringLiteral("ZRV2_LANGUAGE"), QStringLiteral("Русский"));
+    environment.insert(QStringLiteral("ZRV2_LANGUAGE"), language);
     process.setProcessEnvironment(environment);
     process.start(test::programPath(QStringLiteral("zrv2cli")),
                   QStringList{QStringLiteral("--database"), m_temp.settings().path, QStringLiteral("show"), id()} + args);
@@ -61,40 +68,46 @@ TEST_F(ShowCommandTest, PrintsTheTableAsTheViewShowsIt) {
   EXPECT_EQ(lines[1].size(), lines[2].size());   // right-aligned columns
 }
 
-// What other programs read does not change with the locale: plain numbers rounded as the table
-// shows them, ISO 8601 times, and in JSON numbers as numbers with their units beside them.
-TEST_F(ShowCommandTest, CsvAndJsonCarryTheTableValuesInEveryLocale) {
+// What other programs read does not change with the locale nor with the interface language: the
+// fields' own names, units of their own, plain numbers rounded as the table shows them, ISO 8601
+// times, and in JSON rows keyed by those names.
+TEST_F(ShowCommandTest, CsvAndJsonAreTheSameInEveryLocaleAndLanguage) {
   const QStringList daily = {QStringLiteral("--table"), QStringLiteral("daily"), QStringLiteral("--format")};
-  for (const char *locale : {"de_DE.UTF-8", "C"}) {
-    CliRun r = run(daily + QStringList{QStringLiteral("csv")}, QString::fromLatin1(locale));
+  const struct {
+    const char *locale, *language;
+  } settings[] = {{"de_DE.UTF-8", "Русский"}, {"C", "Русский"}, {"C", "English"}, {"en_GB.UTF-8", "en"}};
+  const QString csv = QStringLiteral("DT,E1,E1_unit,dE1,dE1_unit,dV1,dV1_unit,ERROR1,flag\n"
+                                     "2026-03-01T00:00:00,990.00,GJ,0.00,GJ,0.00,m3,0000000000000101,\n"
+                                     "2026-03-02T00:00:00,1005.00,GJ,15.00,GJ,2.00,m3,0000000000000000,\n"
+                                     "2026-03-03T00:00:00,2020.00,GJ,1015.00,GJ,2.00,m3,0000000000000000,\n");
+  QString firstJson;
+  for (const auto &setting : settings) {
+    SCOPED_TRACE(std::string(setting.locale) + " " + setting.language);
+    const QString locale = QString::fromLatin1(setting.locale), language = QString::fromUtf8(setting.language);
+    CliRun r = run(daily + QStringList{QStringLiteral("csv")}, locale, language);
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 4) << locale;
-    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("ДАТА,\"E1, "))) << lines[0].toStdString();
-    EXPECT_TRUE(lines[0].endsWith(QStringLiteral(",flag"))) << lines[0].toStdString();
-    EXPECT_EQ(lines[1], QStringLiteral("2026-03-01T00:00:00,990.00,0.00,0.00,0000000000000101,")) << locale;
-    EXPECT_EQ(lines[3], QStringLiteral("2026-03-03T00:00:00,2020.00,1015.00,2.00,0000000000000000,")) << locale;
+    EXPECT_EQ(r.out, csv) << r.out.toStdString();
 
-    r = run(daily + QStringList{QStringLiteral("json")}, QString::fromLatin1(locale));
+    r = run(daily + QStringList{QStringLiteral("json")}, locale, language);
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    if (firstJson.isEmpty())
+      firstJson = r.out;
+    EXPECT_EQ(r.out, firstJson);   // byte for byte
     QJsonParseError error;
     const QJsonObject document = QJsonDocument::fromJson(r.out.toUtf8(), &error).object();
     ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
     EXPECT_EQ(document[QStringLiteral("meter")].toInteger(), m_meter.meter.ID);
     EXPECT_EQ(document[QStringLiteral("table")].toString(), QStringLiteral("daily"));
-    const QJsonArray columns = document[QStringLiteral("columns")].toArray();
-    ASSERT_EQ(columns.size(), 6);
-    EXPECT_EQ(columns[5].toObject(), (QJsonObject{{"name", "flag"}, {"unit", QJsonValue()}}));
-    EXPECT_EQ(columns[0].toObject()[QStringLiteral("name")].toString(), QStringLiteral("ДАТА"));
-    EXPECT_TRUE(columns[0].toObject()[QStringLiteral("unit")].isNull());
-    EXPECT_EQ(columns[1].toObject()[QStringLiteral("name")].toString(), QStringLiteral("E1"));
-    EXPECT_FALSE(columns[1].toObject()[QStringLiteral("unit")].toString().isEmpty());
-    EXPECT_EQ(columns[3].toObject()[QStringLiteral("unit")].toString(), QStringLiteral("m3"));
+    EXPECT_EQ(document[QStringLiteral("columns")].toArray(),
+              (QJsonArray{QJsonObject{{"name", "DT"}, {"unit", QJsonValue()}}, QJsonObject{{"name", "E1"}, {"unit", "GJ"}},
+                          QJsonObject{{"name", "dE1"}, {"unit", "GJ"}}, QJsonObject{{"name", "dV1"}, {"unit", "m3"}},
+                          QJsonObject{{"name", "ERROR1"}, {"unit", QJsonValue()}},
+                          QJsonObject{{"name", "flag"}, {"unit", QJsonValue()}}}));
     const QJsonArray rows = document[QStringLiteral("rows")].toArray();
     ASSERT_EQ(rows.size(), 3);
-    EXPECT_EQ(rows[2].toArray(), (QJsonArray{QStringLiteral("2026-03-03T00:00:00"), 2020, 1015, 2,
-                                             QStringLiteral("0000000000000000"), QString()}))
-        << QJsonDocument(rows[2].toArray()).toJson().toStdString();
+    EXPECT_EQ(rows[2].toObject(), (QJsonObject{{"DT", "2026-03-03T00:00:00"}, {"E1", 2020}, {"dE1", 1015}, {"dV1", 2},
+                                               {"ERROR1", "0000000000000000"}, {"flag", ""}}))
+        << QJsonDocument(rows[2].toObject()).toJson().toStdString();
   }
 }
 
@@ -132,10 +145,10 @@ TEST_F(ShowCommandTest, StepsThatRolledOverRestartedOrWentBackAreFlagged) {
   for (int row = 0; row < 6; ++row) {
     SCOPED_TRACE(row);
     const QStringList fields = lines[row + 1].split(QLatin1Char(','));
-    ASSERT_EQ(fields.size(), 6);
-    EXPECT_EQ(fields[2], QString::fromUtf8(rows[row].dE1));
-    EXPECT_EQ(fields[5], QString::fromUtf8(rows[row].flag));
-    EXPECT_EQ(jsonRows[row].toArray().last().toString(), QString::fromUtf8(rows[row].flag));
+    ASSERT_EQ(fields.size(), 9);   // DT, E1 and dE1 and dV1 each with its unit, ERROR1, flag
+    EXPECT_EQ(fields[3], QString::fromUtf8(rows[row].dE1));
+    EXPECT_EQ(fields[8], QString::fromUtf8(rows[row].flag));
+    EXPECT_EQ(jsonRows[row].toObject().value("flag").toString(), QString::fromUtf8(rows[row].flag));
     EXPECT_TRUE(tableLines[row + 1].trimmed().endsWith(QString::fromUtf8(rows[row].note))) << tableLines[row + 1].toStdString();
   }
 }
@@ -159,6 +172,66 @@ TEST_F(ShowCommandTest, DatesAndNumbersFollowARealSystemLocaleElseTheInterfaceLa
     const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 4) << c.locale;
     EXPECT_EQ(lines[3].simplified(), QString::fromUtf8(c.line)) << c.locale;
+  }
+}
+
+// A table that did not reach its reader is no success for a script: a full device or a pipe whose
+// reader has gone ends the command with a message and status 1.
+TEST_F(ShowCommandTest, OutputThatCannotBeWrittenFailsTheCommand) {
+  int closedPipe[2];
+  ASSERT_EQ(::pipe2(closedPipe, O_CLOEXEC), 0);
+  ::close(closedPipe[0]);
+  const struct {
+    const char *name;
+    std::function<void(QProcess &)> connect;
+  } outputs[] = {
+      {"a full device", [](QProcess &p) { p.setStandardOutputFile(QStringLiteral("/dev/full")); }},
+      {"a closed pipe", [&](QProcess &p) { p.setChildProcessModifier([&] { ::dup2(closedPipe[1], STDOUT_FILENO); }); }},
+  };
+  for (const auto &output : outputs) {
+    SCOPED_TRACE(output.name);
+    for (const char *format : {"table", "csv", "json"}) {
+      QProcess process;
+      output.connect(process);
+      process.start(test::programPath(QStringLiteral("zrv2cli")),
+                    {QStringLiteral("--database"), m_temp.settings().path, QStringLiteral("show"), id(), QStringLiteral("--table"),
+                     QStringLiteral("daily"), QStringLiteral("--format"), QString::fromLatin1(format)});
+      ASSERT_TRUE(process.waitForFinished(60000));
+      EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << format;
+      EXPECT_EQ(process.exitCode(), 1) << format;
+      EXPECT_TRUE(process.readAllStandardError().contains("could not be written")) << format;
+    }
+  }
+  ::close(closedPipe[1]);
+}
+
+// The GNU forms: an option's value after "=", the global --database after the command word, and
+// an option no command knows called unknown, also where it stands last.
+TEST_F(ShowCommandTest, TakesOptionValuesAfterAnEqualsSignAndGlobalOptionsAfterTheCommand) {
+  const auto runArgs = [](const QStringList &args) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ZRV2_LANGUAGE"), QStringLiteral("en"));
+    process.setProcessEnvironment(environment);
+    process.start(test::programPath(QStringLiteral("zrv2cli")), args);
+    process.waitForFinished(60000);
+    return CliRun{process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+                  QString::fromUtf8(process.readAllStandardError())};
+  };
+  const QString database = m_temp.settings().path;
+  const CliRun spaced = runArgs({"--database", database, "show", id(), "--table", "daily", "--format", "json"});
+  ASSERT_EQ(spaced.exitCode, 0) << spaced.err.toStdString();
+  for (const QStringList &args : {QStringList{"--database=" + database, "show", id(), "--table=daily", "--format=json"},
+                                  QStringList{"show", id(), "--format=json", "--database", database, "--table", "daily"}}) {
+    const CliRun r = runArgs(args);
+    EXPECT_EQ(r.exitCode, 0) << args.join(' ').toStdString() << ": " << r.err.toStdString();
+    EXPECT_EQ(r.out, spaced.out) << args.join(' ').toStdString();
+  }
+  for (const QStringList &args : {QStringList{"--database", database, "show", id(), "--bogus"},
+                                  QStringList{"--database", database, "show", id(), "--bogus", "1"}}) {
+    const CliRun r = runArgs(args);
+    EXPECT_EQ(r.exitCode, 2) << args.join(' ').toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("unknown option --bogus"))) << r.err.toStdString();
   }
 }
 

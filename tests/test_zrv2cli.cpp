@@ -507,9 +507,6 @@ TEST(zrv2cli, AReadsTraceDecodesBackToWhatShowPrints) {
   const CliRun shown = zrv2cli(base + QStringList{"show", QString::number(id), "--table", "daily", "--format", "json"});
   ASSERT_EQ(shown.exitCode, 0) << shown.err.toStdString();
   const QJsonObject table = jsonOf(shown);
-  QStringList columns;
-  for (const QJsonValue &column : table.value("columns").toArray())
-    columns << column.toObject().value("name").toString();
 
   const CliRun decoded = zrv2cli({"decode", "--format", "json", trace});
   ASSERT_EQ(decoded.exitCode, 0) << decoded.err.toStdString();
@@ -522,12 +519,12 @@ TEST(zrv2cli, AReadsTraceDecodesBackToWhatShowPrints) {
   const QJsonArray rows = table.value("rows").toArray();
   ASSERT_EQ(rows.size(), 3);
   for (const QJsonValue &row : rows) {
-    const QJsonArray cells = row.toArray();
-    const QString time = cells.first().toString();
+    const QJsonObject cells = row.toObject();
+    const QString time = cells.value("DT").toString();
     ASSERT_TRUE(dailyReadings.count(time)) << time.toStdString();
     for (const char *name : {"E1", "E2", "P1", "Q1", "T1", "T4"}) {
       const double decodedValue = dailyReadings[time].value(name).toObject().value("value").toDouble();
-      EXPECT_NEAR(cells.at(columns.indexOf(QLatin1String(name))).toDouble(), decodedValue, 0.005) << name << " " << time.toStdString();
+      EXPECT_NEAR(cells.value(QLatin1String(name)).toDouble(), decodedValue, 0.005) << name << " " << time.toStdString();
     }
   }
 
@@ -595,7 +592,7 @@ TEST(zrv2cli, AParallelReadsTraceNamesTheMeterOfEveryLine) {
       const CliRun shown = zrv2cli(base + QStringList{"show", QString::number(meter), "--table", table, "--format", "json"});
       std::set<QString> stored;
       for (const QJsonValue &row : jsonOf(shown).value("rows").toArray())
-        stored.insert(row.toArray().first().toString());
+        stored.insert(row.toObject().value("DT").toString());
       EXPECT_FALSE(stored.empty());
       EXPECT_EQ((decodedTimes[{meter, QString::fromLatin1(table)}]), stored) << "meter " << meter << " " << table;
     }

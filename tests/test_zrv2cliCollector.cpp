@@ -186,13 +186,13 @@ TEST_F(CollectorCliTest, ImportedMetersGetTheCollectorsPlaceAndReadAllSkipsThem)
   QJsonObject place;
   QStringList inPlace;
   for (const QJsonValue &node : nodes)
-    if (node[QStringLiteral("kind")] == QStringLiteral("place") && node[QStringLiteral("text")] == QStringLiteral("Boiler"))
+    if (node[QStringLiteral("kind")] == QStringLiteral("place") && node[QStringLiteral("name")] == QStringLiteral("Boiler"))
       place = node.toObject();
   ASSERT_FALSE(place.isEmpty()) << nodes.size();
   EXPECT_EQ(place[QStringLiteral("parent")].toInteger(), site);
   for (const QJsonValue &node : nodes)
     if (node[QStringLiteral("parent")] == place[QStringLiteral("id")])
-      inPlace << node[QStringLiteral("text")].toString();
+      inPlace << node[QStringLiteral("name")].toString();
   EXPECT_EQ(inPlace.size(), 2) << inPlace.join(' ').toStdString();
 
   const CliRun read = zrv2cli({QStringLiteral("read"), QStringLiteral("--all")});

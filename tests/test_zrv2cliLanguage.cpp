@@ -102,3 +102,22 @@ TEST(zrv2cliLanguage, SummariesRefusalsAndUsageLinesSpeakOneLanguage) {
 }
 
 } // namespace
+
+namespace {
+
+// A script may name a language by its file's name or its code, in any letter case.
+TEST(zrv2cliLanguage, TheEnvironmentNamesALanguageByItsNameFileOrCode) {
+  const struct {
+    const char *name;
+    bool russian;
+  } cases[] = {{"English", false}, {"english", false}, {"en", false}, {"EN", false},
+               {"Русский", true},  {"Russian", true},  {"ru", true}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString help = outputIn(QString::fromUtf8(c.name), {QStringLiteral("--help")});
+    EXPECT_EQ(help.contains(cyrillic), c.russian) << help.toStdString();
+    EXPECT_FALSE(help.contains(QStringLiteral("ZRV2_LANGUAGE:"))) << help.toStdString();   // no warning
+  }
+}
+
+} // namespace

@@ -77,17 +77,24 @@ TEST_F(zrv2cliMeters, TreeShowsPlacesAndMetersSortedByNameAtEveryLevel) {
   ASSERT_EQ(json.exitCode, 0) << json.err.toStdString();
   const QJsonArray nodes = QJsonDocument::fromJson(json.out.toUtf8()).array();
   ASSERT_EQ(nodes.size(), 6) << json.out.toStdString();
-  const struct { QString id, parent; const char *kind, *text; } expected[] = {
-      {upperA, "0", "place", "A"},           {lowerA, upperA, "place", "a"},
-      {named, lowerA, "heat", "Zähler [1: 0]"}, {plain, lowerA, "heat", "ЗРВ-2К [1: 0]"},
-      {b, "0", "place", "b"},                {collector, "0", "collector", "ЗРВ-2К [1: 0]"},
+  // Fields apart, not the node text: a place has no number or address (null).
+  const struct { QString id, parent; const char *kind, *name; QJsonValue number, address; } expected[] = {
+      {upperA, "0", "place", "A", {}, {}},
+      {lowerA, upperA, "place", "a", {}, {}},
+      {named, lowerA, "heat", "Zähler", "0", 1},
+      {plain, lowerA, "heat", "ЗРВ-2К", "0", 1},
+      {b, "0", "place", "b", {}, {}},
+      {collector, "0", "collector", "ЗРВ-2К", "0", 1},
   };
   for (qsizetype i = 0; i < nodes.size(); ++i) {
     const QJsonObject node = nodes[i].toObject();
+    EXPECT_EQ(node.keys(), (QStringList{"address", "id", "kind", "name", "number", "parent"})) << i;
     EXPECT_EQ(node["id"].toInteger(), expected[i].id.toLongLong()) << i;
     EXPECT_EQ(node["parent"].toInteger(), expected[i].parent.toLongLong()) << i;
     EXPECT_EQ(node["kind"].toString(), QLatin1String(expected[i].kind)) << i;
-    EXPECT_EQ(node["text"].toString(), QString::fromUtf8(expected[i].text)) << i;
+    EXPECT_EQ(node["name"].toString(), QString::fromUtf8(expected[i].name)) << i;
+    EXPECT_EQ(node["number"], expected[i].number) << i;
+    EXPECT_EQ(node["address"], expected[i].address) << i;
   }
   expectRefused({"tree", "--format", "csv"}, "--format takes table or json");
 
@@ -229,6 +236,10 @@ TEST_F(zrv2cliMeters, PlacesAndMetersAreRenamedMovedAndDeletedOnlyWithYes) {
   ASSERT_EQ(run({"meter", "move", id, "--place", site}).exitCode, 0);
   EXPECT_EQ(meter(id).node, site.toLongLong());
   expectRefused({"meter", "move", id, "--place", "999"}, "--place 999 names no row");
+  // --parent, as meter add names the same thing, moves it too.
+  ASSERT_EQ(run({"meter", "move", id, "--parent", "0"}).exitCode, 0);
+  EXPECT_EQ(meter(id).node, 0);
+  expectRefused({"meter", "move", id, "--parent", "999"}, "--parent 999 names no row");
   ASSERT_EQ(run({"meter", "move", id, "--place", sub}).exitCode, 0);
 
   // Without --yes the branch is listed with its stored records and stays.
@@ -237,7 +248,9 @@ TEST_F(zrv2cliMeters, PlacesAndMetersAreRenamedMovedAndDeletedOnlyWithYes) {
   EXPECT_EQ(dry.out, "heat " + id + " Котёл 'A'\nplace " + sub + " north\nplace " + site + " site\n");
   const int64_t records = CountStoredRecords(m_temp.db(), {stored.meter.ID});
   EXPECT_GE(records, 2);   // the daily row and its columns
-  EXPECT_TRUE(dry.err.contains(QStringLiteral("2 place(s), 1 meter(s) and %1 stored row(s); add --yes").arg(records)))
+  EXPECT_TRUE(dry.err.contains(QStringLiteral("nothing was deleted; this would delete 2 place(s), 1 meter(s) and %1 "
+                                              "stored row(s); add --yes")
+                                   .arg(records)))
       << dry.err.toStdString();
   EXPECT_EQ(meter(id).ID, stored.meter.ID);
   const CliRun dryMeter = run({"meter", "delete", id});

@@ -1,5 +1,5 @@
 // zrv2cli reads that do not end on their own, as real processes against the simulated meter on
-// loopback TCP: killed outright at any point of the read, their meter deleted by another process
+// loopback TCP: stopped by a signal, killed outright at any point of the read, their meter deleted by another process
 // while they run, or another program storing the meter's first records at the same moment.
 
 #include "CounterRows.h"
@@ -51,6 +51,7 @@ public:
     ::kill(pid_t(m_process.processId()), SIGKILL);
     m_process.waitForFinished();
   }
+  void signal(int signalNumber) { ::kill(pid_t(m_process.processId()), signalNumber); }
   test::ProgramRun finish() {
     m_process.waitForFinished(120000);
     m_log += QString::fromUtf8(m_process.readAllStandardError());
@@ -115,6 +116,26 @@ protected:
   TInterbaseDB &db = temp.db();
   int64_t meter = InsertNewCounter(db, ctHeatCalculator, QStringLiteral("0"), 0);
 };
+
+// Ctrl-C or a service stop ends the read in order with the status a shell gives a program that
+// signal ended, so that cron and systemd do not take it for a whole read; what it stored stays.
+TEST_F(ReadCommandTest, AReadStoppedBySigintOrSigtermExitsWithThatSignalsStatus) {
+  const struct {
+    int signalNumber, exitCode;
+  } cases[] = {{SIGINT, 130}, {SIGTERM, 143}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.signalNumber);
+    db.UpdateIBQuery(QStringLiteral("DELETE FROM ZRV2DAYSDATA;"));
+    auto sim = simulate(40, 200);
+    RunningRead read(readArgs());
+    ASSERT_TRUE(read.waitForRecords(5));
+    read.signal(c.signalNumber);
+    const test::ProgramRun stopped = read.finish();
+    EXPECT_EQ(stopped.exitCode, c.exitCode) << stopped.out.toStdString() << stopped.err.toStdString();
+    EXPECT_TRUE(stopped.out.trimmed().endsWith(QStringLiteral("stopped"))) << stopped.out.toStdString();
+    EXPECT_GT(rowsOfTheMeter("ZRV2DAYSDATA"), 0);
+  }
+}
 
 // Trial i of n kills the read after the i-th of n points spread over its records: after the
 // current values, in the daily archive, in the hourly archive, after the last hourly record.
@@ -207,7 +228,7 @@ TEST_F(ReadCommandTest, AnOpenPageReadingAfterAnotherProgramStoresNoColumnTwice)
       test::runProgram(QStringLiteral("zrv2cli"), base() + QStringList{"show", QString::number(meter), "--format", "csv"});
   ASSERT_EQ(shown.exitCode, 0) << shown.err.toStdString();
   const QString header = shown.out.section(QLatin1Char('\n'), 0, 0);
-  for (const char *title : {"DATE,", "\"E1, "})
+  for (const char *title : {"DT,", ",E1,"})
     EXPECT_EQ(header.count(QLatin1String(title)), 1) << header.toStdString();
 }
 

@@ -134,8 +134,8 @@ bool ConfirmDeletion(TCounterDB &db, const std::vector<TBranchRow> &rows, bool c
   out.flush();
   CliContext::fail(LanguageManager()
                        .Get(QStringLiteral("clDeletionWouldRemove"),
-                            QStringLiteral("будет удалено мест: %1, приборов: %2, сохранённых строк: %3; чтобы удалить их, "
-                                           "добавьте --yes"))
+                            QStringLiteral("ничего не удалено; будет удалено мест: %1, приборов: %2, сохранённых строк: %3; "
+                                           "чтобы удалить их, добавьте --yes"))
                        .arg(places)
                        .arg(qsizetype(rows.size()) - places)
                        .arg(CountStoredRecords(db, ids)));

@@ -1,5 +1,6 @@
 #include "MachineOutput.h"
 
+#include "Enumerations.h"
 #include "Options.h"
 #include "TLanguageManager.h"
 #include "ValueFormat.h"
@@ -8,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cstdio>
+#include <cstdlib>
 
 std::optional<OutputFormat> ParseOutputFormat(const QString &value, bool csv) {
   if (value == QLatin1String("table"))
@@ -48,8 +50,45 @@ QString MachineNumberText(double value) { return QString::number(MachineNumber(v
 
 QString MachineTime(const QDateTime &time) { return time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")); }
 
+QString MachineLocalTime(const QDateTime &time) {
+  const QDateTime local(time.date(), time.time());
+  const int offset = local.offsetFromUtc();
+  const int minutes = std::abs(offset) / 60;
+  return MachineTime(local) + (offset < 0 ? QLatin1Char('-') : QLatin1Char('+')) +
+         QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QLatin1Char('0')).arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
 QJsonValue MachineTimeOrNull(const QDateTime &time, const QDateTime &never) {
   return time == never || !time.isValid() ? QJsonValue() : QJsonValue(MachineTime(time));
+}
+
+QJsonValue MachineLocalTimeOrNull(const QDateTime &time, const QDateTime &never) {
+  return time == never || !time.isValid() ? QJsonValue() : QJsonValue(MachineLocalTime(time));
+}
+
+QString MachineEnergyUnit(uint8_t energyUnit) {
+  switch (energyUnit) {
+  case etMWh: return QStringLiteral("MWh");
+  case etGk: return QStringLiteral("Gcal");
+  case etGj: return QStringLiteral("GJ");
+  default: return {};
+  }
+}
+
+// The unit codes grouped as the column titles group them.
+QString MachineUnit(uint8_t unitCode, uint8_t energyUnit) {
+  switch (unitCode) {
+  case 0: case 5: case 6: case 7: case 8: case 13: case 14: case 15: return MachineEnergyUnit(energyUnit);
+  case 19: case 20: case 21: case 22: return QStringLiteral("m3");
+  case 27: case 28: case 29: case 30: return QStringLiteral("t");
+  case 32: case 36: case 116: return Opt.TType == ttDay ? QStringLiteral("d") : QStringLiteral("h");
+  case 46: return QStringLiteral("kW");
+  case 62: return QStringLiteral("m3/h");
+  case 86: return QStringLiteral("t/h");
+  case 89: case 93: case 101: return QStringLiteral("C");
+  case 104: return QStringLiteral("kPa");
+  default: return {};
+  }
 }
 
 void PrintJson(const QJsonValue &document) {

@@ -6,6 +6,7 @@
 #include <QJsonValue>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <optional>
 
 enum class OutputFormat { Table, Csv, Json };
@@ -23,10 +24,20 @@ QString TakeFormatOption(QStringList &args, OutputFormat &format);
 // A number rounded to the configured decimals (as the tables show it), and as plain text.
 double MachineNumber(double value);
 QString MachineNumberText(double value);
-// "2026-03-03T14:00:00": stored times carry no zone, so none is written.
+// "2026-03-03T14:00:00": a meter's clock says no zone, so its stamps are written without one.
 QString MachineTime(const QDateTime &time);
-// MachineTime, or null for a time that was never set.
+// "2026-03-10T12:00:00+03:00": a time this machine's clock took (a last read, a report's making),
+// its date and time read in the local zone, with that zone's offset then; never "Z".
+QString MachineLocalTime(const QDateTime &time);
+// MachineTime or MachineLocalTime, or null for a time that was never set.
 QJsonValue MachineTimeOrNull(const QDateTime &time, const QDateTime &never);
+QJsonValue MachineLocalTimeOrNull(const QDateTime &time, const QDateTime &never);
+
+// The unit of a column's unit code as other programs read it, the same in every language: GJ,
+// MWh, Gcal, m3, t, h or d, kW, m3/h, t/h, C, kPa; empty for a column without a unit.
+QString MachineUnit(uint8_t unitCode, uint8_t energyUnit);
+// The energy unit alone: MWh, Gcal, GJ, or empty when none is set.
+QString MachineEnergyUnit(uint8_t energyUnit);
 
 // Writes `document` (an object or array) to stdout.
 void PrintJson(const QJsonValue &document);

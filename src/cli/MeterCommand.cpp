@@ -59,7 +59,7 @@ QString meterUsage() {
                 subscriberKeys.join(QStringLiteral(", ")))},
       {"meter show ID [--format table|json]", {}},
       {"meter rename ID NAME", {}},
-      {"meter move ID --place PLACE_ID", language.Get(QStringLiteral("clMeterUsageNoPlace"), QStringLiteral("(0: без места)"))},
+      {"meter move ID --place|--parent PLACE_ID", language.Get(QStringLiteral("clMeterUsageNoPlace"), QStringLiteral("(0: без места)"))},
       {"meter delete ID [--yes]",
        language.Get(QStringLiteral("clUsageDeleteRemark"), QStringLiteral("(без --yes: показать, что будет удалено)"))},
   });
@@ -219,10 +219,10 @@ void showMeterJson(TCounterDB &db, const TCounterData &m) {
       {QStringLiteral("rts"), SerialSettingWord(TSerialSetting::RTS, m.rts)},
       {QStringLiteral("ip"), QString(m.TCPIP)},
       {QStringLiteral("tcpport"), int(m.TCPIPPort)},
-      {QStringLiteral("lastread"), MachineTimeOrNull(m.LastRead, ZeroDateTime())},
+      {QStringLiteral("lastread"), MachineLocalTimeOrNull(m.LastRead, ZeroDateTime())},
       {QStringLiteral("interval"), qint64(m.ReadInterval)},
       {QStringLiteral("rdlist"), qint64(m.rdList)},
-      {QStringLiteral("energy"), EnergyUnitLabel(m.EType).trimmed()},
+      {QStringLiteral("energy"), MachineEnergyUnit(m.EType)},
   };
   const TSubscriber subscriber = LoadSubscriber(db, m.ID);
   for (size_t i = 0; i < SubscriberFields.size(); ++i)
@@ -458,17 +458,18 @@ int renameCommand(CliContext &context, const QStringList &args) {
 }
 
 int moveCommand(CliContext &context, const QStringList &args) {
-  if (args.size() != 3 || args[1] != QLatin1String("--place"))
+  // --parent as in meter add, --place as it was first written: one option under both names.
+  if (args.size() != 3 || (args[1] != QLatin1String("--place") && args[1] != QLatin1String("--parent")))
     return usage(LanguageManager().Get(QStringLiteral("clMeterMoveArguments"),
-                                       QStringLiteral("meter move принимает ID прибора и --place PLACE_ID")));
+                                       QStringLiteral("meter move принимает ID прибора и --place (или --parent) PLACE_ID")));
   const auto place = ParseId(args[2]);
   if (!place)
     return usage(LanguageManager()
-                     .Get(QStringLiteral("clMeterPlaceValue"), QStringLiteral("--place: ожидается ID места или 0, а не \"%1\""))
-                     .arg(args[2]));
+                     .Get(QStringLiteral("clMeterPlaceValue"), QStringLiteral("%1: ожидается ID места или 0, а не \"%2\""))
+                     .arg(args[1], args[2]));
   TInterbaseDB &db = context.database();
   TCounterData meter;
-  if (!loadMeter(db, args[0], meter) || !CheckParentPlace(db, *place, "--place"))
+  if (!loadMeter(db, args[0], meter) || !CheckParentPlace(db, *place, args[1] == QLatin1String("--parent") ? "--parent" : "--place"))
     return ExitUsage;
   MoveCounter(db, meter.ID, *place);
   return ExitOk;

@@ -158,6 +158,8 @@ int RunParallelReads(TCounterDB &db, const QString &databasePath, const std::vec
   for (size_t i = printed; i < reads.size(); ++i)
     if (reads[i].finished)
       out << QString::fromLocal8Bit(reads[i].summary);
+  if (interrupted)
+    return ExitStoppedBy(interrupts.signalNumber());
   for (const ReadSlot &slot : reads)
     if (slot.finished)
       exitCode = std::max(exitCode, slot.exitCode);

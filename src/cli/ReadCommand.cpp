@@ -219,7 +219,7 @@ int runReadCommand(CliContext &context, const QStringList &arguments) {
                                           : LanguageManager().Get(QStringLiteral("clResultOk"), QStringLiteral("успешно")))
         << Qt::endl;
     if (outcome.interrupted)
-      break;
+      return ExitStoppedBy(interrupts.signalNumber());
   }
   return someFailed ? ExitFailure : ExitOk;
 }

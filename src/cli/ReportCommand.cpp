@@ -54,9 +54,7 @@ int runReportCommand(CliContext &context, const QStringList &given) {
   const bool force = args.removeAll(QStringLiteral("--force")) > 0;
   ViewArguments request;
   QString out;
-  const QString problem = ParseViewArguments(args, request, [&out](const QString &option, const QString &value) -> std::optional<QString> {
-    if (option != QLatin1String("--out"))
-      return std::nullopt;
+  const QString problem = ParseViewArguments(args, request, {QStringLiteral("--out")}, [&out](const QString &, const QString &value) {
     out = value;
     return QString();
   });

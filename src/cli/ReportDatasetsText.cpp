@@ -1,5 +1,6 @@
 #include "ReportDatasetsText.h"
 
+#include "MachineOutput.h"
 #include "ReportDataset.h"
 
 #include <QDateTime>
@@ -13,8 +14,11 @@ QString valueText(const QVariant &value) {
   case QMetaType::Double:
   case QMetaType::Float:
     return QString::number(value.toDouble(), 'g', 15);
-  case QMetaType::QDateTime:
-    return value.toDateTime().toString(Qt::ISODate);
+  case QMetaType::QDateTime: {
+    // A meter's stamps come as UTC-spec wall-clock times, this machine's own times as local ones.
+    const QDateTime time = value.toDateTime();
+    return time.timeSpec() == Qt::LocalTime ? MachineLocalTime(time) : MachineTime(time);
+  }
   default: {
     // A tab or line break inside a text would split its line.
     static const QRegularExpression breaks(QStringLiteral("[\\t\\r\\n]"));

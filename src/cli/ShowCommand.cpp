@@ -75,66 +75,80 @@ QString csvCell(const TReadingView::CellValue &value) {
   return QStringLiteral("0");
 }
 
-// A column's name for other programs: its title without unit, the same in every language for the
-// difference columns.
-QString machineName(const TReadingView &view, int column, const TCounterData &meter) {
+// A column's name for other programs, the same in every language: the catalogue field's name
+// (DT, E1, V1, ERROR1) or the computed column's (dE1, dV1, E1+E2).
+QString machineName(const TReadingView &view, int column) {
   const TFieldInfo &item = view.ColumnItem(column);
-  return ColumnTitle(item.FRazr, item.FName, view.TableType(), true, meter.EType, item.fType);
+  if (item.IsComputed())
+    return ComputedColumnName(item.FAutoType).remove(QLatin1Char(' '));
+  return QString::fromLatin1(FieldCatalogue[size_t(FieldIndexOfMask(item.fType))].column);
+}
+
+QString machineUnit(const TReadingView &view, int column, const TCounterData &meter) {
+  return MachineUnit(view.ColumnItem(column).FRazr, meter.EType);
 }
 
 // The row's steps that did not simply count, as "NAME:token" separated by blanks ("dE1:rollover
 // dV1:decrease"); empty for a row without any.
-QString rowFlag(const TReadingView &view, int row, const QList<int> &shown, const TCounterData &meter) {
+QString rowFlag(const TReadingView &view, int row, const QList<int> &shown) {
   QStringList flags;
   for (int c : shown)
     if (const std::optional<TCounterStep> step = view.FlaggedStepAt(row, c))
-      flags << machineName(view, c, meter) + QLatin1Char(':') + CounterStepToken(step->Kind);
+      flags << machineName(view, c) + QLatin1Char(':') + CounterStepToken(step->Kind);
   return flags.join(QLatin1Char(' '));
 }
 
 // The same for the operator's eyes: "dE1: переход через ноль".
-QString rowNote(const TReadingView &view, int row, const QList<int> &shown, const TCounterData &meter) {
+QString rowNote(const TReadingView &view, int row, const QList<int> &shown) {
   QStringList notes;
   for (int c : shown)
     if (const QString note = view.StepNote(row, c); !note.isEmpty())
-      notes << machineName(view, c, meter) + QStringLiteral(": ") + note;
+      notes << machineName(view, c) + QStringLiteral(": ") + note;
   return notes.join(QStringLiteral("; "));
 }
 
 const QString kFlagColumn = QStringLiteral("flag");
 
+// A header of the columns' names; a column with a unit is followed by one that holds it
+// ("E1,E1_unit"), so that each field is a plain number.
 void printCsv(const TReadingView &view, const QList<int> &shown, const TCounterData &meter) {
   QTextStream out(stdout);
   QStringList titles;
-  for (int c : shown)
-    titles << csvField(view.ColumnAt(c).Title);
+  for (int c : shown) {
+    titles << machineName(view, c);
+    if (!machineUnit(view, c, meter).isEmpty())
+      titles << machineName(view, c) + QStringLiteral("_unit");
+  }
   titles << kFlagColumn;
   out << titles.join(QLatin1Char(',')) << '\n';
   for (int row = 0; row < view.RowCount(); ++row) {
     QStringList fields;
-    for (int c : shown)
+    for (int c : shown) {
       fields << csvCell(view.CellValueAt(row, c));
-    fields << rowFlag(view, row, shown, meter);
+      if (const QString unit = machineUnit(view, c, meter); !unit.isEmpty())
+        fields << csvField(unit);
+    }
+    fields << rowFlag(view, row, shown);
     out << fields.join(QLatin1Char(',')) << '\n';
   }
 }
 
-// {"meter", "table", "columns": [{"name", "unit"}], "rows": [[value per column]]}; the last
-// column is the row's flag.
+// {"meter", "table", "columns": [{"name", "unit"}] in the table's order, "rows": [{name: value}]};
+// the last column is the row's flag.
 void printJson(const TReadingView &view, const QList<int> &shown, const TCounterData &meter, const QString &table) {
   QJsonArray columns;
   for (int c : shown) {
-    const QString unit = UnitSuffix(view.ColumnItem(c).FRazr, meter.EType).mid(2).trimmed();
-    columns.append(QJsonObject{{QStringLiteral("name"), machineName(view, c, meter)},
+    const QString unit = machineUnit(view, c, meter);
+    columns.append(QJsonObject{{QStringLiteral("name"), machineName(view, c)},
                                {QStringLiteral("unit"), unit.isEmpty() ? QJsonValue() : QJsonValue(unit)}});
   }
   columns.append(QJsonObject{{QStringLiteral("name"), kFlagColumn}, {QStringLiteral("unit"), QJsonValue()}});
   QJsonArray rows;
   for (int row = 0; row < view.RowCount(); ++row) {
-    QJsonArray cells;
+    QJsonObject cells;
     for (int c : shown)
-      cells.append(machineCell(view.CellValueAt(row, c)));
-    cells.append(rowFlag(view, row, shown, meter));
+      cells.insert(machineName(view, c), machineCell(view.CellValueAt(row, c)));
+    cells.insert(kFlagColumn, rowFlag(view, row, shown));
     rows.append(cells);
   }
   PrintJson(QJsonObject{{QStringLiteral("meter"), qint64(meter.ID)},
@@ -152,7 +166,8 @@ int runShowCommand(CliContext &context, const QStringList &args) {
   uint16_t tableType = tblCurrent;
   QString tableName = QStringLiteral("current");
   OutputFormat format = OutputFormat::Table;
-  const QString problem = ParseViewArguments(args, request, [&](const QString &option, const QString &value) -> std::optional<QString> {
+  const QStringList ownOptions = {QStringLiteral("--table"), QStringLiteral("--format")};
+  const QString problem = ParseViewArguments(args, request, ownOptions, [&](const QString &option, const QString &value) {
     if (option == QLatin1String("--table")) {
       const auto table = tables.find(value);
       if (table == tables.end())
@@ -168,9 +183,8 @@ int runShowCommand(CliContext &context, const QStringList &args) {
       if (!parsed)
         return OutputFormatProblem(value, true);
       format = *parsed;
-      return QString();
     }
-    return std::nullopt;
+    return QString();
   });
   if (!problem.isEmpty())
     return usage(problem);
@@ -217,7 +231,7 @@ int runShowCommand(CliContext &context, const QStringList &args) {
   }
   QStringList notes;
   for (int row = 0; row < view.RowCount(); ++row)
-    notes << rowNote(view, row, shown, *meter);
+    notes << rowNote(view, row, shown);
   // A note column only where a step has something to say, so that ordinary tables stay as they were.
   const bool noted = std::any_of(notes.cbegin(), notes.cend(), [](const QString &note) { return !note.isEmpty(); });
   QList<QStringList> lines;

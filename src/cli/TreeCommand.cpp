@@ -25,7 +25,9 @@ int runTreeCommand(CliContext &context, const QStringList &arguments) {
   tree.LoadCounterTree(context.database(), TMeterTreeModel::lmAll);
   tree.SortByName();
   QTextStream out(stdout);
-  // JSON: the nodes in the same order, each with its parent's ID (0 at the top level).
+  // JSON: the nodes in the same order, each with its parent's ID (0 at the top level) and its
+  // fields apart, so that no script has to take the node text apart (a place has no number or
+  // address).
   QJsonArray nodes;
   for (const QModelIndex &index : tree.NodesInTreeOrder()) {
     int depth = 0;
@@ -34,10 +36,13 @@ int runTreeCommand(CliContext &context, const QStringList &arguments) {
     const TCounterData &record = *tree.Record(index);
     const qint64 parent = index.parent().isValid() ? tree.Record(index.parent())->ID : 0;
     if (format == OutputFormat::Json)
-      nodes.append(QJsonObject{{QStringLiteral("id"), qint64(record.ID)},
-                               {QStringLiteral("parent"), parent},
-                               {QStringLiteral("kind"), CounterKindWord(record.ctype)},
-                               {QStringLiteral("text"), CounterNodeText(record)}});
+      nodes.append(QJsonObject{
+          {QStringLiteral("id"), qint64(record.ID)},
+          {QStringLiteral("parent"), parent},
+          {QStringLiteral("kind"), CounterKindWord(record.ctype)},
+          {QStringLiteral("name"), record.name},
+          {QStringLiteral("number"), record.ctype == ctPlace ? QJsonValue() : QJsonValue(record.number.text())},
+          {QStringLiteral("address"), record.ctype == ctPlace ? QJsonValue() : QJsonValue(int(record.address))}});
     else
       out << QString(2 * depth, QLatin1Char(' ')) << record.ID << ' ' << CounterKindWord(record.ctype) << ' '
           << CounterNodeText(record) << '\n';

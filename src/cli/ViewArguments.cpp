@@ -28,7 +28,8 @@ std::optional<QDate> ParseCliDate(const QString &text) {
   return date;
 }
 
-QString ParseViewArguments(const QStringList &args, ViewArguments &parsed, const ViewOptionHandler &ownOption) {
+QString ParseViewArguments(const QStringList &args, ViewArguments &parsed, const QStringList &ownOptions,
+                           const ViewOptionHandler &ownOption) {
   for (qsizetype i = 0; i < args.size(); ++i) {
     const QString &arg = args[i];
     if (!arg.startsWith(QLatin1String("--"))) {
@@ -37,6 +38,9 @@ QString ParseViewArguments(const QStringList &args, ViewArguments &parsed, const
       parsed.id = arg;
       continue;
     }
+    const bool known = arg == QLatin1String("--from") || arg == QLatin1String("--to") || ownOptions.contains(arg);
+    if (!known)
+      return LanguageManager().Get(QStringLiteral("clUsageUnknownOption"), QStringLiteral("неизвестный ключ %1")).arg(arg);
     if (i + 1 >= args.size())
       return LanguageManager().Get(QStringLiteral("clViewNoValue"), QStringLiteral("%1: не указано значение")).arg(arg);
     const QString value = args[++i];
@@ -49,11 +53,8 @@ QString ParseViewArguments(const QStringList &args, ViewArguments &parsed, const
       (arg == QLatin1String("--from") ? parsed.from : parsed.to) = date;
       continue;
     }
-    const std::optional<QString> refusal = ownOption(arg, value);
-    if (!refusal)
-      return LanguageManager().Get(QStringLiteral("clUsageUnknownOption"), QStringLiteral("неизвестный ключ %1")).arg(arg);
-    if (!refusal->isEmpty())
-      return *refusal;
+    if (const QString refusal = ownOption(arg, value); !refusal.isEmpty())
+      return refusal;
   }
   return {};
 }

@@ -25,10 +25,11 @@ struct ViewArguments {
   std::optional<QDate> from, to;
 };
 
-// A command's own option: nullopt when it does not know the option, an empty text when it took
-// the value, otherwise why the value is refused.
-using ViewOptionHandler = std::function<std::optional<QString>(const QString &option, const QString &value)>;
+// A command's own option with its value: an empty text when it took the value, otherwise why
+// the value is refused.
+using ViewOptionHandler = std::function<QString(const QString &option, const QString &value)>;
 
-// Walks "ID [--from DATE] [--to DATE]" and the command's own options. Returns an empty text, or
-// what is wrong with the arguments.
-QString ParseViewArguments(const QStringList &args, ViewArguments &parsed, const ViewOptionHandler &ownOption);
+// Walks "ID [--from DATE] [--to DATE]" and the command's own options (each taking a value).
+// Returns an empty text, or what is wrong with the arguments.
+QString ParseViewArguments(const QStringList &args, ViewArguments &parsed, const QStringList &ownOptions,
+                           const ViewOptionHandler &ownOption);

@@ -5,6 +5,7 @@
 #include "CliContext.h"
 #include "CliLanguage.h"
 #include "CollectCommand.h"
+#include "CommandLine.h"
 #include "ColorsCommand.h"
 #include "CollectorSetupCommand.h"
 #include "DatabaseError.h"
@@ -15,6 +16,7 @@
 #include "MeterCommand.h"
 #include "ModemCommand.h"
 #include "OptionsCommand.h"
+#include "OutputCheck.h"
 #include "PlaceCommand.h"
 #include "ProbeCommand.h"
 #include "ReadCommand.h"
@@ -204,6 +206,19 @@ const std::vector<CommandEntry> &commands() {
   return table;
 }
 
+// What every command's help ends with: what its exit status says.
+QString exitStatusText() {
+  QString text;
+  AppendWrapped(text,
+                LanguageManager().Get(QStringLiteral("clUsageExitStatus"),
+                                      QStringLiteral("Код завершения: 0 — сделано; 1 — не удалось (в том числе вывод не "
+                                                     "записан: полный диск, закрытый канал); 2 — ошибка в вызове или в базе "
+                                                     "данных, а также delete без --yes, который ничего не удаляет; 130 и 143 — "
+                                                     "чтение остановлено Ctrl-C или SIGTERM, сохранённое остаётся.")),
+                0, kLineWidth);
+  return text;
+}
+
 QString usage() {
   QString text = UsageWord() + QStringLiteral(" zrv2cli [--database PATH] COMMAND [ARGUMENTS]\n\n");
   for (const CommandEntry &entry : commands())
@@ -221,7 +236,7 @@ QString usage() {
                                       QStringLiteral("zrv2cli COMMAND --help показывает вызов одной команды, zrv2cli --version — "
                                                      "версию программы.")),
                 0, kLineWidth);
-  return text;
+  return text + exitStatusText();
 }
 
 const CommandEntry *findCommand(const QString &name) {
@@ -241,28 +256,27 @@ int printUsage(FILE *stream, int exitCode) {
 }
 
 int printCommandUsage(const CommandEntry &entry) {
-  const QString text = UsageWord() + QStringLiteral(" zrv2cli [--database PATH] ") + entry.usage().mid(2);
+  const QString text =
+      UsageWord() + QStringLiteral(" zrv2cli [--database PATH] ") + entry.usage().mid(2) + QLatin1Char('\n') + exitStatusText();
   std::fputs(text.toLocal8Bit().constData(), stdout);
   return ExitOk;
 }
 
-} // namespace
-
-int main(int argc, char *argv[]) {
-  InstallQtMessageFilter();
-  const auto app = CreateCliApplication(argc, argv);
-  ApplyDisplayLocale();
+// Everything but the check that the output was written.
+int runCli(const QStringList &arguments) {
   const QString languageWarning = UseLanguageOfEnvironment();
   if (!languageWarning.isEmpty())
     CliContext::fail(languageWarning);
-  QStringList args = app->arguments().mid(1);
+  QStringList args = SplitOptionValues(arguments);
 
   QString databasePath;
+  if (!TakeDatabaseOption(args, databasePath)) {
+    CliContext::fail(LanguageManager().Get(QStringLiteral("clUsageDatabaseNeedsPath"), QStringLiteral("для --database нужен путь")));
+    return printUsage(stderr, ExitUsage);
+  }
   while (!args.isEmpty() && args.first().startsWith(QLatin1Char('-'))) {
     const QString option = args.takeFirst();
-    if (option == QLatin1String("--database") && !args.isEmpty()) {
-      databasePath = args.takeFirst();
-    } else if (isHelpRequest(option)) {
+    if (isHelpRequest(option)) {
       return printUsage(stdout, ExitOk);
     } else if (option == QLatin1String("--version")) {
       std::puts("zrv2cli " ZRV2_VERSION);
@@ -300,4 +314,15 @@ int main(int argc, char *argv[]) {
     CliContext::fail(QString::fromLocal8Bit(error.what()));
   }
   return ExitFailure;
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+  InstallQtMessageFilter();
+  ReportClosedPipes();
+  const auto app = CreateCliApplication(argc, argv);
+  ApplyDisplayLocale();
+  const int exitCode = runCli(app->arguments().mid(1));
+  return StandardOutputWritten() ? exitCode : ExitFailure;
 }

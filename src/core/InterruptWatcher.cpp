@@ -10,8 +10,9 @@ namespace {
 int pipeEnds[2] = {-1, -1};
 std::atomic<int> liveWatchers{0};
 
-void onSignal(int) {
-  const char byte = 1;
+// The byte written is the signal's number, so that the program can end with the status of it.
+void onSignal(int signalNumber) {
+  const char byte = char(signalNumber);
   [[maybe_unused]] const ssize_t ignored = ::write(pipeEnds[1], &byte, 1);
 }
 
@@ -51,8 +52,11 @@ InterruptWatcher::InterruptWatcher(QObject *parent) : QObject(parent) {
 bool InterruptWatcher::drainSignals() {
   bool any = false;
   char drained[16];
-  while (::read(pipeEnds[0], drained, sizeof drained) > 0)
+  for (ssize_t count; (count = ::read(pipeEnds[0], drained, sizeof drained)) > 0;) {
     any = true;
+    if (m_signal == 0)
+      m_signal = drained[0];
+  }
   return any;
 }
 

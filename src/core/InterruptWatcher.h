@@ -19,6 +19,8 @@ public:
   // True once a signal has come; for a step that runs without an event loop and asks at points
   // where stopping is clean.
   bool arrived();
+  // SIGINT or SIGTERM, whichever came first; 0 while none has.
+  int signalNumber() const { return m_signal; }
 
 signals:
   void interrupted();
@@ -28,4 +30,5 @@ private:
 
   std::unique_ptr<QSocketNotifier> m_notifier;
   bool m_arrived = false;
+  int m_signal = 0;
 };
