@@ -135,17 +135,12 @@ TEST_F(FirebirdServerTest, TwoBranchesReadAtOnceLandInTheServersDatabase) {
     const test::ProgramRun shown = cli(base + QStringList{"show", meters[k], "--table", "daily", "--format", "json"});
     ASSERT_EQ(shown.exitCode, 0) << shown.err.toStdString();
     const QJsonObject table = QJsonDocument::fromJson(shown.out.toUtf8()).object();
-    qsizetype e1Column = -1;
-    const QJsonArray columns = table.value("columns").toArray();
-    for (qsizetype c = 0; c < columns.size(); ++c)
-      if (columns[c].toObject().value("name") == QLatin1String("E1"))
-        e1Column = c;
-    ASSERT_GE(e1Column, 0) << shown.out.toStdString();
     QStringList days;
     QList<double> e1;
     for (const QJsonValue &row : table.value("rows").toArray()) {
-      days << row.toArray().first().toString();
-      e1 << row.toArray().at(e1Column).toDouble();
+      ASSERT_TRUE(row.toObject().contains("E1")) << shown.out.toStdString();
+      days << row.toObject().value("DT").toString();
+      e1 << row.toObject().value("E1").toDouble();
     }
     ASSERT_EQ(days, (QStringList{"2026-03-08T00:00:00", "2026-03-09T00:00:00", "2026-03-10T00:00:00"}));
 
