@@ -114,17 +114,21 @@ TEST(BusExchanges, AScanAt2400BaudAsksEachSilentAddressOnce) {
   std::printf("scan of 0-15 at 2400 baud, 13 silent: %lld ms\n", elapsed);
 }
 
-// Two meters at one address acknowledge alike, but their data answers overlap into noise.
+// Two meters at one address acknowledge alike, but their data answers overlap into noise. (The
+// clock is fixed: an overlay that happened to sum right would pass for a frame.)
 TEST(BusExchanges, AGarbledAnswerInAScanIsACollision) {
-  test::SimProcess sim({"meter", "--pty", "--bus", "3,4,4", "--number", "900"});
-  const CliRun scan = zrv2cli({"scan", "--serial", sim.address(), "--parity", "none", "--from", "3", "--to", "5",
-                               "--format", "json"});
-  ASSERT_EQ(scan.exitCode, 0) << scan.err.toStdString();
-  const QJsonObject json = jsonOf(scan);
-  EXPECT_EQ(json.value("collisions").toArray(), QJsonArray({4}));
-  ASSERT_EQ(json.value("meters").toArray().size(), 1);
-  EXPECT_EQ(json.value("meters").toArray().first().toObject().value("address").toInt(), 3);
-
+  const QStringList simArgs{"meter", "--pty", "--bus", "3,4,4", "--number", "900", "--start", "2026-03-10T12:00"};
+  {
+    test::SimProcess sim(simArgs);
+    const CliRun scan = zrv2cli({"scan", "--serial", sim.address(), "--parity", "none", "--from", "3", "--to", "5",
+                                 "--format", "json"});
+    ASSERT_EQ(scan.exitCode, 0) << scan.err.toStdString();
+    const QJsonObject json = jsonOf(scan);
+    EXPECT_EQ(json.value("collisions").toArray(), QJsonArray({4}));
+    ASSERT_EQ(json.value("meters").toArray().size(), 1);
+    EXPECT_EQ(json.value("meters").toArray().first().toObject().value("address").toInt(), 3);
+  }
+  test::SimProcess sim(simArgs);
   const CliRun shown = zrv2cli({"scan", "--serial", sim.address(), "--parity", "none", "--from", "4", "--to", "4"});
   EXPECT_TRUE(shown.out.contains(QLatin1String("address   4  answers collided"))) << shown.out.toStdString();
 }
