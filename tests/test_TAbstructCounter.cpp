@@ -93,10 +93,13 @@ QByteArray longAnswer(uint8_t address = 5) {
 TEST_F(ExchangeTest, ReceiveFrameResults) {
   const struct { QByteArray answer; int result; const char *what; } cases[] = {
       {hex("E5"), 0, "acknowledgement"},
-      {hex("105B056016"), 0, "short frame"},
+      // Not the request's own bytes: those are an echo and are dropped.
+      {hex("1008050D16"), 0, "short frame"},
       {longAnswer(), 0x04, "long frame gives its medium byte"},
       {hex("00") + longAnswer(), 0x04, "one leading zero is dropped"},
       {hex("00E5"), 0, "one leading zero before E5"},
+      {hex("105B056016") + longAnswer(), 0x04, "an echoed request before the answer is dropped"},
+      {hex("105B056016"), -1, "an echo alone is no answer"},
       {hex("0000E5"), -1, "two leading zeros never parse"},
       {QByteArray(), -1, "silence"},
       {longAnswer().left(10), -1, "a frame cut short ends with the limit"},

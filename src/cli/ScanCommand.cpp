@@ -163,6 +163,8 @@ int runScanCommand(CliContext &context, const QStringList &arguments) {
                                         .arg(found.size()));
   });
   scan->SetOnMeterFound([&](const TBusMeter &meter) { found.push_back(meter); });
+  std::vector<int> collisions;
+  scan->SetOnCollision([&](int address) { collisions.push_back(address); });
   bool failed = false;
   bool stopped = false;
   scan->SetOnTerminate([&](TAbstructCounter *finished) {
@@ -191,7 +193,8 @@ int runScanCommand(CliContext &context, const QStringList &arguments) {
                      {QStringLiteral("manufacturer"), meter.manufacturer},
                      {QStringLiteral("medium"), meter.medium},
                      {QStringLiteral("medium_code"), meter.mediumCode},
-                     {QStringLiteral("version"), meter.version}};
+                     {QStringLiteral("version"), meter.version},
+                     {QStringLiteral("records"), meter.records}};
     QString note;
     if (tree) {
       const std::optional<int64_t> existing = meterWithNumber(*tree, meter.number);
@@ -213,8 +216,20 @@ int runScanCommand(CliContext &context, const QStringList &arguments) {
                  .arg(meter.version)
           << note << Qt::endl;
   }
+  QJsonArray collided;
+  for (const int address : collisions) {
+    collided.append(address);
+    if (format == OutputFormat::Table)
+      out << LanguageManager()
+                 .Get(QStringLiteral("clScanCollision"),
+                      QStringLiteral("адрес %1  столкновение ответов: по этому адресу отвечают несколько приборов"))
+                 .arg(address, 3)
+          << Qt::endl;
+  }
   if (format == OutputFormat::Json) {
-    PrintJson(QJsonObject{{QStringLiteral("meters"), meters}, {QStringLiteral("stopped"), stopped}});
+    PrintJson(QJsonObject{{QStringLiteral("meters"), meters},
+                          {QStringLiteral("collisions"), collided},
+                          {QStringLiteral("stopped"), stopped}});
   } else {
     out << LanguageManager()
                .Get(QStringLiteral("clScanSummary"), QStringLiteral("scan: найдено приборов: %1, адреса от %2 до %3%4"))

@@ -4,6 +4,7 @@
 #include "TGSMModemNet.h"
 #include "TLanguageManager.h"
 #include "TLogThread.h"
+#include "TelegramChain.h"
 #include "TRS232Net.h"
 #include "TSimpleRS232Net.h"
 #include "TTCPIPNet.h"
@@ -160,6 +161,8 @@ void TAbstructCounter::SendFrame() {
   if (n <= 0)
     return;
   m_askedAddress = MBus->Frame().AF;
+  m_requestLength = n % 256;
+  std::memcpy(m_request, data, size_t(m_requestLength));
   FMBusNet->WriteData({data, sizeof data}, n % 256);
   TraceBytes({data, size_t(n % 256)}, QString(), 2);
 }
@@ -176,6 +179,11 @@ int TAbstructCounter::ReceiveFrame() {
   m_sinceAnswer.start();
   if (end == ReceiveEnd::Overflow)
     return -1;
+  if (end == ReceiveEnd::LineClosed) {
+    traceAnswer(int(waited.elapsed()));
+    reportLineClosed();
+    return -1;
+  }
   traceAnswer(int(waited.elapsed()));
   if (end == ReceiveEnd::NoFrame)
     return -1;
@@ -202,21 +210,33 @@ bool TAbstructCounter::fromAskedAddress() const {
 }
 
 // Waits on the line for each new piece of the answer and parses the whole answer again, until it
-// is a frame, or it is broken and the line has fallen quiet, or the limit has passed on the clock.
+// is a frame, or it is broken and the line has fallen quiet, or no byte came within the answer
+// wait (counted from the request, then from each new byte), or the line went away.
 TAbstructCounter::ReceiveEnd TAbstructCounter::receiveFromLine(std::span<uint8_t> buffer) {
-  const QDeadlineTimer limit(scaled(ReceiveLimitMs));
+  const QDeadlineTimer cap(scaled(AnswerCapMs));
+  QDeadlineTimer limit(std::min(scaled(m_answerWaitMs), scaled(AnswerCapMs)));
   int held = 0;   // what the line held at the last read
   bool broken = false;
+  bool echoed = false;
   for (;;) {
     const QDeadlineTimer wait = broken ? std::min(limit, QDeadlineTimer(scaled(BrokenAnswerQuietMs))) : limit;
     if (FMBusNet->RCount() <= held && !FMBusNet->WaitForBytes(wait)) {
+      if (FMBusNet->PeerClosed())
+        return ReceiveEnd::LineClosed;
       if (wait.hasExpired())
         return ReceiveEnd::NoFrame;
       continue;
     }
-    held = qMax(0, FMBusNet->ReadData(buffer));
+    const int count = qMax(0, FMBusNet->ReadData(buffer));
+    if (count > held)
+      limit = std::min(cap, QDeadlineTimer(scaled(m_answerWaitMs)));
+    held = count;
     if (!takeAnswer(buffer, held))
       return ReceiveEnd::Overflow;
+    if (dropEcho() && !echoed) {
+      echoed = true;
+      TraceText(QStringLiteral("< (echo of the request dropped: %1 bytes)").arg(m_requestLength));
+    }
     const int32_t parsed = MBus->Parse({data, size_t(lendata)}, lendata);
     m_frameComplete = parsed == 0;
     if (m_frameComplete)
@@ -225,6 +245,55 @@ TAbstructCounter::ReceiveEnd TAbstructCounter::receiveFromLine(std::span<uint8_t
     if (limit.hasExpired())
       return ReceiveEnd::NoFrame;
   }
+}
+
+bool TAbstructCounter::dropEcho() {
+  const int echoed = std::min(lendata, m_requestLength);
+  if (echoed == 0 || std::memcmp(data, m_request, size_t(echoed)) != 0)
+    return false;
+  // An answer never begins as the request does (a master's C field is no slave's), so what
+  // matches the request is its echo, or the first part of it.
+  std::memmove(data, data + echoed, size_t(lendata - echoed));
+  lendata -= echoed;
+  return true;
+}
+
+void TAbstructCounter::reportLineClosed() {
+  if (m_lineClosedReported)
+    return;
+  m_lineClosedReported = true;
+  const QString text = LanguageManager().Get(QStringLiteral("ntPeerClosed"),
+                                             QStringLiteral("Преобразователь закрыл соединение."));
+  LogAdd(text);
+  NoteFailureReason(text);
+}
+
+int TAbstructCounter::FetchFollowingTelegrams(TDataVariable &whole, uint8_t address, bool &frameCountBit) {
+  int fetched = 0;
+  bool more = MoreRecordsFollow(whole);
+  for (int telegram = 1; more && telegram < MaxTelegrams && !TerminateRequested(); ++telegram) {
+    int answer = -1;
+    // A lost telegram is asked for again with the same FCB, so the meter repeats it.
+    for (int attempt = 0; attempt < 3 && answer == -1; ++attempt) {
+      NewFrame(mfShort);
+      MBus->SetFlag(frameCountBit ? mcReqUd2 | mcFrameCountBit : mcReqUd2, mfgC);
+      MBus->SetFlag(address, mfgA);
+      PauseBeforeRequest(20);
+      SendFrame();
+      answer = ReceiveFrame();
+    }
+    if (answer == -1 || MBus->Frame().typef != mfLong)
+      return -1;
+    frameCountBit = !frameCountBit;
+    auto next = std::make_unique<TDataVariable>();
+    MBus->DataVariableParse(next.get());
+    if (next->damagedAt >= 0)
+      return -1;
+    AppendRecords(whole, *next);
+    more = MoreRecordsFollow(*next);
+    ++fetched;
+  }
+  return fetched;
 }
 
 // The replay answers every poll at once, so its time is counted in poll steps: an empty poll ends

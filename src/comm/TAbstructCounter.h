@@ -26,6 +26,10 @@ public:
   // polls answer at once, so they are counted rather than timed).
   static constexpr int ReceiveLimitMs = 5000;
   static constexpr int PollStepMs = 50;
+  // However long its bytes keep coming, an answer is given up this long after its request.
+  static constexpr int AnswerCapMs = 30000;
+  // Telegrams one answer may take when its meter says more records follow.
+  static constexpr int MaxTelegrams = 16;
   // An answer that parsed broken (a wrong checksum or length, an unknown start) cannot be mended
   // by more bytes: it is over once the line has been quiet this long.
   static constexpr int BrokenAnswerQuietMs = 100;
@@ -64,6 +68,9 @@ public:
   // Every pause and wait of the reader is multiplied by this factor (tests shorten them; the
   // nominal time-out counts stay as they are). 1 by default.
   void SetTimeScale(double scale) { m_timeScale = scale; }
+  // How long ReceiveFrame waits for the first byte of an answer, and for each further byte while
+  // the answer is not whole; ReceiveLimitMs by default.
+  void SetAnswerWait(int milliseconds) { m_answerWaitMs = milliseconds; }
 
   void ReadAllData();
   void StopRead();
@@ -87,6 +94,13 @@ public:
   // Whether the last ReceiveFrame ended with a complete, checksum-correct frame from the address
   // asked.
   bool FrameComplete() const { return m_frameComplete; }
+  // Whether the last ReceiveFrame got bytes that made no frame (on a bus: answers that collided).
+  bool AnswerGarbled() const { return !m_frameComplete && lendata > 0; }
+  // After an answer parsed into `whole` that says more records follow, asks for each further
+  // telegram of `address` (REQ_UD2, the FCB as `frameCountBit` says, toggled after each answer)
+  // and joins its records to `whole`. The number of telegrams fetched, or -1 when one did not
+  // come whole; at most MaxTelegrams in all.
+  int FetchFollowingTelegrams(TDataVariable &whole, uint8_t address, bool &frameCountBit);
 
 protected:
   // The reader's run; errors it raises end the run, which is then marked failed.
@@ -123,10 +137,14 @@ protected:
   QStringList FRes;
 
 private:
-  enum class ReceiveEnd { Frame, NoFrame, Overflow };
+  enum class ReceiveEnd { Frame, NoFrame, Overflow, LineClosed };
   ReceiveEnd receiveFromLine(std::span<uint8_t> buffer);
   ReceiveEnd receiveReplayed(std::span<uint8_t> buffer);
   bool takeAnswer(std::span<const uint8_t> buffer, int count);
+  // Drops the request's own bytes from the front of the answer (an echoing converter sends them
+  // back first); true when any were dropped.
+  bool dropEcho();
+  void reportLineClosed();
   // False (and logged) for a frame that another meter sent: it is no answer to the request.
   bool fromAskedAddress() const;
   // Polls the modem until `complete` accepts the text received or `seconds` pass without new
@@ -141,6 +159,10 @@ private:
   std::unique_ptr<TCounterData> m_ownedCData;
   bool m_frameComplete = false;
   int m_askedAddress = -1;       // the A field of the request last sent; -1 before the first
+  uint8_t m_request[ExchangeBufferSize] = {};  // the request last sent, for its echo
+  int m_requestLength = 0;
+  int m_answerWaitMs = ReceiveLimitMs;
+  bool m_lineClosedReported = false;
   QElapsedTimer m_sinceAnswer;   // since the last ReceiveFrame ended; not started before the first
   TEndOfRunHandler m_onTerminate;
   double m_timeScale = 1.0;

@@ -1,12 +1,40 @@
 #include "TBusScan.h"
 
+#include "Enumerations.h"
+#include "TelegramChain.h"
+
 #include <memory>
+
+namespace {
+
+constexpr int AnswerBitTimes = 330;
+constexpr int AnswerExtraMs = 50;
+// Without a known speed the slowest one M-Bus uses.
+constexpr int SlowestBaud = 300;
+
+// What the link between us and the bus may add to an answer's time: a USB serial adapter's
+// latency, a network's round trip, a modem's buffering.
+int linkLatencyMs(int16_t lineType) {
+  switch (lineType) {
+  case ltTCPIP: return 250;
+  case ltModem: return 1000;
+  default: return 50;
+  }
+}
+
+} // namespace
+
+int TBusScan::SilenceWaitMs(const TCounterData &line) {
+  const int baud = BaudRateValue(line.boudrate) > 0 ? BaudRateValue(line.boudrate) : SlowestBaud;
+  return (AnswerBitTimes * 1000 + baud - 1) / baud + AnswerExtraMs + linkLatencyMs(line.LineType);
+}
 
 void TBusScan::Execute() {
   if (!FCData || !FMBusNet) {
     FError = true;
     return;
   }
+  SetAnswerWait(SilenceWaitMs(*FCData));
   FMBusNet->SetParam(FCData);
   if (FMBusNet->Connect() < 0) {
     FError = true;
@@ -15,23 +43,32 @@ void TBusScan::Execute() {
   for (int address = m_from; address <= m_to && !TerminateRequested(); ++address) {
     if (m_onAddress)
       RunOnMainThread([&] { m_onAddress(address); });
-    if (acknowledges(uint8_t(address)))
-      identify(uint8_t(address));
+    Reply reply = acknowledges(uint8_t(address));
+    if (reply == Reply::Answer)
+      reply = identify(uint8_t(address));
+    if (reply == Reply::Collision)
+      reportCollision(address);
   }
 }
 
-bool TBusScan::acknowledges(uint8_t address) {
+void TBusScan::reportCollision(int address) {
+  if (m_onCollision)
+    RunOnMainThread([&] { m_onCollision(address); });
+}
+
+TBusScan::Reply TBusScan::acknowledges(uint8_t address) {
   NewFrame(mfShort);
   MBus->SetFlag(mcSndNke, mfgC);
   MBus->SetFlag(address, mfgA);
   PauseBeforeRequest(20);
   SendFrame();
   const bool acknowledged = ReceiveFrame() != -1 && FrameComplete() && MBus->Frame().typef == mfSingle;
+  const Reply reply = acknowledged ? Reply::Answer : AnswerGarbled() ? Reply::Collision : Reply::None;
   MBus.reset();
-  return acknowledged;
+  return reply;
 }
 
-void TBusScan::identify(uint8_t address) {
+TBusScan::Reply TBusScan::identify(uint8_t address) {
   NewFrame(mfShort);
   MBus->SetFlag(mcReqUd2, mfgC);
   MBus->SetFlag(address, mfgA);
@@ -39,9 +76,18 @@ void TBusScan::identify(uint8_t address) {
   SendFrame();
   const bool answered = ReceiveFrame() != -1 && FrameComplete() && MBus->Frame().typef == mfLong &&
                         MBus->Frame().CIF == mciVariableData;
-  if (answered && m_onFound) {
-    auto parsed = std::make_unique<TDataVariable>();
-    MBus->DataVariableParse(parsed.get());
+  if (!answered) {
+    const Reply reply = AnswerGarbled() ? Reply::Collision : Reply::None;
+    MBus.reset();
+    return reply;
+  }
+  auto parsed = std::make_unique<TDataVariable>();
+  MBus->DataVariableParse(parsed.get());
+  // The rest of a long answer is fetched too, so the meter's next answer starts a reading afresh.
+  bool frameCountBit = true;
+  if (MoreRecordsFollow(*parsed))
+    FetchFollowingTelegrams(*parsed, address, frameCountBit);
+  if (m_onFound) {
     const TDataVariableHeader &h = parsed->header;
     TBusMeter meter;
     meter.address = address;
@@ -50,7 +96,9 @@ void TBusScan::identify(uint8_t address) {
     meter.medium = TMBus::DataVariableMediumLookup(h.medium);
     meter.mediumCode = h.medium;
     meter.version = h.version;
+    meter.records = parsed->nrecords;
     RunOnMainThread([&] { m_onFound(meter); });
   }
   MBus.reset();
+  return Reply::Answer;
 }

@@ -1,7 +1,9 @@
 #pragma once
 // A scan of an M-Bus line: each primary address of a range gets a link reset (SND_NKE); an address
 // that acknowledges it gets a REQ_UD2, and the data header of its answer says which meter it is.
-// An address that stays silent is passed over after the reader's receive time-out.
+// An address that stays silent is passed over once the line's answer time has passed: 330 bit
+// times at its speed plus 50 ms (EN 13757-2), plus what the link itself may add. Bytes that make
+// no frame are answers that collided: two meters share the address.
 
 #include "TAbstructCounter.h"
 
@@ -15,6 +17,7 @@ struct TBusMeter {
   QString medium;
   uint8_t mediumCode = 0;
   uint8_t version = 0;
+  int records = 0;       // data records of its answer, all its telegrams joined
 };
 
 class TBusScan : public TAbstructCounter {
@@ -26,16 +29,23 @@ public:
   // Both run on the main thread while the scan waits.
   void SetOnAddress(std::function<void(int address)> handler) { m_onAddress = std::move(handler); }
   void SetOnMeterFound(std::function<void(const TBusMeter &meter)> handler) { m_onFound = std::move(handler); }
+  void SetOnCollision(std::function<void(int address)> handler) { m_onCollision = std::move(handler); }
+
+  // How long a silent address is waited for on `line`.
+  static int SilenceWaitMs(const TCounterData &line);
 
 protected:
   void Execute() override;
 
 private:
-  bool acknowledges(uint8_t address);
-  void identify(uint8_t address);
+  enum class Reply { None, Answer, Collision };
+  Reply acknowledges(uint8_t address);
+  Reply identify(uint8_t address);
+  void reportCollision(int address);
 
   int m_from = 0;
   int m_to = 250;
   std::function<void(int)> m_onAddress;
   std::function<void(const TBusMeter &)> m_onFound;
+  std::function<void(int)> m_onCollision;
 };

@@ -41,6 +41,8 @@ public:
   virtual bool WaitForBytes(QDeadlineTimer deadline);
   // Whether a real device sits behind the line, so that the reader keeps its pauses.
   virtual bool NeedsPacing() const { return true; }
+  // Whether the other end closed a connection that was open: nothing more will arrive.
+  virtual bool PeerClosed() const { return false; }
 
   // Number of bytes now held in the receive buffer.
   virtual int RCount() const { return 0; }

@@ -49,10 +49,17 @@ void TTCPIPNet::Disconnect() {
   if (FClientSocket)
     FClientSocket->abort();
   FClientSocket.reset();
+  m_connected = false;
+}
+
+bool TTCPIPNet::PeerClosed() const {
+  return m_connected && (!FClientSocket || FClientSocket->state() != QAbstractSocket::ConnectedState) &&
+         (!FClientSocket || FClientSocket->bytesAvailable() == 0);
 }
 
 int TTCPIPNet::Connect() {
   ForgetConnectFailure();
+  m_connected = false;
   if (!FCData)
     return -1;
   FClientSocket = std::make_unique<QTcpSocket>();
@@ -68,13 +75,16 @@ int TTCPIPNet::Connect() {
     return -1;
   }
   FInBuf.Clear();
+  m_connected = true;
   return 0;
 }
 
 int TTCPIPNet::ReadData(std::span<uint8_t> buffer) {
-  if (!FClientSocket || FClientSocket->state() != QAbstractSocket::ConnectedState)
+  if (!FClientSocket)
     return 0;
-  if (FClientSocket->bytesAvailable() == 0 && !FClientSocket->waitForReadyRead(ReadWaitMs))
+  // Bytes that came before the peer closed are still the answer's.
+  if (FClientSocket->bytesAvailable() == 0 &&
+      (FClientSocket->state() != QAbstractSocket::ConnectedState || !FClientSocket->waitForReadyRead(ReadWaitMs)))
     return 0;
   char piece[256];
   const qint64 got = FClientSocket->read(piece, sizeof piece);
@@ -87,14 +97,20 @@ int TTCPIPNet::ReadData(std::span<uint8_t> buffer) {
 }
 
 bool TTCPIPNet::WaitForBytes(QDeadlineTimer deadline) {
+  if (FClientSocket && FClientSocket->bytesAvailable() > 0)
+    return true;
+  // A connection the peer closed has nothing more to wait for.
+  if (PeerClosed())
+    return false;
   if (!FClientSocket || FClientSocket->state() != QAbstractSocket::ConnectedState)
     return TNet::WaitForBytes(deadline);
-  return FClientSocket->bytesAvailable() > 0 ||
-         FClientSocket->waitForReadyRead(int(qMax<qint64>(0, deadline.remainingTime())));
+  return FClientSocket->waitForReadyRead(int(qMax<qint64>(0, deadline.remainingTime())));
 }
 
 int TTCPIPNet::WriteData(std::span<const uint8_t> buffer, int count) {
   count = qBound(0, count, int(buffer.size()));
+  // What was received belongs to an earlier answer, on a connection the peer closed as well.
+  FInBuf.Clear();
   if (!FClientSocket || FClientSocket->state() != QAbstractSocket::ConnectedState)
     return -1;
   // What is still unread belongs to an earlier answer.

@@ -24,11 +24,13 @@ public:
   bool WaitForBytes(QDeadlineTimer deadline) override;
   int WriteData(std::span<const uint8_t> buffer, int count) override;
   int RCount() const override { return FInBuf.Count(); }
+  bool PeerClosed() const override;
   void Disconnect() override;
 
 private:
   std::unique_ptr<QTcpSocket> FClientSocket;
   ReceiveBuffer FInBuf;
+  bool m_connected = false;  // Connect succeeded and Disconnect has not been called since
 };
 
 // The line that says why a connection could not be made and what to check: a time-out, a refused

@@ -5,6 +5,7 @@
 #include "TDataBaseNet.h"
 #include "TLanguageManager.h"
 #include "TLogThread.h"
+#include "TelegramChain.h"
 
 #include <algorithm>
 #include <utility>
@@ -302,6 +303,7 @@ int TZrv2K::RequestRecord() {
   if (answer != -1)
     m_frameCountBit = !m_frameCountBit;
   EnergyType = static_cast<uint8_t>(answer & 0xFF);
+  takeWholeAnswer();
   // In a replay "no more frames" is the normal end of an archive; on a live line it is silence.
   const bool silent = answer == -1 && !FSimple;
   bool record = false;
@@ -313,6 +315,17 @@ int TZrv2K::RequestRecord() {
   }
   MBus.reset();
   return silent ? -1 : record ? 1 : 0;
+}
+
+// The answer's records; a meter that says more follow is asked for the rest (a dump replayed has
+// no meter to ask), and an answer whose rest did not come whole is none.
+void TZrv2K::takeWholeAnswer() {
+  m_answer = std::make_unique<TDataVariable>();
+  if (!FrameComplete())
+    return;
+  MBus->DataVariableParse(m_answer.get());
+  if (!FSimple && MoreRecordsFollow(*m_answer) && FetchFollowingTelegrams(*m_answer, FCData->address, m_frameCountBit) < 0)
+    m_answer = std::make_unique<TDataVariable>();
 }
 
 bool TZrv2K::CopyData() {
@@ -331,10 +344,9 @@ bool TZrv2K::decodeAnswer(TZRV2KRealRec &record) {
     return false;
   // A frame that never parsed whole (silence, a cut line, a bad checksum) is no record: its bytes
   // must not be decoded into readings.
-  TDataVariable parsed;
-  if (FrameComplete())
-    MBus->DataVariableParse(&parsed);
-  DecodeRealRec(parsed, record);
+  if (!m_answer)
+    m_answer = std::make_unique<TDataVariable>();
+  DecodeRealRec(*m_answer, record);
   if (m_impossibleDate) {
     SkipImpossibleDate(*m_impossibleDate);
     return false;

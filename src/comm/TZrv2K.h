@@ -76,6 +76,7 @@ private:
   bool CopyData();
   // Decodes the answer just received; false when it is no record to deliver (the pass may end).
   bool decodeAnswer(TZRV2KRealRec &record);
+  void takeWholeAnswer();
   // Why the current-values request gave nothing to store, after RequestRecord gave `answered`.
   QString currentFailure(int answered) const;
   void deliver(TZRV2KRealRec &record, uint64_t fields, uint16_t tableType,
@@ -103,6 +104,8 @@ private:
   // The FCB of the next new REQ_UD2 (EN 13757-2): toggled after each answered request, kept for a
   // repeat so that the meter sends the same record again instead of its next one.
   bool m_frameCountBit = true;
+  // The answer of the request in progress, its telegrams joined; empty when none came whole.
+  std::unique_ptr<TDataVariable> m_answer;
   TArchivePass m_daysPass = TArchivePass::NotRun;
   TArchivePass m_hoursPass = TArchivePass::NotRun;
   // The raw date of the record just decoded when it names no real time; and of the first such

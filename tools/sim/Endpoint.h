@@ -16,6 +16,9 @@ public:
   virtual QByteArray read(SimClock::time_point deadline) = 0;
   // Without a peer the bytes are dropped, as on a line nobody listens to.
   virtual void write(QByteArrayView bytes) = 0;
+  // Ends the connection with the present peer, as a converter that drops its link does; lines
+  // without connections stay as they are.
+  virtual void closePeer() {}
 
   void setPeerChangedHandler(std::function<void()> handler) { m_peerChanged = std::move(handler); }
 

@@ -28,15 +28,17 @@ LinePacer::LinePacer(Endpoint &endpoint, int baud) : m_endpoint(endpoint), m_bau
         std::chrono::nanoseconds(int64_t(BitsPerCharacter) * 1000000000 / baud));
 }
 
-void LinePacer::send(QByteArrayView bytes, SimClock::time_point notBefore) {
-  if (m_baud <= 0) {
+void LinePacer::send(QByteArrayView bytes, SimClock::time_point notBefore, SimClock::duration spread) {
+  const SimClock::duration step =
+      bytes.isEmpty() ? m_charTime : std::max(m_charTime, SimClock::duration(spread / bytes.size()));
+  if (step == SimClock::duration::zero()) {
     m_endpoint.write(bytes);
     return;
   }
   const auto start = std::max({SimClock::now(), notBefore, m_lineFreeAt});
   for (qsizetype k = 0; k < bytes.size(); ++k) {
-    sleepUntil(start + (k + 1) * m_charTime);
+    sleepUntil(start + (k + 1) * step);
     m_endpoint.write(bytes.sliced(k, 1));
   }
-  m_lineFreeAt = start + bytes.size() * m_charTime;
+  m_lineFreeAt = start + bytes.size() * step;
 }

@@ -11,7 +11,9 @@ public:
 
   // Byte k becomes available to the peer when its last bit would have arrived, counted from the
   // later of notBefore and the end of the previous transmission: answers never overlap on the line.
-  void send(QByteArrayView bytes, SimClock::time_point notBefore = {});
+  // A `spread` longer than the line's own time for the bytes spaces them evenly over it instead.
+  void send(QByteArrayView bytes, SimClock::time_point notBefore = {}, SimClock::duration spread = {});
+  void closePeer() { m_endpoint.closePeer(); }
   SimClock::duration wireTime(qsizetype characters) const { return characters * m_charTime; }
   int baud() const { return m_baud; }
 

@@ -18,6 +18,14 @@ struct MeterConfig {
   std::vector<MeterChannel> channels;  // in telegram order
   bool silent = false;
   int dropAfter = -1;  // negative: answer for ever
+  // Each reading goes out in this many telegrams, all but the last ending with DIF 0x1F ("more
+  // records follow"); the master fetches the next one with a REQ_UD2 whose FCB is toggled.
+  int telegrams = 1;
+  // A slow line: the bytes of every long answer are spread evenly over this many milliseconds.
+  int answerSpreadMs = 0;
+  // The peer closes the connection halfway through the answer to this REQ_UD2 (counted from 1;
+  // 0: never).
+  int closeInAnswer = 0;
   // A noisy line: each byte the meter sends is damaged (one bit flipped) with this probability,
   // drawn from a generator seeded with noiseSeed, so that a run can be repeated exactly.
   double noise = 0;

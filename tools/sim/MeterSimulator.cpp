@@ -70,10 +70,12 @@ void MeterSimulator::handle(const RequestFrame &request) {
   const bool shortFrame = frame.typef == mfShort;
   if (shortFrame && function == CSndNke) {
     m_lastFrameCountBit.reset();
+    m_followingTelegrams.clear();
     reply(Acknowledge, request);
   } else if (!shortFrame && function == CSndUd) {
     // An application reset starts the selected table's sequence, and its frame count, afresh.
     m_lastFrameCountBit.reset();
+    m_followingTelegrams.clear();
     if (frame.CIF == mciApplicationReset)
       m_archive.select(tableOfSubcode(frame), clock());
     reply(Acknowledge, request);
@@ -83,17 +85,39 @@ void MeterSimulator::handle(const RequestFrame &request) {
     const bool counted = frame.CF & FrameCountValid;
     const bool frameCountBit = frame.CF & FrameCountBit;
     if (!counted || m_lastFrameCountBit != frameCountBit)
-      m_lastAnswer = m_telegram.answer(m_archive.next(clock()), m_accessNumber++);
+      m_lastAnswer = nextTelegram();
     m_lastFrameCountBit = counted ? std::optional<bool>(frameCountBit) : std::nullopt;
-    reply(m_lastAnswer, request);
+    replyLong(request);
   }
 }
 
-void MeterSimulator::reply(const QByteArray &bytes, const RequestFrame &request) {
+// The next telegram of a reading that went out in several, else the first of the next reading.
+QByteArray MeterSimulator::nextTelegram() {
+  ++m_answersStarted;
+  if (m_followingTelegrams.empty()) {
+    const std::vector<QByteArray> telegrams =
+        m_telegram.answers(m_archive.next(clock()), m_accessNumber++, m_config.telegrams);
+    m_followingTelegrams.assign(telegrams.begin(), telegrams.end());
+  }
+  QByteArray telegram = m_followingTelegrams.front();
+  m_followingTelegrams.pop_front();
+  return telegram;
+}
+
+void MeterSimulator::replyLong(const RequestFrame &request) {
+  if (m_config.closeInAnswer > 0 && m_answersStarted == m_config.closeInAnswer) {
+    reply(m_lastAnswer.first(m_lastAnswer.size() / 2), request);
+    m_line.closePeer();
+    return;
+  }
+  reply(m_lastAnswer, request, std::chrono::milliseconds(m_config.answerSpreadMs));
+}
+
+void MeterSimulator::reply(const QByteArray &bytes, const RequestFrame &request, SimClock::duration spread) {
   if (request.frame.AF == BroadcastNoReply)
     return;
   // On a real line the request is not complete before its last character has arrived.
-  m_line.send(overNoisyLine(bytes), request.firstByteAt + m_line.wireTime(request.bytes.size()));
+  m_line.send(overNoisyLine(bytes), request.firstByteAt + m_line.wireTime(request.bytes.size()), spread);
 }
 
 QByteArray MeterSimulator::overNoisyLine(QByteArray bytes) {

@@ -9,6 +9,7 @@
 #include "RequestLog.h"
 #include "SimDevice.h"
 
+#include <deque>
 #include <optional>
 #include <random>
 
@@ -24,7 +25,9 @@ public:
 private:
   void handleFrames();
   void handle(const RequestFrame &request);
-  void reply(const QByteArray &bytes, const RequestFrame &request);
+  void reply(const QByteArray &bytes, const RequestFrame &request, SimClock::duration spread = {});
+  void replyLong(const RequestFrame &request);
+  QByteArray nextTelegram();
   QDateTime clock() const;
   QByteArray overNoisyLine(QByteArray bytes);
 
@@ -40,5 +43,8 @@ private:
   // The FCB of the last REQ_UD2 answered with FCV set, and that answer; none after a reset.
   std::optional<bool> m_lastFrameCountBit;
   QByteArray m_lastAnswer;
+  // The telegrams of the reading in progress that are still to be fetched.
+  std::deque<QByteArray> m_followingTelegrams;
+  int m_answersStarted = 0;  // REQ_UD2 answered, each fresh one counted once
   std::mt19937 m_noise;
 };

@@ -12,6 +12,7 @@ constexpr uint8_t CRspUd = 0x08;
 constexpr uint8_t DifExtension = 0x80;
 constexpr uint8_t DifeDeviceUnit = 0x40;
 constexpr uint8_t DifDate = 0x04;
+constexpr uint8_t DifMoreRecordsFollow = 0x1F;
 constexpr uint8_t VifDateTime = 0x6D;
 constexpr uint32_t MonthBits = 0x0F000000;
 constexpr uint8_t VifFirstExtension = 0xFB;
@@ -77,7 +78,29 @@ uint8_t MeterTelegram::mediumByte(EnergyUnit unit) {
 }
 
 QByteArray MeterTelegram::answer(const std::optional<QDateTime> &stamp, uint8_t accessNumber) const {
-  const QByteArray ud = userData(stamp, accessNumber);
+  return frameOf(userData(stamp, accessNumber));
+}
+
+std::vector<QByteArray> MeterTelegram::answers(const std::optional<QDateTime> &stamp, uint8_t accessNumber,
+                                               int count) const {
+  if (count <= 1 || !stamp)
+    return {answer(stamp, accessNumber)};
+  std::vector<QByteArray> telegrams;
+  const size_t channels = m_config.channels.size();
+  for (int part = 0; part < count; ++part) {
+    QByteArray ud = header(accessNumber);
+    if (part == 0)
+      ud += dateRecord(stamp);
+    for (size_t k = channels * size_t(part) / size_t(count); k < channels * size_t(part + 1) / size_t(count); ++k)
+      appendRecord(ud, m_config.channels[k], *stamp);
+    if (part + 1 < count)
+      ud.append(char(DifMoreRecordsFollow));
+    telegrams.push_back(frameOf(ud));
+  }
+  return telegrams;
+}
+
+QByteArray MeterTelegram::frameOf(const QByteArray &ud) const {
   TMBus frame(mfLong);
   frame.SetFlag(CRspUd, mfgC);
   frame.SetFlag(m_config.address, mfgA);
@@ -88,7 +111,7 @@ QByteArray MeterTelegram::answer(const std::optional<QDateTime> &stamp, uint8_t 
   return QByteArray(reinterpret_cast<const char *>(packed), length);
 }
 
-QByteArray MeterTelegram::userData(const std::optional<QDateTime> &stamp, uint8_t accessNumber) const {
+QByteArray MeterTelegram::header(uint8_t accessNumber) const {
   QByteArray ud;
   appendLittleEndian(ud, bcd(m_config.number), 4);
   appendLittleEndian(ud, ManufacturerCode, 2);
@@ -97,13 +120,22 @@ QByteArray MeterTelegram::userData(const std::optional<QDateTime> &stamp, uint8_
   ud.append(char(accessNumber));
   ud.append(char(0));  // status: no application error
   appendLittleEndian(ud, 0, 2);  // signature: no encryption
+  return ud;
+}
 
+QByteArray MeterTelegram::dateRecord(const std::optional<QDateTime> &stamp) const {
+  QByteArray ud;
   ud.append(char(DifDate));
   ud.append(char(VifDateTime));
   uint32_t date = stamp ? typeF(*stamp) : 0;
   if (stamp && *stamp == m_config.impossibleDateAt)
     date = (date & ~MonthBits) | 13u << 24;
   appendLittleEndian(ud, date, 4);
+  return ud;
+}
+
+QByteArray MeterTelegram::userData(const std::optional<QDateTime> &stamp, uint8_t accessNumber) const {
+  QByteArray ud = header(accessNumber) + dateRecord(stamp);
   if (stamp)
     for (const MeterChannel &channel : m_config.channels)
       appendRecord(ud, channel, *stamp);

@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <optional>
+#include <vector>
 
 class MeterTelegram {
 public:
@@ -20,11 +21,17 @@ public:
   // Without a time stamp (an archive that holds nothing) the date record carries 0 and no
   // values follow.
   QByteArray answer(const std::optional<QDateTime> &stamp, uint8_t accessNumber) const;
+  // The same reading in `count` telegrams: the channels shared out in order, the date record in
+  // the first, each but the last closed by DIF 0x1F; every telegram has the data header.
+  std::vector<QByteArray> answers(const std::optional<QDateTime> &stamp, uint8_t accessNumber, int count) const;
 
   static uint8_t mediumByte(EnergyUnit unit);
 
 private:
   QByteArray userData(const std::optional<QDateTime> &stamp, uint8_t accessNumber) const;
+  QByteArray header(uint8_t accessNumber) const;
+  QByteArray dateRecord(const std::optional<QDateTime> &stamp) const;
+  QByteArray frameOf(const QByteArray &ud) const;
   void appendRecord(QByteArray &ud, const MeterChannel &channel, const QDateTime &stamp) const;
 
   MeterConfig m_config;

@@ -3,6 +3,7 @@
 
 #include "CollectorDump.h"
 #include "CollectorSimulator.h"
+#include "EchoingConverter.h"
 #include "LinePacer.h"
 #include "MeterBus.h"
 #include "MeterSimulator.h"
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -31,7 +33,8 @@ const char *const Usage =
     "       zrv2sim meter [--tcp PORT | --pty] --address A | --bus A1,A2,... --number N [--energy gj|gcal|mwh]\n"
     "                     [--days D] [--hours H] [--baud B] [--channels LIST] [--silent]\n"
     "                     [--drop-after K] [--log FILE] [--start DATETIME] [--impossible-date DATETIME]\n"
-    "                     [--noise RATE [--seed S]]\n"
+    "                     [--noise RATE [--seed S]] [--telegrams N] [--slow-answer MS]\n"
+    "                     [--close-in-answer K] [--echo]\n"
     "       zrv2sim modem --pty [meter options] [--busy | --no-carrier | --no-dialtone | --dead | --garbage]\n"
     "       zrv2sim collector --pty [--dump FILE | --meters N --days D --hours H [dump options]]\n"
     "                     [--no-answer] [--error-end] [--pause-at N] [--endless] [--log FILE]\n"
@@ -40,11 +43,16 @@ const char *const Usage =
     "The first line on stdout is the slave device (--pty) or \"tcp 127.0.0.1:PORT\" (--tcp; port 0\n"
     "picks a free one). --baud paces the line at 11 bits a character; --silent never answers;\n"
     "--drop-after stops answering after K requests; --log appends every request received;\n"
-    "--bus puts one meter at each address on the line, the i-th (from 0) with serial number N + i;\n"
+    "--bus puts one meter at each address on the line, the i-th (from 0) with serial number N + i\n"
+    "(an address named twice holds two meters, whose answers collide);\n"
     "--start sets the meter's clock (YYYY-MM-DDTHH:MM[:SS], default now); --impossible-date sends\n"
     "the record of that time stamp with month 13 in its date; --noise damages each byte the meter\n"
     "sends with probability RATE (0 to 1, one bit flipped; --seed S, default 1, repeats a run). A\n"
-    "REQ_UD2 with FCV set and the FCB of the last one answered gets that answer again. The modem's\n"
+    "REQ_UD2 with FCV set and the FCB of the last one answered gets that answer again. --telegrams N\n"
+    "sends each reading in N telegrams (DIF 1F: more follow; the next REQ_UD2 with the FCB toggled\n"
+    "fetches the next one); --slow-answer spreads each long answer over MS milliseconds;\n"
+    "--close-in-answer closes the TCP connection halfway through the K-th long answer; --echo sends\n"
+    "every request back before its answer, as an echoing level converter does. The modem's\n"
     "--garbage answers a dial with noise instead of CONNECT. Channels are field\n"
     "names separated by commas (default E1,E2,V1,V2,T1,T2,T3,T4,Q1,P1,ERROR1,TON,TRUN,TQMAX1).\n"
     "Dump options: --number N (first serial number, default 10000001; the next meters count on),\n"
@@ -64,10 +72,12 @@ const QStringList ModemOptions = {QStringLiteral("busy"), QStringLiteral("no-car
 
 void addOptions(QCommandLineParser &parser) {
   for (const char *name : {"tcp", "address", "number", "energy", "days", "hours", "baud", "channels", "drop-after",
-                           "log", "start", "impossible-date", "bus", "noise", "seed"})
+                           "log", "start", "impossible-date", "bus", "noise", "seed", "telegrams", "slow-answer",
+                           "close-in-answer"})
     parser.addOption(QCommandLineOption(QLatin1String(name), QString(), QStringLiteral("value")));
   parser.addOption(QCommandLineOption(QStringLiteral("pty")));
   parser.addOption(QCommandLineOption(QStringLiteral("silent")));
+  parser.addOption(QCommandLineOption(QStringLiteral("echo")));
   for (const QString &name : ModemOptions)
     parser.addOption(QCommandLineOption(name));
 }
@@ -153,8 +163,6 @@ std::vector<uint8_t> busAddresses(const QCommandLineParser &parser) {
     const int address = word.trimmed().toInt(&ok);
     if (!ok || address < 0 || address > 250)
       throw UsageError("--bus takes primary addresses from 0 to 250 separated by commas");
-    if (std::find(addresses.begin(), addresses.end(), uint8_t(address)) != addresses.end())
-      throw UsageError("--bus names an address twice");
     addresses.push_back(uint8_t(address));
   }
   return addresses;
@@ -177,6 +185,9 @@ MeterConfig meterConfig(const QCommandLineParser &parser) {
   config.dropAfter = int(number(parser, "drop-after", 0, 1000000000, -1));
   config.noise = rate(parser, "noise");
   config.noiseSeed = uint32_t(number(parser, "seed", 0, 4294967295LL, 1));
+  config.telegrams = int(number(parser, "telegrams", 1, 16, 1));
+  config.answerSpreadMs = int(number(parser, "slow-answer", 0, 60000, 0));
+  config.closeInAnswer = int(number(parser, "close-in-answer", 0, 1000000000, 0));
   config.start = startTime(parser);
   if (parser.isSet(QStringLiteral("impossible-date")))
     config.impossibleDateAt = meterTime(parser, QStringLiteral("impossible-date"));
@@ -294,6 +305,8 @@ int run(const QStringList &args) {
   if (modem && parser.isSet(QStringLiteral("bus")))
     throw UsageError("--bus belongs to the meter");
   const std::vector<uint8_t> bus = busAddresses(parser);
+  if (!bus.empty() && (config.answerSpreadMs > 0 || config.closeInAnswer > 0))
+    throw UsageError("--slow-answer and --close-in-answer belong to a single meter, not to --bus");
   if (!bus.empty() && config.number + uint32_t(bus.size() - 1) > 99999999)
     throw UsageError("the serial numbers of the meters must stay within 8 digits");
   const ModemSimulator::Behaviour behaviour = modemBehaviour(parser);
@@ -313,7 +326,10 @@ int run(const QStringList &args) {
   SimDevice &device = modemDevice ? static_cast<SimDevice &>(*modemDevice)
                       : meterBus  ? static_cast<SimDevice &>(*meterBus)
                                   : meter;
-  runSimulator(*line, device);
+  std::optional<EchoingConverter> echoing;
+  if (parser.isSet(QStringLiteral("echo")))
+    echoing.emplace(device, pacer);
+  runSimulator(*line, echoing ? static_cast<SimDevice &>(*echoing) : device);
 }
 
 } // namespace

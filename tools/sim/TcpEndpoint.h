@@ -17,6 +17,7 @@ public:
   QString address() const override;
   QByteArray read(SimClock::time_point deadline) override;
   void write(QByteArrayView bytes) override;
+  void closePeer() override { dropClient(); }
 
 private:
   void acceptClient();
