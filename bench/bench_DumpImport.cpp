@@ -5,6 +5,7 @@
 
 #include "CounterRows.h"
 #include "DatabaseCreation.h"
+#include "MedianRatios.h"
 #include "Options.h"
 #include "TCollectorJob.h"
 #include "TInterbaseDB.h"
@@ -69,14 +70,12 @@ int importDump(Database &base) {
   return stored;
 }
 
-// Each rate is over all iterations of its benchmark: records stored by seconds taken.
-constexpr int kIterations = 5;
-double importRate = 0;
-double bareRate = 0;
+// Each import is one repetition; the rates printed at the end are the records over the median
+// time, so that one slow repetition does not decide the ratio.
+constexpr int kRepetitions = 5;
 
 void DumpImport(benchmark::State &state) {
   dump();   // made by the simulator once, outside the timing
-  double records = 0, total = 0;
   for (auto _ : state) {
     state.PauseTiming();
     Database base;
@@ -86,13 +85,10 @@ void DumpImport(benchmark::State &state) {
     const int stored = importDump(base);
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
     state.SetIterationTime(seconds);
-    records += stored;
-    total += seconds;
-    importRate = records / total;
+    state.counters["records/s"] = stored / seconds;
     if (stored != kRecords)
       state.SkipWithError("the import did not store every record");
   }
-  state.counters["records/s"] = importRate;
 }
 
 // Every reading row the import stored, as values to bind (DT and every column but CID).
@@ -137,7 +133,6 @@ void BareQtSqlInOneTransaction(benchmark::State &state) {
     importDump(source);
     tables = storedRows(source);
   }
-  double records = 0, total = 0;
   for (auto _ : state) {
     state.PauseTiming();
     Database base;
@@ -178,29 +173,28 @@ void BareQtSqlInOneTransaction(benchmark::State &state) {
       db.commit();
       const double seconds = double(clock.nsecsElapsed()) / 1e9;
       state.SetIterationTime(seconds);
-      records += stored;
-      total += seconds;
-      bareRate = records / total;
+      state.counters["records/s"] = stored / seconds;
+      if (stored != kRecords)
+        state.SkipWithError("the bare inserts did not store every record");
       db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("bare"));
   }
-  state.counters["records/s"] = bareRate;
 }
 
-BENCHMARK(DumpImport)->Unit(benchmark::kMillisecond)->Iterations(kIterations)->UseManualTime();
-BENCHMARK(BareQtSqlInOneTransaction)->Unit(benchmark::kMillisecond)->Iterations(kIterations)->UseManualTime();
+BENCHMARK(DumpImport)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(kRepetitions)->UseManualTime();
+BENCHMARK(BareQtSqlInOneTransaction)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(kRepetitions)->UseManualTime();
 
 } // namespace
 
 int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);
   ZRV2ReadOpt.Reads = rkDays | rkHours;
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  if (importRate > 0 && bareRate > 0)
-    std::printf("dump import %.0f records/s, bare QtSql %.0f records/s, ratio %.2f\n", importRate, bareRate,
-                importRate / bareRate);
-  return 0;
+  const int kept = RunBenchmarksWithBounds(argc, argv, {});
+  const double importSeconds = MeasuredMedianSeconds("DumpImport");
+  const double bareSeconds = MeasuredMedianSeconds("BareQtSqlInOneTransaction");
+  if (importSeconds > 0 && bareSeconds > 0)
+    std::printf("dump import %.0f records/s, bare QtSql %.0f records/s, ratio %.2f (medians)\n", kRecords / importSeconds,
+                kRecords / bareSeconds, bareSeconds / importSeconds);
+  return kept;
 }

@@ -1,6 +1,7 @@
 // The heat calculator page with two years of hourly records: from the change to the hourly tab
 // to the painted grid, and one screen of scrolling, against the bare fetch of the same rows.
 
+#include "MedianRatios.h"
 #include "Options.h"
 #include "ReadingFixture.h"
 #include "TReadingTable.h"
@@ -95,9 +96,9 @@ int main(int argc, char **argv) {
   QApplication app(argc, argv);
   Opt.fTruncall = 2;
   UpdateNumberFormat();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  const int kept = RunBenchmarksWithBounds(argc, argv,
+                                           {{"BM_TabChangeToPaintedHourlyGrid", "BM_HourlyBareFetchValues", 1.3}},
+                                           {{"BM_ScrollOneScreen", 16}});
   shownPage.reset();
-  return 0;
+  return kept;
 }

@@ -1,8 +1,10 @@
 // The reading views and the heat-consumption statement of a meter with ten years of daily and
 // two years of hourly records: the hourly model against the bare fetch of the same rows, the
-// cell texts of one screen, and the statement's preparation and PDF per page.
+// cell texts of one screen, and the statement's preparation against writing its PDF, for a month
+// and for the ten years.
 
 #include "FieldCatalogue.h"
+#include "MedianRatios.h"
 #include "Options.h"
 #include "ReadingFixture.h"
 #include "ReportExporter.h"
@@ -68,18 +70,23 @@ void BM_ScreenOfCellTexts(benchmark::State &state) {
         benchmark::DoNotOptimize(view.CellText(row, column));
 }
 
-// The statement of one month, and of the whole ten years; time per page as a counter.
+// The statement of one month (argument 1) or of the whole ten years (10).
+PreparedReport prepareStatement(TReports &reports, int years) {
+  ReadingFixture &f = readingFixture();
+  const QDateTime from = ReadingFixture::Start.addDays(years == 1 ? 31 : 0);
+  const QDateTime to = years == 1 ? from.addDays(30) : ReadingFixture::Start.addDays(ReadingFixture::Days);
+  QString title;
+  return *reports.PrepareHeatReport(&f.meter, *f.db, true, QStringLiteral("U0"), QStringLiteral("U0"), from, to,
+                                    QString(), title);
+}
+
+// Time per page as a counter; the PDF of the same statement is the reference.
 void BM_ReportPrepare(benchmark::State &state) {
   ReadingFixture &f = readingFixture();
   TReports reports(&f.tree);
-  const QDateTime from = ReadingFixture::Start.addDays(int(state.range(0)) == 1 ? 31 : 0);
-  const QDateTime to = int(state.range(0)) == 1 ? from.addDays(30) : ReadingFixture::Start.addDays(ReadingFixture::Days);
   qsizetype pages = 0;
-  for (auto _ : state) {
-    QString title;
-    pages = reports.PrepareHeatReport(&f.meter, *f.db, true, QStringLiteral("U0"), QStringLiteral("U0"), from, to,
-                                      QString(), title)->pages.size();
-  }
+  for (auto _ : state)
+    pages = prepareStatement(reports, int(state.range(0))).pages.size();
   state.counters["pages"] = double(pages);
   state.counters["per_page"] = benchmark::Counter(double(pages) * double(state.iterations()),
                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -88,10 +95,7 @@ void BM_ReportPrepare(benchmark::State &state) {
 void BM_ReportPdf(benchmark::State &state) {
   ReadingFixture &f = readingFixture();
   TReports reports(&f.tree);
-  QString title;
-  const PreparedReport report = *reports.PrepareHeatReport(&f.meter, *f.db, true, QStringLiteral("U0"),
-                                                           QStringLiteral("U0"), ReadingFixture::Start, ReadingFixture::Start.addDays(ReadingFixture::Days),
-                                                           QString(), title);
+  const PreparedReport report = prepareStatement(reports, int(state.range(0)));
   const QString path = QDir(f.dir.path()).filePath(QStringLiteral("bench.pdf"));
   for (auto _ : state)
     ReportExporter::exportPdf(report, path);
@@ -106,7 +110,7 @@ BENCHMARK(BM_HourlyModel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DailyModel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScreenOfCellTexts)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReportPrepare)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReportPdf)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReportPdf)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -117,8 +121,8 @@ int main(int argc, char **argv) {
   QGuiApplication app(argc, argv);
   Opt.fTruncall = 2;
   UpdateNumberFormat();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunBenchmarksWithBounds(argc, argv,
+                                 {{"BM_HourlyModel", "BM_HourlyBareFetchValues", 1.3},
+                                  {"BM_ReportPrepare/1", "BM_ReportPdf/1", 2.0},
+                                  {"BM_ReportPrepare/10", "BM_ReportPdf/10", 2.0}});
 }

@@ -79,6 +79,35 @@ TEST(TMeterTreeModel, SortsByBinaryNameAndShowsDevicesWithAddressAndNumber) {
   EXPECT_EQ(tree.index(0, 0).data().toString(), QStringLiteral("A"));
 }
 
+// Devices met before their place go in front of its children, the last met first; after loading
+// and after sorting, every node's index leads back to the node and its ID finds it.
+TEST(TMeterTreeModel, DevicesBeforeTheirPlaceGoFirstAndEveryIndexStaysTrue) {
+  test::TempDatabase temp;
+  TCounterDB &db = temp.db();
+  addRow(db, QStringLiteral("d1"), 4, ctHeatCalculator);   // 1
+  addRow(db, QStringLiteral("c2"), 4, ctCollector);        // 2
+  addRow(db, QStringLiteral("z3"), 0, ctPlace);            // 3
+  addRow(db, QStringLiteral("P4"), 3, ctPlace);            // 4
+  addRow(db, QStringLiteral("a5"), 4, ctHeatCalculator);   // 5
+  addRow(db, QStringLiteral("b6"), 0, ctHeatCalculator);   // 6
+
+  TMeterTreeModel tree;
+  const auto expectConsistent = [&tree] {
+    for (const QModelIndex &index : tree.NodesInTreeOrder()) {
+      EXPECT_EQ(tree.index(index.row(), 0, index.parent()), index);
+      EXPECT_EQ(tree.FindNodeByID(tree.Record(index)->ID), index);
+    }
+  };
+  tree.LoadCounterTree(db, TMeterTreeModel::lmAll);
+  EXPECT_EQ(shape(tree), QStringLiteral("z3(P4(c2,d1,a5)),b6"));
+  expectConsistent();
+  tree.SortByName();
+  EXPECT_EQ(shape(tree), QStringLiteral("b6,z3(P4(a5,c2,d1))"));
+  expectConsistent();
+  tree.Clear();
+  EXPECT_FALSE(tree.FindNodeByID(4).isValid());
+}
+
 // A page hands back its meter's stored row: the node shows it where it is, views hear of the
 // change, and a record of no node changes nothing.
 TEST(TMeterTreeModel, ANodeTakesTheRecordOfItsIdWhereItStands) {

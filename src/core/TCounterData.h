@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <array>
 #include <cstdint>
 
 class TIBSQL;
@@ -37,8 +38,23 @@ struct TCounterData {
 
 using PCounterData = TCounterData *;
 
+// Where the columns ReadCounterData reads stand in one COUNTER select (-1: not named), found once
+// for all of its rows rather than by name for every value.
+class CounterColumns {
+public:
+  enum Column { ID, NODE, TYPE, NUMBER, ADDRESS, PARITY, DATABITS, STOPBITS, BOUDRATE, DTR, RTS, COMPORT,
+                LASTREAD, READINTERVAL, LINETYPE, LINEID, PHONE, RDLIST, IP4ADRES, IP4PORT, ETYPE, Count };
+  explicit CounterColumns(const TIBSQL &select);
+  int operator[](Column column) const { return m_index[size_t(column)]; }
+
+private:
+  std::array<int, Count> m_index;
+};
+
 // Fills the record from the current row of a COUNTER select. A column the select did not name
 // gives its default (DATABITS 3, BOUDRATE 7, everything else 0 or empty). NAME is not read here.
+void ReadCounterData(TCounterData &data, const TIBSQL &row, const CounterColumns &columns);
+// The same for one row, finding the columns for it alone.
 void ReadCounterData(TCounterData &data, const TIBSQL &row);
 
 void CopyCounterData(TCounterData &destination, const TCounterData &source);

@@ -6,20 +6,22 @@
 #include <QStringBuilder>
 #include <algorithm>
 #include <functional>
+#include <iterator>
+#include <unordered_map>
 
 struct TMeterTreeModel::Node {
   TCounterData data;
   Node *parent = nullptr;
   std::vector<std::unique_ptr<Node>> children;
+  // The position among its siblings, set again whenever a level is reordered: the views ask for
+  // it on every parent() call, which a search of the siblings made quadratic in a large place.
+  int row = 0;
 
-  int row() const {
-    if (!parent)
-      return 0;
-    const auto &siblings = parent->children;
-    for (size_t i = 0; i < siblings.size(); ++i)
-      if (siblings[i].get() == this)
-        return int(i);
-    return 0;
+  void numberChildren() {
+    for (size_t i = 0; i < children.size(); ++i) {
+      children[i]->row = int(i);
+      children[i]->numberChildren();
+    }
   }
 };
 
@@ -33,7 +35,7 @@ TMeterTreeModel::Node *TMeterTreeModel::nodeOf(const QModelIndex &index) const {
 QModelIndex TMeterTreeModel::indexOf(const Node *node) const {
   if (!node || node == m_root.get())
     return {};
-  return createIndex(node->row(), 0, const_cast<Node *>(node));
+  return createIndex(node->row, 0, const_cast<Node *>(node));
 }
 
 QModelIndex TMeterTreeModel::index(int row, int column, const QModelIndex &parent) const {
@@ -105,6 +107,7 @@ QModelIndex TMeterTreeModel::UpdateRecord(const TCounterData &record) {
 void TMeterTreeModel::Clear() {
   beginResetModel();
   m_root = std::make_unique<Node>();
+  m_byId.clear();
   endResetModel();
 }
 
@@ -124,16 +127,20 @@ std::vector<QModelIndex> TMeterTreeModel::NodesInTreeOrder() const {
   return nodes;
 }
 
+TMeterTreeModel::Node *TMeterTreeModel::nodeWithId(int64_t id) const {
+  const auto found = m_byId.find(id);
+  return found == m_byId.end() ? nullptr : found.value();
+}
+
+// COUNTER's IDs are its key, so the node of an ID is the only one and the first in tree order.
 QModelIndex TMeterTreeModel::FindNodeByID(int64_t id) const {
-  for (const QModelIndex &index : NodesInTreeOrder())
-    if (nodeOf(index)->data.ID == id)
-      return index;
-  return {};
+  return indexOf(nodeWithId(id));
 }
 
 void TMeterTreeModel::LoadCounterTree(TCounterDB &db, int16_t mode, const QItemSelectionModel *source) {
   beginResetModel();
   m_root = std::make_unique<Node>();
+  m_byId.clear();
   QString query = QStringLiteral(
       "SELECT a.ID,a.NODE,a.TYPE,a.NAME,a.NUMBER,a.ADDRESS,a.PARITY,a.DATABITS,a.STOPBITS,a.BOUDRATE,a.DTR,a.RTS,"
       "a.COMPORT,a.RDLIST,a.LASTREAD,a.READINTERVAL,a.LINETYPE,a.LINEID,a.PHONE,a.IP4ADRES,a.IP4PORT,a.ETYPE "
@@ -149,25 +156,24 @@ void TMeterTreeModel::LoadCounterTree(TCounterDB &db, int16_t mode, const QItemS
     query += QStringLiteral(" order by a.id;");
   }
 
-  // While loading, the nodes added so far are found by ID through this index.
-  std::vector<Node *> added;
   try {
     SelectCursor q = db.Select(query);
+    const CounterColumns columns(*q);
+    const int nameColumn = q->FieldIndex(QStringLiteral("NAME"));
     for (; !q->Eof(); q->Next()) {
       auto node = std::make_unique<Node>();
-      node->data.ID = q->FieldByName(QStringLiteral("ID")).AsInt64();
-      node->data.name = q->FieldByName(QStringLiteral("NAME")).AsTrimString();
-      const int64_t parentId = q->FieldByName(QStringLiteral("NODE")).AsInt64();
-      if (q->FieldByName(QStringLiteral("TYPE")).AsShort() != 0)
-        ReadCounterData(node->data, *q);
-      Node *parent = m_root.get();
-      if (mode != lmDevicesUnderFocus && parentId != 0) {
-        const auto found = std::find_if(added.begin(), added.end(), [parentId](Node *n) { return n->data.ID == parentId; });
-        if (found != added.end())
-          parent = *found;
-      }
+      node->data.ID = q->Field(columns[CounterColumns::ID]).AsInt64();
+      node->data.name = q->Field(nameColumn).AsTrimString();
+      const int64_t parentId = q->Field(columns[CounterColumns::NODE]).AsInt64();
+      if (q->Field(columns[CounterColumns::TYPE]).AsShort() != 0)
+        ReadCounterData(node->data, *q, columns);
+      Node *parent = nullptr;
+      if (mode != lmDevicesUnderFocus && parentId != 0)
+        parent = nodeWithId(parentId);
+      if (!parent)
+        parent = m_root.get();
       node->parent = parent;
-      added.push_back(node.get());
+      m_byId.insert(node->data.ID, node.get());
       parent->children.push_back(std::move(node));
     }
     q.Close();
@@ -176,33 +182,31 @@ void TMeterTreeModel::LoadCounterTree(TCounterDB &db, int16_t mode, const QItemS
     throw;
   }
   moveDevicesToTheirPlaces();
+  m_root->numberChildren();
   endResetModel();
 }
 
 // Devices whose place has a higher ID than their own were put at the top level while loading;
-// they move under their place now, in front of its other children. Places stay where they are.
+// they move under their place now, in front of its other children, the device met last in tree
+// order first. Places stay where they are. Only the top level can hold such devices: any other
+// node went under the node of its NODE while loading.
 void TMeterTreeModel::moveDevicesToTheirPlaces() {
-  std::vector<Node *> order;
-  std::function<void(Node *)> collect = [&](Node *node) {
-    for (const auto &child : node->children) {
-      order.push_back(child.get());
-      collect(child.get());
+  std::vector<std::unique_ptr<Node>> top = std::move(m_root->children);
+  m_root->children.clear();
+  std::unordered_map<Node *, std::vector<std::unique_ptr<Node>>> arriving;
+  for (auto &node : top) {
+    Node *place = node->data.ctype == ctPlace ? nullptr : nodeWithId(node->data.node);
+    if (place && place != node.get()) {
+      node->parent = place;
+      arriving[place].push_back(std::move(node));
+    } else {
+      m_root->children.push_back(std::move(node));
     }
-  };
-  collect(m_root.get());
-  for (Node *node : order) {
-    if (node->data.ctype == ctPlace)
-      continue;
-    const auto place = std::find_if(order.begin(), order.end(),
-                                    [node](Node *candidate) { return candidate->data.ID == node->data.node; });
-    if (place == order.end() || *place == node->parent || *place == node)
-      continue;
-    auto &siblings = node->parent->children;
-    const auto it = std::find_if(siblings.begin(), siblings.end(), [node](const auto &c) { return c.get() == node; });
-    std::unique_ptr<Node> moved = std::move(*it);
-    siblings.erase(it);
-    moved->parent = *place;
-    (*place)->children.insert((*place)->children.begin(), std::move(moved));
+  }
+  for (auto &[place, devices] : arriving) {
+    std::reverse(devices.begin(), devices.end());
+    std::move(place->children.begin(), place->children.end(), std::back_inserter(devices));
+    place->children = std::move(devices);
   }
 }
 
@@ -220,6 +224,7 @@ void TMeterTreeModel::SortByName() {
       sortLevel(child.get());
   };
   sortLevel(m_root.get());
+  m_root->numberChildren();
   QModelIndexList after;
   for (Node *node : nodes)
     after << indexOf(node);

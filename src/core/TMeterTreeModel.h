@@ -6,6 +6,7 @@
 #include "TCounterData.h"
 
 #include <QAbstractItemModel>
+#include <QHash>
 #include <memory>
 #include <vector>
 
@@ -61,9 +62,13 @@ private:
   struct Node;
   Node *nodeOf(const QModelIndex &index) const;
   QModelIndex indexOf(const Node *node) const;
+  Node *nodeWithId(int64_t id) const;
   void moveDevicesToTheirPlaces();
 
   std::unique_ptr<Node> m_root;
+  // Every node by its record's ID, so that loading finds parents and the views find nodes
+  // without a walk of the tree.
+  QHash<int64_t, Node *> m_byId;
   bool m_namesEditable = false;
 };
 

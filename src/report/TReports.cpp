@@ -282,11 +282,16 @@ void TReports::loadRecords(TCounterDB &db, const QString &id) {
                      "%1PP2, %1PP3, %1PP4, %1PP5, %1TON, %1TRUN AS TRUN1,  %1TRUN2 FROM %2 WHERE %1CID=%3 and "
                      "%1DT>=%4 and %1DT<=%5 ORDER BY %1DT")
           .arg(t, table, id, SqlDateTime(dtSAccum), SqlDateTime(dtPOAccum.addDays(1))));
+  // The columns are found once for all rows: a statement of ten years holds thousands.
+  const int stampColumn = q->FieldIndex(QStringLiteral("DT"));
+  std::array<int, kChannels.size()> channelColumns{};
+  for (size_t k = 0; k < kChannels.size(); ++k)
+    channelColumns[k] = q->FieldIndex(QLatin1String(kChannels[k].rowColumn));
   for (; !q->Eof(); q->Next()) {
     Record &record = m_records.emplace_back();
-    record.stamp = q->FieldByName(QStringLiteral("DT")).AsDateTime();
-    for (const Channel &channel : kChannels)
-      record.raw[size_t(channel.slot)] = q->FieldByName(QLatin1String(channel.rowColumn)).AsDouble();
+    record.stamp = q->Field(stampColumn).AsDateTime();
+    for (size_t k = 0; k < kChannels.size(); ++k)
+      record.raw[size_t(kChannels[k].slot)] = q->Field(channelColumns[k]).AsDouble();
   }
 }
 
