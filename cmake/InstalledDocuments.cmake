@@ -8,15 +8,18 @@ set(zrv2_documents ${CMAKE_BINARY_DIR}/documents)
 string(TIMESTAMP zrv2_changelog_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/changelog.in ${zrv2_documents}/changelog @ONLY)
 
+set(zrv2_man_pages zrv2cli.1 zrv2sim.1)
+if(ZRV2_WITH_WINDOW)
+  list(APPEND zrv2_man_pages zrv2reader.1)
+endif()
 set(zrv2_compressed)
-foreach(document man/zrv2cli.1 man/zrv2reader.1 man/zrv2sim.1 changelog)
-  if(document MATCHES "^man/")
-    set(source ${CMAKE_SOURCE_DIR}/doc/${document})
+foreach(document ${zrv2_man_pages} changelog)
+  if(document IN_LIST zrv2_man_pages)
+    set(source ${CMAKE_SOURCE_DIR}/doc/man/${document})
   else()
     set(source ${zrv2_documents}/${document})
   endif()
-  get_filename_component(name ${document} NAME)
-  set(copy ${zrv2_documents}/compressed/${name})
+  set(copy ${zrv2_documents}/compressed/${document})
   add_custom_command(OUTPUT ${copy}.gz
     COMMAND ${CMAKE_COMMAND} -E copy ${source} ${copy}
     COMMAND ${ZRV2_GZIP} -9nf ${copy}
@@ -25,7 +28,7 @@ foreach(document man/zrv2cli.1 man/zrv2reader.1 man/zrv2sim.1 changelog)
 endforeach()
 add_custom_target(zrv2_documents ALL DEPENDS ${zrv2_compressed})
 
-install(FILES ${zrv2_documents}/compressed/zrv2cli.1.gz ${zrv2_documents}/compressed/zrv2reader.1.gz
-  ${zrv2_documents}/compressed/zrv2sim.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+list(TRANSFORM zrv2_man_pages REPLACE "(.+)" "${zrv2_documents}/compressed/\\1.gz")
+install(FILES ${zrv2_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/copyright ${zrv2_documents}/compressed/changelog.gz
   DESTINATION ${ZRV2_INSTALL_DOCDIR})
