@@ -16,7 +16,7 @@ std::vector<QByteArray> loadCorpus()
 {
   std::vector<QByteArray> telegrams;
   for (const char *folder : {"test-frames", "error-frames", "unsupported-frames"}) {
-    QDir dir(QStringLiteral(ZRV2_SHARED_DIR "/mbus-frames/") + QLatin1String(folder));
+    QDir dir(QStringLiteral(ZRV2_MBUS_FRAMES_DIR "/") + QLatin1String(folder));
     for (const QString &name : dir.entryList({QStringLiteral("*.hex")}, QDir::Files, QDir::Name)) {
       QFile file(dir.filePath(name));
       QByteArray bytes;

@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
   run.SetCDataCopy(collector);
   int handedOver = 0;
   QByteArray dump;
-  run.SetAddDataCallBack([&](const QByteArray &newData, bool) {
+  run.SetAddDataCallBack([&](const QByteArray &newData, TDumpEnd) {
     ++handedOver;
     dump = newData;
   });

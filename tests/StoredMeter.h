@@ -45,7 +45,7 @@ public:
       const int k = indexOf(name);
       mask |= FieldCatalogue[size_t(k)].mask;
       std::visit(
-          [&](auto member) {
+          [&, value = value](auto member) { // copied by name: clang before 16 cannot capture a binding
             auto &field = record.*member;
             using Field = std::remove_cvref_t<decltype(field)>;
             if constexpr (std::is_same_v<Field, double>)

@@ -89,7 +89,7 @@ QStringList readingRows(TCounterDB &db, const QString &table) {
 }
 
 QString sourceDir() { return QStringLiteral(ZRV2_SOURCE_DIR); }
-QString sharedDir() { return QStringLiteral(ZRV2_SHARED_DIR); }
+QString mbusFramesDir() { return sourceDir() + QStringLiteral("/tests/data/mbus-frames"); }
 QString programPath(const QString &name) { return QCoreApplication::applicationDirPath() + QLatin1Char('/') + name; }
 
 } // namespace test

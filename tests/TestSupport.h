@@ -1,6 +1,6 @@
 #pragma once
 // Fixtures shared by the tests: real database files made from the real script in temporary
-// folders, a log sink that collects entries, and the paths of the programs and shared data.
+// folders, a log sink that collects entries, and the paths of the programs and test data.
 
 #include "DatabaseSettings.h"
 #include "LogSink.h"
@@ -69,7 +69,7 @@ void storeLine(TCounterDB &db, const TCounterData &meter);
 QStringList readingRows(TCounterDB &db, const QString &table);
 
 QString sourceDir();
-QString sharedDir();
+QString mbusFramesDir();   // the M-Bus telegram corpus with its licence
 QString programPath(const QString &name);   // a program built beside the tests
 
 } // namespace test

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -17,8 +18,10 @@ struct ProcessRun {
   QString err;
 };
 
-ProcessRun runAt(const QString &program, const QStringList &args, const QString &folder = QString(), int timeoutMs = 120000) {
+ProcessRun runAt(const QString &program, const QStringList &args, const QString &folder = QString(), int timeoutMs = 120000,
+                 const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment()) {
   QProcess process;
+  process.setProcessEnvironment(environment);
   if (!folder.isEmpty())
     process.setWorkingDirectory(folder);
   process.start(program, args);
@@ -78,8 +81,9 @@ TEST_F(InstalledTree, PutsEveryFileWhereItIsLookedFor) {
         "share/zrv2/language/English.lng", "share/zrv2/rep/zrv2k1.fr3", "share/applications/zrv2reader.desktop",
         "share/icons/hicolor/scalable/apps/zrv2reader.svg", "share/icons/hicolor/48x48/apps/zrv2reader.png",
         "share/icons/hicolor/128x128/apps/zrv2reader.png", "share/icons/hicolor/256x256/apps/zrv2reader.png",
-        "share/man/man1/zrv2cli.1", "share/man/man1/zrv2reader.1", "share/man/man1/zrv2sim.1",
-        "share/doc/zrv2/LICENSE"})
+        "share/man/man1/zrv2cli.1.gz", "share/man/man1/zrv2reader.1.gz", "share/man/man1/zrv2sim.1.gz",
+        "share/doc/zrv2/copyright", "share/doc/zrv2/changelog.gz", "lib/systemd/user/zrv2-read.service",
+        "lib/systemd/user/zrv2-read.timer", "lib/systemd/user/zrv2-read-failed@.service"})
     EXPECT_TRUE(QFile::exists(path(QLatin1String(file)))) << file;
   // Nothing of the data lands beside the installed programs.
   EXPECT_FALSE(QFile::exists(path(QStringLiteral("bin/language"))));
@@ -106,6 +110,31 @@ TEST_F(InstalledTree, ProgramsRunAndFindTheirData) {
   EXPECT_TRUE(decode.out.contains(QLatin1String("Value = 1000000000000\n"))) << decode.out.toStdString();
 }
 
+// Run from an installed tree by whoever owns it (root, or a user with a prefix in the home folder),
+// the programs still keep the database in the user's data folder, never beside themselves: other
+// users could not use a bin/PLINT.HDB, and removing the package would leave it behind.
+TEST_F(InstalledTree, KeepsTheDefaultDatabaseInTheUsersDataFolder) {
+  ASSERT_TRUE(QFileInfo(path(QStringLiteral("bin"))).isWritable());
+  QTemporaryDir home;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("HOME"), home.path());
+  environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+  const QString database = home.filePath(QStringLiteral("data/zrv2/PLINT.HDB"));
+  const QString cli = path(QStringLiteral("bin/zrv2cli"));
+  const auto run = [&](const char *command) { return runAt(cli, {QLatin1String(command)}, home.path(), 120000, environment); };
+
+  const ProcessRun missing = run("tree");
+  EXPECT_NE(missing.exitCode, 0);
+  EXPECT_TRUE(missing.err.contains(database)) << missing.err.toStdString();
+
+  const ProcessRun init = run("init");
+  ASSERT_EQ(init.exitCode, 0) << init.err.toStdString();
+  EXPECT_TRUE(QFile::exists(database));
+  EXPECT_FALSE(QFile::exists(path(QStringLiteral("bin/PLINT.HDB"))));
+  const ProcessRun tree = run("tree");
+  EXPECT_EQ(tree.exitCode, 0) << tree.err.toStdString();
+}
+
 // The package holds the same tree under /usr and names what the programs load at run time.
 TEST(DebianPackage, UnpacksIntoWorkingPrograms) {
   const QString cpack = QStandardPaths::findExecutable(QStringLiteral("cpack"));
@@ -126,14 +155,19 @@ TEST(DebianPackage, UnpacksIntoWorkingPrograms) {
   const ProcessRun depends = runAt(dpkgDeb, {QStringLiteral("-f"), deb, QStringLiteral("Depends"), QStringLiteral("Maintainer"),
                                       QStringLiteral("Description")});
   ASSERT_EQ(depends.exitCode, 0) << depends.err.toStdString();
-  for (const char *name : {"libqt6sql6-ibase", "libqt6serialport6", "libfbclient2", "firebird3.0-server-core",
-                           "libqcustomplot2.1-qt6", "libxlsxwriter", "Maintainer: ", "Description: "})
+  // libc6 and the linked Qt libraries come from the binaries, the rest is loaded at run time.
+  for (const char *name : {"libc6", "libqt6sql6-ibase", "libqt6serialport6", "libfbclient2", "firebird3.0-server-core",
+                           "libqcustomplot2.1-qt6", "libxlsxwriter", "qt6-qpa-plugins", "qt6-translations-l10n",
+                           "Maintainer: ", "Description: "})
     EXPECT_TRUE(depends.out.contains(QLatin1String(name))) << name << "\n" << depends.out.toStdString();
 
   const QString root = QDir(work.path()).filePath(QStringLiteral("root"));
   const ProcessRun unpack = runAt(dpkgDeb, {QStringLiteral("-x"), deb, root});
   ASSERT_EQ(unpack.exitCode, 0) << unpack.err.toStdString();
-  EXPECT_TRUE(QFile::exists(root + QStringLiteral("/usr/share/zrv2/language/English.lng")));
+  for (const char *file : {"/usr/share/zrv2/language/English.lng", "/usr/share/doc/zrv2/copyright",
+                           "/usr/share/doc/zrv2/changelog.gz", "/usr/share/man/man1/zrv2cli.1.gz",
+                           "/usr/lib/systemd/user/zrv2-read.timer"})
+    EXPECT_TRUE(QFile::exists(root + QLatin1String(file))) << file;
   expectWorkingCli(root + QStringLiteral("/usr/bin"));
 }
 

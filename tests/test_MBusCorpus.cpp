@@ -25,7 +25,7 @@
 
 namespace {
 
-const QString FramesDir = test::sharedDir() + QStringLiteral("/mbus-frames");
+const QString FramesDir = test::mbusFramesDir();
 
 using Bytes = std::vector<uint8_t>;
 

@@ -309,26 +309,29 @@ TEST(TInterbaseDB, CreateRefusesAnExistingFile) {
                DatabaseError);
 }
 
-// The default database stays beside the program for portable use; an installed program, whose
-// folder the user cannot write, keeps it in the user's data folder, which the first creation makes.
-TEST(TInterbaseDB, TheDefaultDatabaseIsBesideAWritableProgramOrInTheUsersDataFolder) {
+// The default database stays beside the program for portable use and in a build tree; an installed
+// program keeps it in the user's data folder, which the first creation makes, even when the
+// program's folder is writable (root, or a prefix in the user's home).
+TEST(TInterbaseDB, TheDefaultDatabaseIsBesideAPortableOrBuiltProgramOrInTheUsersDataFolder) {
   QTemporaryDir dir;
-  const QString program = dir.filePath(QStringLiteral("bin"));
-  const QString emptyProgram = dir.filePath(QStringLiteral("empty-bin"));
+  const QString portable = dir.filePath(QStringLiteral("portable"));
+  const QString built = dir.filePath(QStringLiteral("build/bin"));
+  const QString installed = dir.filePath(QStringLiteral("prefix/bin"));
   const QString data = dir.filePath(QStringLiteral("data/zrv2"));
-  ASSERT_TRUE(QDir().mkpath(program) && QDir().mkpath(emptyProgram));
-  QFile portable(QDir(program).filePath(QStringLiteral("PLINT.HDB")));
-  ASSERT_TRUE(portable.open(QIODevice::WriteOnly));
-  portable.close();
-  const struct { QString folder; bool writable; QString expected; } cases[] = {
-      {emptyProgram, true, QDir(emptyProgram).filePath(QStringLiteral("PLINT.HDB"))},
-      {emptyProgram, false, QDir(data).filePath(QStringLiteral("PLINT.HDB"))},
-      {program, false, portable.fileName()},
+  ASSERT_TRUE(QDir().mkpath(portable) && QDir().mkpath(built + QStringLiteral("/language")) && QDir().mkpath(installed));
+  QFile portableFile(QDir(portable).filePath(QStringLiteral("PLINT.HDB")));
+  ASSERT_TRUE(portableFile.open(QIODevice::WriteOnly));
+  portableFile.close();
+  ASSERT_TRUE(QFileInfo(installed).isWritable());
+  const struct { QString folder; QString expected; } cases[] = {
+      {portable, portableFile.fileName()},
+      {built, QDir(built).filePath(QStringLiteral("PLINT.HDB"))},
+      {installed, QDir(data).filePath(QStringLiteral("PLINT.HDB"))},
   };
   for (const auto &c : cases)
-    EXPECT_EQ(DefaultDatabasePath(c.folder, c.writable, data), c.expected) << c.folder.toStdString() << c.writable;
+    EXPECT_EQ(DefaultDatabasePath(c.folder, data), c.expected) << c.folder.toStdString();
 
-  const QString inDataFolder = DefaultDatabasePath(emptyProgram, false, data);
+  const QString inDataFolder = DefaultDatabasePath(installed, data);
   CreateDatabase(DatabaseSettingsFor(inDataFolder), test::sourceDir() + QStringLiteral("/resources/create_database.sql"));
   TInterbaseDB opened(DatabaseSettingsFor(inDataFolder));
   EXPECT_EQ(lastCounterId(opened), 0);

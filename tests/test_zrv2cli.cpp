@@ -185,12 +185,16 @@ TEST(zrv2cli, AMissingDefaultDatabaseIsNamedWithTheInitThatMakesIt) {
   const QString program = dir.filePath(QStringLiteral("zrv2cli"));
   ASSERT_TRUE(QFile::copy(test::programPath(QStringLiteral("zrv2cli")), program));
   QProcess run;
+  // A copy without its data beside it runs as an installed one: the default is in the data folder.
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+  run.setProcessEnvironment(environment);
   run.start(program, {QStringLiteral("options")});
   ASSERT_TRUE(run.waitForFinished(60000));
   const QString err = QString::fromUtf8(run.readAllStandardError());
   EXPECT_EQ(run.exitCode(), 2);
   // The copy has no language files beside it, so it speaks Russian whatever ZRV2_LANGUAGE says.
-  EXPECT_TRUE(err.contains(QStringLiteral("база данных по умолчанию %1 не найдена").arg(dir.filePath(QStringLiteral("PLINT.HDB")))) &&
+  EXPECT_TRUE(err.contains(QStringLiteral("база данных по умолчанию %1 не найдена").arg(dir.filePath(QStringLiteral("data/zrv2/PLINT.HDB")))) &&
               err.contains(QLatin1String("\"zrv2cli init\"")))
       << err.toStdString();
 }

@@ -1,5 +1,7 @@
 #include "DatabaseSettings.h"
 
+#include "ProgramDataDir.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -15,9 +17,9 @@ QString environmentOr(const char *name, const char *fallback) {
 }
 } // namespace
 
-QString DefaultDatabasePath(const QString &programFolder, bool programFolderWritable, const QString &dataFolder) {
+QString DefaultDatabasePath(const QString &programFolder, const QString &dataFolder) {
   const QString besideProgram = QDir(programFolder).filePath(QString::fromLatin1(kDefaultDatabaseFile));
-  if (programFolderWritable || QFileInfo::exists(besideProgram))
+  if (QFileInfo::exists(besideProgram) || HoldsProgramData(programFolder))
     return besideProgram;
   return QDir(dataFolder).filePath(QString::fromLatin1(kDefaultDatabaseFile));
 }
@@ -36,7 +38,7 @@ DatabaseSettings DatabaseSettingsFor(const QString &path) {
   } else {
     const QString folder = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
                                                        : QDir::currentPath();
-    settings.path = DefaultDatabasePath(folder, QFileInfo(folder).isWritable(), UserDataFolder());
+    settings.path = DefaultDatabasePath(folder, UserDataFolder());
   }
   settings.user = environmentOr("ZRV2_DB_USER", kDefaultUser);
   settings.password = environmentOr("ZRV2_DB_PASSWORD", kDefaultPassword);

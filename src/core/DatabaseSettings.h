@@ -14,10 +14,11 @@ struct DatabaseSettings {
 // The file name of the default database.
 inline constexpr const char *kDefaultDatabaseFile = "PLINT.HDB";
 
-// The default database: beside the program when that folder is writable or already holds the file
-// (a portable copy), otherwise in the user's data folder, which an installed program cannot write
-// beside itself.
-QString DefaultDatabasePath(const QString &programFolder, bool programFolderWritable, const QString &dataFolder);
+// The default database: beside the program when that folder already holds the file (a portable
+// copy) or is a build tree (it holds the language folder, which an install keeps in share/zrv2);
+// otherwise in the user's data folder. An installed program never writes beside itself, even when
+// its owner could: a database in bin/ would lock out every other user and outlive the package.
+QString DefaultDatabasePath(const QString &programFolder, const QString &dataFolder);
 
 // The user's data folder of the programs ($XDG_DATA_HOME/zrv2, by default ~/.local/share/zrv2).
 QString UserDataFolder();

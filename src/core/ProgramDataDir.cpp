@@ -3,11 +3,13 @@
 #include <QCoreApplication>
 #include <QDir>
 
+bool HoldsProgramData(const QString &programFolder) { return QDir(programFolder).exists(QStringLiteral("language")); }
+
 QString ProgramDataDir() {
   if (!QCoreApplication::instance())
     return QDir::currentPath();
-  const QDir programFolder(QCoreApplication::applicationDirPath());
-  if (programFolder.exists(QStringLiteral("language")))
-    return programFolder.path();
-  return QDir::cleanPath(programFolder.filePath(QStringLiteral("../share/zrv2")));
+  const QString programFolder = QCoreApplication::applicationDirPath();
+  if (HoldsProgramData(programFolder))
+    return programFolder;
+  return QDir::cleanPath(QDir(programFolder).filePath(QStringLiteral("../share/zrv2")));
 }

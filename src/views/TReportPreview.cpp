@@ -123,7 +123,8 @@ void TReportPreview::createToolBar() {
       {ExportFormat::Jpeg, Lang("rpFormatJpeg", "Рисунки JPEG")},
   };
   for (const auto &[format, text] : choices) {
-    QAction *choice = formats->addAction(text, this, [this, format] { ExportAs(format); });
+    // Copied by name: clang before 16 cannot capture a structured binding.
+    QAction *choice = formats->addAction(text, this, [this, format = format] { ExportAs(format); });
     choice->setObjectName(QStringLiteral("rpExport_") + extensionOf(format));
   }
   menuButton(bar, exporting, formats);
