@@ -61,7 +61,6 @@ TEST(TReadingTable, PaintsRowFillsAndFlaggedStepsInTheirColours) {
 class ReadingTableToolsTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    LanguageManager().UseLanguage(QStringLiteral("Русский"));
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     m_decimals = Opt.fTruncall;
     Opt.fTruncall = 2;
@@ -83,7 +82,7 @@ protected:
     Opt.fTruncall = m_decimals;
     UpdateNumberFormat();
     QLocale::setDefault(QLocale::c());
-    LanguageManager().UseLanguage(QStringLiteral("English"));
+    LanguageManager().UseLanguage(QStringLiteral("Русский"));
   }
 
   void refresh() { m_model.RefreshView(m_temp.db(), m_meter.meter, tblDays, m_list, m_filter); }
