@@ -5,6 +5,7 @@
 #include "ReportPagesView.h"
 #include "ReportPainter.h"
 #include "StoredMeter.h"
+#include "TLanguageManager.h"
 #include "TMeterTreeModel.h"
 #include "TReportPreview.h"
 #include "TReports.h"
@@ -353,6 +354,14 @@ TEST_F(ReportPreviewTest, Screenshot) {
   const QString file = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../zrv2reader-report-preview.png"));
   ASSERT_TRUE(m_preview->grab().save(file));
   EXPECT_GT(QFileInfo(file).size(), 10000);
+  // The tool bar in English; the statement itself keeps the template's words.
+  LanguageManager().UseLanguage(QStringLiteral("English"));
+  TReportPreview english(m_preview->Report());
+  LanguageManager().UseLanguage(QStringLiteral("Русский"));
+  english.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&english));
+  english.findChild<QAction *>(QStringLiteral("rpFitPageButton"))->trigger();
+  ASSERT_TRUE(english.grab().save(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../zrv2reader-report-preview-en.png"))));
   m_preview->SetZoom(0.5);
   const QString half = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../zrv2reader-report-preview-50.png"));
   ASSERT_TRUE(m_preview->grab().save(half));
