@@ -125,7 +125,7 @@ TEST_F(ReportCommandTest, WritesTheStatementInEveryFormat) {
   const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path(QStringLiteral("r.pdf")), QStringLiteral("-")});
   EXPECT_TRUE(text.contains(m_meter.meter.name)) << text.left(600).toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral("4,321")));
-  EXPECT_TRUE(text.contains(QStringLiteral("- система 1")));   // no configuration stored
+  EXPECT_FALSE(text.contains(QStringLiteral("система")));   // no configuration stored, no scheme named
 
   ASSERT_EQ(report(from, to, QStringLiteral("r.xlsx")), 0);
   const QString sheet = run(QStringLiteral("unzip"), {QStringLiteral("-p"), path(QStringLiteral("r.xlsx")),
@@ -251,7 +251,7 @@ TEST_F(StatementPeriodsTest, APeriodWithoutArchiveDataWritesNoStatementUnlessFor
   EXPECT_TRUE(april.contains(QStringLiteral("нет данных за 11 сут."))) << april.toStdString();
   // The step over 3 April says so in its note (wrapped in its cell), as do the days after the 20th.
   EXPECT_TRUE(april.contains(QRegularExpression(QStringLiteral("02-04\\.04\\.2026\\s+20,00")))) << april.toStdString();
-  EXPECT_TRUE(april.contains(QStringLiteral("включает 1 сут. без")));
+  EXPECT_TRUE(april.contains(QRegularExpression(QStringLiteral("включает 1[\\s\\S]{0,200}сут\\. без")))) << april.toStdString();
   EXPECT_TRUE(april.contains(QStringLiteral("нет данных с")));
   EXPECT_TRUE(april.contains(QRegularExpression(QStringLiteral("\\n\\s*21\\.04\\.2026\\s"))));
   EXPECT_FALSE(april.contains(QRegularExpression(QStringLiteral("\\n\\s*03\\.04\\.2026\\s"))));
@@ -288,7 +288,7 @@ TEST_F(ReportCommandTest, DatasetsPrintWhatTheTemplateReceives) {
       {"BEFOREE1", "22963.38"},   // 22963.375
       {"AFTERE1", "96422.5"},     // the last stored day, known only after the rows
       {"REALRE1", "999999"},    {"REALRV1", "1"},         {"LASTDATE", "2026-04-01T10:00:00"},
-      {"TYPE", "ЗРВ-2К"},       {"CONFIG", "- система 1"}, {"T5", "false"},
+      {"TYPE", "ЗРВ-2К"},       {"CONFIG", ""}, {"T5", "false"},
       {"ABONENT_NAME", "ООО \"Тепло\""}, {"ABONENT_PHONE", "555-01"}, {"ABONENT_ADRESS", ""},
       {"ABONENT", "ООО \"Тепло\", тел. 555-01; договор № 17"},
   };

@@ -5,6 +5,7 @@
 #include "ReportPagesView.h"
 #include "ReportPainter.h"
 #include "StoredMeter.h"
+#include "TLanguageManager.h"
 #include "TMeterTreeModel.h"
 #include "TReportPreview.h"
 #include "TReports.h"
@@ -17,6 +18,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
@@ -113,7 +116,7 @@ TEST_F(ReportPreviewTest, OpensAtFullSizeWithItsToolsAndNavigatesThePages) {
   for (QAction *each : m_preview->findChild<QToolBar *>(QStringLiteral("rpToolBar"))->actions())
     if (!each->isSeparator())
       tools << each->objectName();
-  EXPECT_EQ(tools, QStringList({"rpPrint", "rpExport", "rpZoom", "rpFind", "rpPageSetup", "rpTools", "rpFirst",
+  EXPECT_EQ(tools, QStringList({"rpPrint", "rpExport", "rpZoom", "rpFitPageButton", "rpPageWidthButton", "rpFind", "rpPageSetup", "rpTools", "rpFirst",
                                 "rpPrior", "rpPageNumber", "rpPageCount", "rpNext", "rpLast", "rpQuickExport"}));
 
   auto *number = m_preview->findChild<QSpinBox *>();
@@ -143,6 +146,33 @@ TEST_F(ReportPreviewTest, OpensAtFullSizeWithItsToolsAndNavigatesThePages) {
   EXPECT_EQ(m_preview->findChild<QToolBar *>(QStringLiteral("rpToolBar"))->widgetForAction(action("rpZoom"))
                 ->property("text").toString(),
             QStringLiteral("200 %"));
+}
+
+// Centred on the screen and sized to it; "whole page" shows a page entirely, "page width" fills
+// the window's width with it.
+TEST_F(ReportPreviewTest, OpensCentredAndZoomsToTheWholePageOrItsWidth) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  m_preview->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(m_preview));
+  // The frame may add a few pixels around the window, but no more on one side than on the other.
+  EXPECT_LE(std::abs(m_preview->frameGeometry().center().x() - screen.center().x()), 1);
+  EXPECT_LE(std::abs(m_preview->frameGeometry().center().y() - screen.center().y()), 1);
+  EXPECT_EQ(m_preview->height(), screen.height() * 9 / 10);
+  EXPECT_LE(m_preview->frameGeometry().width(), screen.width());
+
+  auto *pages = m_preview->findChild<ReportPagesView *>();
+  const auto pageRect = [&] {
+    const qreal scale = m_preview->Zoom() * m_preview->logicalDpiX() / 25.4;
+    return QSizeF(m_preview->Report().sheetSize * scale);
+  };
+  action("rpFitPageButton")->trigger();
+  EXPECT_LT(m_preview->Zoom(), 1.0);
+  EXPECT_LE(pageRect().height(), pages->viewport()->height());
+  EXPECT_GT(pageRect().height(), pages->viewport()->height() * 0.8);
+  action("rpPageWidthButton")->trigger();
+  EXPECT_LE(pageRect().width(), pages->viewport()->width());
+  EXPECT_GT(pageRect().width(), pages->viewport()->width() * 0.8);
+  EXPECT_GT(pageRect().height(), pages->viewport()->height());
 }
 
 TEST_F(ReportPreviewTest, FindGoesToThePageWithTheTextAndOnToTheNextPlace) {
@@ -324,6 +354,14 @@ TEST_F(ReportPreviewTest, Screenshot) {
   const QString file = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../zrv2reader-report-preview.png"));
   ASSERT_TRUE(m_preview->grab().save(file));
   EXPECT_GT(QFileInfo(file).size(), 10000);
+  // The tool bar in English; the statement itself keeps the template's words.
+  LanguageManager().UseLanguage(QStringLiteral("English"));
+  TReportPreview english(m_preview->Report());
+  LanguageManager().UseLanguage(QStringLiteral("Русский"));
+  english.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&english));
+  english.findChild<QAction *>(QStringLiteral("rpFitPageButton"))->trigger();
+  ASSERT_TRUE(english.grab().save(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../zrv2reader-report-preview-en.png"))));
   m_preview->SetZoom(0.5);
   const QString half = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../zrv2reader-report-preview-50.png"));
   ASSERT_TRUE(m_preview->grab().save(half));

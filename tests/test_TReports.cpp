@@ -10,6 +10,7 @@
 #include "TReports.h"
 #include "TestSupport.h"
 
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 namespace {
@@ -37,9 +38,10 @@ protected:
     m_temp.db().UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET %1 WHERE ID=%2").arg(assignments).arg(meter().ID));
   }
 
-  std::optional<PreparedReport> prepare(QDate from, QDate to, bool period = true) {
+  std::optional<PreparedReport> prepare(QDate from, QDate to, bool period = true, const QString &scheme1 = QStringLiteral("U1"),
+                                       const QString &scheme2 = QStringLiteral("A6")) {
     m_tree.LoadCounterTree(m_temp.db(), TMeterTreeModel::lmAll);
-    return m_reports.PrepareHeatReport(&meter(), m_temp.db(), period, QStringLiteral("U1"), QStringLiteral("A6"),
+    return m_reports.PrepareHeatReport(&meter(), m_temp.db(), period, scheme1, scheme2,
                                        QDateTime(from, QTime(0, 0), Qt::UTC), QDateTime(to, QTime(0, 0), Qt::UTC),
                                        QString(), m_title);
   }
@@ -335,6 +337,68 @@ TEST_F(TReportsTest, TheHeaderNamesTheStoredNumberWhateverTheCallersCopySays) {
     ASSERT_TRUE(prepare(QDate(2012, 3, 1), QDate(2012, 3, 31))) << c.stored;
     EXPECT_EQ(header("NUMBER"), QVariant(QLatin1String(c.shown))) << c.stored;
     EXPECT_EQ(meter().number.text(), QLatin1String(c.held)) << "the caller's copy stays as it was";
+  }
+}
+
+// A month of large counters on A4: its rows, totals and both signature lines on one page, and
+// the totals, three decimals of six-figure sums, kept at a readable size in their cells.
+TEST_F(TReportsTest, AMonthsStatementKeepsItsTotalsAndSignaturesOnItsOnePage) {
+  Opt.fTruncall = 3;
+  UpdateNumberFormat();
+  const auto restore = qScopeGuard([] {
+    Opt.fTruncall = 0;
+    UpdateNumberFormat();
+  });
+  m_meter->store(tblCurrent, stamp(2026, 5, 2, 12), {{"E1", 1}, {"E2", 1}, {"V1", 1}, {"V2", 1}, {"TON", 1}});
+  for (const QDate first : {QDate(2026, 4, 1), QDate(2026, 3, 1)}) {
+    const int days = first.daysInMonth();
+    SCOPED_TRACE(days);
+    // Every day of the month and the first of the next, so that each day prints a row.
+    for (int day = 0; day <= days; ++day)
+      m_meter->store(tblDays, QDateTime(first.addDays(day), QTime(0, 0), Qt::UTC),
+                     {{"E1", 1234567.891 + 4321.987 * day}, {"E2", 765432.1 + 3210.9 * day},
+                      {"V1", 98765.4 + 987.6 * day}, {"V2", 87654.3 + 876.5 * day}, {"TON", 24.0 * day}});
+    const std::optional<PreparedReport> report = prepare(first, first.addDays(days - 1));
+    ASSERT_TRUE(report);
+    ASSERT_EQ(report->pages.size(), 1);
+    const PreparedReport::Page &page = report->pages.front();
+    int rows = 0;
+    const PreparedReport::Band *summary = nullptr;
+    QStringList texts;
+    for (const PreparedReport::Band &band : page.bands) {
+      rows += band.kind == ReportTemplate::BandKind::Data;
+      if (band.kind == ReportTemplate::BandKind::Summary)
+        summary = &band;
+      for (const PreparedReport::Item &item : band.items)
+        texts << item.text;
+    }
+    EXPECT_EQ(rows, days);
+    ASSERT_NE(summary, nullptr);
+    EXPECT_TRUE(texts.contains(QStringLiteral("Ответственный за учет")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Представитель потребителя")));
+    const PreparedReport::Item &total = summary->items.at(1);   // the sum of E1, beside "Итого"
+    EXPECT_EQ(summary->items.at(0).text, QStringLiteral("Итого"));
+    EXPECT_NEAR(total.value.toDouble(), 4321.987 * days, 0.01);
+    for (const PreparedReport::Item &item : summary->items)
+      if (item.value.typeId() == QMetaType::Double)
+        EXPECT_GE(item.style.fontSize, 7) << item.text.toStdString();
+    m_temp.db().UpdateIBQuery(QStringLiteral("DELETE FROM ZRV2DAYSDATA"));
+  }
+}
+
+// "-" is the name of a scheme the stored configuration does not know: the statement shows none.
+TEST_F(TReportsTest, AnUnknownSchemeLeavesTheSchemeLineBlank) {
+  m_meter->store(tblDays, stamp(2012, 3, 1), {{"E1", 1}});
+  const struct {
+    const char *scheme1, *scheme2, *shown;
+  } cases[] = {{"-", "-", ""}, {"-", "A6", ""}, {"U1", "-", "U1 система 1"}};
+  for (const auto &c : cases) {
+    const std::optional<PreparedReport> report = prepare(QDate(2012, 3, 1), QDate(2012, 3, 1), true,
+                                                         QLatin1String(c.scheme1), QLatin1String(c.scheme2));
+    ASSERT_TRUE(report);
+    EXPECT_EQ(header("CONFIG").toString(), QString::fromUtf8(c.shown)) << c.scheme1;
+    for (const PreparedReport::Item &item : report->pages.front().bands.front().items)
+      EXPECT_NE(item.text, QStringLiteral("- система 1"));
   }
 }
 

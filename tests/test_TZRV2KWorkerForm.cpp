@@ -113,6 +113,9 @@ TEST_F(HeatPageTest, BeforeItsFirstViewThePageIsIdleAndThenSwitchesDisplayAndAsk
   EXPECT_FALSE(control<QCheckBox>(*m_page, "cbFilter")->isChecked());
   EXPECT_FALSE(picker("dtS").isEnabled());
   EXPECT_FALSE(control<QPushButton>(*m_page, "StartReport")->isEnabled());
+  // The greyed button says why.
+  EXPECT_EQ(control<QPushButton>(*m_page, "StartReport")->toolTip(),
+            QStringLiteral("Ведомость строится за период: включите выборку по дате"));
   EXPECT_EQ(picker("dtS").date(), QDate::currentDate().addMonths(-1));
   EXPECT_EQ(picker("dtPO").date(), QDate::currentDate());
   EXPECT_TRUE(control<QRadioButton>(*m_page, "rbTable")->isChecked());
@@ -121,6 +124,7 @@ TEST_F(HeatPageTest, BeforeItsFirstViewThePageIsIdleAndThenSwitchesDisplayAndAsk
   m_page->show();
   auto *report = control<QPushButton>(*m_page, "StartReport");
   EXPECT_TRUE(report->isEnabled());
+  EXPECT_EQ(report->toolTip(), QStringLiteral("Отчетная ведомость за потребленное тепло за выбранный период"));
   control<QRadioButton>(*m_page, "rbChart")->click();
   EXPECT_FALSE(grid().isVisible());
   EXPECT_TRUE(control<QWidget>(*m_page, "chTree")->isVisible());

@@ -9,6 +9,7 @@ void TReadingTableModel::RefreshView(TCounterDB &db, const TCounterData &meter, 
   beginResetModel();
   const auto end = qScopeGuard([this] { endResetModel(); });
   m_view.RefreshView(db, meter, tableType, list, filter);
+  m_period = filter;
 }
 
 void TReadingTableModel::StoreColumnWidth(TCounterDB &db, int column, int width) {
@@ -55,6 +56,8 @@ QVariant TReadingTableModel::data(const QModelIndex &index, int role) const {
 }
 
 QVariant TReadingTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation == Qt::Vertical)
+    return role == Qt::DisplayRole && section >= 0 && section < m_view.RowCount() ? QVariant(section + 1) : QVariant();
   if (orientation != Qt::Horizontal || section < 0 || section >= m_view.ColumnCount())
     return {};
   const TFieldInfo &item = m_view.ColumnItem(section);

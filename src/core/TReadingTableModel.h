@@ -26,6 +26,8 @@ public:
   void RefreshView(TCounterDB &db, const TCounterData &meter, uint16_t tableType, TFieldInfoCollection &list,
                    TDateFilter &filter);
   const TReadingView &View() const { return m_view; }
+  // The period of the last RefreshView, as it was widened to whole days.
+  const TDateFilter &Period() const { return m_period; }
   // The end of a column resize: see TReadingView::StoreColumnWidth; the header hears of it.
   void StoreColumnWidth(TCounterDB &db, int column, int width);
   // The options changed: titles and texts follow (operating times in hours or days) without a
@@ -41,4 +43,5 @@ public:
 
 private:
   TReadingView m_view;
+  TDateFilter m_period;
 };

@@ -577,10 +577,14 @@ QVariant TReports::headerValue(const QString &name) const {
   if (name == QLatin1String("NUMBER"))
     return FData && FData->number.text() != QLatin1String("0") ? FData->number.text() : QString();
   if (name == QLatin1String("CONFIG")) {
+    // "-" stands for a scheme the stored configuration does not know; the statement leaves it blank.
+    const auto known = [](const QString &scheme) { return !scheme.isEmpty() && scheme != QLatin1String("-"); };
     if (config == 1)
-      return QString(sh1 + QStringLiteral(" система 1"));
+      return known(sh1) ? QString(sh1 + QStringLiteral(" система 1")) : QString();
     if (config == 2)
-      return QString(sh2 + QStringLiteral(" система 2"));
+      return known(sh2) ? QString(sh2 + QStringLiteral(" система 2")) : QString();
+    if (!known(sh1) && !known(sh2))
+      return QString();
     return QString(sh1 % QStringLiteral(" / ") % sh2);
   }
   if (name == QLatin1String("MASK"))

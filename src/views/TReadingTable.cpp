@@ -1,12 +1,23 @@
 #include "TReadingTable.h"
 
+#include "LanguageText.h"
+#include "ReadingTableExport.h"
+#include "TLogThread.h"
 #include "TReadingTableModel.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
 #include <QEvent>
+#include <QFileDialog>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QSet>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <algorithm>
+#include <exception>
 
 namespace {
 
@@ -29,12 +40,14 @@ protected:
 TReadingTable::TReadingTable(TReadingTableModel *model, QWidget *parent) : QTableView(parent), m_model(model) {
   setModel(model);
   setItemDelegate(new RowColorDelegate(this));
-  setSelectionMode(QAbstractItemView::NoSelection);
-  setFocusPolicy(Qt::NoFocus);
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
+  setSelectionBehavior(QAbstractItemView::SelectItems);
+  setFocusPolicy(Qt::StrongFocus);
   setShowGrid(true);
   setWordWrap(false);
-  verticalHeader()->hide();
+  // The row numbers select whole rows.
   verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   QHeaderView *header = horizontalHeader();
   header->setFixedHeight(HeaderHeight);
   header->setSectionResizeMode(QHeaderView::Interactive);
@@ -42,6 +55,18 @@ TReadingTable::TReadingTable(TReadingTableModel *model, QWidget *parent) : QTabl
   header->setHighlightSections(false);
   header->setStretchLastSection(false);
   header->viewport()->installEventFilter(this);
+  // A click on a title opens the column choice; selecting the column under it as well would
+  // leave the selection changed behind the dialog.
+  disconnect(header, &QHeaderView::sectionPressed, this, nullptr);
+  disconnect(header, &QHeaderView::sectionEntered, this, nullptr);
+
+  setContextMenuPolicy(Qt::ActionsContextMenu);
+  addMenuAction("cwTableCopy", Lang("cwTableCopy", "Копировать"), [this] { CopySelection(); });
+  actions().constLast()->setShortcut(QKeySequence::Copy);
+  actions().constLast()->setShortcutContext(Qt::WidgetShortcut);
+  addMenuAction("cwTableSelectAll", Lang("cwTableSelectAll", "Выделить всё"), [this] { selectAll(); });
+  addMenuAction("cwTableCsv", Lang("cwTableCsv", "Сохранить таблицу в CSV..."), [this] { ExportAs(ExportFormat::Csv); });
+  addMenuAction("cwTableXlsx", Lang("cwTableXlsx", "Сохранить таблицу в XLSX..."), [this] { ExportAs(ExportFormat::Xlsx); });
 
   connect(model, &QAbstractItemModel::modelReset, this, &TReadingTable::applyColumnLayout);
   connect(header, &QHeaderView::sectionResized, this, &TReadingTable::handleSectionResized);
@@ -89,4 +114,81 @@ int TReadingTable::textWidth(int column) const {
 void TReadingTable::handleSectionResized(int column) {
   if (!m_applyingLayout && !isColumnHidden(column))
     m_resizedColumn = column;
+}
+
+void TReadingTable::addMenuAction(const char *name, const QString &text, const std::function<void()> &run) {
+  auto *action = new QAction(text, this);
+  action->setObjectName(QString::fromLatin1(name));
+  connect(action, &QAction::triggered, this, run);
+  addAction(action);
+}
+
+QString TReadingTable::SelectionText() const {
+  QSet<int> rowSet, columnSet;
+  const QModelIndexList selected = selectionModel()->selectedIndexes();
+  for (const QModelIndex &index : selected)
+    if (!isColumnHidden(index.column())) {
+      rowSet.insert(index.row());
+      columnSet.insert(index.column());
+    }
+  if (rowSet.isEmpty())
+    return {};
+  QList<int> rows(rowSet.cbegin(), rowSet.cend());
+  QList<int> columns(columnSet.cbegin(), columnSet.cend());
+  std::sort(rows.begin(), rows.end());
+  std::sort(columns.begin(), columns.end());
+  QStringList lines, fields;
+  for (int column : columns)
+    fields << m_model->headerData(column, Qt::Horizontal).toString();
+  lines << fields.join(QLatin1Char('\t'));
+  for (int row : rows) {
+    fields.clear();
+    for (int column : columns) {
+      const QModelIndex index = m_model->index(row, column);
+      fields << (selectionModel()->isSelected(index) ? index.data().toString() : QString());
+    }
+    lines << fields.join(QLatin1Char('\t'));
+  }
+  return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+void TReadingTable::CopySelection() const {
+  const QString text = SelectionText();
+  if (!text.isEmpty())
+    QApplication::clipboard()->setText(text);
+}
+
+void TReadingTable::keyPressEvent(QKeyEvent *event) {
+  if (event == QKeySequence::Copy) {
+    CopySelection();
+    event->accept();
+    return;
+  }
+  QTableView::keyPressEvent(event);
+}
+
+void TReadingTable::ExportAs(ExportFormat format) {
+  const QString extension = format == ExportFormat::Csv ? QStringLiteral("csv") : QStringLiteral("xlsx");
+  QFileDialog dialog(this, Lang("cwTableSave", "Сохранить таблицу"), QString(),
+                     QStringLiteral("*.%1 (*.%1)").arg(extension));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setDefaultSuffix(extension);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    return;
+  Export(format, dialog.selectedFiles().constFirst());
+}
+
+bool TReadingTable::Export(ExportFormat format, const QString &path) {
+  const QString shown = QDir::toNativeSeparators(path);
+  try {
+    if (format == ExportFormat::Csv)
+      ReadingTableExport::WriteCsv(m_model->View(), m_model->Period(), path);
+    else
+      ReadingTableExport::WriteXlsx(m_model->View(), m_model->Period(), path);
+  } catch (const std::exception &error) {
+    LogAdd(Lang("cwTableSaveFailed", "Не удалось сохранить таблицу в файл %1: %2").arg(shown, QString::fromStdString(error.what())));
+    return false;
+  }
+  LogAdd(Lang("cwTableSaved", "Таблица сохранена в файл ") + shown);
+  return true;
 }

@@ -80,10 +80,12 @@ TReportPreview::TReportPreview(PreparedReport report, QWidget *parent)
   pageChanged(0);
   SetZoom(1.0);
 
-  // The sheet's whole width at 100 %, as high as the screen allows.
+  // The sheet's whole width at 100 % where the screen has room (leaving its frame room too), nine
+  // tenths of its height, in the middle.
   const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
   const int sheetWidth = qRound(m_report.sheetSize.width() * logicalDpiX() / 25.4);
-  resize(std::min(std::max(sheetWidth + 60, 640), screen.width()), screen.height() * 9 / 10);
+  const QSize size(std::min(std::max(sheetWidth + 60, 640), screen.width() * 19 / 20), screen.height() * 9 / 10);
+  setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, screen));
 }
 
 TReportPreview::~TReportPreview() = default;
@@ -144,6 +146,13 @@ void TReportPreview::createToolBar() {
   zooms->addAction(QStringLiteral("100 %"), this, [this] { SetZoom(1.0); });
   zooms->addAction(Lang("rpPageWidth", "По ширине страницы"), this, [this] { SetZoom(m_pages->pageWidthZoom()); });
   m_zoomButton = menuButton(bar, zoom, zooms);
+  // The two views the operator wants most, one click away.
+  QAction *wholePage = addButton(bar, "rpFitPageButton", Lang("rpFitPage", "Страница целиком"),
+                                 Lang("rpFitPageHint", "Показать страницу целиком"));
+  connect(wholePage, &QAction::triggered, this, [this] { SetZoom(m_pages->wholePageZoom()); });
+  QAction *pageWidth = addButton(bar, "rpPageWidthButton", Lang("rpPageWidth", "По ширине страницы"),
+                                 Lang("rpPageWidthHint", "Показать страницу во всю ширину окна"));
+  connect(pageWidth, &QAction::triggered, this, [this] { SetZoom(m_pages->pageWidthZoom()); });
 
   QAction *find = addButton(bar, "rpFind", Lang("rpFind", "Найти"), Lang("rpFindHint", "Найти текст в отчете"));
   find->setShortcut(QKeySequence::Find);

@@ -135,6 +135,7 @@ void TZRV2KWorkerForm::SetCWLang() {
   rbTable->setText(Lang("cwByWay", "В виде таблицы"));
   rbChart->setText(Lang("cwByChart", "В виде графиков"));
   StartReport->setText(Lang("cwReport", "Отчет"));
+  showReportHint();
   for (int tab = 0; tab < 3; ++tab)
     tsDataChange->setTabText(tab, tableTitle(uint16_t(tab + 1)));
   showProgress();
@@ -233,6 +234,7 @@ void TZRV2KWorkerForm::handleFilterToggled(bool checked) {
   dtS->setEnabled(checked);
   dtPO->setEnabled(checked);
   StartReport->setEnabled(checked);
+  showReportHint();
   RefreshView();
 }
 
@@ -256,6 +258,13 @@ void TZRV2KWorkerForm::handleColumnResizeFinished(int column, int width) {
 void TZRV2KWorkerForm::handleStartReport() {
   const auto [scheme1, scheme2] = HeatSchemeNames(m_job.Config());
   emit reportRequested({data(), cbFilter->isChecked(), scheme1, scheme2, wallClock(dtS), wallClock(dtPO)});
+}
+
+// A greyed button says what it waits for.
+void TZRV2KWorkerForm::showReportHint() {
+  StartReport->setToolTip(StartReport->isEnabled()
+                              ? Lang("cwReportHint", "Отчетная ведомость за потребленное тепло за выбранный период")
+                              : Lang("cwReportNeedsPeriod", "Ведомость строится за период: включите выборку по дате"));
 }
 
 void TZRV2KWorkerForm::showProgress() {

@@ -69,6 +69,7 @@ private:
   void editColumnVisibility();
   void handleColumnResizeFinished(int column, int width);
   void handleStartReport();
+  void showReportHint();
   void showProgress();
 
   THeatCalculatorRead m_job;
