@@ -15,7 +15,7 @@ const char *const kUsage =
     "usage: zrv2reader [--database PATH] | --help | --version\n"
     "\n"
     "--database PATH names the database file (default: PLINT.HDB beside the program when that\n"
-    "folder is writable or holds it, else ~/.local/share/zrv2/PLINT.HDB), or host:/path on a\n"
+    "folder holds it or is a build tree, else ~/.local/share/zrv2/PLINT.HDB), or host:/path on a\n"
     "Firebird server. ZRV2_DB_USER and ZRV2_DB_PASSWORD set the login.\n";
 
 } // namespace
