@@ -379,9 +379,11 @@ TEST_F(TReportsTest, AMonthsStatementKeepsItsTotalsAndSignaturesOnItsOnePage) {
     const PreparedReport::Item &total = summary->items.at(1);   // the sum of E1, beside "Итого"
     EXPECT_EQ(summary->items.at(0).text, QStringLiteral("Итого"));
     EXPECT_NEAR(total.value.toDouble(), 4321.987 * days, 0.01);
-    for (const PreparedReport::Item &item : summary->items)
-      if (item.value.typeId() == QMetaType::Double)
+    for (const PreparedReport::Item &item : summary->items) {
+      if (item.value.typeId() == QMetaType::Double) {
         EXPECT_GE(item.style.fontSize, 7) << item.text.toStdString();
+      }
+    }
     m_temp.db().UpdateIBQuery(QStringLiteral("DELETE FROM ZRV2DAYSDATA"));
   }
 }
