@@ -56,6 +56,8 @@ QStringList LogCapture::lines() const {
 
 ProgramRun runProgram(const QString &name, const QStringList &args, int timeoutMs) {
   QProcess process;
+  // No terminal and no pipe: a program that would read a piped input sees none.
+  process.setStandardInputFile(QProcess::nullDevice());
   process.start(programPath(name), args);
   process.waitForFinished(timeoutMs);
   return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),

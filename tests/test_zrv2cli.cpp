@@ -201,9 +201,9 @@ TEST(zrv2cli, AMissingDefaultDatabaseIsNamedWithTheInitThatMakesIt) {
 
 TEST(zrv2cli, HelpAndVersionAnswerOnStdoutWithExitZero) {
   const struct { QStringList args; const char *says; } cases[] = {
-      {{QStringLiteral("--help")}, "usage: zrv2cli [--database PATH] COMMAND"},
-      {{QStringLiteral("-h")}, "usage: zrv2cli [--database PATH] COMMAND"},
-      {{QStringLiteral("help")}, "usage: zrv2cli [--database PATH] COMMAND"},
+      {{QStringLiteral("--help")}, "usage: zrv2cli [--database PATH] [--quiet|--verbose] COMMAND"},
+      {{QStringLiteral("-h")}, "usage: zrv2cli [--database PATH] [--quiet|--verbose] COMMAND"},
+      {{QStringLiteral("help")}, "usage: zrv2cli [--database PATH] [--quiet|--verbose] COMMAND"},
       {{QStringLiteral("help"), QStringLiteral("show")}, "usage: zrv2cli [--database PATH] show ID [--table"},
       {{QStringLiteral("show"), QStringLiteral("--help")}, "usage: zrv2cli [--database PATH] show ID [--table"},
       {{QStringLiteral("read"), QStringLiteral("--all"), QStringLiteral("-h")}, "usage: zrv2cli [--database PATH] read ID | --all"},

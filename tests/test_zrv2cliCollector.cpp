@@ -269,7 +269,8 @@ TEST_F(CollectorCliTest, CtrlCEndsTheCollectorReadAndKeepsWhatCame) {
   ASSERT_TRUE(process.waitForFinished(60000));
   const QString out = QString::fromUtf8(process.readAllStandardOutput());
   err += process.readAllStandardError();
-  EXPECT_EQ(process.exitCode(), 0) << err.toStdString();
+  // As a shell reports a program that SIGINT ended, so that scripts tell it from a whole read.
+  EXPECT_EQ(process.exitCode(), 130) << err.toStdString();
   EXPECT_TRUE(err.contains("Reading stopped by the operator."));
   EXPECT_TRUE(out.startsWith(QStringLiteral("dump 1 stored: "))) << out.toStdString();
   EXPECT_TRUE(out.endsWith(QStringLiteral("stopped\n"))) << out.toStdString();

@@ -291,7 +291,8 @@ TEST_F(zrv2cliMeters, ModemsAreAddedChangedAndListed) {
   expectRefused({"modem", "set", first, "speed=9600"}, "unknown key \"speed\"");
   expectRefused({"modem", "set", "99", "pulse=0"}, "there is no modem with ID \"99\"");
   expectRefused({"modem", "add", "--pulse", "2"}, "pulse takes 1 (pulse dialling) or 0");
-  expectRefused({"modem", "add", "--speed", "9600"}, "modem add does not take \"--speed\"");
+  expectRefused({"modem", "add", "--speed", "9600"}, "unknown option --speed");
+  expectRefused({"modem", "add", "speed"}, "modem add does not take \"speed\"");
 
   const std::vector<TModemRow> modems = LoadModems(m_temp.db());
   ASSERT_EQ(modems.size(), 2u) << "a refused modem add inserts nothing";

@@ -138,5 +138,7 @@ int RunCollectorRead(TCollectorJob &job, const std::function<bool()> &start) {
           : interrupted ? LanguageManager().Get(QStringLiteral("clResultStopped"), QStringLiteral("остановлено"))
                         : LanguageManager().Get(QStringLiteral("clResultOk"), QStringLiteral("успешно")))
       << Qt::endl;
-  return failed ? ExitFailure : ExitOk;
+  if (failed)
+    return ExitFailure;
+  return interrupted ? ExitStoppedBy(interrupts.signalNumber()) : ExitOk;
 }

@@ -16,6 +16,8 @@ void ConsoleLogSink::write(const QByteArray &bytes) {
 
 void ConsoleLogSink::ShowEntry(const QString &entry) {
   QMutexLocker locker(&m_lock);
+  if (m_quiet)
+    return;
   QByteArray out;
   if (m_terminal && !m_status.isEmpty())
     out += kClearLine;
@@ -28,6 +30,6 @@ void ConsoleLogSink::ShowEntry(const QString &entry) {
 void ConsoleLogSink::SetStatus(const QString &status) {
   QMutexLocker locker(&m_lock);
   m_status = status;
-  if (m_terminal)
+  if (m_terminal && !m_quiet)
     write(kClearLine + status.toLocal8Bit());
 }

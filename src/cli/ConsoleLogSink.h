@@ -16,10 +16,13 @@ public:
   // Replaces the status line (empty: none).
   void SetStatus(const QString &status);
   bool IsTerminal() const { return m_terminal; }
+  // --quiet: neither log lines nor the status line; a failure's own line still comes.
+  void SetQuiet(bool quiet) { m_quiet = quiet; }
 
 private:
   void write(const QByteArray &bytes);
   QMutex m_lock;
   QString m_status;
   bool m_terminal;
+  bool m_quiet = false;
 };

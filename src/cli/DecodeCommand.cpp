@@ -17,6 +17,9 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -317,41 +320,61 @@ void decodeDump(DecodeRun &run, const QString &arg, const QByteArray &dump)
                                   {QStringLiteral("meters"), meters}, {QStringLiteral("damaged"), damaged}});
 }
 
-// One argument: a dump file (with --dump), a trace file, or hex text (or a file of it).
+bool standardInputIsPiped()
+{
+  struct stat input {};
+  return ::fstat(STDIN_FILENO, &input) == 0 && (S_ISFIFO(input.st_mode) || S_ISREG(input.st_mode));
+}
+
+// What "-" names: the text piped in.
+const QString kStandardInput = QStringLiteral("-");
+
+// The bytes of a file named on the command line ("-": standard input); nullopt, after saying so on
+// stderr, when it cannot be opened.
+std::optional<QByteArray> readInput(const QString &arg, QString &error)
+{
+  QFile file;
+  const bool opened = arg == kStandardInput ? file.open(stdin, QIODevice::ReadOnly) : (file.setFileName(arg), file.open(QIODevice::ReadOnly));
+  if (!opened) {
+    error = file.errorString();
+    CliContext::fail(LanguageManager().Get(QStringLiteral("clDecodeCannotOpen"), QStringLiteral("не удаётся открыть %1: %2")).arg(arg, error));
+    return std::nullopt;
+  }
+  return file.readAll();
+}
+
+// One argument: a dump file (with --dump), a trace file, or hex text (or a file of it, "-" for
+// standard input).
 void decodeArgument(DecodeRun &run, const QString &arg, bool dump)
 {
   if (!run.json)
     run.out << "== " << arg << '\n';
   QByteArray content = arg.toLatin1();
-  bool readable = true;
-  QString fileError;
-  if (dump || QFileInfo(arg).isFile()) {
-    QFile file(arg);
-    readable = file.open(QIODevice::ReadOnly);
-    if (readable)
-      content = file.readAll();
-    else
-      fileError = file.errorString();
-  }
   QByteArray bytes;
-  if (readable && dump)
-    return decodeDump(run, arg, content);
-  if (readable && LooksLikeTrace(content))
-    return decodeTrace(run, arg, content);
-  if (readable && HexTextToBytes(content, bytes))
-    return decodeHex(run, arg, bytes);
+  QString fileError;
+  // Text that is neither an existing file nor hex is taken for a file name that was mistyped.
+  const bool file = dump || arg == kStandardInput || QFileInfo(arg).isFile() || !HexTextToBytes(content, bytes);
+  if (file) {
+    const std::optional<QByteArray> read = readInput(arg, fileError);
+    if (read)
+      content = *read;
+  }
+  if (fileError.isEmpty()) {
+    if (dump)
+      return decodeDump(run, arg, content);
+    if (LooksLikeTrace(content))
+      return decodeTrace(run, arg, content);
+    if (HexTextToBytes(content, bytes))
+      return decodeHex(run, arg, bytes);
+  }
   run.ok = false;
   // JSON keeps its English texts for the programs that read it.
   if (run.json)
     run.inputs.append(QJsonObject{{QStringLiteral("source"), arg},
-                                  {QStringLiteral("error"), readable ? QStringLiteral("not hex text")
-                                                                     : QStringLiteral("cannot read the file: ") + fileError}});
-  else
-    run.out << errorLabel()
-            << (readable ? LanguageManager().Get(QStringLiteral("clDecodeNotHex"), QStringLiteral("не шестнадцатеричный текст"))
-                         : LanguageManager()
-                               .Get(QStringLiteral("clDecodeCannotReadFile"), QStringLiteral("не удаётся прочитать файл: %1"))
-                               .arg(fileError))
+                                  {QStringLiteral("error"), fileError.isEmpty() ? QStringLiteral("not hex text")
+                                                                                : QStringLiteral("cannot open the file: ") + fileError}});
+  else if (fileError.isEmpty())
+    run.out << errorLabel() << LanguageManager().Get(QStringLiteral("clDecodeNotHex"), QStringLiteral("не шестнадцатеричный текст"))
             << '\n';
 }
 
@@ -375,15 +398,13 @@ int runDecodeCommand(const QStringList &arguments)
       run.brief = true;
     } else if (arg == QLatin1String("--dump")) {
       dump = true;
-    } else if (arg.startsWith(QLatin1String("--"))) {
-      CliContext::fail(LanguageManager()
-                           .Get(QStringLiteral("clDecodeUnknownOption"), QStringLiteral("decode: неизвестный параметр %1"))
-                           .arg(arg));
-      return ExitUsage;
     } else {
       telegrams << arg;
     }
   }
+  // A pipe (or a file after "<") with nothing named is read as "-" would be.
+  if (telegrams.isEmpty() && standardInputIsPiped())
+    telegrams << kStandardInput;
   if (telegrams.isEmpty()) {
     CliContext::fail(dump ? LanguageManager().Get(QStringLiteral("clDecodeDumpNeedsFile"),
                                                   QStringLiteral("decode: для --dump нужен файл дампа"))

@@ -45,18 +45,44 @@ QString archiveContentsText(int64_t rdList) {
 const std::array<const char *, 8> kSubscriberKeys = {"subscriber", "subaddress", "subphone", "contract",
                                                      "flowmin",    "flowmax",    "channel1", "channel2"};
 
-QString meterUsage() {
-  QStringList subscriberKeys;
+// The line keys of meter set with what they take, in the order the help lists them.
+struct LineKey {
+  const char *key;
+  const char *valuesKey;
+  const char *valuesRussian;
+};
+const std::array<LineKey, 14> kLineKeys = {{
+    {"number", "clMeterNumberValues", "заводской номер из 1-10 цифр (0: взять номер самого прибора при чтении)"},
+    {"address", "clMeterAddressValues", "первичный адрес M-Bus, целое число от 0 до 255"},
+    {"line", "clMeterLineValues", "serial, modem или tcp"},
+    {"port", "clMeterPortValues", "имя последовательного порта, например ttyUSB0"},
+    {"parity", "clValuesParity", "none, odd, even, mark или space"},
+    {"databits", "clValuesDataBits", "5, 6, 7 или 8"},
+    {"stopbits", "clValuesStopBits", "1, 1.5 или 2"},
+    {"baud", "clValuesBaud", "стандартная скорость от 110 до 256000"},
+    {"dtr", "clMeterDtrValues", "off, on или handshake"},
+    {"rts", "clMeterRtsValues", "off, on, handshake или toggle"},
+    {"phone", "clMeterPhoneValues", "номер для набора модемом, без пробелов и дефисов"},
+    {"modem", "clMeterModemValues", "ID модема (см. zrv2cli modem list) или none"},
+    {"ip", "clMeterIpValues", "адрес IPv4 или имя узла преобразователя"},
+    {"tcpport", "clMeterTcpPortValues", "порт TCP преобразователя, целое число от 0 до 65535"},
+}};
+
+QStringList meterKeys() {
+  QStringList keys;
+  for (const LineKey &key : kLineKeys)
+    keys << QLatin1String(key.key);
   for (const char *key : kSubscriberKeys)
-    subscriberKeys << QLatin1String(key);
+    keys << QLatin1String(key);
+  return keys;
+}
+
+QString meterUsage() {
   const TLanguageManager &language = LanguageManager();
   return UsageText({
       {"meter add [--type heat|collector] [--parent ID] [--name N]", {}},
       {"meter set ID KEY=VALUE...",
-       language.Get(QStringLiteral("clMeterUsageKeys"), QStringLiteral("(параметры: %1; для ведомости: %2)"))
-           .arg(QStringLiteral("number, address, line, port, parity, databits, stopbits, baud, dtr, rts, phone, modem, ip, "
-                               "tcpport"),
-                subscriberKeys.join(QStringLiteral(", ")))},
+       language.Get(QStringLiteral("clMeterUsageKeys"), QStringLiteral("(параметры: %1)")).arg(meterKeys().join(QStringLiteral(", ")))},
       {"meter show ID [--format table|json]", {}},
       {"meter rename ID NAME", {}},
       {"meter move ID --place|--parent PLACE_ID", language.Get(QStringLiteral("clMeterUsageNoPlace"), QStringLiteral("(0: без места)"))},
@@ -64,6 +90,22 @@ QString meterUsage() {
        language.Get(QStringLiteral("clUsageDeleteRemark"), QStringLiteral("(без --yes: показать, что будет удалено)"))},
   });
 }
+
+} // namespace
+
+QString MeterKeysHelp() {
+  const TLanguageManager &language = LanguageManager();
+  std::vector<KeyValues> keys;
+  for (const LineKey &key : kLineKeys)
+    keys.push_back({QLatin1String(key.key), language.Get(QLatin1String(key.valuesKey), QString::fromUtf8(key.valuesRussian))});
+  const QString subscriberText =
+      language.Get(QStringLiteral("clMeterSubscriberValues"), QStringLiteral("текст для заголовка ведомости"));
+  for (const char *key : kSubscriberKeys)
+    keys.push_back({QLatin1String(key), subscriberText});
+  return KeyValuesText(language.Get(QStringLiteral("clMeterHelpKeys"), QStringLiteral("Параметры meter set:")), keys);
+}
+
+namespace {
 
 int usage(const QString &why) {
   CliContext::fail(why % QLatin1Char('\n') % meterUsage());
@@ -404,11 +446,8 @@ MeterChange checkChange(TCounterDB &db, const TCounterData &meter, const QString
     return [modem = *id](TCounterDB &database, TCounterData &meter) { SetCounterLineID(database, meter, modem); };
   }
   refusal = LanguageManager()
-                .Get(QStringLiteral("clMeterUnknownKey"),
-                     QStringLiteral("неизвестный параметр \"%1\"; параметры: number, address, line, port, parity, databits, "
-                                    "stopbits, baud, dtr, rts, phone, modem, ip, tcpport, subscriber, subaddress, "
-                                    "subphone, contract, flowmin, flowmax, channel1 и channel2"))
-                .arg(key);
+                .Get(QStringLiteral("clMeterUnknownKey"), QStringLiteral("неизвестный параметр \"%1\"; параметры: %2"))
+                .arg(key, meterKeys().join(QStringLiteral(", ")));
   return {};
 }
 

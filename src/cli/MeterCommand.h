@@ -1,4 +1,5 @@
 #pragma once
+#include <QString>
 #include <QStringList>
 
 class CliContext;
@@ -11,4 +12,7 @@ class CliContext;
 // zrv2cli meter rename ID NAME, meter move ID --place PLACE_ID, meter delete ID [--yes]: a new
 // name, a new place (0: none), or the meter removed with everything stored for it (without --yes
 // only listed).
+// The keys of meter set with the values they take, for the command's help.
+QString MeterKeysHelp();
+
 int runMeterCommand(CliContext &context, const QStringList &args);

@@ -19,6 +19,21 @@ namespace {
 const QStringList kModemKeys = {QStringLiteral("port"), QStringLiteral("baud"), QStringLiteral("pulse"),
                                  QStringLiteral("name")};
 
+} // namespace
+
+QString ModemKeysHelp() {
+  const TLanguageManager &language = LanguageManager();
+  return KeyValuesText(
+      language.Get(QStringLiteral("clModemHelpKeys"), QStringLiteral("Параметры modem set (и ключи --KEY у modem add):")),
+      {{QStringLiteral("port"), language.Get(QStringLiteral("clModemPortValues"),
+                                              QStringLiteral("имя последовательного порта, например ttyUSB0"))},
+       {QStringLiteral("baud"), language.Get(QStringLiteral("clValuesBaud"), QStringLiteral("стандартная скорость от 110 до 256000"))},
+       {QStringLiteral("pulse"), language.Get(QStringLiteral("clModemPulseValues"), QStringLiteral("1 (импульсный набор) или 0 (тоновый)"))},
+       {QStringLiteral("name"), language.Get(QStringLiteral("clModemNameValues"), QStringLiteral("название модема, не пустое"))}});
+}
+
+namespace {
+
 int usage(const QString &why) {
   const QString keys = LanguageManager()
                            .Get(QStringLiteral("clModemUsageKeys"), QStringLiteral("(параметры: %1)"))

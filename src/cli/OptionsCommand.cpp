@@ -5,6 +5,7 @@
 #include "Enumerations.h"
 #include "Options.h"
 #include "TLanguageManager.h"
+#include "UsageText.h"
 #include "TInterbaseDB.h"
 #include "TMeterParameters.h"
 
@@ -170,6 +171,10 @@ QString knownKeys() {
   return names.join(QStringLiteral(", "));
 }
 
+QString acceptedText(const OptionKey &option) {
+  return LanguageManager().Get(QString::fromLatin1(option.acceptedKey), QString::fromUtf8(option.acceptedRussian));
+}
+
 void printOptions() {
   QTextStream out(stdout);
   for (const OptionKey &option : optionKeys())
@@ -177,6 +182,13 @@ void printOptions() {
 }
 
 } // namespace
+
+QString OptionKeysHelp() {
+  std::vector<KeyValues> keys;
+  for (const OptionKey &option : optionKeys())
+    keys.push_back({QLatin1String(option.key), acceptedText(option)});
+  return KeyValuesText(LanguageManager().Get(QStringLiteral("clOptionsHelpKeys"), QStringLiteral("Настройки:")), keys);
+}
 
 int runOptionsCommand(CliContext &context, const QStringList &args) {
   TInterbaseDB &db = context.database();
@@ -201,8 +213,7 @@ int runOptionsCommand(CliContext &context, const QStringList &args) {
     const QString value = arg.mid(equals + 1);
     if (option->set(value))
       continue;
-    const QString accepted =
-        LanguageManager().Get(QString::fromLatin1(option->acceptedKey), QString::fromUtf8(option->acceptedRussian));
+    const QString accepted = acceptedText(*option);
     CliContext::fail(LanguageManager()
                          .Get(QStringLiteral("clOptionsRefusedValue"), QStringLiteral("настройка %1 не принимает \"%2\"; допустимо: %3"))
                          .arg(key, value, accepted));

@@ -56,8 +56,6 @@ QString parse(const QStringList &args, ScanSettings &s) {
     if (i + 1 >= args.size())
       return LanguageManager().Get(QStringLiteral("clOptionNeedsValue"), QStringLiteral("для %1 нужно значение")).arg(option);
     const QString value = args[++i];
-    if (option == QLatin1String("--modem"))
-      return LanguageManager().Get(QStringLiteral("clScanLineKinds"), QStringLiteral("scan работает только на линиях --tcp и --serial"));
     if (const auto problem = ApplyLineOption(option, value, s.line, s.modem)) {
       if (!problem->isEmpty())
         return *problem;
@@ -239,5 +237,5 @@ int runScanCommand(CliContext &context, const QStringList &arguments) {
                .arg(stopped ? LanguageManager().Get(QStringLiteral("clScanStopped"), QStringLiteral(" (остановлено)")) : QString())
         << Qt::endl;
   }
-  return ExitOk;
+  return stopped ? ExitStoppedBy(interrupts.signalNumber()) : ExitOk;
 }

@@ -7,6 +7,8 @@
 namespace {
 // As wide as the widest form with its remark.
 constexpr int kUsageWidth = 97;
+// Where the values of KeyValuesText begin: after the longest key and its "=".
+constexpr int kValuesColumn = 15;
 } // namespace
 
 void AppendWrapped(QString &out, const QString &text, int indent, int width) {
@@ -48,5 +50,14 @@ QString UsageText(const std::vector<UsageForm> &forms) {
     AppendWrapped(text, form.remark, int(column), kUsageWidth);
   }
   text.chop(1);
+  return text;
+}
+
+QString KeyValuesText(const QString &heading, const std::vector<KeyValues> &keys) {
+  QString text = heading + QLatin1Char('\n');
+  for (const KeyValues &key : keys) {
+    text += QString(QStringLiteral("  ") + key.key + QLatin1Char('=')).leftJustified(kValuesColumn);
+    AppendWrapped(text, key.values, kValuesColumn, kUsageWidth);
+  }
   return text;
 }

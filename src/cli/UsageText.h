@@ -21,3 +21,12 @@ struct UsageForm {
 // The forms a line each, the first after "usage:" and the others under it; a remark follows its
 // form after three blanks and wraps under itself.
 QString UsageText(const std::vector<UsageForm> &forms);
+
+// A key a set command or the options take, with the values it accepts in words.
+struct KeyValues {
+  QString key;
+  QString values;
+};
+
+// One key a line, "  KEY=" and its values after it, wrapped under themselves; `heading` first.
+QString KeyValuesText(const QString &heading, const std::vector<KeyValues> &keys);

@@ -5,6 +5,9 @@
 #include "CliContext.h"
 #include "CliLanguage.h"
 #include "CollectCommand.h"
+#include "CliValues.h"
+#include "CommandOptions.h"
+#include "ConsoleLogSink.h"
 #include "CommandLine.h"
 #include "ColorsCommand.h"
 #include "CollectorSetupCommand.h"
@@ -24,6 +27,7 @@
 #include "ScanCommand.h"
 #include "ShowCommand.h"
 #include "TLanguageManager.h"
+#include "TraceOption.h"
 #include "TreeCommand.h"
 #include "UsageText.h"
 #include "QtMessageFilter.h"
@@ -50,6 +54,8 @@ struct CommandEntry {
   // speak the language chosen by then.
   std::function<QString()> usage;
   Command run;
+  // What "COMMAND --help" adds under its lines: the keys the command takes with their values.
+  std::function<QString()> keys = nullptr;
 };
 
 // A synopsis (command words and options as typed) with its description: on the synopsis's own line
@@ -78,34 +84,37 @@ const std::vector<CommandEntry> &commands() {
          return usageLines("  options [KEY=VALUE...]", LanguageManager().Get(QStringLiteral("clUsageOptions"),
                                                                              QStringLiteral("показать настройки или изменить и сохранить их")));
        },
-       runOptionsCommand},
+       runOptionsCommand, OptionKeysHelp},
       {"colors",
        []() -> QString {
-         return usageLines("  colors [--format table|json] | colors set FID FTYPE [--color #RRGGBB] [--width 1..5]\n",
+         return usageLines("  colors [--format table|json] | colors set FID FTYPE [--color '#RRGGBB'] [--width 1..5]\n",
                            LanguageManager().Get(QStringLiteral("clUsageColors"),
                                                  QStringLiteral("показать цвета и толщину (1-5) линий графиков или изменить одну из них")));
        },
        runColorsCommand},
       {"decode",
        []() -> QString {
-         return usageLines("  decode [--brief] [--format table|json] HEX-OR-FILE... | --dump FILE...\n",
+         return usageLines("  decode [--brief] [--format table|json] [HEX-OR-FILE... | -] | --dump FILE...\n",
                            LanguageManager().Get(QStringLiteral("clUsageDecode"),
                                                  QStringLiteral("разобрать и показать телеграммы M-Bus из шестнадцатеричного текста, "
-                                                                "файлов с ним или трасс кадров; --dump разбирает файл дампа накопителя")));
+                                                                "файлов с ним или трасс кадров (- или ничего: со стандартного "
+                                                                "ввода); --dump разбирает файл дампа накопителя")));
        },
        [](CliContext &, const QStringList &args) { return runDecodeCommand(args); }},
       {"probe",
        []() -> QString {
-         return usageLines("  probe --tcp HOST:PORT | --serial DEVICE | --modem DEVICE --phone P --address A\n"
-                           "        [--trace FILE] [--format table|json]\n",
+         return usageLines("  probe --tcp HOST:PORT | --serial DEVICE [--baud B] [--parity none|odd|even] |\n"
+                           "        --modem DEVICE --phone NUMBER [--baud B] [--pulse]\n"
+                           "        --address A [--reads current+daily+hourly] [--since DATETIME] [--trace FILE]\n"
+                           "        [--format table|json]\n",
                            LanguageManager().Get(QStringLiteral("clUsageProbe"),
                                                  QStringLiteral("прочитать прибор без базы данных и показать его записи")));
        },
        runProbeCommand},
       {"scan",
        []() -> QString {
-         return usageLines("  scan --tcp HOST:PORT | --serial DEVICE [--from A] [--to A] [--format table|json]\n"
-                           "       [--add --parent ID] [--trace FILE]\n",
+         return usageLines("  scan --tcp HOST:PORT | --serial DEVICE [--baud B] [--parity none|odd|even] [--from A]\n"
+                           "       [--to A] [--format table|json] [--add --parent ID] [--trace FILE]\n",
                            LanguageManager().Get(QStringLiteral("clUsageScan"),
                                                  QStringLiteral("показать приборы, которые отвечают на линии по первичному адресу; "
                                                                 "--add добавляет новые в место ID")));
@@ -165,24 +174,25 @@ const std::vector<CommandEntry> &commands() {
        runPlaceCommand},
       {"meter",
        []() -> QString {
-         return usageLines("  meter add|set|show ...",
+         return usageLines("  meter add [--type heat|collector] [--parent ID] [--name N] | set ID KEY=VALUE... |\n"
+                           "        show ID [--format table|json]\n",
                            LanguageManager().Get(QStringLiteral("clUsageMeterAdd"),
                                                  QStringLiteral("добавить прибор, изменить параметры его линии, показать его поля"))) +
-                QString(kDescriptionColumn, QLatin1Char(' ')) + QStringLiteral("(meter show ID [--format table|json])\n") +
                 usageLines("  meter rename ID NAME | move ID --place PLACE_ID | delete ID [--yes]\n",
                            LanguageManager().Get(QStringLiteral("clUsageMeterEdit"),
                                                  QStringLiteral("переименовать прибор, перенести его в место (0: ни в какое), "
                                                                 "удалить его")));
        },
-       runMeterCommand},
+       runMeterCommand, MeterKeysHelp},
       {"modem",
        []() -> QString {
-         return usageLines("  modem add|set|list|delete ...\n",
+         return usageLines("  modem add [--name N] [--port P] [--baud B] [--pulse 0|1] | set ID KEY=VALUE... | list |\n"
+                           "        delete ID [--yes]\n",
                            LanguageManager().Get(QStringLiteral("clUsageModem"),
                                                  QStringLiteral("добавить модем, изменить его порт, скорость, набор или название, "
                                                                 "показать их список, удалить модем (modem delete ID --yes)")));
        },
-       runModemCommand},
+       runModemCommand, ModemKeysHelp},
       {"show",
        []() -> QString {
          return usageLines("  show ID [--table current|daily|hourly] [--from DATE] [--to DATE] [--format table|csv|json]\n",
@@ -193,9 +203,10 @@ const std::vector<CommandEntry> &commands() {
        runShowCommand},
       {"report",
        []() -> QString {
-         return usageLines("  report ID --from DATE --to DATE --out FILE\n",
+         return usageLines("  report ID --from DATE --to DATE --out FILE [--force]\n",
                            LanguageManager().Get(QStringLiteral("clUsageReport"),
-                                                 QStringLiteral("записать ведомость теплопотребления (.pdf .html .xlsx .rtf .jpg)"))) +
+                                                 QStringLiteral("записать ведомость теплопотребления (.pdf .html .xlsx .rtf .jpg); --force "
+                                                                "записывает её и за период без архивных данных"))) +
                 usageLines("  report --datasets ID --from DATE --to DATE\n",
                            LanguageManager().Get(QStringLiteral("clUsageReportDatasets"),
                                                  QStringLiteral("вывести поля заголовка и строки ведомости текстом, "
@@ -214,13 +225,14 @@ QString exitStatusText() {
                                       QStringLiteral("Код завершения: 0 — сделано; 1 — не удалось (в том числе вывод не "
                                                      "записан: полный диск, закрытый канал); 2 — ошибка в вызове или в базе "
                                                      "данных, а также delete без --yes, который ничего не удаляет; 130 и 143 — "
-                                                     "чтение остановлено Ctrl-C или SIGTERM, сохранённое остаётся.")),
+                                                     "чтение, опрос линии (scan) или чтение накопителя остановлены Ctrl-C "
+                                                     "или SIGTERM, сохранённое остаётся.")),
                 0, kLineWidth);
   return text;
 }
 
 QString usage() {
-  QString text = UsageWord() + QStringLiteral(" zrv2cli [--database PATH] COMMAND [ARGUMENTS]\n\n");
+  QString text = UsageWord() + QStringLiteral(" zrv2cli [--database PATH] [--quiet|--verbose] COMMAND [ARGUMENTS]\n\n");
   for (const CommandEntry &entry : commands())
     text += entry.usage();
   text += QLatin1Char('\n');
@@ -230,6 +242,12 @@ QString usage() {
                                                      "программой, если в эту папку можно писать или файл уже в ней, иначе "
                                                      "~/.local/share/zrv2/PLINT.HDB) или host:/path на сервере Firebird. "
                                                      "ZRV2_DB_USER и ZRV2_DB_PASSWORD задают имя пользователя и пароль.")),
+                0, kLineWidth);
+  AppendWrapped(text,
+                LanguageManager().Get(QStringLiteral("clUsageVerbosity"),
+                                      QStringLiteral("--quiet убирает строки журнала со стандартного потока ошибок (сообщение "
+                                                     "о неудаче остаётся), --verbose добавляет к ним кадры обмена с прибором. "
+                                                     "ZRV2_LANGUAGE=en (или English, ru, Русский) задаёт язык сообщений.")),
                 0, kLineWidth);
   AppendWrapped(text,
                 LanguageManager().Get(QStringLiteral("clUsageCommandHelp"),
@@ -256,8 +274,10 @@ int printUsage(FILE *stream, int exitCode) {
 }
 
 int printCommandUsage(const CommandEntry &entry) {
-  const QString text =
-      UsageWord() + QStringLiteral(" zrv2cli [--database PATH] ") + entry.usage().mid(2) + QLatin1Char('\n') + exitStatusText();
+  QString text = UsageWord() + QStringLiteral(" zrv2cli [--database PATH] ") + entry.usage().mid(2);
+  if (entry.keys)
+    text += QLatin1Char('\n') + entry.keys();
+  text += QLatin1Char('\n') + exitStatusText();
   std::fputs(text.toLocal8Bit().constData(), stdout);
   return ExitOk;
 }
@@ -274,6 +294,8 @@ int runCli(const QStringList &arguments) {
     CliContext::fail(LanguageManager().Get(QStringLiteral("clUsageDatabaseNeedsPath"), QStringLiteral("для --database нужен путь")));
     return printUsage(stderr, ExitUsage);
   }
+  const bool quiet = TakeFlag(args, "--quiet");
+  const bool verbose = TakeFlag(args, "--verbose");
   while (!args.isEmpty() && args.first().startsWith(QLatin1Char('-'))) {
     const QString option = args.takeFirst();
     if (isHelpRequest(option)) {
@@ -303,8 +325,18 @@ int runCli(const QStringList &arguments) {
   }
   if (helpWord || std::any_of(args.cbegin(), args.cend(), isHelpRequest))
     return printCommandUsage(*command);
+  const QString unknownOption = FirstUnknownOption(name, args);
+  if (!unknownOption.isEmpty()) {
+    CliContext::fail(LanguageManager().Get(QStringLiteral("clUsageUnknownOption"), QStringLiteral("неизвестный ключ %1")).arg(unknownOption) +
+                     QLatin1Char('\n') + UsageWord() + QStringLiteral(" zrv2cli ") + command->usage().mid(2).trimmed());
+    return ExitUsage;
+  }
 
+  CliContext::console().SetQuiet(quiet);
   CliContext context(databasePath);
+  // Frames go where a trace file goes; a command's own --trace FILE takes them from stderr.
+  if (verbose && !StartTrace(QStringLiteral("/dev/stderr")))
+    return ExitFailure;
   try {
     return command->run(context, args);
   } catch (const DatabaseError &error) {
