@@ -740,11 +740,8 @@ void TZRV2Reader::SelectLanguage() {
 }
 
 void TZRV2Reader::ApplyLanguage() {
-  const TLanguageManager &language = LanguageManager();
   updateWindowTitle();
-  TParameterListModel *parameters = m_optionTree->Parameters();
-  parameters->SetTitles(language.Get(QStringLiteral("mfParam"), parameters->Title(0)),
-                        language.Get(QStringLiteral("mfValue"), parameters->Title(1)));
+  m_optionTree->Parameters()->SetLang();
   const struct {
     const char *action, *key, *text;
   } hints[] = {
@@ -773,6 +770,8 @@ void TZRV2Reader::ApplyLanguage() {
     if (auto *page = qobject_cast<TAbstructCounterForm *>(m_pcInfo->widget(i)))
       page->SetCWLang();
   m_noDataBase->SetLang();
+  if (FOption)
+    FOption->SetLang();
 }
 
 void TZRV2Reader::updateWindowTitle() {
