@@ -129,6 +129,9 @@ void TZRV2Reader::FormCreate(const QString &databasePath) {
     createDataBase(path);
   else
     openDataBase(path);
+  // Without a database no language was loaded from its options: the menu still offers them all.
+  if (!FDataBase)
+    LanguageManager().FillMenu(pmLanguage, Opt.Lang);
   showDataBaseState();
   restoreTreeWidth();
 }
