@@ -125,7 +125,7 @@ TEST_F(ReportCommandTest, WritesTheStatementInEveryFormat) {
   const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path(QStringLiteral("r.pdf")), QStringLiteral("-")});
   EXPECT_TRUE(text.contains(m_meter.meter.name)) << text.left(600).toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral("4,321")));
-  EXPECT_TRUE(text.contains(QStringLiteral("- система 1")));   // no configuration stored
+  EXPECT_TRUE(text.contains(QStringLiteral("- system 1")));   // no configuration stored
 
   ASSERT_EQ(report(from, to, QStringLiteral("r.xlsx")), 0);
   const QString sheet = run(QStringLiteral("unzip"), {QStringLiteral("-p"), path(QStringLiteral("r.xlsx")),
