@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "DatabaseCreation.h"
+#include "TLanguageManager.h"
 #include "TLogThread.h"
 
 #include <QCoreApplication>
@@ -36,6 +37,12 @@ QStringList CollectingSink::entries() const {
 LogCapture::LogCapture() {
   LogThread = TLogThread::Create(&m_sink);
 }
+
+InLanguage::InLanguage(const QString &name) {
+  EXPECT_TRUE(LanguageManager().UseLanguage(name)) << name.toStdString();
+}
+
+InLanguage::~InLanguage() { LanguageManager().UseLanguage(QStringLiteral("Русский")); }
 
 LogCapture::~LogCapture() {
   TLogThread *thread = LogThread;

@@ -53,6 +53,14 @@ private:
   CollectingSink m_sink;
 };
 
+// Uses the shipped language file of that display name for the lifetime of the object, then no
+// translation again (every text its Russian default).
+class InLanguage {
+public:
+  explicit InLanguage(const QString &name);
+  ~InLanguage();
+};
+
 // A program built beside the tests, run to its end.
 struct ProgramRun {
   int exitCode = -1;

@@ -141,4 +141,32 @@ TEST(ColumnTitle, TitlesAndUnitSuffixes) {
   Opt = TOpt();
 }
 
+// Under English no title keeps a Russian word: the grid, the chart legend, the colour list and the
+// column-visibility dialog all take their titles from here.
+TEST(ColumnTitle, EnglishTitlesAndUnitSuffixes) {
+  const test::InLanguage english(QStringLiteral("English"));
+  Opt.TType = ttHour;
+  const auto mask = [](int k) { return FieldCatalogue[size_t(k)].mask; };
+  const struct { uint8_t unit; const char *name; uint16_t table; uint64_t mask; const char *title; } cases[] = {
+      {20, "V1", tblDays, mask(4), "V1 supply c1, m3"},
+      {27, "V1", tblDays, mask(4), "M1 supply c1, t"},
+      {20, "V2", tblDays, mask(5), "V2 return c1, m3"},
+      {20, "V3", tblCurrent, mask(7), "V3 supply c2, m3"},
+      {27, "V4", tblCurrent, mask(8), "M4 return c2, t"},
+      {104, "PP1", tblHours, mask(23), "p1 supply press., kPa"},
+      {104, "PP4", tblHours, mask(26), "p4 return press., kPa"},
+      {36, "TON", tblDays, mask(31), "H3 powered, Hour"},
+      {36, "TRUN", tblCurrent, mask(32), "H1 time c1, Hour"},
+      {36, "TRUN", tblDays, mask(32), "H total time, Hour"},
+      {36, "TRUN1", tblDays, mask(33), "H1 time c1, Hour"},
+      {36, "TSUM2", tblDays, mask(37), "H5 fault time c2, Hour"},
+      {36, "T34MIN", tblDays, mask(47), "H7 time t3t4 min., Hour"},
+      {0, "DT", tblDays, mask(0), "DATE, N/A"},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(ColumnTitle(c.unit, QLatin1String(c.name), c.table, false, 0, c.mask), QString::fromUtf8(c.title))
+        << c.name;
+  Opt = TOpt();
+}
+
 } // namespace

@@ -125,7 +125,8 @@ TEST_F(ReportCommandTest, WritesTheStatementInEveryFormat) {
   const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path(QStringLiteral("r.pdf")), QStringLiteral("-")});
   EXPECT_TRUE(text.contains(m_meter.meter.name)) << text.left(600).toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral("4,321")));
-  EXPECT_FALSE(text.contains(QStringLiteral("система")));   // no configuration stored, no scheme named
+  // no configuration stored, no scheme named
+  EXPECT_FALSE(text.contains(QStringLiteral("система")) || text.contains(QStringLiteral("system")));
 
   ASSERT_EQ(report(from, to, QStringLiteral("r.xlsx")), 0);
   const QString sheet = run(QStringLiteral("unzip"), {QStringLiteral("-p"), path(QStringLiteral("r.xlsx")),

@@ -350,6 +350,17 @@ TEST_F(TCounterEditTest, AnEmptiedTypeBoxNamesNewMetersAfterTheirType) {
   }
 }
 
+// Under English the type box names both kinds in English, and a new meter is named after it.
+TEST_F(TCounterEditTest, TheTypeBoxSpeaksTheLanguageInUse) {
+  const test::InLanguage english(QStringLiteral("English"));
+  TCounterEdit dialog(db());
+  auto *types = control<QComboBox>(dialog, "ctNames");
+  EXPECT_EQ(types->itemText(0), QStringLiteral("ZRV-2K"));
+  EXPECT_EQ(types->itemText(1), QStringLiteral("VA-4"));
+  trigger(dialog, "AddRealCounter");
+  EXPECT_EQ(row(newestId()).name, QStringLiteral("ZRV-2K"));
+}
+
 // The editor's trees and questions show a name that looks like markup as it is typed.
 TEST_F(TCounterEditTest, NamesAreShownAsTyped) {
   const QString placeName = QStringLiteral("Дом <b>2</b> & сад");

@@ -27,6 +27,7 @@
 #include <QProcess>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
@@ -366,6 +367,39 @@ TEST_F(ReportPreviewTest, Screenshot) {
   const QString half = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../zrv2reader-report-preview-50.png"));
   ASSERT_TRUE(m_preview->grab().save(half));
   EXPECT_GT(QFileInfo(half).size(), 10000);
+}
+
+// Under English the preview's title, the file name its exports offer and the pages are English;
+// the pages are kept as pictures to look at.
+TEST_F(ReportPreviewTest, TheEnglishStatementPreviewAndItsFileName) {
+  const test::InLanguage english(QStringLiteral("English"));
+  QString title;
+  std::optional<PreparedReport> report = m_reports.PrepareHeatReport(
+      &m_meter->meter, m_temp.db(), true, QStringLiteral("U1"), QStringLiteral("-"), stamp(2026, 3, 1), stamp(2026, 4, 9),
+      QString(), title);
+  ASSERT_TRUE(report);
+  auto *preview = new TReportPreview(std::move(*report));
+  const QPointer<TReportPreview> guard = preview;
+  const auto close = qScopeGuard([&guard] { delete guard.data(); });
+  const QString expected = QStringLiteral("Heat consumption statement of meter Котельная, Ввод 1, circuit 1");
+  EXPECT_EQ(title, expected);
+  EXPECT_TRUE(preview->windowTitle().startsWith(expected)) << preview->windowTitle().toStdString();
+  QString offered;
+  chooseFile(path(QStringLiteral("e.pdf")), &offered);
+  preview->findChild<QAction *>(QStringLiteral("rpExport_pdf"))->trigger();
+  EXPECT_EQ(offered, expected + QStringLiteral(".pdf"));
+  const QString pdf = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path(QStringLiteral("e.pdf")), QStringLiteral("-")});
+  for (const char *english : {"HEAT CONSUMPTION STATEMENT", "Metering scheme:", "Page 2 of 2", "Made "})
+    EXPECT_TRUE(pdf.contains(QLatin1String(english))) << english;
+
+  const QString shots = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../shots-onelanguage"));
+  QDir().mkpath(shots);
+  preview->resize(1000, 1300);
+  preview->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(preview));
+  ASSERT_TRUE(preview->grab().save(QDir(shots).filePath(QStringLiteral("statement-english-preview.png"))));
+  QFile::remove(QDir(shots).filePath(QStringLiteral("statement-english.pdf")));
+  QFile::copy(path(QStringLiteral("e.pdf")), QDir(shots).filePath(QStringLiteral("statement-english.pdf")));
 }
 
 } // namespace

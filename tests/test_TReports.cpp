@@ -4,12 +4,16 @@
 
 #include "CounterRows.h"
 #include "Options.h"
+#include "ReportRenderer.h"
+#include "ReportTemplate.h"
 #include "SqlText.h"
 #include "StoredMeter.h"
 #include "TMeterTreeModel.h"
 #include "TReports.h"
 #include "TestSupport.h"
 
+#include <QFile>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <gtest/gtest.h>
 
@@ -47,6 +51,19 @@ protected:
   }
 
   QVariant header(const char *field) { return m_reports.shapka().Value(QLatin1String(field)); }
+
+  // Every text of the pages, each with its place on the sheet.
+  static QStringList pageTexts(const PreparedReport &report) {
+    QStringList texts;
+    for (const PreparedReport::Page &page : report.pages)
+      for (const PreparedReport::Band &band : page.bands)
+        for (const PreparedReport::Item &item : band.items)
+          texts << QStringLiteral("%1 @%2,%3").arg(item.text).arg(item.rect.left()).arg(item.rect.top());
+    return texts;
+  }
+  PreparedReport render(const QByteArray &xml) {
+    return ReportRenderer::prepare(ReportTemplate::fromXml(xml), {&m_reports.shapka(), &m_reports.kanal1()});
+  }
 
   // Every row of the statement, each as its values of the given fields.
   QList<QVariantList> rows(const QStringList &fields) {
@@ -402,6 +419,53 @@ TEST_F(TReportsTest, AnUnknownSchemeLeavesTheSchemeLineBlank) {
     for (const PreparedReport::Item &item : report->pages.front().bands.front().items)
       EXPECT_NE(item.text, QStringLiteral("- система 1"));
   }
+}
+
+// Without a language the shipped template prints what it printed before its texts named keys:
+// the same texts in the same places as the template with every key left out, which also shows
+// that a template without keys still works.
+TEST_F(TReportsTest, TheRussianStatementIsTheKeylessTemplateWordForWord) {
+  for (int day = 3; day <= 6; ++day)
+    m_meter->store(tblDays, stamp(2012, 3, day), {{"E1", 100.0 + day}, {"V1", 10.0 * day}});
+  QFile file(TReports::TemplatePath());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray shipped = file.readAll();
+  QByteArray keyless = QString::fromUtf8(shipped).remove(QRegularExpression(QStringLiteral(" key=\"\\w+\""))).toUtf8();
+  ASSERT_NE(keyless, shipped);
+
+  ASSERT_TRUE(prepare(QDate(2012, 3, 1), QDate(2012, 3, 31)));
+  const QStringList texts = pageTexts(render(shipped));
+  EXPECT_EQ(texts, pageTexts(render(keyless)));
+  for (const char *russian : {"ОТЧЕТНАЯ ВЕДОМОСТЬ ЗА ПОТРЕБЛЕННОЕ ТЕПЛО @15,10", "Время работы, Час @152,53",
+                              "Стр. 1 из 1 @155,278", "Итого @15,"})
+    EXPECT_EQ(texts.filter(QString::fromUtf8(russian)).size(), 1) << russian;
+  EXPECT_EQ(m_title, QStringLiteral("Отчетная ведомость за потребленное тепло по прибору Kesselhaus, Haus 5 контур 1"));
+}
+
+// Under English the statement has no Russian word left: the template's texts, the header's
+// values and the document's title.
+TEST_F(TReportsTest, TheEnglishStatementIsEnglishThroughout) {
+  for (int day = 3; day <= 6; ++day)
+    m_meter->store(tblDays, stamp(2012, 3, day), {{"E1", 100.0 + day}, {"V1", 10.0 * day}});
+  const test::InLanguage english(QStringLiteral("English"));
+  const std::optional<PreparedReport> report = prepare(QDate(2012, 3, 1), QDate(2012, 3, 31));
+  ASSERT_TRUE(report);
+  EXPECT_EQ(m_title, QStringLiteral("Heat consumption statement of meter Kesselhaus, Haus 5, circuit 1"));
+  const struct {
+    const char *field, *value;
+  } fields[] = {{"TYPE", "ZRV-2K"}, {"CONFIG", "U1 system 1"}, {"PINFO", " ,kPa"}, {"TIMEINFO", "Hour"}};
+  for (const auto &f : fields)
+    EXPECT_EQ(header(f.field), QVariant(QLatin1String(f.value))) << f.field;
+
+  const QStringList texts = pageTexts(*report);
+  for (const char *english : {"HEAT CONSUMPTION STATEMENT @", "for the period from 01.03.12 to 31.03.12 @",
+                              "Heat calculator: @", "ZRV-2K @", "Operating time, Hour @", "Powered time, Hour @",
+                              "at start: 03.03.12 @", "Consumption by day @", "Date @", "Note @", "Total @",
+                              "Average @", "signature @", "Page 1 of 1 @", "Kesselhaus, Haus 5, No. 4711 @",
+                              "no data from 07.03.12 to 31.03.12 @"})
+    EXPECT_FALSE(texts.filter(QLatin1String(english)).isEmpty()) << english;
+  static const QRegularExpression cyrillic(QStringLiteral("[\\x{0400}-\\x{04FF}]"));
+  EXPECT_EQ(texts.filter(cyrillic), QStringList());
 }
 
 } // namespace

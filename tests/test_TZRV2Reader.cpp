@@ -35,6 +35,8 @@
 #include <QComboBox>
 #include <QTabBar>
 #include <QTableView>
+#include <QTreeView>
+#include <QTreeWidget>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -769,6 +771,85 @@ TEST_F(MainWindowTest, ChoosingALanguageChangesTheWindowTextsAndIsRemembered) {
   window.findChild<QToolButton *>(QStringLiteral("ToolButton1"))->click();
   EXPECT_EQ(action("ReadCounter")->toolTip(), QStringLiteral("Получить данные по текущему прибору"));
   EXPECT_EQ(Opt.Lang, QStringLiteral("Русский"));
+}
+
+// What is already open follows a change of language there and back: the parameter list's header,
+// the open page's column titles and the options dialog that was made once, with its colour list.
+TEST_F(MainWindowTest, ALanguageChangeRenewsEverythingOpen) {
+  test::StoredMeter meter(db());
+  meter.setUnit("TRUN", 36);
+  meter.store(tblDays, QDateTime::currentDateTime().addDays(-1), {{"TRUN", 7200}});
+  TZRV2Reader &window = start();
+  focus(meter.meter.ID);
+  TAbstructCounterForm *page = window.OpenCounterTab();
+  ASSERT_NE(page, nullptr);
+  page->findChild<QTabBar *>(QStringLiteral("tsDataChange"))->setCurrentIndex(1);
+  QAbstractItemModel *grid = page->findChild<QTableView *>(QStringLiteral("cTree"))->model();
+  auto *menu = window.findChild<QMenu *>(QStringLiteral("pmLanguage"));
+  const auto choose = [menu](const QString &language) {
+    for (QAction *item : menu->actions())
+      if (item->text() == language)
+        item->trigger();
+  };
+  // What the options dialog shows: its title, its first page's name, and the colour list's
+  // header and pressure line.
+  const auto optionTexts = [this] {
+    QStringList texts;
+    test::answerNextModal([&texts](QWidget *dialog) {
+      texts << dialog->windowTitle();
+      texts << dialog->findChild<QTreeWidget *>(QStringLiteral("pageTree"))->topLevelItem(0)->text(0);
+      const QAbstractItemModel *colours = dialog->findChild<QTreeView *>(QStringLiteral("colorTree"))->model();
+      texts << colours->headerData(0, Qt::Horizontal).toString();
+      for (int row = 0; row < colours->rowCount(); ++row)
+        if (colours->index(row, 0).data().toString().startsWith(QLatin1String("p1")))
+          texts << colours->index(row, 0).data().toString();
+      dialog->findChild<QPushButton *>(QStringLiteral("btClose"))->click();
+    });
+    action("StartOptions")->trigger();
+    return texts;
+  };
+  const struct {
+    const char *language, *parameter, *column;
+    QStringList options;
+  } cases[] = {
+      {"English", "Parameter", "H total time, Hour", {"Options", "Units of measurement", "Parameter", "p1 supply press."}},
+      {"Русский", "Параметр", "H Вр.общ., Час", {"Настройки ", "Единицы измерения", "Параметр", "p1 давл.под."}},
+      {"English", "Parameter", "H total time, Hour", {"Options", "Units of measurement", "Parameter", "p1 supply press."}},
+  };
+  for (const auto &c : cases) {
+    choose(QString::fromUtf8(c.language));
+    EXPECT_EQ(window.optionTree()->model()->headerData(0, Qt::Horizontal).toString(), QString::fromUtf8(c.parameter))
+        << c.language;
+    EXPECT_EQ(grid->headerData(1, Qt::Horizontal).toString(), QString::fromUtf8(c.column)) << c.language;
+    EXPECT_EQ(optionTexts(), c.options) << c.language;
+  }
+  EXPECT_EQ(window.findChildren<QDialog *>(QStringLiteral("TOption")).size(), 1);
+  choose(QStringLiteral("Русский"));
+}
+
+// Without a database the language menu still offers every language, and the page that offers a
+// database speaks the one chosen.
+TEST_F(MainWindowTest, WithoutADatabaseTheLanguageMenuWorksOnTheNoDatabasePage) {
+  Opt.Lang = QStringLiteral("Русский");
+  LanguageManager().UseLanguage(Opt.Lang);
+  m_window = std::make_unique<TZRV2Reader>(QDir(m_temp.folder()).filePath(QStringLiteral("absent/PLINT.HDB")));
+  auto *menu = m_window->findChild<QMenu *>(QStringLiteral("pmLanguage"));
+  QStringList languages;
+  for (QAction *item : menu->actions())
+    languages << item->text();
+  EXPECT_TRUE(languages.contains(QStringLiteral("English")) && languages.contains(QStringLiteral("Русский")))
+      << languages.join(QLatin1Char(',')).toStdString();
+  auto *create = m_window->findChild<QPushButton *>(QStringLiteral("CreateDataBase"));
+  ASSERT_NE(create, nullptr);
+  EXPECT_EQ(create->text(), QStringLiteral("Создать базу данных..."));
+  for (QAction *item : menu->actions())
+    if (item->text() == QStringLiteral("English"))
+      item->trigger();
+  EXPECT_EQ(create->text(), QStringLiteral("Create database..."));
+  EXPECT_EQ(m_window->findChild<QPushButton *>(QStringLiteral("OpenDataBase"))->text(), QStringLiteral("Open database..."));
+  EXPECT_EQ(Opt.Lang, QStringLiteral("English"));
+  LanguageManager().UseLanguage(QStringLiteral("Русский"));
+  Opt.Lang = QStringLiteral("Русский");
 }
 
 // Qt's own texts (the file and print dialogs, the buttons of every question) follow the

@@ -109,7 +109,7 @@ TEST(zrv2cli, ColorsListAndChangeTheChartLineStyles) {
 
   const CliRun table = zrv2cli(base);
   ASSERT_EQ(table.exitCode, 0) << table.err.toStdString();
-  EXPECT_TRUE(table.out.contains(QStringLiteral("             16 0 #123456 5 V1 под.к1\n"))) << table.out.toStdString();
+  EXPECT_TRUE(table.out.contains(QStringLiteral("             16 0 #123456 5 V1 supply c1\n"))) << table.out.toStdString();
   EXPECT_TRUE(table.out.contains(QStringLiteral("              2 1 #99266A 1 dE1\n"))) << table.out.toStdString();
 
   const CliRun json = zrv2cli(base + QStringList{"--format", "json"});
@@ -122,7 +122,7 @@ TEST(zrv2cli, ColorsListAndChangeTheChartLineStyles) {
   ASSERT_NE(v1, rows.end());
   EXPECT_EQ((*v1)[QStringLiteral("color")].toString(), QStringLiteral("#123456"));
   EXPECT_EQ((*v1)[QStringLiteral("width")].toInt(), 5);
-  EXPECT_EQ((*v1)[QStringLiteral("parameter")].toString(), QStringLiteral("V1 под.к1"));
+  EXPECT_EQ((*v1)[QStringLiteral("parameter")].toString(), QStringLiteral("V1 supply c1"));
 
   // Refused without writing: a width the lists do not have, a colour that is no #RRGGBB, a line
   // without a row, nothing to change.
@@ -134,7 +134,7 @@ TEST(zrv2cli, ColorsListAndChangeTheChartLineStyles) {
     EXPECT_EQ(refused.exitCode, 2) << args.join(' ').toStdString();
     EXPECT_EQ(refused.err.count(QLatin1Char('\n')), 1) << refused.err.toStdString();
   }
-  EXPECT_TRUE(zrv2cli(base).out.contains(QStringLiteral("             16 0 #123456 5 V1 под.к1\n")));
+  EXPECT_TRUE(zrv2cli(base).out.contains(QStringLiteral("             16 0 #123456 5 V1 supply c1\n")));
 }
 
 // Ctrl-C while the new file is being built: the program says so and leaves nothing that would

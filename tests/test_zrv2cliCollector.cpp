@@ -104,8 +104,8 @@ TEST_F(CollectorCliTest, CollectStoresAndReplaysAndDumpsListsIt) {
   const QStringList lines = listed.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
   ASSERT_EQ(lines.size(), 6) << listed.out.toStdString();
   // Newest first.
-  EXPECT_TRUE(lines[0].startsWith(QStringLiteral("2\tОбработка данных прибора ")));
-  EXPECT_TRUE(lines[3].startsWith(QStringLiteral("1\tОбработка данных прибора ")));
+  EXPECT_TRUE(lines[0].startsWith(QStringLiteral("2\tData of device ")));
+  EXPECT_TRUE(lines[3].startsWith(QStringLiteral("1\tData of device ")));
   EXPECT_TRUE(lines[4].startsWith(QStringLiteral("\t0010000001 (")));
   EXPECT_TRUE(lines[5].startsWith(QStringLiteral("\t0010000002 (")));
 
@@ -164,7 +164,7 @@ TEST_F(CollectorCliTest, ImportDumpAndTheExitCodes) {
     EXPECT_TRUE(QString(run.out + run.err).contains(QString::fromUtf8(c.says)))
         << c.args.join(QLatin1Char(' ')).toStdString() << "\n" << run.out.toStdString() << run.err.toStdString();
   }
-  EXPECT_EQ(zrv2cli({QStringLiteral("dumps"), id()}).out.count(QStringLiteral("Обработка данных прибора")), 2)
+  EXPECT_EQ(zrv2cli({QStringLiteral("dumps"), id()}).out.count(QStringLiteral("Data of device")), 2)
       << "one dump for the file imported twice, one for the damaged copy";
 }
 

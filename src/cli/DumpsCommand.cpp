@@ -3,6 +3,7 @@
 #include "CliContext.h"
 #include "CollectorRun.h"
 #include "CommandUsage.h"
+#include "DumpDescription.h"
 #include "MachineOutput.h"
 #include "TDumpTreeModel.h"
 #include "TInterbaseDB.h"
@@ -21,7 +22,7 @@ QJsonArray dumpsJson(const std::vector<TDumpTreeModel::TDumpNode> &dumps) {
     for (const TDumpTreeModel::TDumpNode &meter : dump.children)
       meters.append(meter.text);
     list.append(QJsonObject{{QStringLiteral("id"), qint64(dump.BID)},
-                            {QStringLiteral("text"), dump.text},
+                            {QStringLiteral("text"), ShownDumpDescription(dump.text)},
                             {QStringLiteral("meters"), meters}});
   }
   return list;
@@ -49,7 +50,7 @@ int runDumpsCommand(CliContext &context, const QStringList &arguments) {
   }
   QTextStream out(stdout);
   for (const TDumpTreeModel::TDumpNode &dump : tree.Dumps()) {
-    out << dump.BID << '\t' << dump.text << Qt::endl;
+    out << dump.BID << '\t' << ShownDumpDescription(dump.text) << Qt::endl;
     for (const TDumpTreeModel::TDumpNode &meter : dump.children)
       out << '\t' << meter.text << Qt::endl;
   }

@@ -168,34 +168,42 @@ void InsertStoredColumn(TCounterDB &db, int64_t meterId, uint16_t tableType, int
 QString ColumnTitle(uint8_t unitCode, const QString &defaultName, uint16_t tableType, bool withoutUnit,
                     uint8_t energyUnit, uint64_t mask) {
   const bool volume = isVolumeKind(unitCode);
-  const auto kind = [volume](const char *v, const char *m) { return QString::fromUtf8(volume ? v : m); };
+  const TLanguageManager &language = LanguageManager();
+  const auto text = [&language](const char *key, const char *russian) {
+    return language.Get(QLatin1String(key), QString::fromUtf8(russian));
+  };
+  // A volume channel and its mass twin are named apart, so each has a key of its own.
+  const auto kind = [&](const char *vKey, const char *v, const char *mKey, const char *m) {
+    return volume ? text(vKey, v) : text(mKey, m);
+  };
+  const bool current = tableType == tblCurrent;
   QString title;
   switch (FieldIndexOfMask(mask)) {
-  case 0: title = LanguageManager().Get(QStringLiteral("colDT"), QStringLiteral("ДАТА")); break;
-  case 4: title = kind("V1 под.к1", "M1 под.к1"); break;
-  case 5: title = kind("V2 обр.к1", "M2 обр.к1"); break;
-  case 6: title = kind("Vp", "Mp"); break;
-  case 7: title = kind("V3 под.к2", "M3 под.к2"); break;
-  case 8: title = kind("V4 обр.к2", "M4 обр.к2"); break;
-  case 9: title = kind("V5", "M5"); break;
-  case 23: title = QStringLiteral("p1 давл.под."); break;
-  case 24: title = QStringLiteral("p2 давл.обр."); break;
-  case 25: title = QStringLiteral("p3 давл.под."); break;
-  case 26: title = QStringLiteral("p4 давл.обр."); break;
+  case 0: title = text("colDT", "ДАТА"); break;
+  case 4: title = kind("colV1", "V1 под.к1", "colM1", "M1 под.к1"); break;
+  case 5: title = kind("colV2", "V2 обр.к1", "colM2", "M2 обр.к1"); break;
+  case 6: title = volume ? QStringLiteral("Vp") : QStringLiteral("Mp"); break;
+  case 7: title = kind("colV3", "V3 под.к2", "colM3", "M3 под.к2"); break;
+  case 8: title = kind("colV4", "V4 обр.к2", "colM4", "M4 обр.к2"); break;
+  case 9: title = volume ? QStringLiteral("V5") : QStringLiteral("M5"); break;
+  case 23: title = text("colP1", "p1 давл.под."); break;
+  case 24: title = text("colP2", "p2 давл.обр."); break;
+  case 25: title = text("colP3", "p3 давл.под."); break;
+  case 26: title = text("colP4", "p4 давл.обр."); break;
   case 27: title = QStringLiteral("p5"); break;
   case 28: title = QStringLiteral("ER"); break;
   case 29: title = QStringLiteral("ER Q"); break;
   case 30: title = QStringLiteral("ER T"); break;
-  case 31: title = QStringLiteral("H3 Вр.пит."); break;
-  case 32: title = tableType == tblCurrent ? QStringLiteral("H1 Вр.к1") : QStringLiteral("H Вр.общ."); break;
-  case 33: title = tableType == tblCurrent ? QStringLiteral("H2 Вр.к2") : QStringLiteral("H1 Вр.к1"); break;
-  case 34: title = QStringLiteral("H2 Вр.к2"); break;
-  case 36: title = QStringLiteral("H4 Вр.неиспр.к1"); break;
-  case 37: title = QStringLiteral("H5 Вр.неиспр.к2"); break;
+  case 31: title = text("colTON", "H3 Вр.пит."); break;
+  case 32: title = current ? text("colTRUN1", "H1 Вр.к1") : text("colTRUN", "H Вр.общ."); break;
+  case 33: title = current ? text("colTRUN2", "H2 Вр.к2") : text("colTRUN1", "H1 Вр.к1"); break;
+  case 34: title = text("colTRUN2", "H2 Вр.к2"); break;
+  case 36: title = text("colTSUM1", "H4 Вр.неиспр.к1"); break;
+  case 37: title = text("colTSUM2", "H5 Вр.неиспр.к2"); break;
   case 38: case 39: case 40: case 41: title = QStringLiteral("HQ%1").arg(FieldIndexOfMask(mask) - 37); break;
   case 42: case 43: case 44: case 45: title = QStringLiteral("Hq%1").arg(FieldIndexOfMask(mask) - 41); break;
-  case 46: title = QStringLiteral("H6 Вр.t1t2 мин."); break;
-  case 47: title = QStringLiteral("H7 Вр.t3t4 мин."); break;
+  case 46: title = text("colT12MIN", "H6 Вр.t1t2 мин."); break;
+  case 47: title = text("colT34MIN", "H7 Вр.t3t4 мин."); break;
   default: title = defaultName; break;
   }
   return withoutUnit ? title : title + UnitSuffix(unitCode, energyUnit);
@@ -206,7 +214,7 @@ QString UnitSuffix(uint8_t unitCode, uint8_t energyUnit) {
   case 0: case 5: case 6: case 7: case 8: case 13: case 14: case 15:
     return QStringLiteral(", ") + EnergyUnitLabel(energyUnit);
   case 19: case 20: case 21: case 22: return QStringLiteral(", m3");
-  case 27: case 28: case 29: case 30: return QStringLiteral(", т");
+  case 27: case 28: case 29: case 30: return QStringLiteral(", ") + LanguageManager().Get(QStringLiteral("opTonne"), QStringLiteral("т"));
   case 32: case 36: case 116: return QStringLiteral(", ") + TimeUnitLabel(Opt.TType);
   case 46: return QStringLiteral(", ") + LanguageManager().Get(QStringLiteral("opKW"), QStringLiteral("кВт"));
   case 62: return QStringLiteral(", m3/h");

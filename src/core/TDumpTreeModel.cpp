@@ -1,5 +1,6 @@
 #include "TDumpTreeModel.h"
 
+#include "DumpDescription.h"
 #include "TCounterDB.h"
 
 #include <QStringBuilder>
@@ -72,9 +73,14 @@ QVariant TDumpTreeModel::data(const QModelIndex &index, int role) const {
   if (!node)
     return {};
   switch (role) {
-  case Qt::DisplayRole: return node->text;
+  case Qt::DisplayRole: return index.internalId() == DumpLevel ? ShownDumpDescription(node->text) : node->text;
   case CidRole: return QVariant::fromValue(node->CID);
   case BidRole: return QVariant::fromValue(node->BID);
   default: return {};
   }
+}
+
+void TDumpTreeModel::SetLang() {
+  if (!m_dumps.empty())
+    emit dataChanged(index(0, 0), index(int(m_dumps.size()) - 1, 0), {Qt::DisplayRole});
 }

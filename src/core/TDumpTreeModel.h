@@ -26,7 +26,10 @@ public:
 
   // Empties the tree and fills it with the collector's dumps, ordered by their description.
   void BuildDumpTree(TCounterDB &db, int64_t collectorId);
+  // The stored texts; the view shows the dumps' descriptions in the language in use.
   const std::vector<TDumpNode> &Dumps() const { return m_dumps; }
+  // The language changed: the dumps' descriptions are shown anew.
+  void SetLang();
 
   QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
   QModelIndex parent(const QModelIndex &child) const override;

@@ -83,23 +83,27 @@ QString nameOfCaption(const QString &caption) {
 } // namespace
 
 bool TLanguageManager::SetLang(TCounterDB *dataBase, LanguageMenu *menu, const QString &LangName) {
-  if (menu)
-    menu->Clear();
   bool matched = false;
   for (int i = 0; i < FFileList.size(); ++i) {
-    const bool match = FFileList[i] == LangName;
-    if (match) {
-      matched = true;
-      Opt.Lang = FFileList[i];
-      if (dataBase)
-        SaveLanguage(*dataBase, Opt.Lang);
-      setTable(loadFile(FPathList[i]));
-      LogAdd(Get(QStringLiteral("lmSelLang"), QStringLiteral("Язык интерфейса")) + QLatin1Char(' ') + Opt.Lang);
-    }
-    if (menu)
-      menu->AddItem(menuCaption(FFileList[i]), match);
+    if (FFileList[i] != LangName)
+      continue;
+    matched = true;
+    Opt.Lang = FFileList[i];
+    if (dataBase)
+      SaveLanguage(*dataBase, Opt.Lang);
+    setTable(loadFile(FPathList[i]));
+    LogAdd(Get(QStringLiteral("lmSelLang"), QStringLiteral("Язык интерфейса")) + QLatin1Char(' ') + Opt.Lang);
   }
+  FillMenu(menu, LangName);
   return matched;
+}
+
+void TLanguageManager::FillMenu(LanguageMenu *menu, const QString &checkedName) const {
+  if (!menu)
+    return;
+  menu->Clear();
+  for (const QString &name : FFileList)
+    menu->AddItem(menuCaption(name), name == checkedName);
 }
 
 bool TLanguageManager::UseLanguage(const QString &LangName) {

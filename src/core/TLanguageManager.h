@@ -30,6 +30,8 @@ public:
   // Rebuilds the menu and loads the language whose display name is `LangName` (saving it in the
   // options). Returns false, keeping the texts as they are, when no file has that name.
   bool SetLang(TCounterDB *dataBase, LanguageMenu *menu, const QString &LangName);
+  // Rebuilds the menu only, the item of `checkedName` checked.
+  void FillMenu(LanguageMenu *menu, const QString &checkedName) const;
   // Loads that language quietly: no log line, no menu, nothing saved (zrv2cli's start).
   bool UseLanguage(const QString &LangName);
 

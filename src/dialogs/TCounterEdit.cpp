@@ -67,7 +67,7 @@ int64_t idOf(const QModelIndex &index) {
 TCounterEdit::TCounterEdit(TCounterDB &DataBase, QWidget *parent) : QDialog(parent), FDataBase(DataBase) {
   setObjectName(QStringLiteral("TCounterEdit"));
   setWindowTitle(Lang("ceCaption", "Редактирование иерархии приборов"));
-  NewCounterName = QStringLiteral("ЗРВ-2К");
+  NewCounterName = Lang("ncZRV2KHeater", "ЗРВ-2К");
   // A place left unnamed (Escape in its name editor) keeps this name rather than none.
   FNewPlaceName = Lang("ncNewName", "Новое место");
   createControls();
@@ -152,7 +152,7 @@ QWidget *TCounterEdit::createRightPanel() {
   ctNames->setObjectName(QStringLiteral("ctNames"));
   ctNames->setEditable(true);
   ctNames->setInsertPolicy(QComboBox::NoInsert);
-  ctNames->addItems({QStringLiteral("ЗРВ-2К"), Lang("ncNewCalcRName", "VA-4")});
+  ctNames->addItems({Lang("ncZRV2KHeater", "ЗРВ-2К"), Lang("ncNewCalcRName", "VA-4")});
   ctNames->setCurrentIndex(0);
   auto *layout = new QVBoxLayout(panel);
   layout->setContentsMargins(0, 0, 0, 0);

@@ -23,6 +23,7 @@
 #include <QStackedWidget>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <optional>
@@ -77,14 +78,27 @@ QTreeWidgetItem *pageItem(QTreeWidgetItem *item, TOption::Page page) {
 
 TOption::TOption(QWidget *parent) : QDialog(parent) {
   setObjectName(QStringLiteral("TOption"));
-  setWindowTitle(Lang("opCaption", "Настройки "));
   setWindowFlag(Qt::Tool);
   setModal(true);
+  new QShortcut(QKeySequence(Qt::Key_F1), this, &ShowHelp);
   createControls();
   connectControls();
 }
 
+void TOption::SetLang() {
+  // Built anew rather than retitled: every label, list and page name then comes from one place.
+  const int page = pages->currentIndex();
+  delete layout();
+  qDeleteAll(findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
+  createControls();
+  connectControls();
+  for (QTreeWidgetItemIterator item(pageTree); *item; ++item)
+    if ((*item)->data(0, Qt::UserRole).toInt() == page)
+      pageTree->setCurrentItem(*item);
+}
+
 void TOption::createControls() {
+  setWindowTitle(Lang("opCaption", "Настройки "));
   pageTree = new QTreeWidget(this);
   pageTree->setObjectName(QStringLiteral("pageTree"));
   pageTree->setHeaderHidden(true);
@@ -251,7 +265,6 @@ void TOption::connectControls() {
   connect(colorTree, &QTreeView::doubleClicked, this, &TOption::handleColorDoubleClicked);
   connect(btApply, &QPushButton::clicked, this, &TOption::Apply);
   connect(btClose, &QPushButton::clicked, this, &QDialog::reject);
-  new QShortcut(QKeySequence(Qt::Key_F1), this, &ShowHelp);
 }
 
 void TOption::Load() {

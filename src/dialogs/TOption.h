@@ -40,6 +40,8 @@ public:
   void Load();
   // Load, then shows the dialog modally until "Закрыть".
   void Execute();
+  // Shows every text in the language in use; what the dialog holds is filled again by Load.
+  void SetLang();
 
 private:
   void createControls();

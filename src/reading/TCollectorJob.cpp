@@ -2,6 +2,7 @@
 
 #include "ColumnModel.h"
 #include "CounterRows.h"
+#include "DumpDescription.h"
 #include "DumpFrames.h"
 #include "DumpRows.h"
 #include "RecordStore.h"
@@ -196,12 +197,9 @@ void TCollectorJob::OnClAddData(const QByteArray &newData, TDumpEnd end) {
   if (newData.size() < MinimumDumpSize)
     return;
   Fcnt = NextDumpNumber(FDataBase, FData->ID);
-  QString allInfo = QStringLiteral("Обработка данных прибора ") % FData->name % QLatin1Char(' ') %
-                    DisplayDateTime(QDateTime::currentDateTime());
   // The dump list tells a dump that lacks its end from a whole one.
-  if (end != TDumpEnd::Whole)
-    allInfo += QLatin1Char(' ') % text("cwDumpIncomplete", QStringLiteral("(неполный)"));
-  InsertDump(FDataBase, FData->ID, Fcnt, allInfo, newData);
+  InsertDump(FDataBase, FData->ID, Fcnt,
+             StoredDumpDescription(FData->name, QDateTime::currentDateTime(), end != TDumpEnd::Whole), newData);
   emit dumpStored(Fcnt, newData.size());
   // Bytes past the collector's memory (or its time) came from a line that misbehaves: what was
   // kept goes into no meter unless the operator replays it. Cancelled while the collector was

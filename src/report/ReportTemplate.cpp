@@ -218,8 +218,11 @@ private:
       object.rect = QRectF(number(QStringLiteral("left"), previous.right()), number(QStringLiteral("top"), previous.top()),
                            width, number(QStringLiteral("height"), band.height));
       const int line = int(m_xml.lineNumber());
+      // A text may name a language key; its own text is the Russian default.
+      const QString key = attribute(QStringLiteral("key"));
       try {
-        object.text = ReportExpression::parse(m_xml.readElementText().trimmed());
+        const QString text = m_xml.readElementText().trimmed();
+        object.text = ReportExpression::parse(key.isEmpty() ? text : LanguageManager().Get(key, text));
       } catch (const ReportError &error) {
         throw ReportError(QStringLiteral("%1, line %2: %3").arg(m_source).arg(line).arg(error.message()));
       }

@@ -14,7 +14,8 @@
 // italic, align (left|center|right), valign (top|middle|bottom), wrap, frame (all, none, or
 // left/top/right/bottom joined by commas), frame-width. An object without `left` follows the
 // previous object of its band, without `top` it shares the previous object's top, without
-// `height` it is as tall as the band. A stretching band grows to fit wrapped text.
+// `height` it is as tall as the band. A stretching band grows to fit wrapped text. A text with
+// key="KEY" shows the text of that language key, its own text being the default.
 //
 // Pages: the title opens the first page, the page header follows it there and opens every later
 // page, the data band repeats per record of its dataset, the summary follows the last record, and

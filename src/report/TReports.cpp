@@ -136,7 +136,7 @@ std::optional<PreparedReport> TReports::PrepareHeatReport(PCounterData data, TCo
   title = PrepareDatasets(data, db, scheme1, scheme2, first, last, t5Text);
   const QString path = TemplatePath();
   const ReportTemplate report = QFileInfo::exists(path) ? ReportTemplate::fromFile(path) : ReportTemplate();
-  title += QStringLiteral(" контур 1");
+  title = LanguageManager().Get(QStringLiteral("hmRepCircuit"), QStringLiteral("%1 контур 1")).arg(title);
 
   PreparedReport prepared = report.bands.isEmpty() ? PreparedReport() : ReportRenderer::prepare(report, {&m_shapka, &m_kanal1});
   prepared.title = title;
@@ -182,7 +182,9 @@ QString TReports::PrepareDatasets(PCounterData data, TCounterDB &db, const QStri
   FDataBase = &db;
   FData = &m_meter;
   config = 1;
-  return QStringLiteral("Отчетная ведомость за потребленное тепло по прибору ") % GetCounterPathName(m_tree, m_meter.ID);
+  return LanguageManager()
+      .Get(QStringLiteral("hmRepTitle"), QStringLiteral("Отчетная ведомость за потребленное тепло по прибору %1"))
+      .arg(GetCounterPathName(m_tree, m_meter.ID));
 }
 
 void TReports::SetChannel(int slot, uint8_t unitCode) {
@@ -572,17 +574,20 @@ QVariant TReports::headerValue(const QString &name) const {
   if (name == QLatin1String("NAME"))
     return FData ? GetCounterPathName(m_tree, FData->ID) : QString();
   if (name == QLatin1String("TYPE"))
-    return FData && FData->ctype == ctHeatCalculator ? QVariant(QStringLiteral("ЗРВ-2К")) : QVariant();
+    return FData && FData->ctype == ctHeatCalculator
+               ? QVariant(LanguageManager().Get(QStringLiteral("ncZRV2KHeater"), QStringLiteral("ЗРВ-2К")))
+               : QVariant();
   // A meter that was never read has no serial number yet, only the placeholder 0.
   if (name == QLatin1String("NUMBER"))
     return FData && FData->number.text() != QLatin1String("0") ? FData->number.text() : QString();
   if (name == QLatin1String("CONFIG")) {
     // "-" stands for a scheme the stored configuration does not know; the statement leaves it blank.
     const auto known = [](const QString &scheme) { return !scheme.isEmpty() && scheme != QLatin1String("-"); };
+    const QString system = LanguageManager().Get(QStringLiteral("hmRepSystem"), QStringLiteral("%1 система %2"));
     if (config == 1)
-      return known(sh1) ? QString(sh1 + QStringLiteral(" система 1")) : QString();
+      return known(sh1) ? system.arg(sh1, QStringLiteral("1")) : QString();
     if (config == 2)
-      return known(sh2) ? QString(sh2 + QStringLiteral(" система 2")) : QString();
+      return known(sh2) ? system.arg(sh2, QStringLiteral("2")) : QString();
     if (!known(sh1) && !known(sh2))
       return QString();
     return QString(sh1 % QStringLiteral(" / ") % sh2);
@@ -598,7 +603,8 @@ QVariant TReports::headerValue(const QString &name) const {
     return TimeUnitLabel(Opt.TType);
   if (name == QLatin1String("PINFO")) {
     const uint8_t code = frRazr[10] ? frRazr[10] : frRazr[12];
-    return code ? UnitSuffix(code, FData ? FData->EType : 0) : QStringLiteral(" ,кПа");
+    return code ? UnitSuffix(code, FData ? FData->EType : 0)
+                : QStringLiteral(" ,") + LanguageManager().Get(QStringLiteral("opKPa"), QStringLiteral("кПа"));
   }
   // Hours between the first and the last reading: none without two of them.
   if (name == QLatin1String("DAYS"))

@@ -3,10 +3,7 @@
 #include "LanguageText.h"
 #include "TOptionEditor.h"
 
-TParameterListModel::TParameterListModel(QObject *parent) : QAbstractTableModel(parent) {
-  m_titles[0] = Lang("mfParam", "Параметр");
-  m_titles[1] = Lang("mfValue", "Значение");
-}
+TParameterListModel::TParameterListModel(QObject *parent) : QAbstractTableModel(parent) { SetLang(); }
 
 void TParameterListModel::SetDataBase(TCounterDB *db) {
   m_parameters = db ? std::make_unique<TMeterParameters>(*db) : nullptr;
@@ -25,9 +22,9 @@ bool TParameterListModel::SetLineID(int64_t modemId) {
   return m_parameters && m_parameters->SetLineID(modemId);
 }
 
-void TParameterListModel::SetTitles(const QString &parameter, const QString &value) {
-  m_titles[0] = parameter;
-  m_titles[1] = value;
+void TParameterListModel::SetLang() {
+  m_titles[0] = Lang("mfParam", "Параметр");
+  m_titles[1] = Lang("mfValue", "Значение");
   emit headerDataChanged(Qt::Horizontal, 0, 1);
 }
 

@@ -22,8 +22,8 @@ public:
   bool SetLineID(int64_t modemId);
   const std::vector<TOptionRow> &Rows() const { return m_rows; }
 
-  void SetTitles(const QString &parameter, const QString &value);
-  QString Title(int column) const { return m_titles[column == 0 ? 0 : 1]; }
+  // Titles the columns in the language in use.
+  void SetLang();
 
   int rowCount(const QModelIndex &parent = {}) const override;
   int columnCount(const QModelIndex &parent = {}) const override;

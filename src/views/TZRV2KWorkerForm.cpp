@@ -46,7 +46,7 @@ TZRV2KWorkerForm::TZRV2KWorkerForm(const TCounterData &meter, TCounterDB &db, QW
     : TAbstructCounterForm(meter, db, parent), m_job(db, data()) {
   createControls();
   connectControls();
-  SetCWLang();
+  setTexts();
 }
 
 void TZRV2KWorkerForm::createControls() {
@@ -128,6 +128,12 @@ QWidget *TZRV2KWorkerForm::createDataArea() {
 }
 
 void TZRV2KWorkerForm::SetCWLang() {
+  setTexts();
+  // Column titles and chart legends name their fields in the language too.
+  RenameColumns();
+}
+
+void TZRV2KWorkerForm::setTexts() {
   GroupBox1->setTitle(Lang("cwFilter", " Выборка по дате "));
   Label1->setText(Lang("cwFilterS", "Выборка с:"));
   Label2->setText(Lang("cwFilterPO", "по"));

@@ -54,6 +54,8 @@ protected:
   void ShowMeter() override { showProgress(); }
 
 private:
+  // The page's own texts in the language in use.
+  void setTexts();
   void createControls();
   QGroupBox *createFilterFrame();
   QGroupBox *createDisplayFrame();

@@ -134,6 +134,9 @@ void TZRV2Reader::FormCreate(const QString &databasePath) {
     createDataBase(path);
   else
     openDataBase(path);
+  // Without a database no language was loaded from its options: the menu still offers them all.
+  if (!FDataBase)
+    LanguageManager().FillMenu(pmLanguage, Opt.Lang);
   showDataBaseState();
   restoreTreeWidth();
   restoreSession();
@@ -903,11 +906,8 @@ void TZRV2Reader::SelectLanguage() {
 }
 
 void TZRV2Reader::ApplyLanguage() {
-  const TLanguageManager &language = LanguageManager();
   updateWindowTitle();
-  TParameterListModel *parameters = m_optionTree->Parameters();
-  parameters->SetTitles(language.Get(QStringLiteral("mfParam"), parameters->Title(0)),
-                        language.Get(QStringLiteral("mfValue"), parameters->Title(1)));
+  m_optionTree->Parameters()->SetLang();
   const struct {
     const char *action, *key, *text;
   } hints[] = {
@@ -945,6 +945,8 @@ void TZRV2Reader::ApplyLanguage() {
     if (auto *page = qobject_cast<TAbstructCounterForm *>(m_pcInfo->widget(i)))
       page->SetCWLang();
   m_noDataBase->SetLang();
+  if (FOption)
+    FOption->SetLang();
 }
 
 void TZRV2Reader::updateWindowTitle() {

@@ -90,6 +90,7 @@ void TcReader::SetCWLang() {
   Label2->setText(Lang("crDepthLabel", "Задать глубину чтения в записях"));
   WriteData->setText(Lang("crWriteData", "Записать в прибор"));
   ReplayAgain->setText(Lang("crReplayAgain", "Обработать дамп заново"));
+  m_job.DumpTree().SetLang();
   showProgress();
 }
 
