@@ -119,8 +119,8 @@ QString TReports::TemplatePath() {
   return ReportFolder() + kTemplateFile;
 }
 
-QString TReports::GetCounterPathName(const TMeterTreeModel *tree, int64_t id) {
-  return tree ? CounterPathName(*tree, id) : QString();
+QString TReports::GetCounterPathName(const TMeterTreeModel *tree, TCounterDB &db, int64_t id) {
+  return tree ? CounterPathName(*tree, id) : CounterPathName(db, id);
 }
 
 std::optional<PreparedReport> TReports::PrepareHeatReport(PCounterData data, TCounterDB &db, bool period,
@@ -182,7 +182,8 @@ QString TReports::PrepareDatasets(PCounterData data, TCounterDB &db, const QStri
   FDataBase = &db;
   FData = &m_meter;
   config = 1;
-  return QStringLiteral("Отчетная ведомость за потребленное тепло по прибору ") % GetCounterPathName(m_tree, m_meter.ID);
+  m_pathName = GetCounterPathName(m_tree, db, m_meter.ID);
+  return QStringLiteral("Отчетная ведомость за потребленное тепло по прибору ") % m_pathName;
 }
 
 void TReports::SetChannel(int slot, uint8_t unitCode) {
@@ -570,7 +571,7 @@ QVariant TReports::headerValue(const QString &name) const {
     return QString(month + QLatin1Char(' ') + QString::number(dtSAccumReal.date().year()));
   }
   if (name == QLatin1String("NAME"))
-    return FData ? GetCounterPathName(m_tree, FData->ID) : QString();
+    return FData ? m_pathName : QString();
   if (name == QLatin1String("TYPE"))
     return FData && FData->ctype == ctHeatCalculator ? QVariant(QStringLiteral("ЗРВ-2К")) : QVariant();
   // A meter that was never read has no serial number yet, only the placeholder 0.
