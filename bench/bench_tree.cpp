@@ -1,6 +1,7 @@
 // The meter tree of a large hierarchy: `zrv2cli tree` over 20 000 heat calculators against isql
-// selecting and printing the same rows, and the main window's start-up over 5 000 with the tree
-// load alone beside it. A tenth of the meters have a higher ID than their place, so the load also
+// selecting and printing the same rows, the main window's start-up over 5 000 with the tree
+// load alone beside it, and `zrv2cli read ID` of one meter's current values from a simulator over
+// 20 000 meters against the same read over 10. A tenth of the meters have a higher ID than their place, so the load also
 // moves devices under places that came later.
 
 #include "DatabaseCreation.h"
@@ -87,6 +88,44 @@ void runToEnd(QProcess &process, const QString &program, const QStringList &argu
     state.SkipWithError(qPrintable(QString::fromLocal8Bit(process.readAllStandardError())));
 }
 
+// A simulated heat calculator on loopback TCP, the one that the first meter of each hierarchy
+// reads from (its serial number is that meter's).
+struct Simulator {
+  QProcess process;
+  QString port;
+  Simulator() {
+    process.start(programPath("zrv2sim"), {"meter", "--tcp", "0", "--address", "5", "--number", "10000000", "--days", "2",
+                                           "--hours", "2", "--start", "2026-03-10T12:00"});
+    process.waitForReadyRead(10000);
+    port = QString::fromLocal8Bit(process.readLine()).trimmed().section(QLatin1Char(':'), 1);
+  }
+  ~Simulator() {
+    process.kill();
+    process.waitForFinished(5000);
+  }
+};
+
+void BM_CliReadOne(benchmark::State &state) {
+  static Simulator sim;
+  Hierarchy &h = hierarchy(int(state.range(0)));
+  const QString meter = QString::number(kPlaces + 1);
+  {
+    TInterbaseDB db(h.settings);
+    db.UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET LINETYPE=3, ADDRESS=5, IP4ADRES='127.0.0.1', IP4PORT=") % sim.port %
+                     QStringLiteral(" WHERE ID=") % meter % QLatin1Char(';'));
+  }
+  QProcess setup;
+  setup.start(programPath("zrv2cli"), {QStringLiteral("--database"), h.settings.path, QStringLiteral("options"), QStringLiteral("reads=current")});
+  setup.waitForFinished(60000);
+  for (auto _ : state) {
+    QProcess cli;
+    cli.start(programPath("zrv2cli"), {QStringLiteral("--database"), h.settings.path, QStringLiteral("read"), meter});
+    cli.waitForFinished(600000);
+    if (cli.exitCode() != 0)
+      state.SkipWithError(qPrintable(QString::fromLocal8Bit(cli.readAllStandardError())));
+  }
+}
+
 void BM_CliTree(benchmark::State &state) {
   Hierarchy &h = hierarchy(int(state.range(0)));
   for (auto _ : state) {
@@ -146,6 +185,7 @@ void BM_WindowStartUp(benchmark::State &state) {
 
 BENCHMARK(BM_IsqlSelect)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_CliTree)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_CliReadOne)->Arg(10)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_TreeLoad)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WindowStartUp)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -156,6 +196,6 @@ int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   PrepareFirebirdEnvironment();
-  return RunBenchmarksWithBounds(argc, argv, {{"BM_CliTree/20000", "BM_IsqlSelect/20000", 1.2}},
+  return RunBenchmarksWithBounds(argc, argv, {{"BM_CliTree/20000", "BM_IsqlSelect/20000", 1.2}, {"BM_CliReadOne/20000", "BM_CliReadOne/10", 1.1}},
                                  {{"BM_WindowStartUp/5000", 400}, {"BM_TreeLoad/5000", 400}});
 }

@@ -5,6 +5,7 @@
 #include "ConsoleLogSink.h"
 #include "InterruptWatcher.h"
 #include "CliValues.h"
+#include "CounterRows.h"
 #include "Options.h"
 #include "ParallelReads.h"
 #include "THeatCalculatorRead.h"
@@ -144,20 +145,24 @@ int runReadCommand(CliContext &context, const QStringList &arguments) {
   TInterbaseDB &db = context.database();
   LoadOptions(db);
   TMeterTreeModel tree;
-  tree.LoadCounterTree(db, TMeterTreeModel::lmAll);
-  tree.SortByName();
-
+  TCounterData single;
   bool placeFound = false;
   std::vector<PCounterData> meters;
-  for (const QModelIndex &index : tree.NodesInTreeOrder()) {
-    PCounterData record = tree.Record(index);
-    if (request->placeId && record->ID == *request->placeId && record->ctype == ctPlace)
-      placeFound = true;
-    if (record->ctype != ctHeatCalculator)
-      continue;
-    if (request->all || (request->meterId && record->ID == *request->meterId) ||
-        (request->placeId && inBranch(tree, index, *request->placeId)))
-      meters.push_back(record);
+  if (request->meterId) {
+    // One meter needs its own row, not the hierarchy: a read of each of many meters (--jobs)
+    // would otherwise load the whole tree once per meter.
+    if (LoadCounterRow(db, *request->meterId, single) && single.ctype == ctHeatCalculator)
+      meters.push_back(&single);
+  } else {
+    tree.LoadCounterTree(db, TMeterTreeModel::lmAll);
+    tree.SortByName();
+    for (const QModelIndex &index : tree.NodesInTreeOrder()) {
+      PCounterData record = tree.Record(index);
+      if (request->placeId && record->ID == *request->placeId && record->ctype == ctPlace)
+        placeFound = true;
+      if (record->ctype == ctHeatCalculator && (request->all || inBranch(tree, index, *request->placeId)))
+        meters.push_back(record);
+    }
   }
   if (request->placeId && !placeFound) {
     CliContext::fail(LanguageManager()

@@ -10,7 +10,6 @@
 #include "THeatCalculatorRead.h"
 #include "TInterbaseDB.h"
 #include "TLanguageManager.h"
-#include "TMeterTreeModel.h"
 #include "TReports.h"
 #include "ViewArguments.h"
 
@@ -86,15 +85,15 @@ int runReportCommand(CliContext &context, const QStringList &given) {
 
   TInterbaseDB &db = context.database();
   LoadOptions(db);
-  TMeterTreeModel tree;
-  const PCounterData meter = LoadHeatCalculator(db, tree, id);
-  if (!meter)
+  TCounterData stored;
+  if (!LoadHeatCalculator(db, id, stored))
     return ExitUsage;
+  const PCounterData meter = &stored;
   THeatCalculatorRead page(db, meter);
   page.LoadConfig();
   const auto [scheme1, scheme2] = HeatSchemeNames(page.Config());
 
-  TReports reports(&tree);
+  TReports reports;
   const QDateTime first(*from, QTime(0, 0), Qt::UTC), last(*to, QTime(0, 0), Qt::UTC);
   if (datasets) {
     reports.PrepareDatasets(meter, db, scheme1, scheme2, first, last, QString());

@@ -9,7 +9,6 @@
 #include "Options.h"
 #include "TInterbaseDB.h"
 #include "TLanguageManager.h"
-#include "TMeterTreeModel.h"
 #include "TReadingView.h"
 #include "ViewArguments.h"
 
@@ -197,10 +196,10 @@ int runShowCommand(CliContext &context, const QStringList &args) {
 
   TInterbaseDB &db = context.database();
   LoadOptions(db);
-  TMeterTreeModel tree;
-  const PCounterData meter = LoadHeatCalculator(db, tree, id);
-  if (!meter)
+  TCounterData stored;
+  if (!LoadHeatCalculator(db, id, stored))
     return ExitUsage;
+  const PCounterData meter = &stored;
 
   // A bound left out leaves that side of the period open.
   TDateFilter filter;

@@ -1,23 +1,21 @@
 #include "ViewArguments.h"
 
 #include "CliContext.h"
+#include "CounterRows.h"
 #include "TLanguageManager.h"
-#include "TMeterTreeModel.h"
 
 #include <QRegularExpression>
 
-PCounterData LoadHeatCalculator(TCounterDB &db, TMeterTreeModel &tree, const QString &arg) {
-  tree.LoadCounterTree(db, TMeterTreeModel::lmAll);
+bool LoadHeatCalculator(TCounterDB &db, const QString &arg, TCounterData &meter) {
   bool ok = false;
   const qlonglong id = arg.toLongLong(&ok);
-  PCounterData meter = ok ? tree.Record(tree.FindNodeByID(id)) : nullptr;
-  if (!meter || meter->ctype != ctHeatCalculator) {
+  if (!ok || !LoadCounterRow(db, id, meter) || meter.ctype != ctHeatCalculator) {
     CliContext::fail(LanguageManager()
                          .Get(QStringLiteral("clViewNotAMeter"), QStringLiteral("\"%1\" — не ID прибора (см. zrv2cli tree)"))
                          .arg(arg));
-    return nullptr;
+    return false;
   }
-  return meter;
+  return true;
 }
 
 std::optional<QDate> ParseCliDate(const QString &text) {

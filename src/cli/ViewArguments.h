@@ -10,11 +10,10 @@
 #include <optional>
 
 class TCounterDB;
-class TMeterTreeModel;
 
-// Loads the whole hierarchy into `tree` and returns its heat calculator with the ID `arg`; prints
-// why not and returns nullptr. The record lives as long as `tree`.
-PCounterData LoadHeatCalculator(TCounterDB &db, TMeterTreeModel &tree, const QString &arg);
+// Loads the row of the heat calculator with the ID `arg` into `meter`; prints why not and returns
+// false.
+bool LoadHeatCalculator(TCounterDB &db, const QString &arg, TCounterData &meter);
 
 // A date written YYYY-MM-DD; nullopt for anything else.
 std::optional<QDate> ParseCliDate(const QString &text);

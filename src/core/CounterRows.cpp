@@ -9,6 +9,8 @@
 
 #include <QCryptographicHash>
 #include <QStringBuilder>
+#include <QStringList>
+#include <set>
 
 QString NewCounterName = QStringLiteral("ЗРВ-2К");
 
@@ -82,6 +84,23 @@ bool LoadCounterRow(TCounterDB &db, int64_t id, TCounterData &data) {
   }
   q.Close();
   return found;
+}
+
+QString CounterPathName(TCounterDB &db, int64_t id) {
+  QStringList names;
+  // A NODE loop among devices would otherwise never end.
+  std::set<int64_t> visited;
+  for (int64_t next = id; next != 0 && visited.insert(next).second;) {
+    SelectCursor q = db.Select(QStringLiteral("SELECT a.NODE, a.TYPE, a.NAME FROM COUNTER a WHERE a.ID=?;"), {qlonglong(next)});
+    if (q->Eof())
+      break;
+    const int64_t parent = q->Field(0).AsInt64();
+    const bool place = q->Field(1).AsShort() == ctPlace;
+    names.prepend(q->Field(2).AsTrimString());
+    q.Close();
+    next = (place ? parent < next : parent != next) ? parent : 0;
+  }
+  return names.join(QStringLiteral(", "));
 }
 
 QByteArray HierarchyFingerprint(TCounterDB &db) {

@@ -35,6 +35,12 @@ int64_t CollectorPlace(TCounterDB &db, const TCounterData &collector);
 // The COUNTER row of one ID (NAME included), false when there is none.
 bool LoadCounterRow(TCounterDB &db, int64_t id, TCounterData &data);
 
+// The names of the row of `id` and of the places above it, the topmost first, joined by ", ",
+// as the meter tree shows that path; empty when there is no such row. Only the few rows on the
+// way up are read, never the whole hierarchy. NODE is followed as the tree follows it: from a
+// place only to a row made before it, from a device to any other existing row.
+QString CounterPathName(TCounterDB &db, int64_t id);
+
 // What the meter tree shows of COUNTER (keys, parents, kinds, names, numbers), condensed: equal
 // values mean the tree would load as it is, so another program's change can be noticed cheaply.
 QByteArray HierarchyFingerprint(TCounterDB &db);

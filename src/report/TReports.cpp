@@ -119,8 +119,8 @@ QString TReports::TemplatePath() {
   return ReportFolder() + kTemplateFile;
 }
 
-QString TReports::GetCounterPathName(const TMeterTreeModel *tree, int64_t id) {
-  return tree ? CounterPathName(*tree, id) : QString();
+QString TReports::GetCounterPathName(const TMeterTreeModel *tree, TCounterDB &db, int64_t id) {
+  return tree ? CounterPathName(*tree, id) : CounterPathName(db, id);
 }
 
 std::optional<PreparedReport> TReports::PrepareHeatReport(PCounterData data, TCounterDB &db, bool period,
@@ -182,9 +182,10 @@ QString TReports::PrepareDatasets(PCounterData data, TCounterDB &db, const QStri
   FDataBase = &db;
   FData = &m_meter;
   config = 1;
+  m_pathName = GetCounterPathName(m_tree, db, m_meter.ID);
   return LanguageManager()
       .Get(QStringLiteral("hmRepTitle"), QStringLiteral("Отчетная ведомость за потребленное тепло по прибору %1"))
-      .arg(GetCounterPathName(m_tree, m_meter.ID));
+      .arg(m_pathName);
 }
 
 void TReports::SetChannel(int slot, uint8_t unitCode) {
@@ -572,7 +573,7 @@ QVariant TReports::headerValue(const QString &name) const {
     return QString(month + QLatin1Char(' ') + QString::number(dtSAccumReal.date().year()));
   }
   if (name == QLatin1String("NAME"))
-    return FData ? GetCounterPathName(m_tree, FData->ID) : QString();
+    return FData ? m_pathName : QString();
   if (name == QLatin1String("TYPE"))
     return FData && FData->ctype == ctHeatCalculator
                ? QVariant(LanguageManager().Get(QStringLiteral("ncZRV2KHeater"), QStringLiteral("ЗРВ-2К")))

@@ -36,6 +36,7 @@ public:
 
 
   // `tree` gives the meters' full names; it is the program's one meter tree and outlives this.
+  // Without one the names are read from the database, the meter's path alone.
   explicit TReports(const TMeterTreeModel *tree = nullptr);
 
   // Prepares the statement of `data` for the days of `first` to `last`. With the period switch
@@ -52,9 +53,9 @@ public:
   QString PrepareDatasets(PCounterData data, TCounterDB &db, const QString &scheme1, const QString &scheme2,
                           const QDateTime &first, const QDateTime &last, const QString &t5Text);
 
-  // The meter's name after its ancestors' names, each followed by ", "; empty when the tree
-  // has no such node.
-  static QString GetCounterPathName(const TMeterTreeModel *tree, int64_t id);
+  // The meter's name after its ancestors' names, each followed by ", "; empty when there is no
+  // such node (from `tree`, or from the database without one).
+  static QString GetCounterPathName(const TMeterTreeModel *tree, TCounterDB &db, int64_t id);
   // The statement's template: zrv2k1.fr3 in the report folder.
   static QString TemplatePath();
 
@@ -142,6 +143,7 @@ private:
 
   const TMeterTreeModel *m_tree;
   TCounterData m_meter;   // the stored row of the meter being reported (FData points here)
+  QString m_pathName;     // its name after its places' names
   Values pors{}, before{}, after{}, realR{};
   QDateTime realRDate;
   std::array<uint8_t, SlotCount> frRazr{};
