@@ -43,6 +43,8 @@ const std::map<QString, std::vector<CommandOption>> &optionTable() {
       {QStringLiteral("modem"), {{"--name", true}, {"--port", true}, {"--baud", true}, {"--pulse", true}, {"--yes", false}}},
       {QStringLiteral("show"), {{"--table", true}, {"--from", true}, {"--to", true}, {"--format", true}}},
       {QStringLiteral("report"), {{"--from", true}, {"--to", true}, {"--out", true}, {"--force", false}, {"--datasets", false}}},
+      {QStringLiteral("consumption"), {{"--place", true}, {"--from", true}, {"--to", true}, {"--format", true}}},
+      {QStringLiteral("check"), {{"--place", true}, {"--from", true}, {"--to", true}, {"--format", true}}},
   };
   return table;
 }

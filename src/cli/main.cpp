@@ -4,10 +4,12 @@
 #include "DisplayLocale.h"
 #include "CliContext.h"
 #include "CliLanguage.h"
+#include "CheckCommand.h"
 #include "CollectCommand.h"
 #include "CliValues.h"
 #include "CommandOptions.h"
 #include "ConsoleLogSink.h"
+#include "ConsumptionCommand.h"
 #include "CommandLine.h"
 #include "ColorsCommand.h"
 #include "CollectorSetupCommand.h"
@@ -213,6 +215,23 @@ const std::vector<CommandEntry> &commands() {
                                                                 "разделённым табуляцией")));
        },
        runReportCommand},
+      {"consumption",
+       []() -> QString {
+         return usageLines("  consumption --place ID --from DATE --to DATE [--format csv|json]\n",
+                           LanguageManager().Get(QStringLiteral("clUsageConsumption"),
+                                                 QStringLiteral("показания на начало и конец периода и потребление каждого "
+                                                                "прибора места, как в его ведомости (код 1: нет показаний "
+                                                                "на одном из концов)")));
+       },
+       runConsumptionCommand},
+      {"check",
+       []() -> QString {
+         return usageLines("  check --place ID --from DATE --to DATE [--format table|json]\n",
+                           LanguageManager().Get(QStringLiteral("clUsageCheck"),
+                                                 QStringLiteral("перечислить неполадки данных приборов места за период "
+                                                                "(код 1, если они есть)")));
+       },
+       runCheckCommand},
   };
   return table;
 }

@@ -62,6 +62,13 @@ public:
   // How many daily records the prepared period holds, the end reading included; 0 means the
   // statement has no archive data to show.
   int StoredReadings() const { return int(m_storedDays.size()); }
+  // The dates of the period's daily records, in order, and the period's days without one.
+  const QList<QDate> &StoredDays() const { return m_storedDays; }
+  const QList<QDate> &MissingDays() const { return m_missingDays; }
+  // After the row pass: whether the meter has a column description for a slot's channel, and
+  // the unit code kept for the header's unit texts (0 where none is kept).
+  bool HasChannel(int slot) const { return pors[size_t(slot)] != 0; }
+  uint8_t UnitCode(int slot) const { return frRazr[size_t(slot)]; }
   // What the header says of the period's archive: its span and missing days, that it holds one
   // reading, or that it holds none.
   QString ArchiveText() const;
