@@ -4,6 +4,7 @@
 #include "SqlText.h"
 #include "TCounterData.h"
 #include "TCounterDB.h"
+#include "TIBSQL.h"
 #include "TLanguageManager.h"
 
 #include <QStringBuilder>
@@ -34,6 +35,9 @@ void takeRow(TLastReadOutcome &outcome, const QString &name, const QString &valu
     outcome.Reason = value;
   }
 }
+
+// An empty LASTREAD loads as the zero date.
+bool everRead(const TCounterData &meter) { return meter.LastRead.isValid() && meter.LastRead.date() > ZeroDateTime().date(); }
 
 // Both dates as zone-free wall-clock values, as the meters' stamps are kept.
 QDateTime wallClock(const QDateTime &value) { return QDateTime(value.date(), value.time(), Qt::UTC); }
@@ -74,7 +78,7 @@ TMeterMark MeterMarkOf(const TCounterData &meter, const TLastReadOutcome &outcom
     return TMeterMark::None;
   if (outcome.Known && outcome.Failed)
     return TMeterMark::ReadFailed;
-  if (!meter.LastRead.isValid())
+  if (!everRead(meter))
     return TMeterMark::NeverRead;
   if (wallClock(meter.LastRead).addDays(overdueDays) < wallClock(now))
     return TMeterMark::Overdue;
@@ -91,7 +95,7 @@ QString MeterMarkToolTip(const TCounterData &meter, const TLastReadOutcome &outc
   case TMeterMark::ReadFailed: lines << lang.Get(QStringLiteral("hmMarkFailed"), QStringLiteral("Последнее чтение не удалось")); break;
   case TMeterMark::Overdue: lines << lang.Get(QStringLiteral("hmMarkOverdue"), QStringLiteral("Прибор давно не читался")); break;
   }
-  if (meter.LastRead.isValid())
+  if (everRead(meter))
     lines << lang.Get(QStringLiteral("hmMarkLastRead"), QStringLiteral("Последние данные: %1")).arg(DisplayDateTime(meter.LastRead));
   if (mark == TMeterMark::ReadFailed && !outcome.Reason.isEmpty())
     lines << lang.Get(QStringLiteral("hmMarkReason"), QStringLiteral("Причина: %1")).arg(outcome.Reason);
