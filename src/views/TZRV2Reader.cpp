@@ -876,8 +876,12 @@ void TZRV2Reader::queueMeters(const std::vector<TCounterData> &meters) {
     for (const TCounterData &meter : meters)
       LogAdd(Lang("hmQueued", "Прибор \"%1\" поставлен в очередь чтения.").arg(meter.name.trimmed()));
   // A single meter read while nothing else waits needs no panel.
-  if (meters.size() > 1 || queue.IsBusy() || ReadingActive)
-    m_readQueue->parentWidget()->show();
+  auto *dock = static_cast<QDockWidget *>(m_readQueue->parentWidget());
+  if ((meters.size() > 1 || queue.IsBusy() || ReadingActive) && dock->isHidden()) {
+    dock->show();
+    // A few rows: the tree and the pages keep most of the height.
+    resizeDocks({dock}, {height() / 4}, Qt::Vertical);
+  }
   requireDataBase();
   queue.Add(meters);
 }
