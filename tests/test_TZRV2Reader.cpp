@@ -1505,9 +1505,9 @@ TEST_F(MainWindowTest, ReadDuringAReadQueuesTheMeterAndStopEndsTheQueueAfterTheM
   auto *first = qobject_cast<TZRV2KWorkerForm *>(window.OpenCounterTab());
   ASSERT_NE(first, nullptr);
   first->Job().SetTimeScale(0.05);
+  clearLog();
   action("ReadCounter")->trigger();
   ASSERT_TRUE(first->IsReading());
-  clearLog();
 
   // Read on another meter during the read: it waits, and is queued once however often it is asked.
   focus(meters[1]);
@@ -1517,9 +1517,14 @@ TEST_F(MainWindowTest, ReadDuringAReadQueuesTheMeterAndStopEndsTheQueueAfterTheM
   action("ReadCounter")->trigger();
   EXPECT_EQ(queueStates(window), (std::vector<ReadQueue::State>{ReadQueue::Reading, ReadQueue::Waiting, ReadQueue::Waiting}));
   EXPECT_TRUE(first->IsReading());
-  const QStringList log = shownLog();
-  EXPECT_TRUE(log.contains(QStringLiteral("Прибор \"Узел 2\" поставлен в очередь чтения."))) << log.join(QLatin1Char('\n')).toStdString();
-  EXPECT_FALSE(log.contains(QStringLiteral("Идет чтение другого счетчика.")));
+  // The read goes on logging, so the line is looked for rather than expected last.
+  const auto logged = [&](const QString &line) {
+    const QStringList entries = m_window->logMem()->Entries();
+    return std::any_of(entries.begin(), entries.end(), [&](const QString &entry) { return entry.endsWith(line); });
+  };
+  EXPECT_TRUE(test::waitUntil([&] { return logged(QStringLiteral("Прибор \"Узел 3\" поставлен в очередь чтения.")); }));
+  EXPECT_TRUE(logged(QStringLiteral("Прибор \"Узел 2\" поставлен в очередь чтения.")));
+  EXPECT_FALSE(logged(QStringLiteral("Идет чтение другого счетчика.")));
   EXPECT_FALSE(window.findChild<QDockWidget *>(QStringLiteral("readQueueDock"))->isHidden());
 
   // Stop: the meter being read goes on to its end, the waiting ones are not read.
