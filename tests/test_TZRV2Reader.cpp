@@ -360,7 +360,8 @@ TEST_F(MainWindowTest, SelectingANodeShowsItsNameButtonsAndParameters) {
   } cases[] = {
       {heat, QStringLiteral("[ЗРВ-2К]   Узел 1"), true, 10},      // line kind, COM port, number, address, six settings
       {collector, QStringLiteral("[VA-4]   Накопитель"), true, 1},  // its COM port only
-      {boilerHouse, QString(), false, 0},
+      // Read on a place reads its heat calculators; Stop stops that queue.
+      {boilerHouse, QString(), true, 0},
   };
   for (const Case &c : cases) {
     focus(c.id);
