@@ -79,6 +79,17 @@ protected:
     db.StopQuery();
     return result;
   }
+  // The marks of archives a read has not come round to the end of.
+  int unfinishedMarks() { return count(QStringLiteral("SELECT COUNT(*) FROM CPARAM WHERE PNAME STARTING WITH 'UNREAD'")); }
+  // The meter's kept outcome of its last read: "state|reason".
+  QString outcome() {
+    TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT (SELECT PVALUE FROM CPARAM WHERE CID = %1 AND PNAME = 'LASTREADSTATE'), "
+                                                "(SELECT PVALUE FROM CPARAM WHERE CID = %1 AND PNAME = 'LASTREADERROR') "
+                                                "FROM RDB$DATABASE").arg(meter.ID));
+    const QString text = q->Field(0).AsTrimString() + QLatin1Char('|') + q->Field(1).AsTrimString();
+    db.StopQuery();
+    return text;
+  }
   int count(const QString &sql) {
     TIBSQL *q = db.SelectIBQuery(sql);
     const int n = q->Field(0).AsInteger();
@@ -183,7 +194,7 @@ TEST_F(ReadJobTest, OptionsAppliedDuringAReadAreForTheNextRead) {
     EXPECT_EQ(stamps("ZRV2REALDATA").size(), 1) << int(c.atStart);
     EXPECT_EQ(stamps("ZRV2DAYSDATA").size(), c.days) << int(c.atStart);
     EXPECT_EQ(stamps("ZRV2HOURSDATA").size(), c.hours) << int(c.atStart);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CPARAM")), 0) << int(c.atStart);
+    EXPECT_EQ(unfinishedMarks(), 0) << int(c.atStart);
   }
 }
 
@@ -213,7 +224,12 @@ TEST_F(ReadJobTest, ALineCutMidReadFailsAndTheNextReadFetchesWhatItMissed) {
   {
     // Link reset, reset, current, reset and three daily records; then the line goes dead.
     auto sim = simulate(QStringLiteral("2026-03-10T12:00"), {"--drop-after", "7"}, Pty);
-    EXPECT_FALSE(read());
+    THeatCalculatorRead job(db, &meter);
+    job.FirstBuild();
+    EXPECT_FALSE(read(job));
+    // The failure and its reason are kept for the tree.
+    EXPECT_FALSE(job.FailureReason().isEmpty());
+    EXPECT_EQ(outcome(), QStringLiteral("FAILED|") + job.FailureReason());
   }
   EXPECT_EQ(stamps("ZRV2DAYSDATA"), (QList<QDateTime>{at(8), at(9), at(10)}));
   EXPECT_EQ(stamps("ZRV2REALDATA").size(), 1);
@@ -221,6 +237,8 @@ TEST_F(ReadJobTest, ALineCutMidReadFailsAndTheNextReadFetchesWhatItMissed) {
   {
     auto sim = simulate(QStringLiteral("2026-03-10T12:00"));
     ASSERT_TRUE(read());
+    // A read that succeeds replaces the failure, reason and all.
+    EXPECT_EQ(outcome(), QStringLiteral("OK|"));
   }
   EXPECT_EQ(stamps("ZRV2DAYSDATA"), (QList<QDateTime>{at(6), at(7), at(8), at(9), at(10)}));
   EXPECT_EQ(stamps("ZRV2HOURSDATA").size(), 6);
@@ -228,7 +246,7 @@ TEST_F(ReadJobTest, ALineCutMidReadFailsAndTheNextReadFetchesWhatItMissed) {
   // Once an archive has been read to its end, reads go back only as far as the stored rows ask.
   auto sim = simulate(QStringLiteral("2026-03-11T12:00"));
   ASSERT_TRUE(read());
-  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CPARAM")), 0);
+  EXPECT_EQ(unfinishedMarks(), 0);
   EXPECT_EQ(stamps("ZRV2DAYSDATA").size(), 6);
 }
 
@@ -295,7 +313,7 @@ TEST_F(ReadJobTest, AReadWhoseStoreFailsLeavesItsArchivesToTheNextRead) {
   ASSERT_TRUE(read());
   EXPECT_EQ(stamps("ZRV2HOURSDATA").size(), 30);
   EXPECT_EQ(stamps("ZRV2DAYSDATA").size(), 5);
-  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CPARAM")), 0);
+  EXPECT_EQ(unfinishedMarks(), 0);
 }
 
 // The meter's row is the truth: a read takes line and number from the row, whatever the record

@@ -3,6 +3,7 @@
 #include "ModemRows.h"
 #include "SqlText.h"
 #include "TMeterTreeModel.h"
+#include "QStringPrinting.h"
 #include "TestSupport.h"
 
 #include <QItemSelectionModel>
@@ -250,6 +251,68 @@ TEST(FindCounterByNumber, ComparesDigitsAsNumbers) {
       EXPECT_EQ(data.ID, c.id) << c.number;
     }
   }
+}
+
+} // namespace
+
+namespace {
+
+// Each heat calculator's mark and tooltip come from its last stored record and its stored outcome,
+// loaded with the tree; the overdue measure is the tree's setting.
+TEST(TMeterTreeModel, MarksAndTooltipsShowEachMetersLastRead) {
+  test::TempDatabase temp;
+  TCounterDB &db = temp.db();
+  const QDateTime now = QDateTime::currentDateTime();
+  const struct {
+    const char *name;
+    int hoursAgo;   // of its last stored current record; < 0: none
+    int outcome;    // 0 none stored, 1 ok, 2 failed
+    TMeterMark mark;
+    QStringList tip;
+  } cases[] = {
+      {"never", -1, 0, TMeterMark::NeverRead, {QStringLiteral("Прибор ещё не читался")}},
+      {"fresh", 1, 1, TMeterMark::ReadOk, {QStringLiteral("Последнее чтение успешно"), QStringLiteral("Последние данные: ")}},
+      {"old", 24 * 3, 1, TMeterMark::Overdue, {QStringLiteral("Прибор давно не читался"), QStringLiteral("Последние данные: ")}},
+      // A failure wins over a fresh record of an earlier read.
+      {"failed", 1, 2, TMeterMark::ReadFailed,
+       {QStringLiteral("Последнее чтение не удалось"), QStringLiteral("Последние данные: "),
+        QStringLiteral("Причина: нет ответа от прибора по адресу 1")}},
+      {"failed, never read", -1, 2, TMeterMark::ReadFailed,
+       {QStringLiteral("Последнее чтение не удалось"), QStringLiteral("Причина: нет ответа от прибора по адресу 1")}},
+  };
+  const int64_t place = addRow(db, QStringLiteral("P"), 0, ctPlace);
+  std::vector<int64_t> ids;
+  for (const auto &c : cases) {
+    const int64_t id = addRow(db, QString::fromUtf8(c.name), place, ctHeatCalculator);
+    ids.push_back(id);
+    if (c.hoursAgo >= 0)
+      db.UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET LASTREAD=%1 WHERE ID=%2;").arg(SqlDateTime(now.addSecs(-3600 * c.hoursAgo))).arg(id));
+    // An older outcome is replaced, never added to.
+    if (c.outcome != 0)
+      StoreLastReadOutcome(db, id, true, QStringLiteral("earlier"));
+    if (c.outcome != 0)
+      StoreLastReadOutcome(db, id, c.outcome == 2, QStringLiteral("нет ответа от прибора по адресу 1"));
+  }
+  TMeterTreeModel tree;
+  tree.LoadCounterTree(db, TMeterTreeModel::lmAll);
+  EXPECT_EQ(tree.OverdueDays(), 2);
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    SCOPED_TRACE(cases[k].name);
+    const QModelIndex node = tree.FindNodeByID(ids[k]);
+    EXPECT_EQ(TMeterMark(node.data(TMeterTreeModel::MarkRole).toInt()), cases[k].mark);
+    const QStringList tip = node.data(Qt::ToolTipRole).toString().split(QLatin1Char('\n'));
+    ASSERT_EQ(tip.size(), cases[k].tip.size()) << tip.join(QLatin1Char('|')).toStdString();
+    for (qsizetype line = 0; line < tip.size(); ++line)
+      EXPECT_TRUE(tip[line].startsWith(cases[k].tip[line])) << tip[line].toStdString();
+  }
+  EXPECT_EQ(TMeterMark(tree.FindNodeByID(place).data(TMeterTreeModel::MarkRole).toInt()), TMeterMark::None);
+  EXPECT_FALSE(tree.FindNodeByID(place).data(Qt::ToolTipRole).isValid());
+
+  // A longer measure makes the old meter fresh; an outcome set after a read shows at once.
+  tree.SetOverdueDays(4);
+  EXPECT_EQ(TMeterMark(tree.FindNodeByID(ids[2]).data(TMeterTreeModel::MarkRole).toInt()), TMeterMark::ReadOk);
+  tree.SetLastReadOutcome(ids[3], {true, false, QString()});
+  EXPECT_EQ(TMeterMark(tree.FindNodeByID(ids[3]).data(TMeterTreeModel::MarkRole).toInt()), TMeterMark::ReadOk);
 }
 
 } // namespace

@@ -7,6 +7,9 @@
 #include "HierarchyEdits.h"
 #include "ModemRows.h"
 #include "Options.h"
+#include "MeterNodeDelegate.h"
+#include "ReadQueue.h"
+#include "ReadQueueModel.h"
 #include "ReadingState.h"
 #include "SimProcess.h"
 #include "StoredMeter.h"
@@ -20,6 +23,7 @@
 #include "TModemListModel.h"
 #include "TOptionList.h"
 #include "TParameterListModel.h"
+#include "TReadQueuePanel.h"
 #include "TReportPreview.h"
 #include "TZRV2KWorkerForm.h"
 #include "TZRV2Reader.h"
@@ -38,6 +42,7 @@
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QDesktopServices>
+#include <QDockWidget>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QImage>
@@ -357,7 +362,8 @@ TEST_F(MainWindowTest, SelectingANodeShowsItsNameButtonsAndParameters) {
   } cases[] = {
       {heat, QStringLiteral("[ЗРВ-2К]   Узел 1"), true, 10},      // line kind, COM port, number, address, six settings
       {collector, QStringLiteral("[VA-4]   Накопитель"), true, 1},  // its COM port only
-      {boilerHouse, QString(), false, 0},
+      // Read on a place reads its heat calculators; Stop stops that queue.
+      {boilerHouse, QString(), true, 0},
   };
   for (const Case &c : cases) {
     focus(c.id);
@@ -494,9 +500,7 @@ TEST_F(MainWindowTest, ReadAndStopAskForAMeterAndOtherwiseWorkOnItsPage) {
 
   action("ReadCounter")->trigger();
   action("StopRead")->trigger();
-  focus(boilerHouse);
-  window.ReadCounter();
-  EXPECT_EQ(shownLog(), QStringList(3, QStringLiteral("Выберите прибор, пожалуйста.")));
+  EXPECT_EQ(shownLog(), QStringList(2, QStringLiteral("Выберите прибор, пожалуйста.")));
   EXPECT_EQ(window.pcInfo()->count(), 0);
 
   focus(heat);
@@ -1432,4 +1436,194 @@ TEST_F(MainWindowTest, ScreenshotsOfFourPagesAtTwoSizesInBothLanguages) {
       window.close();
       m_window.reset();
     }
+}
+
+namespace {
+
+// The queue's states, for whole-list comparisons.
+std::vector<ReadQueue::State> queueStates(TZRV2Reader &window) {
+  std::vector<ReadQueue::State> states;
+  for (const auto &entry : window.readQueue()->Queue().Entries())
+    states.push_back(entry->Status);
+  return states;
+}
+
+bool queueEnded(TZRV2Reader &window, int ms = 30000) {
+  return test::waitUntil([&] { return !window.readQueue()->Queue().IsBusy() && !ReadingActive; }, ms);
+}
+
+// The state column of the panel, row by row.
+QStringList panelStates(TZRV2Reader &window) {
+  QStringList states;
+  const ReadQueueModel &model = window.readQueue()->Model();
+  for (int row = 0; row < model.rowCount(); ++row)
+    states << model.index(row, ReadQueueModel::StateColumn).data().toString();
+  return states;
+}
+
+void chooseLanguage(TZRV2Reader &window, const char *language) {
+  for (QAction *item : window.findChild<QMenu *>(QStringLiteral("pmLanguage"))->actions())
+    if (item->text() == QString::fromUtf8(language))
+      item->trigger();
+}
+
+QString shotName(const char *what, const char *language) {
+  return QStringLiteral("/work/shots/marks/%1-%2.png")
+      .arg(QLatin1String(what), QString::fromUtf8(language) == QLatin1String("English") ? "en" : "ru");
+}
+
+// Whether the node's row shows the dot of the mark in its colour.
+bool showsMark(TMeterTreeView &view, const QModelIndex &index, TMeterMark mark) {
+  const QImage shot = view.viewport()->grab().toImage();
+  const QRect row(view.visualRect(index).topLeft() * view.devicePixelRatio(), view.visualRect(index).size() * view.devicePixelRatio());
+  int dots = 0;
+  for (int y = row.top(); y <= row.bottom(); ++y)
+    for (int x = row.left(); x <= row.right(); ++x)
+      dots += shot.pixelColor(x, y) == MeterNodeDelegate::MarkColor(mark);
+  return dots >= 9;
+}
+
+} // namespace
+
+TEST_F(MainWindowTest, AFailedReadMarksItsMeterInTheTreeAndPutsItsReasonInTheStatusBar) {
+  const int64_t boilerHouse = place(QStringLiteral("Котельная"));
+  const int64_t heat = meter(QStringLiteral("Узел 1"), boilerHouse, 1, QStringLiteral("1"));
+  // Nothing listens on this port: the read fails at once.
+  db().UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET LINETYPE=3, IP4ADRES='127.0.0.1', IP4PORT=1 WHERE ID=%1;").arg(heat));
+  TZRV2Reader &window = startShown(1200, 720);
+  window.mainTree()->expandAll();
+  const auto mark = [&] { return TMeterMark(m_window->Tree()->FindNodeByID(heat).data(TMeterTreeModel::MarkRole).toInt()); };
+  EXPECT_EQ(mark(), TMeterMark::NeverRead);
+  focus(heat);
+  action("ReadCounter")->trigger();
+  ASSERT_TRUE(queueEnded(window));
+
+  auto *outcome = window.findChild<QLabel *>(QStringLiteral("readOutcome"));
+  ASSERT_NE(outcome, nullptr);
+  const QString reason = window.readQueue()->Queue().Entries().at(0)->Reason;
+  EXPECT_FALSE(reason.isEmpty());
+  EXPECT_EQ(outcome->text(), QStringLiteral("Чтение \"Узел 1\" не удалось: ") + reason);
+  EXPECT_EQ(mark(), TMeterMark::ReadFailed);
+  EXPECT_TRUE(window.Tree()->FindNodeByID(heat).data(Qt::ToolTipRole).toString().endsWith(QStringLiteral("Причина: ") + reason));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(showsMark(*window.mainTree(), window.Tree()->FindNodeByID(heat), TMeterMark::ReadFailed));
+  EXPECT_FALSE(showsMark(*window.mainTree(), window.Tree()->FindNodeByID(heat), TMeterMark::ReadOk));
+  // A single meter's read needs no queue panel.
+  EXPECT_TRUE(window.findChild<QDockWidget *>(QStringLiteral("readQueueDock"))->isHidden());
+  for (const char *language : {"Русский", "English"}) {
+    chooseLanguage(window, language);
+    ASSERT_TRUE(window.grab().save(shotName("failed-read", language)));
+  }
+  chooseLanguage(window, "Русский");
+
+  // The outcome is the meter's, kept in the database: the next start shows it as well.
+  window.close();
+  m_window.reset();
+  start();
+  EXPECT_EQ(mark(), TMeterMark::ReadFailed);
+}
+
+TEST_F(MainWindowTest, ReadOnAPlaceQueuesItsHeatCalculatorsAndThePanelShowsEachStateAndTheTotals) {
+  test::SimProcess sim({"meter", "--tcp", "0", "--bus", "1,2", "--number", "22000001"});
+  const int64_t boilerHouse = place(QStringLiteral("Котельная"));
+  const int64_t elsewhere = place(QStringLiteral("Склад"));
+  std::vector<int64_t> meters;
+  for (int address : {1, 2, 3}) {
+    meters.push_back(simulatedMeter(QStringLiteral("Узел %1").arg(address), QStringLiteral("0"), sim));
+    db().UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET NODE=%1, ADDRESS=%2 WHERE ID=%3;").arg(boilerHouse).arg(address).arg(meters.back()));
+  }
+  // Not below the place: not read.
+  const int64_t other = simulatedMeter(QStringLiteral("Узел 9"), QStringLiteral("0"), sim);
+  db().UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET NODE=%1 WHERE ID=%2;").arg(elsewhere).arg(other));
+  TZRV2Reader &window = startShown(1200, 720);
+  window.readQueue()->SetTimeScale(0.05);
+  window.mainTree()->expandAll();
+  focus(boilerHouse);
+  int mostReading = 0;
+  const QMetaObject::Connection watch = QObject::connect(&window.readQueue()->Queue(), &ReadQueue::entryChanged, [&] {
+    const auto states = queueStates(window);
+    mostReading = std::max(mostReading, int(std::count(states.begin(), states.end(), ReadQueue::Reading)));
+  });
+  action("ReadCounter")->trigger();
+  EXPECT_FALSE(window.findChild<QDockWidget *>(QStringLiteral("readQueueDock"))->isHidden());
+  ASSERT_TRUE(queueEnded(window));
+  QObject::disconnect(watch);
+
+  EXPECT_EQ(mostReading, 1);
+  EXPECT_EQ(queueStates(window), (std::vector<ReadQueue::State>{ReadQueue::Done, ReadQueue::Done, ReadQueue::Failed}));
+  EXPECT_EQ(panelStates(window), (QStringList{QStringLiteral("записей: 1"), QStringLiteral("записей: 1"),
+                                              QStringLiteral("ошибка: нет ответа от прибора по адресу 3")}));
+  EXPECT_EQ(window.readQueue()->TotalsLine().text(),
+            QStringLiteral("Приборов: 3, прочитано: 2, ошибок: 1, пропущено: 0, ожидает: 0, записей: 2"));
+  EXPECT_EQ(rows("ZRV2REALDATA", meters[0]), 1);
+  EXPECT_EQ(rows("ZRV2REALDATA", other), 0);
+  const auto mark = [&](int64_t id) { return TMeterMark(window.Tree()->FindNodeByID(id).data(TMeterTreeModel::MarkRole).toInt()); };
+  EXPECT_EQ(mark(meters[0]), TMeterMark::ReadOk);
+  EXPECT_EQ(mark(meters[2]), TMeterMark::ReadFailed);
+  EXPECT_EQ(mark(other), TMeterMark::NeverRead);
+  // The tree's node took the number the read stored.
+  EXPECT_EQ(window.Tree()->Record(window.Tree()->FindNodeByID(meters[1]))->number.text(), QStringLiteral("0022000002"));
+  for (const char *language : {"Русский", "English"}) {
+    chooseLanguage(window, language);
+    ASSERT_TRUE(window.grab().save(shotName("place-queue", language)));
+  }
+  chooseLanguage(window, "Русский");
+  EXPECT_EQ(panelStates(window).at(0), QStringLiteral("записей: 1"));
+}
+
+// A long archive on a slow line keeps the first meter busy while the test acts.
+TEST_F(MainWindowTest, ReadDuringAReadQueuesTheMeterAndStopEndsTheQueueAfterTheMeterBeingRead) {
+  test::SimProcess sim({"meter", "--tcp", "0", "--bus", "1,2,3", "--number", "22000001", "--days", "400", "--baud", "2400"});
+  const int64_t boilerHouse = place(QStringLiteral("Котельная"));
+  std::vector<int64_t> meters;
+  for (int address : {1, 2, 3}) {
+    meters.push_back(simulatedMeter(QStringLiteral("Узел %1").arg(address), QStringLiteral("0"), sim));
+    db().UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET NODE=%1, ADDRESS=%2 WHERE ID=%3;").arg(boilerHouse).arg(address).arg(meters.back()));
+  }
+  db().UpdateIBQuery(QStringLiteral("UPDATE ZRV2INFO SET READS=%1;").arg(rkCurrent | rkDays));
+  TZRV2Reader &window = start();
+  window.readQueue()->SetTimeScale(0.05);
+  focus(meters[0]);
+  auto *first = qobject_cast<TZRV2KWorkerForm *>(window.OpenCounterTab());
+  ASSERT_NE(first, nullptr);
+  first->Job().SetTimeScale(0.05);
+  clearLog();
+  action("ReadCounter")->trigger();
+  ASSERT_TRUE(first->IsReading());
+
+  // Read on another meter during the read: it waits, and is queued once however often it is asked.
+  focus(meters[1]);
+  action("ReadCounter")->trigger();
+  action("ReadCounter")->trigger();
+  focus(meters[2]);
+  action("ReadCounter")->trigger();
+  EXPECT_EQ(queueStates(window), (std::vector<ReadQueue::State>{ReadQueue::Reading, ReadQueue::Waiting, ReadQueue::Waiting}));
+  EXPECT_TRUE(first->IsReading());
+  // The read goes on logging, so the line is looked for rather than expected last.
+  const auto logged = [&](const QString &line) {
+    const QStringList entries = m_window->logMem()->Entries();
+    return std::any_of(entries.begin(), entries.end(), [&](const QString &entry) { return entry.endsWith(line); });
+  };
+  EXPECT_TRUE(test::waitUntil([&] { return logged(QStringLiteral("Прибор \"Узел 3\" поставлен в очередь чтения.")); }));
+  EXPECT_TRUE(logged(QStringLiteral("Прибор \"Узел 2\" поставлен в очередь чтения.")));
+  EXPECT_FALSE(logged(QStringLiteral("Идет чтение другого счетчика.")));
+  EXPECT_FALSE(window.findChild<QDockWidget *>(QStringLiteral("readQueueDock"))->isHidden());
+
+  // Stop: the meter being read goes on to its end, the waiting ones are not read.
+  action("StopRead")->trigger();
+  EXPECT_TRUE(first->IsReading());
+  EXPECT_EQ(queueStates(window), (std::vector<ReadQueue::State>{ReadQueue::Reading, ReadQueue::Stopped, ReadQueue::Stopped}));
+  // A second Stop on the meter being read stops it, as before.
+  focus(meters[0]);
+  action("StopRead")->trigger();
+  ASSERT_TRUE(queueEnded(window));
+  EXPECT_EQ(queueStates(window)[1], ReadQueue::Stopped);
+  EXPECT_EQ(rows("ZRV2REALDATA", meters[1]), 0);
+
+  // After the queue has ended, Read on a meter reads it at once again.
+  focus(meters[1]);
+  action("ReadCounter")->trigger();
+  EXPECT_EQ(queueStates(window), std::vector<ReadQueue::State>{ReadQueue::Reading});
+  action("StopRead")->trigger();
+  ASSERT_TRUE(queueEnded(window));
 }

@@ -71,6 +71,12 @@ QVariant TMeterTreeModel::data(const QModelIndex &index, int role) const {
   case RecordRole: return QVariant::fromValue(static_cast<void *>(&nodeOf(index)->data));
   case IdRole: return QVariant::fromValue<qlonglong>(record.ID);
   case KindRole: return int(record.ctype);
+  case MarkRole: return int(MeterMarkOf(record, m_outcomes.value(record.ID), QDateTime::currentDateTime(), m_overdueDays));
+  case Qt::ToolTipRole: {
+    const TLastReadOutcome outcome = m_outcomes.value(record.ID);
+    const QString tip = MeterMarkToolTip(record, outcome, MeterMarkOf(record, outcome, QDateTime::currentDateTime(), m_overdueDays));
+    return tip.isEmpty() ? QVariant() : QVariant(tip);
+  }
   default: return {};
   }
 }
@@ -104,10 +110,22 @@ QModelIndex TMeterTreeModel::UpdateRecord(const TCounterData &record) {
   return index;
 }
 
+void TMeterTreeModel::SetOverdueDays(int days) {
+  m_overdueDays = days;
+  for (const QModelIndex &node : NodesInTreeOrder())
+    emit dataChanged(node, node);
+}
+
+void TMeterTreeModel::SetLastReadOutcome(int64_t id, const TLastReadOutcome &outcome) {
+  m_outcomes[id] = outcome;
+  RecordChanged(id);
+}
+
 void TMeterTreeModel::Clear() {
   beginResetModel();
   m_root = std::make_unique<Node>();
   m_byId.clear();
+  m_outcomes.clear();
   endResetModel();
 }
 
@@ -141,6 +159,7 @@ void TMeterTreeModel::LoadCounterTree(TCounterDB &db, int16_t mode, const QItemS
   beginResetModel();
   m_root = std::make_unique<Node>();
   m_byId.clear();
+  m_outcomes.clear();
   QString query = QStringLiteral(
       "SELECT a.ID,a.NODE,a.TYPE,a.NAME,a.NUMBER,a.ADDRESS,a.PARITY,a.DATABITS,a.STOPBITS,a.BOUDRATE,a.DTR,a.RTS,"
       "a.COMPORT,a.RDLIST,a.LASTREAD,a.READINTERVAL,a.LINETYPE,a.LINEID,a.PHONE,a.IP4ADRES,a.IP4PORT,a.ETYPE "
@@ -177,6 +196,9 @@ void TMeterTreeModel::LoadCounterTree(TCounterDB &db, int16_t mode, const QItemS
       parent->children.push_back(std::move(node));
     }
     q.Close();
+    // Only the main tree marks its meters.
+    if (mode == lmAll)
+      m_outcomes = LoadLastReadOutcomes(db);
   } catch (...) {
     endResetModel();
     throw;

@@ -3,6 +3,7 @@
 // its COUNTER record by value; tabs and readers keep pointers to those records, which stay valid
 // until the tree is loaded again. The tree view only shows this model.
 
+#include "LastReadOutcome.h"
 #include "TCounterData.h"
 
 #include <QAbstractItemModel>
@@ -19,7 +20,8 @@ public:
   // What LoadCounterTree loads.
   enum TLoadMode : int16_t { lmAll = 0, lmDevicesUnderFocus = 1, lmPlaces = 2 };
   // data() roles beyond the display text.
-  enum Role { RecordRole = Qt::UserRole + 1, IdRole, KindRole };
+  // MarkRole: the TMeterMark of a heat calculator, as an int.
+  enum Role { RecordRole = Qt::UserRole + 1, IdRole, KindRole, MarkRole };
 
   explicit TMeterTreeModel(QObject *parent = nullptr);
   ~TMeterTreeModel() override;
@@ -43,6 +45,12 @@ public:
   // loaded it); the node stays where it is until the tree is loaded again. Returns the node, an
   // invalid index when no node has the ID.
   QModelIndex UpdateRecord(const TCounterData &record);
+
+  // A heat calculator whose last stored record is older than this many days is marked overdue.
+  void SetOverdueDays(int days);
+  int OverdueDays() const { return m_overdueDays; }
+  // The meter's read has ended: its node shows the outcome stored for it.
+  void SetLastReadOutcome(int64_t id, const TLastReadOutcome &outcome);
 
   // The first node in tree order (parents before children) whose record has this ID.
   QModelIndex FindNodeByID(int64_t id) const;
@@ -70,6 +78,9 @@ private:
   // without a walk of the tree.
   QHash<int64_t, Node *> m_byId;
   bool m_namesEditable = false;
+  // Loaded with the whole tree; kept by meter ID, so that sorting and moving nodes keep them.
+  QHash<int64_t, TLastReadOutcome> m_outcomes;
+  int m_overdueDays = 2;
 };
 
 // Makes the node with this ID the current and only selected one; clears the current node when no

@@ -3,6 +3,7 @@
 #include "CounterRows.h"
 #include "DatabaseError.h"
 #include "HierarchyEdits.h"
+#include "LastReadOutcome.h"
 #include "MeterArchive.h"
 #include "RecordStore.h"
 #include "SqlText.h"
@@ -205,8 +206,10 @@ void THeatCalculatorRead::TerminateRead(TAbstructCounter *reader) {
   bool failed = FError || zrv->Error();
   if (failed)
     m_failureReason = zrv->FailureReason();
+  bool meterExists = true;
   try {
-    if (!MeterExists(FDataBase, FData->ID)) {
+    meterExists = MeterExists(FDataBase, FData->ID);
+    if (!meterExists) {
       // The meter was deleted while it was read: what was stored for it until the store noticed
       // (and the marks of this read) goes as well.
       DeleteCounter(FDataBase, FData->ID);
@@ -233,6 +236,14 @@ void THeatCalculatorRead::TerminateRead(TAbstructCounter *reader) {
     if (!failed)
       m_failureReason = QString::fromUtf8(error.what());
     failed = true;
+  }
+  // Kept apart from the rest: a failure to store the rows above is itself the outcome to keep.
+  if (meterExists) {
+    try {
+      StoreLastReadOutcome(FDataBase, FData->ID, failed, m_failureReason);
+    } catch (const std::exception &error) {
+      LogAdd(QString::fromUtf8(error.what()));
+    }
   }
   ReadingActive = false;
   m_readTimer.stop();

@@ -26,6 +26,8 @@
 #include "TMeterTreeView.h"
 #include "TOptionList.h"
 #include "TParameterListModel.h"
+#include "ReadQueue.h"
+#include "TReadQueuePanel.h"
 #include "TReaderApplication.h"
 #include "TReportPreview.h"
 #include "TReports.h"
@@ -40,6 +42,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDockWidget>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileDialog>
@@ -183,7 +186,30 @@ void TZRV2Reader::createControls() {
   m_logSplitter->setSizes({500, LogPanelMinHeight});
   setCentralWidget(m_logSplitter);
   createStatusBar();
+  createReadQueue();
   createMenuBar();
+}
+
+void TZRV2Reader::createReadQueue() {
+  m_readQueue = new TReadQueuePanel([this] { return FDataBase.get(); },
+                                    [this](int64_t meterId) -> THeatCalculatorRead * {
+                                      for (int i = 0; i < m_pcInfo->count(); ++i)
+                                        if (auto *page = qobject_cast<TZRV2KWorkerForm *>(m_pcInfo->widget(i));
+                                            page && page->MeterID() == meterId)
+                                          return &page->Job();
+                                      return nullptr;
+                                    },
+                                    this);
+  connect(m_readQueue, &TReadQueuePanel::meterChanged, this, &TZRV2Reader::showStoredMeter);
+  connect(&m_readQueue->Queue(), &ReadQueue::entryChanged, this, &TZRV2Reader::showReadOutcome);
+  auto *dock = new QDockWidget(this);
+  dock->setObjectName(QStringLiteral("readQueueDock"));
+  dock->setWidget(m_readQueue);
+  dock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
+  addDockWidget(Qt::BottomDockWidgetArea, dock);
+  // Shown when a queue starts; the operator may close it.
+  dock->hide();
+  addAction("ReadAll", QStringLiteral("read"), &TZRV2Reader::ReadAll);
 }
 
 QWidget *TZRV2Reader::createLeftPanel() {
@@ -320,7 +346,16 @@ QWidget *TZRV2Reader::createLogPanel() {
 void TZRV2Reader::createStatusBar() {
   QStatusBar *stBar = statusBar();
   stBar->setObjectName(QStringLiteral("stBar"));
-  const int widths[] = {200, 150, 50};
+  // The first panel tells why the last read failed; it takes the room a long reason needs.
+  m_readOutcome = new QLabel(stBar);
+  m_readOutcome->setObjectName(QStringLiteral("readOutcome"));
+  m_readOutcome->setTextFormat(Qt::PlainText);
+  m_readOutcome->setMinimumWidth(200);
+  QPalette failure = m_readOutcome->palette();
+  failure.setColor(QPalette::WindowText, QColor(200, 0, 0));
+  m_readOutcome->setPalette(failure);
+  stBar->addWidget(m_readOutcome, 1);
+  const int widths[] = {150, 50};
   for (int width : widths) {
     auto *label = new QLabel(stBar);
     label->setFixedWidth(width);
@@ -352,7 +387,7 @@ void TZRV2Reader::createMenuBar() {
   connect(quit, &QAction::triggered, this, &QWidget::close);
   file->addAction(quit);
   QMenu *meters = menuBar()->addMenu(QString());
-  for (const char *name : {"EditCounter", "AddCounter", "ReloadTree", "", "ReadCounter", "StopRead", "WriteCollector", "",
+  for (const char *name : {"EditCounter", "AddCounter", "ReloadTree", "", "ReadCounter", "ReadAll", "StopRead", "WriteCollector", "",
                            "NextPage", "PreviousPage", "CloseTab"})
     if (*name)
       meters->addAction(action(name));
@@ -593,13 +628,13 @@ void TZRV2Reader::mainTreeChange(const QModelIndex &current) {
   if (!d)
     return;
   m_counterName->clear();
-  const bool device = d->ctype == ctCollector || d->ctype == ctHeatCalculator;
   if (d->ctype == ctCollector)
     m_counterName->setText(QStringLiteral("[VA-4]   ") + d->name);
   else if (d->ctype == ctHeatCalculator)
     m_counterName->setText(QLatin1Char('[') + Lang("ncZRV2KHeater", "ЗРВ-2К") + QStringLiteral("]   ") + d->name);
-  findChild<QAction *>(QStringLiteral("ReadCounter"))->setEnabled(device);
-  findChild<QAction *>(QStringLiteral("StopRead"))->setEnabled(device);
+  // Read on a place queues its heat calculators; Stop on a place stops that queue.
+  findChild<QAction *>(QStringLiteral("ReadCounter"))->setEnabled(true);
+  findChild<QAction *>(QStringLiteral("StopRead"))->setEnabled(true);
   guarded([parameters, d] { parameters->SetRecord(d); });
 }
 
@@ -633,6 +668,8 @@ TAbstructCounterForm *TZRV2Reader::OpenCounterTab() {
   else
     return nullptr;
   connect(page, &TAbstructCounterForm::meterChanged, this, &TZRV2Reader::showStoredMeter);
+  // A read that was not the queue's (a collector's) frees the program's reader for the queue.
+  connect(page, &TAbstructCounterForm::readFinished, &m_readQueue->Queue(), &ReadQueue::StartNext, Qt::QueuedConnection);
   m_pcInfo->setCurrentIndex(m_pcInfo->addTab(page, MnemonicFree(d->name.trimmed())));
   page->FirstBuildTree();
   return page;
@@ -673,6 +710,8 @@ void TZRV2Reader::closePage(TAbstructCounterForm *page) {
 }
 
 void TZRV2Reader::stopReadsBeforeExit() {
+  // No queued meter may start while the reads stop.
+  m_readQueue->Queue().Stop();
   QList<TAbstructCounterForm *> reading;
   for (TAbstructCounterForm *page : findChildren<TAbstructCounterForm *>())
     if (page->IsReading())
@@ -720,6 +759,8 @@ void TZRV2Reader::saveSession() const {
 }
 
 void TZRV2Reader::restoreSession() {
+  // The operator's own measure of "not read for too long", in days.
+  m_tree->SetOverdueDays(QSettings(WindowSettingsPath(), QSettings::IniFormat).value(QStringLiteral("Tree/OverdueDays"), 2).toInt());
   const WindowSession session = LoadWindowSession();
   if (!session.geometry.isEmpty())
     restoreGeometry(session.geometry);
@@ -803,20 +844,78 @@ void TZRV2Reader::AddCounter() {
 void TZRV2Reader::ReadCounter() {
   guarded([this] {
     const PCounterData d = GetCurCounterData();
-    if (!d || d->ctype == ctPlace) {
+    if (!d) {
       LogAdd(Lang("hmSelect", "Выберите прибор, пожалуйста."));
       return;
     }
-    LogAdd(Lang("hmStartRead", "Старт чтения прибора \"") + d->name + QStringLiteral("\";"));
-    if (TAbstructCounterForm *page = OpenCounterTab()) {
-      page->SetData(*d);
-      page->ReadData();
+    if (d->ctype == ctPlace) {
+      queueMeters(HeatCalculatorsBelow(*m_tree, m_mainTree->currentIndex()));
+      return;
     }
+    LogAdd(Lang("hmStartRead", "Старт чтения прибора \"") + d->name + QStringLiteral("\";"));
+    TAbstructCounterForm *page = OpenCounterTab();
+    if (!page)
+      return;
+    page->SetData(*d);
+    if (d->ctype == ctHeatCalculator)
+      queueMeters({*page->data()});
+    else
+      page->ReadData();
   });
+}
+
+void TZRV2Reader::ReadAll() {
+  guarded([this] { queueMeters(HeatCalculatorsBelow(*m_tree, QModelIndex())); });
+}
+
+void TZRV2Reader::queueMeters(const std::vector<TCounterData> &meters) {
+  if (meters.empty()) {
+    LogAdd(Lang("hmNoHeatCalculators", "Здесь нет тепловычислителей для чтения."));
+    return;
+  }
+  ReadQueue &queue = m_readQueue->Queue();
+  // One reader at a time: the meters wait for the one being read.
+  if (ReadingActive)
+    for (const TCounterData &meter : meters)
+      LogAdd(Lang("hmQueued", "Прибор \"%1\" поставлен в очередь чтения.").arg(meter.name.trimmed()));
+  // A single meter read while nothing else waits needs no panel.
+  auto *dock = static_cast<QDockWidget *>(m_readQueue->parentWidget());
+  if ((meters.size() > 1 || queue.IsBusy() || ReadingActive) && dock->isHidden()) {
+    dock->show();
+    // A few rows: the tree and the pages keep most of the height.
+    resizeDocks({dock}, {height() / 4}, Qt::Vertical);
+  }
+  requireDataBase();
+  queue.Add(meters);
+}
+
+void TZRV2Reader::showReadOutcome(int row) {
+  const ReadQueue::Entry &entry = *m_readQueue->Queue().Entries()[size_t(row)];
+  if (entry.Status != ReadQueue::Done && entry.Status != ReadQueue::Failed)
+    return;
+  const bool failed = entry.Status == ReadQueue::Failed;
+  m_tree->SetLastReadOutcome(entry.Meter.ID, {true, failed, entry.Reason});
+  if (failed) {
+    const QString reason = entry.Reason.isEmpty() ? Lang("hmReadFailedNoReason", "причина не известна") : entry.Reason;
+    m_readOutcome->setText(Lang("hmReadFailed", "Чтение \"%1\" не удалось: %2").arg(entry.Meter.name.trimmed(), reason));
+    m_readOutcome->setToolTip(m_readOutcome->text());
+    m_readOutcomeMeter = entry.Meter.ID;
+  } else if (m_readOutcomeMeter == entry.Meter.ID) {
+    m_readOutcome->clear();
+    m_readOutcome->setToolTip(QString());
+    m_readOutcomeMeter = 0;
+  }
 }
 
 void TZRV2Reader::StopRead() {
   guarded([this] {
+    ReadQueue &queue = m_readQueue->Queue();
+    const auto &entries = queue.Entries();
+    if (std::any_of(entries.begin(), entries.end(), [](const auto &e) { return e->Status == ReadQueue::Waiting; })) {
+      queue.Stop();
+      LogAdd(Lang("hmQueueStopped", "Очередь чтения остановлена; текущий прибор дочитывается."));
+      return;
+    }
     const PCounterData d = GetCurCounterData();
     if (!d || d->ctype == ctPlace) {
       LogAdd(Lang("hmSelect", "Выберите прибор, пожалуйста."));
@@ -916,6 +1015,7 @@ void TZRV2Reader::ApplyLanguage() {
       {"EditCounter", "htEditCounter", "Редактировать список приборов"},
       {"ReadCounter", "htReadCounter", "Получить данные по текущему прибору"},
       {"StopRead", "htStopRead", "Остановить чтение прибора"},
+      {"ReadAll", "htReadAll", "Прочитать все тепловычислители"},
       {"WriteCollector", "htWriteCollector", "Записать настройки в накопитель"},
       {"AddCounter", "htAddCounter", "Добавить прибор"},
       {"StartOptions", "htStartOptions", "Настройки"},
@@ -947,6 +1047,8 @@ void TZRV2Reader::ApplyLanguage() {
   m_noDataBase->SetLang();
   if (FOption)
     FOption->SetLang();
+  m_readQueue->SetLang();
+  m_readQueue->parentWidget()->setWindowTitle(Lang("rqTitle", "Очередь чтения"));
 }
 
 void TZRV2Reader::updateWindowTitle() {

@@ -27,6 +27,7 @@ class TMeterTreeView;
 class TNoDataBasePanel;
 class TOption;
 class TOptionList;
+class TReadQueuePanel;
 class TReports;
 struct THeatReportRequest;
 
@@ -58,7 +59,11 @@ public:
   // The actions of the tool bars and menus.
   void EditCounter();
   void AddCounter();
+  // On a meter: reads it, or queues it while another is read; on a place: queues its heat calculators.
   void ReadCounter();
+  // Queues every heat calculator of the tree.
+  void ReadAll();
+  // Stops the queue when meters wait in it (the meter being read finishes), else the focused meter's read.
   void StopRead();
   void CloseTab();
   // The write run of the active collector page (reading depth, erase).
@@ -84,6 +89,7 @@ public:
   TLogView *logMem() const { return m_logMem; }
   QTabWidget *pcInfo() const { return m_pcInfo; }
   QLabel *counterName() const { return m_counterName; }
+  TReadQueuePanel *readQueue() const { return m_readQueue; }
 
 protected:
   void closeEvent(QCloseEvent *event) override;
@@ -140,6 +146,10 @@ private:
   // label and parameters) shows the same.
   void showStoredMeter(const TCounterData &meter);
   void forgetDeletedModems(TCounterDB &db);
+  void createReadQueue();
+  void queueMeters(const std::vector<TCounterData> &meters);
+  // A queued read ended: the tree marks the meter, a failure's reason goes to the status bar.
+  void showReadOutcome(int row);
   void pcInfoChange();
   // Prepares the statement the page asks for and opens its preview.
   void showReport(const THeatReportRequest &request);
@@ -176,6 +186,9 @@ private:
   TNoDataBasePanel *m_noDataBase = nullptr;
   QLabel *m_counterName = nullptr;
   QLabel *m_clockPanel = nullptr;
+  QLabel *m_readOutcome = nullptr;
+  int64_t m_readOutcomeMeter = 0;   // whose failure the status bar shows
+  TReadQueuePanel *m_readQueue = nullptr;
   TLanguageMenu *pmLanguage = nullptr;
   QToolButton *m_languageButton = nullptr;
   QToolButton *m_helpButton = nullptr;
