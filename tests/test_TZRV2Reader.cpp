@@ -434,13 +434,71 @@ TEST_F(MainWindowTest, OnFirstStartTheTreeIsWideEnoughForItsNames) {
 }
 
 // All ten rows of a heat calculator on a serial line show without scrolling, even in the smallest window.
-TEST_F(MainWindowTest, TheParameterListShowsEveryRowOfASerialMeter) {
+// At the smallest size the list gives way to the tree and scrolls; in a large window it shows all.
+TEST_F(MainWindowTest, EveryRowOfASerialMeterIsReachedInTheParameterList) {
   const int64_t heat = meter(QStringLiteral("Узел 1"), place(QStringLiteral("Котельная")), 3, QStringLiteral("12345"));
-  TZRV2Reader &window = startShown(1000, 600);
-  focus(heat);
-  ASSERT_EQ(window.optionTree()->model()->rowCount(), 10);
-  QCoreApplication::processEvents();
-  EXPECT_EQ(window.optionTree()->verticalScrollBar()->maximum(), 0);
+  constexpr int FewestRowsShown = 3;
+  for (const auto &[size, scrolls] : {std::pair{QSize(1000, 600), true}, std::pair{QSize(1600, 1000), false}}) {
+    QFile::remove(WindowSettingsPath());
+    TZRV2Reader &window = startShown(size.width(), size.height());
+    focus(heat);
+    TOptionList &list = *window.optionTree();
+    ASSERT_EQ(list.model()->rowCount(), 10);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list.verticalScrollBar()->maximum() > 0, scrolls) << size.height();
+    if (scrolls)
+      EXPECT_GE(list.rowAt(list.viewport()->height() - 1), FewestRowsShown) << "rows shown at " << size.height();
+    const QModelIndex last = list.model()->index(9, 1);
+    list.scrollTo(last);
+    EXPECT_TRUE(list.viewport()->rect().contains(list.visualRect(last))) << size.height();
+    window.close();
+    m_window.reset();
+  }
+}
+
+// The rows of `view` that are whole inside its viewport, whatever they hold.
+int wholeRowsShown(const QTreeView &view) {
+  int rows = 0;
+  for (QModelIndex row = view.model()->index(0, 0); row.isValid(); row = view.indexBelow(row))
+    if (view.viewport()->rect().contains(view.visualRect(row)))
+      ++rows;
+  return rows;
+}
+
+int wholeRowsShown(const QTableView &view) {
+  int rows = 0;
+  for (int row = 0; row < view.model()->rowCount(); ++row)
+    if (view.rowViewportPosition(row) >= 0 && view.rowViewportPosition(row) + view.rowHeight(row) <= view.viewport()->height())
+      ++rows;
+  return rows;
+}
+
+// The smallest screen, with and without the room a title bar and a panel take: the status bar
+// stays inside the window and the tree and the open page's grid show at least twelve rows each.
+TEST_F(MainWindowTest, TheSmallestScreenShowsTheStatusBarAndTwelveRowsOfTreeAndGrid) {
+  test::StoredMeter stored(db(), place(QStringLiteral("Котельная")));
+  for (int n = 0; n < 20; ++n)
+    stored.store(tblCurrent, QDateTime(QDate::currentDate().addDays(-n - 1), QTime(12, 0), Qt::UTC), {{"E1", 10.0 * n}});
+  for (int n = 0; n < 20; ++n)
+    meter(QStringLiteral("Узел %1").arg(n), place(QStringLiteral("Место %1").arg(n)), 1, QString::number(n));
+  for (const QSize size : {QSize(1000, 600), QSize(1000, 540)}) {
+    QFile::remove(WindowSettingsPath());   // the first start at this size
+    TZRV2Reader &window = startShown(size.width(), size.height());
+    window.mainTree()->expandAll();
+    focus(stored.meter.ID);
+    TAbstructCounterForm *page = window.OpenCounterTab();
+    ASSERT_NE(page, nullptr);
+    QCoreApplication::processEvents();
+    auto *grid = page->findChild<QTableView *>(QStringLiteral("cTree"));
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(window.size(), size);
+    EXPECT_TRUE(window.statusBar()->isVisible());
+    EXPECT_LE(window.statusBar()->geometry().bottom(), window.height() - 1) << size.height();
+    EXPECT_GE(wholeRowsShown(*window.mainTree()), 12) << size.height();
+    EXPECT_GE(wholeRowsShown(*grid), 12) << size.height();
+    window.close();
+    m_window.reset();
+  }
 }
 
 TEST_F(MainWindowTest, AMeterHasOnePageAndTheTreeFollowsTheActivePage) {

@@ -11,7 +11,6 @@
 
 #include <QCheckBox>
 #include <QDateTimeEdit>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -53,12 +52,12 @@ void TZRV2KWorkerForm::createControls() {
   UsePageLook();
   m_progress = AddProgressLine();
   AddControl(createFilterFrame());
-  AddControl(createDisplayFrame());
   SetBody(createDataArea());
 }
 
-QGroupBox *TZRV2KWorkerForm::createFilterFrame() {
-  GroupBox1 = new QGroupBox(this);
+QWidget *TZRV2KWorkerForm::createFilterFrame() {
+  // Rows without a frame or title (the title is their tooltip) keep the header to the picture's height.
+  GroupBox1 = new QWidget(this);
   GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
   cbFilter = new QCheckBox(GroupBox1);
   cbFilter->setObjectName(QStringLiteral("cbFilter"));
@@ -81,6 +80,7 @@ QGroupBox *TZRV2KWorkerForm::createFilterFrame() {
   StartReport->setObjectName(QStringLiteral("StartReport"));
   StartReport->setEnabled(false);
   auto *row = new QHBoxLayout(GroupBox1);
+  row->setContentsMargins(0, 0, 0, 0);
   row->addWidget(cbFilter);
   row->addWidget(Label1);
   row->addWidget(dtS);
@@ -90,17 +90,18 @@ QGroupBox *TZRV2KWorkerForm::createFilterFrame() {
   return GroupBox1;
 }
 
-QGroupBox *TZRV2KWorkerForm::createDisplayFrame() {
-  RadioGroup1 = new QGroupBox(this);
+QWidget *TZRV2KWorkerForm::createDisplayFrame() {
+  RadioGroup1 = new QWidget(this);
   RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
   rbTable = new QRadioButton(RadioGroup1);
   rbTable->setObjectName(QStringLiteral("rbTable"));
   rbTable->setChecked(true);
   rbChart = new QRadioButton(RadioGroup1);
   rbChart->setObjectName(QStringLiteral("rbChart"));
-  auto *column = new QVBoxLayout(RadioGroup1);
-  column->addWidget(rbTable);
-  column->addWidget(rbChart);
+  auto *row = new QHBoxLayout(RadioGroup1);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->addWidget(rbTable);
+  row->addWidget(rbChart);
   return RadioGroup1;
 }
 
@@ -119,19 +120,24 @@ QWidget *TZRV2KWorkerForm::createDataArea() {
   m_dataArea = new QStackedLayout;
   m_dataArea->addWidget(cTree);
   m_dataArea->addWidget(chTree);
+  // The table or chart switch shares the row of the table types.
+  auto *tabRow = new QHBoxLayout;
+  tabRow->addWidget(tsDataChange, 0, Qt::AlignBottom);
+  tabRow->addStretch(1);
+  tabRow->addWidget(createDisplayFrame());
   auto *layout = new QVBoxLayout(area);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  layout->addWidget(tsDataChange);
+  layout->addLayout(tabRow);
   layout->addLayout(m_dataArea, 1);
   return area;
 }
 
 void TZRV2KWorkerForm::SetCWLang() {
-  GroupBox1->setTitle(Lang("cwFilter", " Выборка по дате "));
+  GroupBox1->setToolTip(Lang("cwFilter", " Выборка по дате ").trimmed());
   Label1->setText(Lang("cwFilterS", "Выборка с:"));
   Label2->setText(Lang("cwFilterPO", "по"));
-  RadioGroup1->setTitle(Lang("cwReflection", " Способ отображения "));
+  RadioGroup1->setToolTip(Lang("cwReflection", " Способ отображения ").trimmed());
   rbTable->setText(Lang("cwByWay", "В виде таблицы"));
   rbChart->setText(Lang("cwByChart", "В виде графиков"));
   StartReport->setText(Lang("cwReport", "Отчет"));

@@ -9,7 +9,6 @@
 
 class QCheckBox;
 class QDateTimeEdit;
-class QGroupBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
@@ -55,8 +54,8 @@ protected:
 
 private:
   void createControls();
-  QGroupBox *createFilterFrame();
-  QGroupBox *createDisplayFrame();
+  QWidget *createFilterFrame();
+  QWidget *createDisplayFrame();
   QWidget *createDataArea();
   void connectControls();
   void handleReadStarted();
@@ -79,14 +78,14 @@ private:
   uint16_t m_readTable = 0;
 
   QLabel *m_progress;
-  QGroupBox *GroupBox1;
+  QWidget *GroupBox1;
   QCheckBox *cbFilter;
   QLabel *Label1;
   QDateTimeEdit *dtS;
   QLabel *Label2;
   QDateTimeEdit *dtPO;
   QPushButton *StartReport;
-  QGroupBox *RadioGroup1;
+  QWidget *RadioGroup1;
   QRadioButton *rbTable;
   QRadioButton *rbChart;
   QTabBar *tsDataChange;
