@@ -1376,6 +1376,51 @@ TEST_F(MainWindowTest, TheWindowComesBackAsItWasLeft) {
   EXPECT_EQ(start().pcInfo()->count(), 2);
 }
 
+// Each heat calculator page comes back with the view it showed: table or charts, table type and
+// the filter with its period, over the records stored for it.
+TEST_F(MainWindowTest, EachHeatPageComesBackWithTheViewItShowed) {
+  const QDate today = QDate::currentDate();
+  const auto at = [today](int daysAgo) { return QDateTime(today.addDays(-daysAgo), QTime(12, 0), Qt::UTC); };
+  test::StoredMeter daily(db()), hourly(db());
+  daily.store(tblDays, at(15), {{"E1", 1}});
+  daily.store(tblDays, at(5), {{"E1", 2}});    // after the period the page showed
+  hourly.store(tblHours, at(60), {{"E1", 3}});  // before the month a new page shows
+  const struct {
+    int64_t meter;
+    THeatPageView view;
+    int rows;
+  } pages[] = {
+      {daily.meter.ID, {true, tblDays, true, today.addDays(-20), today.addDays(-10)}, 1},
+      {hourly.meter.ID, {false, tblHours, false, today.addDays(-3), today}, 1},
+  };
+  TZRV2Reader &window = startShown(1200, 700);
+  for (const auto &page : pages) {
+    focus(page.meter);
+    auto *heatPage = qobject_cast<TZRV2KWorkerForm *>(window.OpenCounterTab());
+    ASSERT_NE(heatPage, nullptr);
+    heatPage->SetView(page.view);
+    EXPECT_EQ(heatPage->View(), page.view);
+  }
+  window.close();
+  m_window.reset();
+
+  TZRV2Reader &again = start();
+  ASSERT_EQ(again.pcInfo()->count(), 2);
+  for (int i = 0; i < 2; ++i) {
+    auto *heatPage = qobject_cast<TZRV2KWorkerForm *>(again.pcInfo()->widget(i));
+    ASSERT_NE(heatPage, nullptr);
+    const THeatPageView view = heatPage->View();
+    EXPECT_EQ(view.Chart, pages[i].view.Chart) << i;
+    EXPECT_EQ(view.Table, pages[i].view.Table) << i;
+    EXPECT_EQ(view.Period, pages[i].view.Period) << i;
+    EXPECT_EQ(view.From, pages[i].view.From) << i;
+    EXPECT_EQ(view.To, pages[i].view.To) << i;
+    EXPECT_EQ(heatPage->findChild<QTabBar *>(QStringLiteral("tsDataChange"))->currentIndex(), pages[i].view.Table - 1);
+    EXPECT_EQ(heatPage->findChild<QRadioButton *>(QStringLiteral("rbChart"))->isChecked(), pages[i].view.Chart);
+    EXPECT_EQ(heatPage->findChild<QTableView *>(QStringLiteral("cTree"))->model()->rowCount(), pages[i].rows) << i;
+  }
+}
+
 // Seventeen meters, four pages open, in both languages at the smallest and a large size: to look
 // at. The tree keeps its width and the status bar stays inside the window.
 TEST_F(MainWindowTest, ScreenshotsOfFourPagesAtTwoSizesInBothLanguages) {

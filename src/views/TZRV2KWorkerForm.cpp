@@ -9,6 +9,7 @@
 #include "TReadingTableModel.h"
 #include "TcbVisibles.h"
 
+#include <algorithm>
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QHBoxLayout>
@@ -204,6 +205,26 @@ void TZRV2KWorkerForm::RenameColumns() {
   // The chart follows the options too: its legend units, operating times and line styles.
   m_readings->RebuildSeries(DataBase(), FData.EType);
   chTree->ShowView(m_readings->View());
+}
+
+THeatPageView TZRV2KWorkerForm::View() const {
+  return {rbChart->isChecked(), m_job.ShownTable(), cbFilter->isChecked(), dtS->date(), dtPO->date()};
+}
+
+void TZRV2KWorkerForm::SetView(const THeatPageView &view) {
+  {
+    // Each control would load the view again on its own.
+    m_refreshing = true;
+    const auto done = qScopeGuard([this] { m_refreshing = false; });
+    (view.Chart ? rbChart : rbTable)->setChecked(true);
+    tsDataChange->setCurrentIndex(std::clamp<int>(view.Table, tblCurrent, tblHours) - 1);
+    if (view.From.isValid() && view.To.isValid() && view.From <= view.To) {
+      dtS->setDateTime(QDateTime(view.From, QTime(0, 0)));
+      dtPO->setDateTime(QDateTime(view.To, QTime(23, 59, 59)));
+    }
+    cbFilter->setChecked(view.Period);
+  }
+  RefreshView();
 }
 
 void TZRV2KWorkerForm::handleReadStarted() {

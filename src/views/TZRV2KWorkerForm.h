@@ -3,6 +3,7 @@
 // running read has stored so far, and the stored readings of one table type as a grid or as
 // charts, over the whole store or a period of whole days.
 
+#include "HeatPageView.h"
 #include "TAbstructCounterForm.h"
 #include "TDateFilter.h"
 #include "THeatCalculatorRead.h"
@@ -45,6 +46,10 @@ public:
   void RefreshView();
   // The options changed: the grid's titles and texts and the chart follow without a new fetch.
   void RenameColumns();
+  // What the page shows; setting it (after FirstBuildTree) loads the view once. A view without
+  // its days keeps the period shown.
+  THeatPageView View() const;
+  void SetView(const THeatPageView &view);
 
 signals:
   void reportRequested(const THeatReportRequest &request);

@@ -732,8 +732,11 @@ void TZRV2Reader::saveSession() const {
     session.splitters.append({splitter->objectName(), splitter->saveState()});
   session.dataBase = FDataBaseName;
   for (int i = 0; i < m_pcInfo->count(); ++i)
-    if (auto *page = qobject_cast<TAbstructCounterForm *>(m_pcInfo->widget(i)))
+    if (auto *page = qobject_cast<TAbstructCounterForm *>(m_pcInfo->widget(i))) {
       session.pages.append(page->MeterID());
+      if (auto *heatPage = qobject_cast<TZRV2KWorkerForm *>(page))
+        session.views.insert(page->MeterID(), heatPage->View());
+    }
   session.activePage = ActivePage() ? ActivePage()->MeterID() : 0;
   const PCounterData selected = GetCurCounterData();
   session.selected = selected ? selected->ID : 0;
@@ -755,7 +758,9 @@ void TZRV2Reader::restoreSession() {
     for (int64_t id : session.pages)
       if (m_tree->FindNodeByID(id).isValid()) {
         FocusNodeByID(*m_mainTree->selectionModel(), id);
-        OpenCounterTab();
+        auto *heatPage = qobject_cast<TZRV2KWorkerForm *>(OpenCounterTab());
+        if (heatPage && session.views.contains(id))
+          heatPage->SetView(session.views.value(id));
       }
     for (int i = 0; i < m_pcInfo->count(); ++i)
       if (auto *page = qobject_cast<TAbstructCounterForm *>(m_pcInfo->widget(i)); page && page->MeterID() == session.activePage)
