@@ -64,7 +64,8 @@ QWidget *TZRV2KWorkerForm::createFilterFrame() {
   cbFilter->setObjectName(QStringLiteral("cbFilter"));
   Label1 = new QLabel(GroupBox1);
   Label2 = new QLabel(GroupBox1);
-  const QString format = QLocale().dateFormat(QLocale::ShortFormat) + QStringLiteral(" HH:mm:ss");
+  // The filter always covers whole days, so the pickers show days and leave room in the header.
+  const QString format = QLocale().dateFormat(QLocale::ShortFormat);
   const QDateTime now = QDateTime::currentDateTime();
   dtS = new QDateTimeEdit(now.addMonths(-1), GroupBox1);
   dtS->setObjectName(QStringLiteral("dtS"));
