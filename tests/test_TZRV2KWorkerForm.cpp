@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
@@ -321,6 +322,38 @@ TEST_F(HeatPageTest, DeletingOldDataRefreshesTheView) {
 
 // Pictures of the page after a read of a simulated meter, one per table type and the hourly
 // chart, to look at.
+// The header is as high as the status picture while the filter fits beside it; a narrower page
+// puts the filter below the picture rather than squeezing it. The table types always come after.
+TEST_F(HeatPageTest, TheFilterStaysBesideThePictureWhileItFitsAndElseGoesBelow) {
+  open();
+  // In the window the page area may be narrower than the page would like; so here too.
+  m_page->layout()->setSizeConstraint(QLayout::SetNoConstraint);
+  m_page->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(m_page.get()));
+  for (const auto &[width, beside] : {std::pair{700, true}, std::pair{560, false}, std::pair{1600, true}}) {
+    m_page->resize(width, 500);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(m_page->width(), width);
+    const auto place = [this](const char *name) {
+      QWidget *widget = control<QWidget>(*m_page, name);
+      return QRect(widget->mapTo(m_page.get(), QPoint(0, 0)), widget->size());
+    };
+    const QRect picture = place("read"), filter = place("GroupBox1"), tabs = place("tsDataChange");
+    EXPECT_GE(filter.width(), control<QWidget>(*m_page, "GroupBox1")->sizeHint().width()) << width;
+    EXPECT_LE(filter.right(), m_page->width()) << width;
+    if (beside) {
+      EXPECT_GT(filter.left(), picture.right()) << width;
+      EXPECT_LE(filter.bottom(), picture.bottom()) << width;
+      EXPECT_GT(tabs.top(), picture.bottom()) << width;
+      EXPECT_LT(tabs.top() - picture.bottom(), 12) << "the header is higher than the picture at " << width;
+    }
+    else {
+      EXPECT_GT(filter.top(), picture.bottom()) << width;
+      EXPECT_GT(tabs.top(), filter.bottom()) << width;
+    }
+  }
+}
+
 TEST_F(HeatPageTest, ScreenshotsOfTheTablesAfterARead) {
   test::SimProcess sim({"meter", "--tcp", "0", "--address", "1", "--number", "4711", "--days", "40", "--hours", "60"});
   ASSERT_NO_FATAL_FAILURE(readFrom(sim, m_meter.meter));

@@ -442,13 +442,72 @@ TEST_F(MainWindowTest, OnFirstStartTheTreeIsWideEnoughForItsNames) {
 }
 
 // All ten rows of a heat calculator on a serial line show without scrolling, even in the smallest window.
-TEST_F(MainWindowTest, TheParameterListShowsEveryRowOfASerialMeter) {
+// At the smallest size the list gives way to the tree and scrolls; in a large window it shows all.
+TEST_F(MainWindowTest, EveryRowOfASerialMeterIsReachedInTheParameterList) {
   const int64_t heat = meter(QStringLiteral("Узел 1"), place(QStringLiteral("Котельная")), 3, QStringLiteral("12345"));
-  TZRV2Reader &window = startShown(1000, 600);
-  focus(heat);
-  ASSERT_EQ(window.optionTree()->model()->rowCount(), 10);
-  QCoreApplication::processEvents();
-  EXPECT_EQ(window.optionTree()->verticalScrollBar()->maximum(), 0);
+  constexpr int FewestRowsShown = 3;
+  for (const auto &[size, scrolls] : {std::pair{QSize(1000, 600), true}, std::pair{QSize(1600, 1000), false}}) {
+    QFile::remove(WindowSettingsPath());
+    TZRV2Reader &window = startShown(size.width(), size.height());
+    focus(heat);
+    TOptionList &list = *window.optionTree();
+    ASSERT_EQ(list.model()->rowCount(), 10);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list.verticalScrollBar()->maximum() > 0, scrolls) << size.height();
+    if (scrolls) {
+      EXPECT_GE(list.rowAt(list.viewport()->height() - 1), FewestRowsShown) << "rows shown at " << size.height();
+    }
+    const QModelIndex last = list.model()->index(9, 1);
+    list.scrollTo(last);
+    EXPECT_TRUE(list.viewport()->rect().contains(list.visualRect(last))) << size.height();
+    window.close();
+    m_window.reset();
+  }
+}
+
+// The rows of `view` that are whole inside its viewport, whatever they hold.
+int wholeRowsShown(const QTreeView &view) {
+  int rows = 0;
+  for (QModelIndex row = view.model()->index(0, 0); row.isValid(); row = view.indexBelow(row))
+    if (view.viewport()->rect().contains(view.visualRect(row)))
+      ++rows;
+  return rows;
+}
+
+int wholeRowsShown(const QTableView &view) {
+  int rows = 0;
+  for (int row = 0; row < view.model()->rowCount(); ++row)
+    if (view.rowViewportPosition(row) >= 0 && view.rowViewportPosition(row) + view.rowHeight(row) <= view.viewport()->height())
+      ++rows;
+  return rows;
+}
+
+// The smallest screen, with and without the room a title bar and a panel take: the status bar
+// stays inside the window and the tree and the open page's grid show at least twelve rows each.
+TEST_F(MainWindowTest, TheSmallestScreenShowsTheStatusBarAndTwelveRowsOfTreeAndGrid) {
+  test::StoredMeter stored(db(), place(QStringLiteral("Котельная")));
+  for (int n = 0; n < 20; ++n)
+    stored.store(tblCurrent, QDateTime(QDate::currentDate().addDays(-n - 1), QTime(12, 0), Qt::UTC), {{"E1", 10.0 * n}});
+  for (int n = 0; n < 20; ++n)
+    meter(QStringLiteral("Узел %1").arg(n), place(QStringLiteral("Место %1").arg(n)), 1, QString::number(n));
+  for (const QSize size : {QSize(1000, 600), QSize(1000, 540)}) {
+    QFile::remove(WindowSettingsPath());   // the first start at this size
+    TZRV2Reader &window = startShown(size.width(), size.height());
+    window.mainTree()->expandAll();
+    focus(stored.meter.ID);
+    TAbstructCounterForm *page = window.OpenCounterTab();
+    ASSERT_NE(page, nullptr);
+    QCoreApplication::processEvents();
+    auto *grid = page->findChild<QTableView *>(QStringLiteral("cTree"));
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(window.size(), size);
+    EXPECT_TRUE(window.statusBar()->isVisible());
+    EXPECT_LE(window.statusBar()->geometry().bottom(), window.height() - 1) << size.height();
+    EXPECT_GE(wholeRowsShown(*window.mainTree()), 12) << size.height();
+    EXPECT_GE(wholeRowsShown(*grid), 12) << size.height();
+    window.close();
+    m_window.reset();
+  }
 }
 
 TEST_F(MainWindowTest, AMeterHasOnePageAndTheTreeFollowsTheActivePage) {
@@ -1401,6 +1460,51 @@ TEST_F(MainWindowTest, TheWindowComesBackAsItWasLeft) {
   m_window.reset();
   DeleteCounter(db(), second);
   EXPECT_EQ(start().pcInfo()->count(), 2);
+}
+
+// Each heat calculator page comes back with the view it showed: table or charts, table type and
+// the filter with its period, over the records stored for it.
+TEST_F(MainWindowTest, EachHeatPageComesBackWithTheViewItShowed) {
+  const QDate today = QDate::currentDate();
+  const auto at = [today](int daysAgo) { return QDateTime(today.addDays(-daysAgo), QTime(12, 0), Qt::UTC); };
+  test::StoredMeter daily(db()), hourly(db());
+  daily.store(tblDays, at(15), {{"E1", 1}});
+  daily.store(tblDays, at(5), {{"E1", 2}});    // after the period the page showed
+  hourly.store(tblHours, at(60), {{"E1", 3}});  // before the month a new page shows
+  const struct {
+    int64_t meter;
+    THeatPageView view;
+    int rows;
+  } pages[] = {
+      {daily.meter.ID, {true, tblDays, true, today.addDays(-20), today.addDays(-10)}, 1},
+      {hourly.meter.ID, {false, tblHours, false, today.addDays(-3), today}, 1},
+  };
+  TZRV2Reader &window = startShown(1200, 700);
+  for (const auto &page : pages) {
+    focus(page.meter);
+    auto *heatPage = qobject_cast<TZRV2KWorkerForm *>(window.OpenCounterTab());
+    ASSERT_NE(heatPage, nullptr);
+    heatPage->SetView(page.view);
+    EXPECT_EQ(heatPage->View(), page.view);
+  }
+  window.close();
+  m_window.reset();
+
+  TZRV2Reader &again = start();
+  ASSERT_EQ(again.pcInfo()->count(), 2);
+  for (int i = 0; i < 2; ++i) {
+    auto *heatPage = qobject_cast<TZRV2KWorkerForm *>(again.pcInfo()->widget(i));
+    ASSERT_NE(heatPage, nullptr);
+    const THeatPageView view = heatPage->View();
+    EXPECT_EQ(view.Chart, pages[i].view.Chart) << i;
+    EXPECT_EQ(view.Table, pages[i].view.Table) << i;
+    EXPECT_EQ(view.Period, pages[i].view.Period) << i;
+    EXPECT_EQ(view.From, pages[i].view.From) << i;
+    EXPECT_EQ(view.To, pages[i].view.To) << i;
+    EXPECT_EQ(heatPage->findChild<QTabBar *>(QStringLiteral("tsDataChange"))->currentIndex(), pages[i].view.Table - 1);
+    EXPECT_EQ(heatPage->findChild<QRadioButton *>(QStringLiteral("rbChart"))->isChecked(), pages[i].view.Chart);
+    EXPECT_EQ(heatPage->findChild<QTableView *>(QStringLiteral("cTree"))->model()->rowCount(), pages[i].rows) << i;
+  }
 }
 
 // Seventeen meters, four pages open, in both languages at the smallest and a large size: to look

@@ -7,11 +7,19 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QVBoxLayout>
+
+namespace {
+constexpr int PageMargin = 4;
+constexpr int PictureGap = 8;
+constexpr int HeaderSpacing = 2;
+} // namespace
 
 TAbstructCounterForm::TAbstructCounterForm(const TCounterData &meter, TCounterDB &db, QWidget *parent)
     : QWidget(parent), FData(meter), FDataBase(db), read(new QLabel(this)), m_title(new QLabel(this)),
-      m_lines(new QVBoxLayout), m_controls(new QHBoxLayout), m_page(new QVBoxLayout(this)) {
+      m_lines(new QVBoxLayout), m_controlsRow(new QWidget(this)), m_controls(new QHBoxLayout(m_controlsRow)),
+      m_page(new QVBoxLayout(this)) {
   read->setObjectName(QStringLiteral("read"));
   read->setFixedSize(StatusPictureWidth, StatusPictureHeight);
   ShowStatusPicture(QStringLiteral("OFF"));
@@ -23,17 +31,20 @@ TAbstructCounterForm::TAbstructCounterForm(const TCounterData &meter, TCounterDB
   bold.setPointSizeF(bold.pointSizeF() * 1.15);
   m_title->setFont(bold);
   m_title->setWordWrap(true);
+  m_lines->setSpacing(HeaderSpacing);
   m_lines->addWidget(m_title);
   m_lines->addStretch(1);
   auto *top = new QHBoxLayout;
   top->addWidget(read, 0, Qt::AlignTop);
-  top->addSpacing(8);
+  top->addSpacing(PictureGap);
   top->addLayout(m_lines, 1);
+  m_page->setContentsMargins(PageMargin, PageMargin, PageMargin, PageMargin);
+  m_page->setSpacing(PageMargin);
   m_page->addLayout(top);
-  // The controls get the page's whole width, so that the smallest window still holds them in
-  // one row in every language.
+  m_controlsRow->setObjectName(QStringLiteral("controls"));
+  m_controls->setContentsMargins(0, 0, 0, 0);
   m_controls->addStretch(1);
-  m_page->addLayout(m_controls);
+  m_page->addWidget(m_controlsRow);
   m_page->addStretch(1);
 }
 
@@ -72,10 +83,34 @@ QLabel *TAbstructCounterForm::AddProgressLine() {
 
 void TAbstructCounterForm::SetTitle(const QString &title) { m_title->setText(title); }
 
-void TAbstructCounterForm::AddUnderTitle(QWidget *widget) { m_lines->insertWidget(m_lines->count() - 1, widget); }
+void TAbstructCounterForm::AddUnderTitle(QWidget *widget) {
+  const int controls = m_lines->indexOf(m_controlsRow);
+  m_lines->insertWidget(controls >= 0 ? controls : m_lines->count() - 1, widget);
+}
 
 void TAbstructCounterForm::AddControl(QWidget *widget) {
   m_controls->insertWidget(m_controls->count() - 1, widget, 0, Qt::AlignTop);
+  placeControls(width());
+}
+
+void TAbstructCounterForm::resizeEvent(QResizeEvent *event) {
+  placeControls(event->size().width());
+  QWidget::resizeEvent(event);
+}
+
+void TAbstructCounterForm::placeControls(int width) {
+  const int besidePicture = width - 2 * PageMargin - StatusPictureWidth - PictureGap;
+  const bool beside = m_controlsRow->sizeHint().width() <= besidePicture;
+  if (beside == (m_lines->indexOf(m_controlsRow) >= 0))
+    return;
+  if (beside) {
+    m_page->removeWidget(m_controlsRow);
+    m_lines->insertWidget(m_lines->count() - 1, m_controlsRow);
+  }
+  else {
+    m_lines->removeWidget(m_controlsRow);
+    m_page->insertWidget(1, m_controlsRow);
+  }
 }
 
 void TAbstructCounterForm::SetBody(QWidget *widget) {

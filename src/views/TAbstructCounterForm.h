@@ -64,21 +64,27 @@ protected:
   void UsePageLook();
   // A word-wrapped line under the title for what the page is doing, named "progress".
   QLabel *AddProgressLine();
-  // Right of the status picture: the page's title and the lines the page adds under it; below the
-  // picture, a row of the page's controls.
+  // Right of the status picture: the page's title, the lines the page adds under it and, while the
+  // page is wide enough for them there, the row of the page's controls (else below the picture),
+  // so that the body keeps the height a small screen has.
   void SetTitle(const QString &title);
   void AddUnderTitle(QWidget *widget);
   void AddControl(QWidget *widget);
   // Below the header, filling the rest of the page.
   void SetBody(QWidget *widget);
+  void resizeEvent(QResizeEvent *event) override;
 
   TCounterData FData;
 
 private:
+  // Puts the row of controls beside the picture when it fits there at `width`, else below it.
+  void placeControls(int width);
+
   TCounterDB &FDataBase;
   QLabel *read;
   QLabel *m_title;
   QVBoxLayout *m_lines;
+  QWidget *m_controlsRow;
   QHBoxLayout *m_controls;
   QVBoxLayout *m_page;
   QString m_pictureName;

@@ -9,9 +9,9 @@
 #include "TReadingTableModel.h"
 #include "TcbVisibles.h"
 
+#include <algorithm>
 #include <QCheckBox>
 #include <QDateTimeEdit>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -53,18 +53,19 @@ void TZRV2KWorkerForm::createControls() {
   UsePageLook();
   m_progress = AddProgressLine();
   AddControl(createFilterFrame());
-  AddControl(createDisplayFrame());
   SetBody(createDataArea());
 }
 
-QGroupBox *TZRV2KWorkerForm::createFilterFrame() {
-  GroupBox1 = new QGroupBox(this);
+QWidget *TZRV2KWorkerForm::createFilterFrame() {
+  // Rows without a frame or title (the title is their tooltip) keep the header to the picture's height.
+  GroupBox1 = new QWidget(this);
   GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
   cbFilter = new QCheckBox(GroupBox1);
   cbFilter->setObjectName(QStringLiteral("cbFilter"));
   Label1 = new QLabel(GroupBox1);
   Label2 = new QLabel(GroupBox1);
-  const QString format = QLocale().dateFormat(QLocale::ShortFormat) + QStringLiteral(" HH:mm:ss");
+  // The filter always covers whole days, so the pickers show days and leave room in the header.
+  const QString format = QLocale().dateFormat(QLocale::ShortFormat);
   const QDateTime now = QDateTime::currentDateTime();
   dtS = new QDateTimeEdit(now.addMonths(-1), GroupBox1);
   dtS->setObjectName(QStringLiteral("dtS"));
@@ -81,6 +82,7 @@ QGroupBox *TZRV2KWorkerForm::createFilterFrame() {
   StartReport->setObjectName(QStringLiteral("StartReport"));
   StartReport->setEnabled(false);
   auto *row = new QHBoxLayout(GroupBox1);
+  row->setContentsMargins(0, 0, 0, 0);
   row->addWidget(cbFilter);
   row->addWidget(Label1);
   row->addWidget(dtS);
@@ -90,17 +92,18 @@ QGroupBox *TZRV2KWorkerForm::createFilterFrame() {
   return GroupBox1;
 }
 
-QGroupBox *TZRV2KWorkerForm::createDisplayFrame() {
-  RadioGroup1 = new QGroupBox(this);
+QWidget *TZRV2KWorkerForm::createDisplayFrame() {
+  RadioGroup1 = new QWidget(this);
   RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
   rbTable = new QRadioButton(RadioGroup1);
   rbTable->setObjectName(QStringLiteral("rbTable"));
   rbTable->setChecked(true);
   rbChart = new QRadioButton(RadioGroup1);
   rbChart->setObjectName(QStringLiteral("rbChart"));
-  auto *column = new QVBoxLayout(RadioGroup1);
-  column->addWidget(rbTable);
-  column->addWidget(rbChart);
+  auto *row = new QHBoxLayout(RadioGroup1);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->addWidget(rbTable);
+  row->addWidget(rbChart);
   return RadioGroup1;
 }
 
@@ -119,10 +122,15 @@ QWidget *TZRV2KWorkerForm::createDataArea() {
   m_dataArea = new QStackedLayout;
   m_dataArea->addWidget(cTree);
   m_dataArea->addWidget(chTree);
+  // The table or chart switch shares the row of the table types.
+  auto *tabRow = new QHBoxLayout;
+  tabRow->addWidget(tsDataChange, 0, Qt::AlignBottom);
+  tabRow->addStretch(1);
+  tabRow->addWidget(createDisplayFrame());
   auto *layout = new QVBoxLayout(area);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  layout->addWidget(tsDataChange);
+  layout->addLayout(tabRow);
   layout->addLayout(m_dataArea, 1);
   return area;
 }
@@ -134,10 +142,10 @@ void TZRV2KWorkerForm::SetCWLang() {
 }
 
 void TZRV2KWorkerForm::setTexts() {
-  GroupBox1->setTitle(Lang("cwFilter", " Выборка по дате "));
+  GroupBox1->setToolTip(Lang("cwFilter", " Выборка по дате ").trimmed());
   Label1->setText(Lang("cwFilterS", "Выборка с:"));
   Label2->setText(Lang("cwFilterPO", "по"));
-  RadioGroup1->setTitle(Lang("cwReflection", " Способ отображения "));
+  RadioGroup1->setToolTip(Lang("cwReflection", " Способ отображения ").trimmed());
   rbTable->setText(Lang("cwByWay", "В виде таблицы"));
   rbChart->setText(Lang("cwByChart", "В виде графиков"));
   StartReport->setText(Lang("cwReport", "Отчет"));
@@ -205,6 +213,26 @@ void TZRV2KWorkerForm::RenameColumns() {
   // The chart follows the options too: its legend units, operating times and line styles.
   m_readings->RebuildSeries(DataBase(), FData.EType);
   chTree->ShowView(m_readings->View());
+}
+
+THeatPageView TZRV2KWorkerForm::View() const {
+  return {rbChart->isChecked(), m_job.ShownTable(), cbFilter->isChecked(), dtS->date(), dtPO->date()};
+}
+
+void TZRV2KWorkerForm::SetView(const THeatPageView &view) {
+  {
+    // Each control would load the view again on its own.
+    m_refreshing = true;
+    const auto done = qScopeGuard([this] { m_refreshing = false; });
+    (view.Chart ? rbChart : rbTable)->setChecked(true);
+    tsDataChange->setCurrentIndex(std::clamp<int>(view.Table, tblCurrent, tblHours) - 1);
+    if (view.From.isValid() && view.To.isValid() && view.From <= view.To) {
+      dtS->setDateTime(QDateTime(view.From, QTime(0, 0)));
+      dtPO->setDateTime(QDateTime(view.To, QTime(23, 59, 59)));
+    }
+    cbFilter->setChecked(view.Period);
+  }
+  RefreshView();
 }
 
 void TZRV2KWorkerForm::handleReadStarted() {

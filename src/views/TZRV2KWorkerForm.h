@@ -3,13 +3,13 @@
 // running read has stored so far, and the stored readings of one table type as a grid or as
 // charts, over the whole store or a period of whole days.
 
+#include "HeatPageView.h"
 #include "TAbstructCounterForm.h"
 #include "TDateFilter.h"
 #include "THeatCalculatorRead.h"
 
 class QCheckBox;
 class QDateTimeEdit;
-class QGroupBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
@@ -46,6 +46,10 @@ public:
   void RefreshView();
   // The options changed: the grid's titles and texts and the chart follow without a new fetch.
   void RenameColumns();
+  // What the page shows; setting it (after FirstBuildTree) loads the view once. A view without
+  // its days keeps the period shown.
+  THeatPageView View() const;
+  void SetView(const THeatPageView &view);
 
 signals:
   void reportRequested(const THeatReportRequest &request);
@@ -57,8 +61,8 @@ private:
   // The page's own texts in the language in use.
   void setTexts();
   void createControls();
-  QGroupBox *createFilterFrame();
-  QGroupBox *createDisplayFrame();
+  QWidget *createFilterFrame();
+  QWidget *createDisplayFrame();
   QWidget *createDataArea();
   void connectControls();
   void handleReadStarted();
@@ -82,14 +86,14 @@ private:
   uint16_t m_readTable = 0;
 
   QLabel *m_progress;
-  QGroupBox *GroupBox1;
+  QWidget *GroupBox1;
   QCheckBox *cbFilter;
   QLabel *Label1;
   QDateTimeEdit *dtS;
   QLabel *Label2;
   QDateTimeEdit *dtPO;
   QPushButton *StartReport;
-  QGroupBox *RadioGroup1;
+  QWidget *RadioGroup1;
   QRadioButton *rbTable;
   QRadioButton *rbChart;
   QTabBar *tsDataChange;

@@ -53,6 +53,7 @@
 #include <QMenuBar>
 #include <QMenu>
 #include <QMessageBox>
+#include <QResizeEvent>
 #include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
@@ -79,6 +80,12 @@ constexpr int MinTreeWidth = 185;
 constexpr int PagesMinimumWidth = 240;
 constexpr int LogPanelMinHeight = 100;
 constexpr int MostParameterRows = 10;
+// Until the operator drags the parameter list, it gives way to this many tree rows and scrolls,
+// keeping a few rows of its own.
+constexpr int TreeRowsKept = 12;
+constexpr int FewestParameterRows = 2;
+// Fits a 1000 x 600 screen with the window's frame, its title bar and a panel.
+constexpr QSize SmallestWindow(960, 480);
 // On first start a very long name is cut rather than crowding the pages; the operator can widen it.
 constexpr int MaxDefaultTreeWidth = 450;
 
@@ -116,7 +123,7 @@ TZRV2Reader::TZRV2Reader(const QString &databasePath, QWidget *parent)
 
 void TZRV2Reader::FormCreate(const QString &databasePath) {
   setWindowTitle(QStringLiteral("bel"));
-  setMinimumSize(1000, 600);
+  setMinimumSize(SmallestWindow);
   createControls();
 
   // The log comes first, so that everything start-up has to say reaches the operator.
@@ -250,9 +257,8 @@ QWidget *TZRV2Reader::createLeftPanel() {
   // The parameter list folds away when the operator drags it down; the tree never does.
   m_leftSplitter->setCollapsible(0, false);
   m_leftSplitter->setStretchFactor(0, 1);
-  // The parameters get room for all rows of the meter with the most (a heat calculator on a serial
-  // line) in this font; the tree takes the rest.
-  m_leftSplitter->setSizes({400, m_counterName->sizeHint().height() + m_optionTree->HeightForRows(MostParameterRows)});
+  connect(m_leftSplitter, &QSplitter::splitterMoved, this, [this] { m_parametersPlaced = true; });
+  m_leftSplitter->installEventFilter(this);
   auto *leftLayout = new QVBoxLayout(left);
   leftLayout->setContentsMargins(0, 0, 0, 0);
   leftLayout->setSpacing(2);
@@ -294,6 +300,24 @@ QWidget *TZRV2Reader::createPages() {
   // An explicit minimum: what a page would like (its legend, its tab bar) never takes the tree's width.
   Panel3->setMinimumSize(PagesMinimumWidth, 1);
   return Panel3;
+}
+
+bool TZRV2Reader::eventFilter(QObject *watched, QEvent *event) {
+  // Before the splitter shares out its new height, which only the tree's part follows.
+  if (watched == m_leftSplitter && event->type() == QEvent::Resize && !m_parametersPlaced)
+    fitParameterList(static_cast<QResizeEvent *>(event)->size().height());
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void TZRV2Reader::fitParameterList(int height) {
+  const int rowHeight = m_mainTree->sizeHintForRow(0) > 0 ? m_mainTree->sizeHintForRow(0) : m_mainTree->fontMetrics().height();
+  const int tree = TreeRowsKept * rowHeight + 2 * m_mainTree->frameWidth();
+  const int label = m_counterName->sizeHint().height();
+  // All rows of the meter with the most (a heat calculator on a serial line) when there is room.
+  const int parameters = std::clamp(height - m_leftSplitter->handleWidth() - tree,
+                                    label + m_optionTree->HeightForRows(FewestParameterRows),
+                                    label + m_optionTree->HeightForRows(MostParameterRows));
+  m_leftSplitter->setSizes({std::max(height - parameters, 1), parameters});
 }
 
 void TZRV2Reader::handleTabContextMenu(const QPoint &at) {
@@ -750,8 +774,11 @@ void TZRV2Reader::saveSession() const {
     session.splitters.append({splitter->objectName(), splitter->saveState()});
   session.dataBase = FDataBaseName;
   for (int i = 0; i < m_pcInfo->count(); ++i)
-    if (auto *page = qobject_cast<TAbstructCounterForm *>(m_pcInfo->widget(i)))
+    if (auto *page = qobject_cast<TAbstructCounterForm *>(m_pcInfo->widget(i))) {
       session.pages.append(page->MeterID());
+      if (auto *heatPage = qobject_cast<TZRV2KWorkerForm *>(page))
+        session.views.insert(page->MeterID(), heatPage->View());
+    }
   session.activePage = ActivePage() ? ActivePage()->MeterID() : 0;
   const PCounterData selected = GetCurCounterData();
   session.selected = selected ? selected->ID : 0;
@@ -766,8 +793,8 @@ void TZRV2Reader::restoreSession() {
     restoreGeometry(session.geometry);
   for (const auto &[name, state] : session.splitters)
     for (QSplitter *splitter : {m_leftSplitter, m_logSplitter})
-      if (splitter->objectName() == name)
-        splitter->restoreState(state);
+      if (splitter->objectName() == name && splitter->restoreState(state) && splitter == m_leftSplitter)
+        m_parametersPlaced = true;
   // Pages belong to the database they were opened on; meters deleted since are left out.
   if (!FDataBase || session.dataBase != FDataBaseName)
     return;
@@ -775,7 +802,9 @@ void TZRV2Reader::restoreSession() {
     for (int64_t id : session.pages)
       if (m_tree->FindNodeByID(id).isValid()) {
         FocusNodeByID(*m_mainTree->selectionModel(), id);
-        OpenCounterTab();
+        auto *heatPage = qobject_cast<TZRV2KWorkerForm *>(OpenCounterTab());
+        if (heatPage && session.views.contains(id))
+          heatPage->SetView(session.views.value(id));
       }
     for (int i = 0; i < m_pcInfo->count(); ++i)
       if (auto *page = qobject_cast<TAbstructCounterForm *>(m_pcInfo->widget(i)); page && page->MeterID() == session.activePage)

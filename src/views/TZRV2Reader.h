@@ -95,6 +95,7 @@ protected:
   void closeEvent(QCloseEvent *event) override;
   // Coming back to the window reloads the tree when another program changed the hierarchy.
   void changeEvent(QEvent *event) override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
   void FormCreate(const QString &databasePath);
@@ -106,6 +107,8 @@ private:
   void createToolBar();
   // The menu bar holds every action of the tool bar, and the database commands.
   void createMenuBar();
+  // Shares the left panel's `height` between the tree and the parameter list.
+  void fitParameterList(int height);
   void handleTabContextMenu(const QPoint &at);
   // Ctrl+Tab and Ctrl+Shift+Tab: the next or previous page, round.
   void showNextPage();
@@ -179,6 +182,7 @@ private:
     const char *key, *text;
   };
   QList<MenuTitle> m_menus;   // the menu bar's menus with their texts
+  bool m_parametersPlaced = false;  // the operator, or the last run, set the parameter list's height
   int m_chosenTreeWidth = 0;              // the tree's width the operator dragged to in this run; 0: none
   TOptionList *m_optionTree = nullptr;
   TLogView *m_logMem = nullptr;

@@ -7,8 +7,40 @@ namespace {
 
 const char *const SessionGroup = "MainWindow";
 const char *const RecentKey = "RecentDataBases";
+const char *const ViewsKey = "PageViews";
 
+QHash<int64_t, THeatPageView> loadPageViews(QSettings &settings) {
+  QHash<int64_t, THeatPageView> views;
+  const int count = settings.beginReadArray(QLatin1String(ViewsKey));
+  for (int i = 0; i < count; ++i) {
+    settings.setArrayIndex(i);
+    THeatPageView view;
+    view.Chart = settings.value(QStringLiteral("Chart")).toBool();
+    view.Table = uint16_t(settings.value(QStringLiteral("Table"), int(tblCurrent)).toInt());
+    view.Period = settings.value(QStringLiteral("Period"), true).toBool();
+    view.From = QDate::fromString(settings.value(QStringLiteral("From")).toString(), Qt::ISODate);
+    view.To = QDate::fromString(settings.value(QStringLiteral("To")).toString(), Qt::ISODate);
+    views.insert(settings.value(QStringLiteral("Meter")).toLongLong(), view);
+  }
+  settings.endArray();
+  return views;
+}
 
+void savePageViews(QSettings &settings, const QHash<int64_t, THeatPageView> &views) {
+  settings.remove(QLatin1String(ViewsKey));
+  settings.beginWriteArray(QLatin1String(ViewsKey), int(views.size()));
+  int i = 0;
+  for (auto view = views.begin(); view != views.end(); ++view) {
+    settings.setArrayIndex(i++);
+    settings.setValue(QStringLiteral("Meter"), qlonglong(view.key()));
+    settings.setValue(QStringLiteral("Chart"), view->Chart);
+    settings.setValue(QStringLiteral("Table"), int(view->Table));
+    settings.setValue(QStringLiteral("Period"), view->Period);
+    settings.setValue(QStringLiteral("From"), view->From.toString(Qt::ISODate));
+    settings.setValue(QStringLiteral("To"), view->To.toString(Qt::ISODate));
+  }
+  settings.endArray();
+}
 } // namespace
 
 QString WindowSettingsPath() {
@@ -30,6 +62,7 @@ WindowSession LoadWindowSession() {
   session.dataBase = settings.value(QStringLiteral("DataBase")).toString();
   for (const QString &id : settings.value(QStringLiteral("Pages")).toStringList())
     session.pages.append(id.toLongLong());
+  session.views = loadPageViews(settings);
   session.activePage = settings.value(QStringLiteral("ActivePage")).toLongLong();
   session.selected = settings.value(QStringLiteral("Selected")).toLongLong();
   return session;
@@ -49,6 +82,7 @@ void SaveWindowSession(const WindowSession &session) {
   for (int64_t id : session.pages)
     pages << QString::number(id);
   settings.setValue(QStringLiteral("Pages"), pages);
+  savePageViews(settings, session.views);
   settings.setValue(QStringLiteral("ActivePage"), qlonglong(session.activePage));
   settings.setValue(QStringLiteral("Selected"), qlonglong(session.selected));
 }

@@ -4,7 +4,10 @@
 // usually ~/.config/zrv2/zrv2reader.conf. It stays out of the database, which computers with
 // other screens may share.
 
+#include "HeatPageView.h"
+
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -14,13 +17,14 @@
 QString WindowSettingsPath();
 
 // How the main window was left: its frame (size, position, maximised), the states of its splitters
-// (by object name), and, for the database it showed, the open pages, the active one and the
-// selected node.
+// (by object name), and, for the database it showed, the open pages, what each heat calculator
+// page showed (by meter ID), the active page and the selected node.
 struct WindowSession {
   QByteArray geometry;
   QList<std::pair<QString, QByteArray>> splitters;
   QString dataBase;
   QList<int64_t> pages;
+  QHash<int64_t, THeatPageView> views;
   int64_t activePage = 0;
   int64_t selected = 0;
 };
