@@ -118,7 +118,6 @@ void TReadingView::RefreshView(TCounterDB &db, const TCounterData &meter, uint16
     where += QStringLiteral(" and ") % table % QStringLiteral(".DT>=") % SqlDateTime(filter.From) %
              QStringLiteral(" and ") % table % QStringLiteral(".DT<=") % SqlDateTime(filter.To);
   }
-  reserveRows(db, table, where);
 
   // Current values arrive out of time order (a collector dump imported after a newer direct read):
   // they are shown by time, and rows of one time stamp in the order they came.
@@ -126,19 +125,17 @@ void TReadingView::RefreshView(TCounterDB &db, const TCounterData &meter, uint16
                         (tableType == tblCurrent ? QStringLiteral(", ") % table % QStringLiteral(".NPP;") : QStringLiteral(";"));
   SelectCursor q = db.Select(QStringLiteral("SELECT * FROM ") % table % where % QStringLiteral(" ORDER BY ") % order);
   const std::vector<LoadedField> fields = loadedFields(*q);
-  for (; !q->Eof(); q->Next()) {
-    readRecord(*q, fields, m_rows.emplace_back());
-    addPoints(m_rows.size() - 1);
+  // The points follow once the rows are in: then their number is known without a second query
+  // counting them, and no series grows its points over and over. An error keeps the points of
+  // the rows read up to it.
+  try {
+    for (; !q->Eof(); q->Next())
+      readRecord(*q, fields, m_rows.emplace_back());
+  } catch (...) {
+    addPoints();
+    throw;
   }
-}
-
-// Years of hourly records would otherwise be copied over and over while the rows and points grow.
-void TReadingView::reserveRows(TCounterDB &db, const QString &table, const QString &where) {
-  SelectCursor q = db.Select(QStringLiteral("SELECT COUNT(*) FROM ") % table % where % QLatin1Char(';'));
-  const auto rows = size_t(q->Field(0).AsInt64());
-  m_rows.reserve(rows);
-  for (TChartSeries &series : m_series)
-    series.Points.reserve(rows);
+  addPoints();
 }
 
 void TReadingView::addSeries(TCounterDB &db, uint8_t energyUnit) {
@@ -174,6 +171,12 @@ void TReadingView::RebuildSeries(TCounterDB &db, uint8_t energyUnit) {
   if (!m_list)
     return;
   addSeries(db, energyUnit);
+  addPoints();
+}
+
+void TReadingView::addPoints() {
+  for (TChartSeries &series : m_series)
+    series.Points.reserve(m_rows.size());
   for (size_t row = 0; row < m_rows.size(); ++row)
     addPoints(row);
 }

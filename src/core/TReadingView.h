@@ -98,11 +98,11 @@ public:
 
 private:
   QString columnTitle(const TFieldInfo &item, uint8_t energyUnit) const;
-  void reserveRows(TCounterDB &db, const QString &table, const QString &where);
   // The series of every visible value column, or of one grid column.
   void addSeries(TCounterDB &db, uint8_t energyUnit);
   void addSeries(TCounterDB &db, int column, uint8_t energyUnit);
-  // The points of the loaded row `row` (counted from 0) in every series.
+  // The points of every loaded row, or of the loaded row `row` (counted from 0), in every series.
+  void addPoints();
   void addPoints(size_t row);
   // The computed column's number for the rows r and p (p = the previous row, r itself first).
   double computedValue(const TFieldInfo &item, const TZRV2KRealRec &r, const TZRV2KRealRec &p) const;
