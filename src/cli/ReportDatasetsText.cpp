@@ -15,7 +15,7 @@ QString valueText(const QVariant &value) {
   case QMetaType::Float:
     return QString::number(value.toDouble(), 'g', 15);
   case QMetaType::QDateTime: {
-    // A meter's stamps come as UTC-spec wall-clock times, this machine's own times as local ones.
+    // A meter's stamps come as UTC-tagged wall-clock times, this machine's own times as local ones.
     const QDateTime time = value.toDateTime();
     return time.timeSpec() == Qt::LocalTime ? MachineLocalTime(time) : MachineTime(time);
   }
