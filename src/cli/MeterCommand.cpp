@@ -54,7 +54,7 @@ QString meterUsage() {
       {"meter add [--type heat|collector] [--parent ID] [--name N]", {}},
       {"meter set ID KEY=VALUE...",
        language.Get(QStringLiteral("clMeterUsageKeys"), QStringLiteral("(параметры: %1; для ведомости: %2)"))
-           .arg(QStringLiteral("number, address, line, port, parity, databits, stopbits, baud, dtr, rts, phone, modem, ip, "
+           .arg(QStringLiteral("number, address, secondary, line, port, parity, databits, stopbits, baud, dtr, rts, phone, modem, ip, "
                                "tcpport"),
                 subscriberKeys.join(QStringLiteral(", ")))},
       {"meter show ID [--format table|json]", {}},
@@ -161,6 +161,7 @@ void showMeter(TCounterDB &db, const TCounterData &m) {
       {"kind", CounterKindWord(m.ctype)},
       {"number", m.number},
       {"address", QString::number(m.address)},
+      {"secondary", m.secondary},
       {"line", lineText(m.LineType)},
       {"modem", QString::number(m.LineID) % QStringLiteral(" (") % ModemName(db, m.LineID) % QLatin1Char(')')},
       {"phone", m.phone},
@@ -206,6 +207,7 @@ void showMeterJson(TCounterDB &db, const TCounterData &m) {
       {QStringLiteral("kind"), CounterKindWord(m.ctype)},
       {QStringLiteral("number"), QString(m.number)},
       {QStringLiteral("address"), int(m.address)},
+      {QStringLiteral("secondary"), m.secondary.isEmpty() ? QJsonValue() : QJsonValue(m.secondary)},
       {QStringLiteral("line"), machineLineText(m.LineType)},
       {QStringLiteral("modem"), qint64(m.LineID)},
       {QStringLiteral("modemname"), ModemName(db, m.LineID)},
@@ -328,6 +330,16 @@ MeterChange checkChange(TCounterDB &db, const TCounterData &meter, const QString
     return numeric(orAddress);
   if (key == QLatin1String("tcpport"))
     return numeric(orTCPIPPort);
+  if (key == QLatin1String("secondary")) {
+    if (CheckParameterText(orSecondary, value) == TParameterCheck::Accepted)
+      return storeText(orSecondary, value);
+    refusal = LanguageManager()
+                  .Get(QStringLiteral("clMeterSecondaryValue"),
+                       QStringLiteral("secondary: ожидается 8 цифр номера, при желании -производитель-версия-среда "
+                                      "(12345678, 12345678-ABC-01-04; пусто: читать по первичному адресу), а не \"%1\""))
+                  .arg(value);
+    return {};
+  }
   if (key == QLatin1String("line")) {
     const auto line = LineTypeFromWord(value);
     if (!line) {
@@ -405,7 +417,7 @@ MeterChange checkChange(TCounterDB &db, const TCounterData &meter, const QString
   }
   refusal = LanguageManager()
                 .Get(QStringLiteral("clMeterUnknownKey"),
-                     QStringLiteral("неизвестный параметр \"%1\"; параметры: number, address, line, port, parity, databits, "
+                     QStringLiteral("неизвестный параметр \"%1\"; параметры: number, address, secondary, line, port, parity, databits, "
                                     "stopbits, baud, dtr, rts, phone, modem, ip, tcpport, subscriber, subaddress, "
                                     "subphone, contract, flowmin, flowmax, channel1 и channel2"))
                 .arg(key);
