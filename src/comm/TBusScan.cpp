@@ -65,16 +65,13 @@ void TBusScan::searchSecondary(const QString &known) {
     const QString digits = known + QLatin1Char(digit);
     TSecondaryAddress pattern;
     pattern.digits = digits.leftJustified(8, QLatin1Char('F'));
-    const TSelectReply selected = SelectSecondary(pattern);
-    if (selected == TSelectReply::Silent)
+    if (SelectSecondary(pattern) == TSelectReply::Silent)
       continue;
-    // Meters acknowledging together send the same E5, so only their data answers collide.
-    const Reply reply = selected == TSelectReply::Garbled ? Reply::Collision : identify(maSecondary);
-    if (reply != Reply::Collision)
-      continue;
+    // Acknowledges of several meters are the same E5, and their overlaid data answers may even
+    // sum right, so no answer to an open pattern proves one meter: only whole numbers are asked.
     if (digits.size() < 8)
       searchSecondary(digits);
-    else
+    else if (identify(maSecondary) == Reply::Collision)
       reportCollision(maSecondary);  // the same identification number twice
   }
 }
