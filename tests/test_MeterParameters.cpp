@@ -59,13 +59,13 @@ TEST_F(MeterParametersTest, RowsFollowNodeKindAndLineKind) {
     int16_t line;
     std::vector<int> kinds;
   } cases[] = {
-      {ctHeatCalculator, ltRS232, {orLineType, orCOMPort, orNumber, orAddress, orSecondary, orParity, orDataBits, orStopBits,
-                                   orBoudRate, orDTR, orRTS}},
+      {ctHeatCalculator, ltRS232, {orLineType, orCOMPort, orNumber, orAddress, orParity, orDataBits, orStopBits,
+                                   orBoudRate, orDTR, orRTS, orSecondary}},
       {ctHeatCalculator, ltModem, {orLineType, orLineID, orPhone, orNumber, orAddress, orSecondary}},
       {ctHeatCalculator, ltTCPIP, {orLineType, orTCPIP, orTCPIPPort, orNumber, orAddress, orSecondary}},
       // A read takes an unknown line kind as the serial line, so the rows show that line.
-      {ctHeatCalculator, 0, {orLineType, orCOMPort, orNumber, orAddress, orSecondary, orParity, orDataBits, orStopBits,
-                             orBoudRate, orDTR, orRTS}},
+      {ctHeatCalculator, 0, {orLineType, orCOMPort, orNumber, orAddress, orParity, orDataBits, orStopBits,
+                             orBoudRate, orDTR, orRTS, orSecondary}},
       {ctCollector, ltRS232, {orCOMPort}},
       {ctCollector, ltTCPIP, {orTCPIP, orTCPIPPort}},
       {ctPlace, ltRS232, {}},
@@ -88,7 +88,7 @@ TEST_F(MeterParametersTest, RowsShowTheRecordsValues) {
   d.comport = QStringLiteral("ttyS1");
   d.secondary = QStringLiteral("12345678-ZRV");
   std::vector<TOptionRow> rows = CounterOptionRows(db(), d);
-  const QStringList serial = {"RS232", "ttyS1", "12345678", "7", "12345678-ZRV", "Четный", "8", "1", "115200", "Выключена", "Toggle"};
+  const QStringList serial = {"RS232", "ttyS1", "12345678", "7", "Четный", "8", "1", "115200", "Выключена", "Toggle", "12345678-ZRV"};
   ASSERT_EQ(rows.size(), size_t(serial.size()));
   for (size_t i = 0; i < rows.size(); ++i)
     EXPECT_EQ(rows[i].value, serial[qsizetype(i)]) << i;

@@ -353,7 +353,7 @@ TEST_F(MainWindowTest, SelectingANodeShowsItsNameButtonsAndParameters) {
     bool buttons;
     size_t rows;
   } cases[] = {
-      {heat, QStringLiteral("[ЗРВ-2К]   Узел 1"), true, 10},      // line kind, COM port, number, address, six settings
+      {heat, QStringLiteral("[ЗРВ-2К]   Узел 1"), true, 11},      // line kind, COM port, number, both addresses, six settings
       {collector, QStringLiteral("[VA-4]   Накопитель"), true, 1},  // its COM port only
       {boilerHouse, QString(), false, 0},
   };
@@ -433,12 +433,12 @@ TEST_F(MainWindowTest, OnFirstStartTheTreeIsWideEnoughForItsNames) {
   EXPECT_GT(window.pcInfo()->parentWidget()->width(), treeWidth());
 }
 
-// All ten rows of a heat calculator on a serial line show without scrolling, even in the smallest window.
+// All eleven rows of a heat calculator on a serial line show without scrolling, even in the smallest window.
 TEST_F(MainWindowTest, TheParameterListShowsEveryRowOfASerialMeter) {
   const int64_t heat = meter(QStringLiteral("Узел 1"), place(QStringLiteral("Котельная")), 3, QStringLiteral("12345"));
   TZRV2Reader &window = startShown(1000, 600);
   focus(heat);
-  ASSERT_EQ(window.optionTree()->model()->rowCount(), 10);
+  ASSERT_EQ(window.optionTree()->model()->rowCount(), 11);
   QCoreApplication::processEvents();
   EXPECT_EQ(window.optionTree()->verticalScrollBar()->maximum(), 0);
 }

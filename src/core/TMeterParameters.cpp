@@ -180,7 +180,6 @@ std::vector<TOptionRow> CounterOptionRows(TCounterDB &db, const TCounterData &d)
   if (!collector) {
     add(orNumber, d.number);
     add(orAddress, n(d.address));
-    add(orSecondary, d.secondary);
     if (line == ltRS232) {
       add(orParity, SerialSettingLabel(TSerialSetting::Parity, d.parity));
       add(orDataBits, SerialSettingLabel(TSerialSetting::DataBits, d.databits));
@@ -189,6 +188,7 @@ std::vector<TOptionRow> CounterOptionRows(TCounterDB &db, const TCounterData &d)
       add(orDTR, SerialSettingLabel(TSerialSetting::DTR, d.dtr));
       add(orRTS, SerialSettingLabel(TSerialSetting::RTS, d.rts));
     }
+    add(orSecondary, d.secondary);
   }
   return rows;
 }

@@ -75,7 +75,7 @@ constexpr int MinTreeWidth = 185;
 // The page area gives way to the tree down to this width; what does not fit is cut or scrolled.
 constexpr int PagesMinimumWidth = 240;
 constexpr int LogPanelMinHeight = 100;
-constexpr int MostParameterRows = 10;
+constexpr int MostParameterRows = 11;
 // On first start a very long name is cut rather than crowding the pages; the operator can widen it.
 constexpr int MaxDefaultTreeWidth = 450;
 
