@@ -1,6 +1,7 @@
 // Exchanges on real lines against the simulator: answers in several telegrams, echoing
 // converters, slow answers, converters that drop the connection, and a scan's waits and
 // collisions.
+#include "CounterRows.h"
 #include "SimProcess.h"
 #include "TBusScan.h"
 #include "TestSupport.h"
@@ -131,6 +132,50 @@ TEST(BusExchanges, AGarbledAnswerInAScanIsACollision) {
   test::SimProcess sim(simArgs);
   const CliRun shown = zrv2cli({"scan", "--serial", sim.address(), "--parity", "none", "--from", "4", "--to", "4"});
   EXPECT_TRUE(shown.out.contains(QLatin1String("address   4  answers collided"))) << shown.out.toStdString();
+}
+
+// Three meters at the factory address 0: the secondary search descends through their shared
+// digits to tell them apart, --add keeps each one's secondary address, and each is then read by
+// it alone (selected, then asked at 253), never by the primary address they share.
+TEST(BusExchanges, MetersSharingAddressZeroAreFoundAndReadBySecondaryAddress) {
+  QTemporaryDir dir;
+  const QString log = dir.filePath(QStringLiteral("requests.log"));
+  test::TempDatabase temp;
+  const QStringList base = {QStringLiteral("--database"), temp.settings().path};
+  const int64_t place = InsertPlace(temp.db(), QStringLiteral("Bus"), 0);
+  test::SimProcess sim({"meter", "--pty", "--bus", "0,0,0", "--number", "20000000", "--days", "1", "--hours", "1",
+                        "--log", log});
+  const QStringList line{"--serial", sim.address(), "--parity", "none"};
+
+  const CliRun scan = zrv2cli(base + QStringList{"scan"} + line +
+                              QStringList{"--secondary", "--format", "json", "--add", "--parent", QString::number(place)});
+  ASSERT_EQ(scan.exitCode, 0) << scan.err.toStdString();
+  const QJsonObject json = jsonOf(scan);
+  EXPECT_EQ(json.value("collisions").toArray(), QJsonArray());
+  QStringList found;
+  QList<qint64> ids;
+  for (const QJsonValue &meter : json.value("meters").toArray()) {
+    const QJsonObject m = meter.toObject();
+    found << QStringLiteral("%1 %2").arg(m.value("address").toInt()).arg(m.value("secondary").toString());
+    ids << m.value("id").toInteger();
+  }
+  EXPECT_EQ(found, QStringList({"0 20000000-ZRV-01-04", "0 20000001-ZRV-01-04", "0 20000002-ZRV-01-04"}))
+      << found.join(',').toStdString();
+
+  const qsizetype scanRequests = logLines(log).size();
+  for (int k = 0; k < ids.size(); ++k) {
+    const CliRun shown = zrv2cli(base + QStringList{"meter", "show", QString::number(ids[k]), "--format", "json"});
+    EXPECT_EQ(jsonOf(shown).value("secondary").toString(), found[k].section(' ', 1)) << k;
+    const CliRun read = zrv2cli(base + QStringList{"read", QString::number(ids[k])});
+    EXPECT_EQ(read.exitCode, 0) << read.err.toStdString();
+    EXPECT_TRUE(read.out.contains(QLatin1String("1 current, 1 daily, 1 hourly records stored; ok"))) << read.out.toStdString();
+  }
+  const QStringList requests = logLines(log).mid(scanRequests);
+  // Each read opens with its meter's selection; nothing goes to address 0.
+  EXPECT_EQ(requests.filter(QRegularExpression("^68 0B 0B 68 53 FD 52 0[0-2] 00 00 20 56 6A 01 04 ")).size(), 3)
+      << requests.join('\n').toStdString();
+  EXPECT_TRUE(requests.filter(QRegularExpression("^10 .. 00 |^68 .. .. 68 .. 00 ")).isEmpty()) << requests.join('\n').toStdString();
+  EXPECT_EQ(requests.filter(QRegularExpression("^10 [57]B FD ")).size(), 15);
 }
 
 // A line whose answers crawl: the wait is counted from each byte, so the answer comes whole.

@@ -60,12 +60,12 @@ TEST_F(MeterParametersTest, RowsFollowNodeKindAndLineKind) {
     std::vector<int> kinds;
   } cases[] = {
       {ctHeatCalculator, ltRS232, {orLineType, orCOMPort, orNumber, orAddress, orParity, orDataBits, orStopBits,
-                                   orBoudRate, orDTR, orRTS}},
-      {ctHeatCalculator, ltModem, {orLineType, orLineID, orPhone, orNumber, orAddress}},
-      {ctHeatCalculator, ltTCPIP, {orLineType, orTCPIP, orTCPIPPort, orNumber, orAddress}},
+                                   orBoudRate, orDTR, orRTS, orSecondary}},
+      {ctHeatCalculator, ltModem, {orLineType, orLineID, orPhone, orNumber, orAddress, orSecondary}},
+      {ctHeatCalculator, ltTCPIP, {orLineType, orTCPIP, orTCPIPPort, orNumber, orAddress, orSecondary}},
       // A read takes an unknown line kind as the serial line, so the rows show that line.
       {ctHeatCalculator, 0, {orLineType, orCOMPort, orNumber, orAddress, orParity, orDataBits, orStopBits,
-                             orBoudRate, orDTR, orRTS}},
+                             orBoudRate, orDTR, orRTS, orSecondary}},
       {ctCollector, ltRS232, {orCOMPort}},
       {ctCollector, ltTCPIP, {orTCPIP, orTCPIPPort}},
       {ctPlace, ltRS232, {}},
@@ -86,8 +86,9 @@ TEST_F(MeterParametersTest, RowsShowTheRecordsValues) {
   d.boudrate = br115200;
   d.rts = rtsToggle;
   d.comport = QStringLiteral("ttyS1");
+  d.secondary = QStringLiteral("12345678-ZRV");
   std::vector<TOptionRow> rows = CounterOptionRows(db(), d);
-  const QStringList serial = {"RS232", "ttyS1", "12345678", "7", "Четный", "8", "1", "115200", "Выключена", "Toggle"};
+  const QStringList serial = {"RS232", "ttyS1", "12345678", "7", "Четный", "8", "1", "115200", "Выключена", "Toggle", "12345678-ZRV"};
   ASSERT_EQ(rows.size(), size_t(serial.size()));
   for (size_t i = 0; i < rows.size(); ++i)
     EXPECT_EQ(rows[i].value, serial[qsizetype(i)]) << i;
@@ -124,7 +125,8 @@ TEST_F(MeterParametersTest, DropDownListsOfferWhatTheLineCanUse) {
   EXPECT_EQ(OptionRowLabel(orLineID), QStringLiteral("Устройство"));
   EXPECT_EQ(OptionRowEditor(orAddress), TOptionEditorKind::EditField);
   EXPECT_EQ(OptionRowEditor(orLineID), TOptionEditorKind::DropDown);
-  EXPECT_EQ(OptionRowEditor(16), TOptionEditorKind::None);
+  EXPECT_EQ(OptionRowEditor(orSecondary), TOptionEditorKind::EditField);
+  EXPECT_EQ(OptionRowEditor(17), TOptionEditorKind::None);
 }
 
 TEST_F(MeterParametersTest, EachRowWritesItsColumnAndTheRecord) {
@@ -143,6 +145,10 @@ TEST_F(MeterParametersTest, EachRowWritesItsColumnAndTheRecord) {
       {orNumber, "12345678901234567890", "NUMBER", "12345678901234567890", [](auto &r) { return r.number.text(); },
        "1234567890"},
       {orAddress, " 255", "ADDRESS", "255", [](auto &r) { return QString::number(r.address); }, "255"},
+      // Stored as the address writes itself; an emptied one reads at the primary address again.
+      {orSecondary, " 20000001-zrv-01-04", "SECONDARY", "20000001-ZRV-01-04", [](auto &r) { return r.secondary; },
+       "20000001-ZRV-01-04"},
+      {orSecondary, "", "SECONDARY", "", [](auto &r) { return r.secondary; }, ""},
       {orParity, "Четный", "PARITY", "2", [](auto &r) { return QString::number(r.parity); }, "2"},
       {orDataBits, "9", "DATABITS", "3", [](auto &r) { return QString::number(r.databits); }, "3"},
       {orStopBits, "1.5", "STOPBITS", "1", [](auto &r) { return QString::number(r.stopbits); }, "1"},
@@ -177,7 +183,7 @@ TEST_F(MeterParametersTest, ChangingTheLineKindRebuildsTheRows) {
   parameters.SetRecord(&d);
   ASSERT_EQ(parameters.NewText(rowOf(parameters, orLineType), QStringLiteral("IP Адрес")),
             TMeterParameters::NewTextResult::RowsRebuilt);
-  EXPECT_EQ(kindsOf(parameters.Rows()), (std::vector<int>{orLineType, orTCPIP, orTCPIPPort, orNumber, orAddress}));
+  EXPECT_EQ(kindsOf(parameters.Rows()), (std::vector<int>{orLineType, orTCPIP, orTCPIPPort, orNumber, orAddress, orSecondary}));
   EXPECT_EQ(column(d.ID, "LINETYPE"), QStringLiteral("3"));
 
   EXPECT_EQ(parameters.NewText(rowOf(parameters, orTCPIPPort), QStringLiteral("502")),

@@ -4,6 +4,9 @@
 #include "QStringPrinting.h"
 #include "SchemaVersion.h"
 #include "SubscriberRows.h"
+#include "CounterRows.h"
+#include "TMeterParameters.h"
+#include "TOptionRow.h"
 #include "TestSupport.h"
 
 #include <QRegularExpression>
@@ -109,6 +112,23 @@ TEST(CheckDataBaseVersion, AnInfoTableWithoutRowsIsAnEmptyVersion) {
   db.UpdateIBQuery(QStringLiteral("DELETE FROM INFO;"));
   CheckDataBaseVersion(db);
   EXPECT_FALSE(hasEType(db));
+}
+
+// A database made before secondary addressing gets the column, and a meter's address then keeps.
+TEST(CheckDataBaseVersion, AddsTheSecondaryAddressColumnToAnOlderDatabase) {
+  test::TempDatabase temp;
+  TCounterDB &db = temp.db();
+  const int64_t meter = InsertNewCounter(db, ctHeatCalculator, QStringLiteral("1"), 0);
+  db.UpdateIBQuery(QStringLiteral("ALTER TABLE COUNTER DROP SECONDARY;"));
+  CheckDataBaseVersion(db);
+  EXPECT_EQ(version(db), QStringLiteral("002"));
+  TCounterData row;
+  ASSERT_TRUE(LoadCounterRow(db, meter, row));
+  EXPECT_TRUE(row.secondary.isEmpty());
+  ASSERT_TRUE(StoreParameter(db, row, orSecondary, QStringLiteral("12345678-abc")));
+  TCounterData again;
+  LoadCounterRow(db, meter, again);
+  EXPECT_EQ(again.secondary, QStringLiteral("12345678-ABC"));
 }
 
 } // namespace

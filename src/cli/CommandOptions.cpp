@@ -31,6 +31,7 @@ const std::map<QString, std::vector<CommandOption>> &optionTable() {
         {"--to", true},
         {"--format", true},
         {"--add", false},
+        {"--secondary", false},
         {"--parent", true},
         {"--trace", true}}},
       {QStringLiteral("read"), {{"--all", false}, {"--place", true}, {"--jobs", true}, {"--trace", true}}},

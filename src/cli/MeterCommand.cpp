@@ -51,9 +51,11 @@ struct LineKey {
   const char *valuesKey;
   const char *valuesRussian;
 };
-const std::array<LineKey, 14> kLineKeys = {{
+const std::array<LineKey, 15> kLineKeys = {{
     {"number", "clMeterNumberValues", "заводской номер из 1-10 цифр (0: взять номер самого прибора при чтении)"},
     {"address", "clMeterAddressValues", "первичный адрес M-Bus, целое число от 0 до 255"},
+    {"secondary", "clMeterSecondaryValues",
+     "вторичный адрес: 8 цифр номера, при желании -производитель-версия-среда (12345678-ABC-01-04); пусто: читать по первичному"},
     {"line", "clMeterLineValues", "serial, modem или tcp"},
     {"port", "clMeterPortValues", "имя последовательного порта, например ttyUSB0"},
     {"parity", "clValuesParity", "none, odd, even, mark или space"},
@@ -203,6 +205,7 @@ void showMeter(TCounterDB &db, const TCounterData &m) {
       {"kind", CounterKindWord(m.ctype)},
       {"number", m.number},
       {"address", QString::number(m.address)},
+      {"secondary", m.secondary},
       {"line", lineText(m.LineType)},
       {"modem", QString::number(m.LineID) % QStringLiteral(" (") % ModemName(db, m.LineID) % QLatin1Char(')')},
       {"phone", m.phone},
@@ -248,6 +251,7 @@ void showMeterJson(TCounterDB &db, const TCounterData &m) {
       {QStringLiteral("kind"), CounterKindWord(m.ctype)},
       {QStringLiteral("number"), QString(m.number)},
       {QStringLiteral("address"), int(m.address)},
+      {QStringLiteral("secondary"), m.secondary.isEmpty() ? QJsonValue() : QJsonValue(m.secondary)},
       {QStringLiteral("line"), machineLineText(m.LineType)},
       {QStringLiteral("modem"), qint64(m.LineID)},
       {QStringLiteral("modemname"), ModemName(db, m.LineID)},
@@ -370,6 +374,16 @@ MeterChange checkChange(TCounterDB &db, const TCounterData &meter, const QString
     return numeric(orAddress);
   if (key == QLatin1String("tcpport"))
     return numeric(orTCPIPPort);
+  if (key == QLatin1String("secondary")) {
+    if (CheckParameterText(orSecondary, value) == TParameterCheck::Accepted)
+      return storeText(orSecondary, value);
+    refusal = LanguageManager()
+                  .Get(QStringLiteral("clMeterSecondaryValue"),
+                       QStringLiteral("secondary: ожидается 8 цифр номера, при желании -производитель-версия-среда "
+                                      "(12345678, 12345678-ABC-01-04; пусто: читать по первичному адресу), а не \"%1\""))
+                  .arg(value);
+    return {};
+  }
   if (key == QLatin1String("line")) {
     const auto line = LineTypeFromWord(value);
     if (!line) {

@@ -26,7 +26,7 @@ namespace {
 
 const char *const kSynopsis =
     "scan --tcp HOST:PORT | --serial DEVICE [--baud B] [--parity none|odd|even]\n"
-    "       [--from A] [--to A] [--format table|json] [--add --parent ID] [--trace FILE]";
+    "       [--from A] [--to A | --secondary] [--format table|json] [--add --parent ID] [--trace FILE]";
 
 struct ScanSettings {
   TCounterData line;
@@ -34,6 +34,8 @@ struct ScanSettings {
   int from = 0;
   int to = 250;
   bool add = false;
+  bool secondary = false;
+  bool rangeGiven = false;
   std::optional<int64_t> parent;
 };
 
@@ -53,6 +55,10 @@ QString parse(const QStringList &args, ScanSettings &s) {
       s.add = true;
       continue;
     }
+    if (option == QLatin1String("--secondary")) {
+      s.secondary = true;
+      continue;
+    }
     if (i + 1 >= args.size())
       return LanguageManager().Get(QStringLiteral("clOptionNeedsValue"), QStringLiteral("для %1 нужно значение")).arg(option);
     const QString value = args[++i];
@@ -67,6 +73,7 @@ QString parse(const QStringList &args, ScanSettings &s) {
             .Get(QStringLiteral("clScanAddressRange"), QStringLiteral("%1 принимает первичный адрес от 0 до 250"))
             .arg(option);
       (option == QLatin1String("--from") ? s.from : s.to) = *address;
+      s.rangeGiven = true;
     } else if (option == QLatin1String("--parent")) {
       s.parent = ParseId(value);
       if (!s.parent)
@@ -77,6 +84,9 @@ QString parse(const QStringList &args, ScanSettings &s) {
   }
   if (!lineGiven)
     return LanguageManager().Get(QStringLiteral("clScanNameTheLine"), QStringLiteral("укажите линию: --tcp или --serial"));
+  if (s.secondary && s.rangeGiven)
+    return LanguageManager().Get(QStringLiteral("clScanSecondaryRange"),
+                                 QStringLiteral("--secondary ищет приборы при любом первичном адресе; --from и --to с ним не задаются"));
   if (s.from > s.to)
     return LanguageManager().Get(QStringLiteral("clScanFromAfterTo"), QStringLiteral("--from не может быть больше --to"));
   if (s.add != s.parent.has_value())
@@ -100,6 +110,7 @@ int64_t addMeter(TInterbaseDB &db, const TBusMeter &found, const TCounterData &l
   meter.ID = InsertNewCounter(db, ctHeatCalculator, found.number, parent);
   LoadCounterRow(db, meter.ID, meter);
   StoreParameter(db, meter, orAddress, QString::number(found.address));
+  StoreParameter(db, meter, orSecondary, found.secondary);
   StoreParameter(db, meter, orLineType, LineTypeLabel(line.LineType));
   StoreParameter(db, meter, orParity, SerialSettingLabel(TSerialSetting::Parity, line.parity));
   StoreParameter(db, meter, orDataBits, SerialSettingLabel(TSerialSetting::DataBits, line.databits));
@@ -148,6 +159,7 @@ int runScanCommand(CliContext &context, const QStringList &arguments) {
   auto *scan = new TBusScan(TAbstructCounter::LineKindFor(settings.line.LineType));
   scan->SetCData(&settings.line);
   scan->SetRange(settings.from, settings.to);
+  scan->SetSecondarySearch(settings.secondary);
   std::vector<TBusMeter> found;
   int lastTried = settings.from;
   scan->SetOnAddress([&](int address) {
@@ -193,6 +205,8 @@ int runScanCommand(CliContext &context, const QStringList &arguments) {
                      {QStringLiteral("medium_code"), meter.mediumCode},
                      {QStringLiteral("version"), meter.version},
                      {QStringLiteral("records"), meter.records}};
+    if (settings.secondary)
+      json[QStringLiteral("secondary")] = meter.secondary;
     QString note;
     if (tree) {
       const std::optional<int64_t> existing = meterWithNumber(*tree, meter.number);
@@ -212,7 +226,7 @@ int runScanCommand(CliContext &context, const QStringList &arguments) {
                  .arg(meter.number, meter.manufacturer, meter.medium)
                  .arg(meter.mediumCode)
                  .arg(meter.version)
-          << note << Qt::endl;
+          << (settings.secondary ? QStringLiteral("  ") + meter.secondary : QString()) << note << Qt::endl;
   }
   QJsonArray collided;
   for (const int address : collisions) {
@@ -228,6 +242,12 @@ int runScanCommand(CliContext &context, const QStringList &arguments) {
     PrintJson(QJsonObject{{QStringLiteral("meters"), meters},
                           {QStringLiteral("collisions"), collided},
                           {QStringLiteral("stopped"), stopped}});
+  } else if (settings.secondary) {
+    out << LanguageManager()
+               .Get(QStringLiteral("clScanSecondarySummary"), QStringLiteral("scan: найдено приборов по вторичному адресу: %1%2"))
+               .arg(found.size())
+               .arg(stopped ? LanguageManager().Get(QStringLiteral("clScanStopped"), QStringLiteral(" (остановлено)")) : QString())
+        << Qt::endl;
   } else {
     out << LanguageManager()
                .Get(QStringLiteral("clScanSummary"), QStringLiteral("scan: найдено приборов: %1, адреса от %2 до %3%4"))

@@ -116,10 +116,10 @@ const std::vector<CommandEntry> &commands() {
       {"scan",
        []() -> QString {
          return usageLines("  scan --tcp HOST:PORT | --serial DEVICE [--baud B] [--parity none|odd|even] [--from A]\n"
-                           "       [--to A] [--format table|json] [--add --parent ID] [--trace FILE]\n",
+                           "       [--to A | --secondary] [--format table|json] [--add --parent ID] [--trace FILE]\n",
                            LanguageManager().Get(QStringLiteral("clUsageScan"),
-                                                 QStringLiteral("показать приборы, которые отвечают на линии по первичному адресу; "
-                                                                "--add добавляет новые в место ID")));
+                                                 QStringLiteral("показать приборы, которые отвечают на линии по первичному адресу "
+                                                                "(--secondary: по вторичному); --add добавляет новые в место ID")));
        },
        runScanCommand},
       {"read",

@@ -347,12 +347,34 @@ void TAbstructCounter::traceAnswer(int elapsedMs) const {
                         : QStringLiteral("< (no answer after %1 ms)").arg(elapsedMs));
 }
 
+uint8_t TAbstructCounter::ExchangeAddress() const {
+  if (!FCData)
+    return 0;
+  return ParseSecondaryAddress(FCData->secondary) ? uint8_t(maSecondary) : FCData->address;
+}
+
+TAbstructCounter::TSelectReply TAbstructCounter::SelectSecondary(const TSecondaryAddress &address) {
+  NewFrame(mfLong);
+  MBus->SetFlag(mcSndUd, mfgC);
+  MBus->SetFlag(mciSelectSecondary, mfgCI);
+  MBus->SetFlag(maSecondary, mfgA);
+  const std::array<uint8_t, 8> selection = address.SelectionBytes();
+  MBus->SetAnyBytes(selection, uint8_t(selection.size()));
+  PauseBeforeRequest(20);
+  SendFrame();
+  const bool acknowledged = ReceiveFrame() != -1 && FrameComplete() && MBus->Frame().typef == mfSingle;
+  const TSelectReply reply =
+      acknowledged ? TSelectReply::Acknowledged : AnswerGarbled() ? TSelectReply::Garbled : TSelectReply::Silent;
+  MBus.reset();
+  return reply;
+}
+
 int TAbstructCounter::SendApplicationReset(uint8_t subcode) {
   for (int attempt = 0; attempt < 5; ++attempt) {
     NewFrame(mfLong);
     MBus->SetFlag(mcSndUd, mfgC);
     MBus->SetFlag(mciApplicationReset, mfgCI);
-    MBus->SetFlag(FCData ? FCData->address : 0, mfgA);
+    MBus->SetFlag(ExchangeAddress(), mfgA);
     MBus->SetOneByte(subcode);
     SendFrame();
     const int answer = ReceiveFrame();

@@ -5,6 +5,7 @@
 // ends, the end-of-run handler runs on the main thread and the thread frees itself.
 
 #include "Options.h"
+#include "SecondaryAddress.h"
 #include "TCounterData.h"
 #include "TMBus.h"
 #include "TNet.h"
@@ -80,6 +81,13 @@ public:
   void SendFrame();
   int ReceiveFrame();
   int SendApplicationReset(uint8_t subcode);
+  // Selects the meters `address` matches (SND_UD, CI 0x52, to address 253); the others drop a
+  // selection they had. How the line answered: an acknowledge, nothing, or bytes that made no
+  // frame (several meters answered at once with different bytes).
+  enum class TSelectReply { Acknowledged, Silent, Garbled };
+  TSelectReply SelectSecondary(const TSecondaryAddress &address);
+  // The address the exchanges of the meter go to: 253 for one read by its secondary address.
+  uint8_t ExchangeAddress() const;
   int DialModem();
   int WaitModemAnswer(uint16_t seconds);
   // Waits for the modem to report the connection after a dial: 0 on CONNECT, -1 on an error

@@ -40,6 +40,10 @@ void TBusScan::Execute() {
     FError = true;
     return;
   }
+  if (m_secondary) {
+    searchSecondary(QString());
+    return;
+  }
   for (int address = m_from; address <= m_to && !TerminateRequested(); ++address) {
     if (m_onAddress)
       RunOnMainThread([&] { m_onAddress(address); });
@@ -54,6 +58,22 @@ void TBusScan::Execute() {
 void TBusScan::reportCollision(int address) {
   if (m_onCollision)
     RunOnMainThread([&] { m_onCollision(address); });
+}
+
+void TBusScan::searchSecondary(const QString &known) {
+  for (char digit = '0'; digit <= '9' && !TerminateRequested(); ++digit) {
+    const QString digits = known + QLatin1Char(digit);
+    TSecondaryAddress pattern;
+    pattern.digits = digits.leftJustified(8, QLatin1Char('F'));
+    if (SelectSecondary(pattern) == TSelectReply::Silent)
+      continue;
+    // Acknowledges of several meters are the same E5, and their overlaid data answers may even
+    // sum right, so no answer to an open pattern proves one meter: only whole numbers are asked.
+    if (digits.size() < 8)
+      searchSecondary(digits);
+    else if (identify(maSecondary) == Reply::Collision)
+      reportCollision(maSecondary);  // the same identification number twice
+  }
 }
 
 TBusScan::Reply TBusScan::acknowledges(uint8_t address) {
@@ -90,13 +110,19 @@ TBusScan::Reply TBusScan::identify(uint8_t address) {
   if (m_onFound) {
     const TDataVariableHeader &h = parsed->header;
     TBusMeter meter;
-    meter.address = address;
+    meter.address = MBus->Frame().AF;
     meter.number = SerialToText(TMBus::DataBcdDecode(h.id_bcd, 4)).right(8);
     meter.manufacturer = TMBus::DecodeManufacturer(h.manufacturer[0], h.manufacturer[1]);
     meter.medium = TMBus::DataVariableMediumLookup(h.medium);
     meter.mediumCode = h.medium;
     meter.version = h.version;
     meter.records = parsed->nrecords;
+    if (address == maSecondary)
+      meter.secondary = QStringLiteral("%1-%2-%3-%4")
+                            .arg(meter.number, meter.manufacturer)
+                            .arg(meter.version, 2, 16, QLatin1Char('0'))
+                            .arg(meter.mediumCode, 2, 16, QLatin1Char('0'))
+                            .toUpper();
     RunOnMainThread([&] { m_onFound(meter); });
   }
   MBus.reset();

@@ -41,6 +41,7 @@ enum TMBusCode : uint8_t {
   mcReqUd2 = 0x5B,          // with FCV set and FCB clear
   mcFrameCountBit = 0x20,   // FCB: toggled by the master for each new request, kept for a repeat
   mciApplicationReset = 0x50,
+  mciSelectSecondary = 0x52,
   mciVariableData = 0x72,
   mciFixedData = 0x73,
   mciFixedDataMsbFirst = 0x77

@@ -204,19 +204,11 @@ int TZrv2K::ReadCurrent() {
   int result = 0;
   if (m_reads & rkCurrent) {
     FTableType = tblCurrent;
-    int answer = -1;
-    for (int attempt = 0; attempt < 5 && answer == -1; ++attempt) {
-      NewFrame(mfShort);
-      MBus->SetFlag(mcSndNke, mfgC);
-      MBus->SetFlag(FCData->address, mfgA);
-      PauseBeforeRequest(20);
-      SendFrame();
-      answer = ReceiveFrame();
-      MBus.reset();
-    }
-    if (answer == -1) {
+    if (!openLink()) {
       LogAdd(text("zrvErrorReadReal", "Ошибка чтения текущих данных."), LogKind::Error);
-      Fail(text("zrvNoAnswerAt", "нет ответа от прибора по адресу %1").arg(FCData->address));
+      Fail(FCData->secondary.isEmpty()
+               ? text("zrvNoAnswerAt", "нет ответа от прибора по адресу %1").arg(FCData->address)
+               : text("zrvNoAnswerAtSecondary", "нет ответа от прибора со вторичным адресом %1").arg(FCData->secondary));
       return -1;
     }
     PauseBeforeRequest(20);
@@ -235,6 +227,29 @@ int TZrv2K::ReadCurrent() {
   }
   LogAdd(text("zrvStopReal", "Чтение текущих данных окончено."));
   return result;
+}
+
+// A link reset at the primary address; a meter read by its secondary address is selected instead,
+// as a link reset at 253 would drop the selection the exchange needs.
+bool TZrv2K::openLink() {
+  const std::optional<TSecondaryAddress> secondary = ParseSecondaryAddress(FCData->secondary);
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    if (secondary) {
+      if (SelectSecondary(*secondary) == TSelectReply::Acknowledged)
+        return true;
+      continue;
+    }
+    NewFrame(mfShort);
+    MBus->SetFlag(mcSndNke, mfgC);
+    MBus->SetFlag(FCData->address, mfgA);
+    PauseBeforeRequest(20);
+    SendFrame();
+    const int answer = ReceiveFrame();
+    MBus.reset();
+    if (answer != -1)
+      return true;
+  }
+  return false;
 }
 
 QString TZrv2K::currentFailure(int answered) const {
@@ -295,7 +310,7 @@ int TZrv2K::RequestRecord() {
   for (int attempt = 0; attempt < attempts && answer == -1 && (attempt == 0 || !TerminateRequested()); ++attempt) {
     NewFrame(mfShort);
     MBus->SetFlag(m_frameCountBit ? mcReqUd2 | mcFrameCountBit : mcReqUd2, mfgC);
-    MBus->SetFlag(FCData->address, mfgA);
+    MBus->SetFlag(ExchangeAddress(), mfgA);
     PauseBeforeRequest(20);
     SendFrame();
     answer = ReceiveFrame();
@@ -324,7 +339,7 @@ void TZrv2K::takeWholeAnswer() {
   if (!FrameComplete())
     return;
   MBus->DataVariableParse(m_answer.get());
-  if (!FSimple && MoreRecordsFollow(*m_answer) && FetchFollowingTelegrams(*m_answer, FCData->address, m_frameCountBit) < 0)
+  if (!FSimple && MoreRecordsFollow(*m_answer) && FetchFollowingTelegrams(*m_answer, ExchangeAddress(), m_frameCountBit) < 0)
     m_answer = std::make_unique<TDataVariable>();
 }
 

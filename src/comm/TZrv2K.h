@@ -65,6 +65,8 @@ protected:
 
 private:
   int ReadCurrent();
+  // Opens the exchange with the meter; false when it never answered.
+  bool openLink();
   int ReadDays();
   int ReadHours();
   int ReadArchive(uint16_t tableType);

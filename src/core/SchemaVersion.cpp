@@ -89,6 +89,16 @@ void CheckDataBaseVersion(TCounterDB &db) {
                                                 "версии до %2 и не работает с ней, в базу ничего не записано. Обновите программу."))
                             .arg(version, kNewestSchemaVersion));
   EnsureSubscriberTable(db);
+  // Databases made before secondary addressing lack the column; it stays empty for their meters.
+  if (!hasColumn(db, QStringLiteral("COUNTER"), QStringLiteral("SECONDARY"))) {
+    try {
+      db.UpdateIBQuery(QStringLiteral("ALTER TABLE COUNTER ADD SECONDARY VARCHAR(18);"));
+    } catch (const DatabaseError &) {
+      // Another program starting on the same database added it first.
+      if (!hasColumn(db, QStringLiteral("COUNTER"), QStringLiteral("SECONDARY")))
+        throw;
+    }
+  }
   keepOneRowPerColumn(db, QStringLiteral("FIELDINFO"), QStringLiteral("NUM"), QLatin1String(kStoredColumnKey));
   keepOneRowPerColumn(db, QStringLiteral("AUTOFIELDINFO"), QStringLiteral("FIELDTYPE"), QLatin1String(kComputedColumnKey));
   if (version != QLatin1String("009"))

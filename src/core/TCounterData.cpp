@@ -6,7 +6,8 @@ namespace {
 
 constexpr std::array<const char *, CounterColumns::Count> kColumnNames = {
     "ID",       "NODE", "TYPE",   "NUMBER", "ADDRESS", "PARITY",   "DATABITS", "STOPBITS", "BOUDRATE", "DTR", "RTS",
-    "COMPORT", "LASTREAD", "READINTERVAL", "LINETYPE", "LINEID", "PHONE", "RDLIST", "IP4ADRES", "IP4PORT", "ETYPE"};
+    "COMPORT", "LASTREAD", "READINTERVAL", "LINETYPE", "LINEID", "PHONE", "RDLIST", "IP4ADRES", "IP4PORT", "ETYPE",
+    "SECONDARY"};
 
 class RowReader {
 public:
@@ -75,6 +76,7 @@ void ReadCounterData(TCounterData &data, const TIBSQL &row, const CounterColumns
   data.TCPIP = r.text(C::IP4ADRES);
   data.TCPIPPort = static_cast<uint16_t>(r.int32(C::IP4PORT));
   data.EType = static_cast<uint8_t>(r.int32(C::ETYPE));
+  data.secondary = r.text(C::SECONDARY, true);
 }
 
 void CopyCounterData(TCounterData &destination, const TCounterData &source) {

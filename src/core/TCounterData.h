@@ -34,6 +34,8 @@ struct TCounterData {
   BoundedText<15> TCPIP;
   uint16_t TCPIPPort = 0;
   uint8_t EType = etNone;
+  // Empty: the meter is read at its primary address; else the secondary address it is selected by.
+  QString secondary;
 };
 
 using PCounterData = TCounterData *;
@@ -43,7 +45,8 @@ using PCounterData = TCounterData *;
 class CounterColumns {
 public:
   enum Column { ID, NODE, TYPE, NUMBER, ADDRESS, PARITY, DATABITS, STOPBITS, BOUDRATE, DTR, RTS, COMPORT,
-                LASTREAD, READINTERVAL, LINETYPE, LINEID, PHONE, RDLIST, IP4ADRES, IP4PORT, ETYPE, Count };
+                LASTREAD, READINTERVAL, LINETYPE, LINEID, PHONE, RDLIST, IP4ADRES, IP4PORT, ETYPE, SECONDARY,
+                Count };
   explicit CounterColumns(const TIBSQL &select);
   int operator[](Column column) const { return m_index[size_t(column)]; }
 

@@ -2,6 +2,7 @@
 
 #include "DatabaseError.h"
 #include "ModemRows.h"
+#include "SecondaryAddress.h"
 #include "SqlText.h"
 #include "TCounterDB.h"
 #include "TLanguageManager.h"
@@ -77,6 +78,10 @@ QString refusalReason(const TCounterData &d, int kind, TParameterCheck check) {
     return language.Get(QStringLiteral("mfNotApplicable"),
                         QStringLiteral("нельзя установить на порту %1 (выберите «Выключена» или «Включена»)"))
         .arg(d.comport.text());
+  case TParameterCheck::NotSecondaryAddress:
+    return language.Get(QStringLiteral("mfNotSecondaryAddress"),
+                        QStringLiteral("не является вторичным адресом: 8 цифр, при желании -производитель-версия-среда, "
+                                       "например 12345678-ABC-01-04"));
   case TParameterCheck::Accepted:
     break;
   }
@@ -183,6 +188,7 @@ std::vector<TOptionRow> CounterOptionRows(TCounterDB &db, const TCounterData &d)
       add(orDTR, SerialSettingLabel(TSerialSetting::DTR, d.dtr));
       add(orRTS, SerialSettingLabel(TSerialSetting::RTS, d.rts));
     }
+    add(orSecondary, d.secondary);
   }
   return rows;
 }
@@ -247,6 +253,10 @@ TParameterCheck CheckParameterText(int kind, const QString &text) {
     if (!text.trimmed().isEmpty() && !isHostAddress(text.trimmed()))
       return TParameterCheck::NotHostAddress;
     return text.trimmed().length() > ParameterMaximum(kind) ? TParameterCheck::TooLong : TParameterCheck::Accepted;
+  case orSecondary:
+    // Empty: read at the primary address again.
+    return text.trimmed().isEmpty() || ParseSecondaryAddress(text) ? TParameterCheck::Accepted
+                                                                   : TParameterCheck::NotSecondaryAddress;
   case orDTR:
     return SerialSettingApplicable(TSerialSetting::DTR, SerialSettingFromLabel(TSerialSetting::DTR, text))
                ? TParameterCheck::Accepted
@@ -307,6 +317,12 @@ bool StoreParameter(TCounterDB &db, TCounterData &d, int kind, const QString &te
   case orTCPIPPort:
     changed.TCPIPPort = static_cast<uint16_t>(*decimalValue(text));
     assignment = QStringLiteral("COUNTER.IP4PORT=") % n(changed.TCPIPPort);
+    break;
+  case orSecondary:
+    // Kept as the address writes itself, so that "12345678-abc" and "12345678-ABC" are one text.
+    changed.secondary = text.trimmed().isEmpty() ? QString() : ParseSecondaryAddress(text)->Text();
+    assignment = QStringLiteral("COUNTER.SECONDARY=") %
+                 (changed.secondary.isEmpty() ? QStringLiteral("NULL") : SqlQuote(changed.secondary));
     break;
   default:
     return true;

@@ -63,7 +63,7 @@ void SetCounterLineID(TCounterDB &db, TCounterData &d, int64_t modemId);
 // keeps, the number row no more than its column (ParameterMaximum characters; a port after
 // PortName); the IP address row takes an IPv4 address, a host name or nothing; the DTR and RTS rows take the modes a port can be driven in. Every
 // other row takes any text.
-enum class TParameterCheck { Accepted, NotInteger, OutOfRange, TooLong, NotHostAddress, NotApplicable };
+enum class TParameterCheck { Accepted, NotInteger, OutOfRange, TooLong, NotHostAddress, NotApplicable, NotSecondaryAddress };
 TParameterCheck CheckParameterText(int kind, const QString &text);
 int ParameterMaximum(int kind);
 

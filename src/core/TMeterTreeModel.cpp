@@ -162,7 +162,7 @@ void TMeterTreeModel::LoadCounterTree(TCounterDB &db, int16_t mode, const QItemS
   m_outcomes.clear();
   QString query = QStringLiteral(
       "SELECT a.ID,a.NODE,a.TYPE,a.NAME,a.NUMBER,a.ADDRESS,a.PARITY,a.DATABITS,a.STOPBITS,a.BOUDRATE,a.DTR,a.RTS,"
-      "a.COMPORT,a.RDLIST,a.LASTREAD,a.READINTERVAL,a.LINETYPE,a.LINEID,a.PHONE,a.IP4ADRES,a.IP4PORT,a.ETYPE "
+      "a.COMPORT,a.RDLIST,a.LASTREAD,a.READINTERVAL,a.LINETYPE,a.LINEID,a.PHONE,a.IP4ADRES,a.IP4PORT,a.ETYPE,a.SECONDARY "
       "FROM COUNTER a");
   if (mode == lmDevicesUnderFocus) {
     int64_t focused = 0;

@@ -12,7 +12,7 @@ struct RowLabel {
   const char *text;
 };
 
-const std::array<RowLabel, 16> kRowLabels = {{
+const std::array<RowLabel, 17> kRowLabels = {{
     {"optNumber", "Номер"},
     {"optAddress", "Адрес"},
     {"optParity", "Четность"},
@@ -29,6 +29,7 @@ const std::array<RowLabel, 16> kRowLabels = {{
     {"optLineColor", "LineColor"},
     {"optTCPIP", "TCP/IP адрес"},
     {"optTCPIPPort", "TCP/IP порт"},
+    {"optSecondary", "Вторичный адрес"},
 }};
 
 QStringList settingLabels(TSerialSetting kind, int first, int last) {
@@ -50,6 +51,7 @@ QString OptionRowLabel(int kind) {
 TOptionEditorKind OptionRowEditor(int kind) {
   switch (kind) {
   case orNumber: case orAddress: case orInterval: case orPhone: case orTCPIP: case orTCPIPPort:
+  case orSecondary:
     return TOptionEditorKind::EditField;
   case orParity: case orDataBits: case orStopBits: case orBoudRate: case orDTR: case orRTS: case orCOMPort:
   case orLineType: case orLineID: case orLineColor:

@@ -11,9 +11,12 @@ constexpr uint8_t CSndUd = 0x43;
 constexpr uint8_t CReqUd2 = 0x4B;
 
 // EN 13757-2: 0xFE reaches every slave and each answers (point-to-point use); 0xFF reaches every
-// slave and none answers. 0xFD needs a selection by secondary address, which this meter lacks.
+// slave and none answers. 0xFD reaches the slave selected by its secondary address.
+constexpr uint8_t SecondaryAddressing = 0xFD;
 constexpr uint8_t BroadcastWithReply = 0xFE;
 constexpr uint8_t BroadcastNoReply = 0xFF;
+
+constexpr uint8_t CiSelect = 0x52;
 
 const QByteArray Acknowledge(1, char(0xE5));
 
@@ -58,7 +61,17 @@ QDateTime MeterSimulator::clock() const {
 void MeterSimulator::handle(const RequestFrame &request) {
   m_log.frame(request.bytes);
   const TLongFrame &frame = request.frame;
-  const bool forUs = frame.AF == m_config.address || frame.AF == BroadcastWithReply || frame.AF == BroadcastNoReply;
+  const uint8_t function = frame.CF & ~FrameCountBits;
+  const bool shortFrame = frame.typef == mfShort;
+  const bool selection = !shortFrame && function == CSndUd && frame.AF == SecondaryAddressing && frame.CIF == CiSelect;
+  if (selection && !m_config.silent) {
+    // A selection that does not match drops the one the meter had.
+    m_selected = selectedBy(frame);
+    if (!m_selected)
+      return;
+  }
+  const bool forUs = frame.AF == m_config.address || frame.AF == BroadcastWithReply || frame.AF == BroadcastNoReply ||
+                     (frame.AF == SecondaryAddressing && m_selected);
   if (!forUs || m_config.silent)
     return;
   // A cut line: from here on nothing reaches the meter any more.
@@ -66,9 +79,12 @@ void MeterSimulator::handle(const RequestFrame &request) {
     return;
   ++m_requests;
 
-  const uint8_t function = frame.CF & ~FrameCountBits;
-  const bool shortFrame = frame.typef == mfShort;
-  if (shortFrame && function == CSndNke) {
+  if (selection) {
+    // Selected afresh: the exchange that follows starts its frame count anew.
+    m_lastFrameCountBit.reset();
+    m_followingTelegrams.clear();
+    reply(Acknowledge, request);
+  } else if (shortFrame && function == CSndNke) {
     m_lastFrameCountBit.reset();
     m_followingTelegrams.clear();
     reply(Acknowledge, request);
@@ -89,6 +105,26 @@ void MeterSimulator::handle(const RequestFrame &request) {
     m_lastFrameCountBit = counted ? std::optional<bool>(frameCountBit) : std::nullopt;
     replyLong(request);
   }
+}
+
+// EN 13757-3: each ID nibble 0xF, a manufacturer 0xFFFF, a version or medium 0xFF matches any.
+bool MeterSimulator::selectedBy(const TLongFrame &selection) const {
+  if (selection.dl < 8)
+    return false;
+  const QByteArray own = m_telegram.identity();
+  for (int k = 0; k < 4; ++k)
+    for (const int shift : {0, 4}) {
+      const int wanted = (selection.UD[k] >> shift) & 0xF;
+      if (wanted != 0xF && wanted != ((uint8_t(own[k]) >> shift) & 0xF))
+        return false;
+    }
+  const bool anyManufacturer = selection.UD[4] == 0xFF && selection.UD[5] == 0xFF;
+  if (!anyManufacturer && (selection.UD[4] != uint8_t(own[4]) || selection.UD[5] != uint8_t(own[5])))
+    return false;
+  for (const int k : {6, 7})
+    if (selection.UD[k] != 0xFF && selection.UD[k] != uint8_t(own[k]))
+      return false;
+  return true;
 }
 
 // The next telegram of a reading that went out in several, else the first of the next reading.

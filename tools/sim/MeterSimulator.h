@@ -25,6 +25,7 @@ public:
 private:
   void handleFrames();
   void handle(const RequestFrame &request);
+  bool selectedBy(const TLongFrame &selection) const;
   void reply(const QByteArray &bytes, const RequestFrame &request, SimClock::duration spread = {});
   void replyLong(const RequestFrame &request);
   QByteArray nextTelegram();
@@ -45,6 +46,8 @@ private:
   QByteArray m_lastAnswer;
   // The telegrams of the reading in progress that are still to be fetched.
   std::deque<QByteArray> m_followingTelegrams;
+  // Selected by its secondary address: it then answers at address 253 too.
+  bool m_selected = false;
   int m_answersStarted = 0;  // REQ_UD2 answered, each fresh one counted once
   std::mt19937 m_noise;
 };

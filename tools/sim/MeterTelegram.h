@@ -25,6 +25,10 @@ public:
   // the first, each but the last closed by DIF 0x1F; every telegram has the data header.
   std::vector<QByteArray> answers(const std::optional<QDateTime> &stamp, uint8_t accessNumber, int count) const;
 
+  // The first 8 bytes of the data header (ID, manufacturer, version, medium): what a selection
+  // by secondary address is compared with.
+  QByteArray identity() const { return header(0).first(8); }
+
   static uint8_t mediumByte(EnergyUnit unit);
 
 private:
