@@ -17,15 +17,6 @@ namespace {
 
 const char *const kSynopsis = "consumption --place ID --from YYYY-MM-DD --to YYYY-MM-DD [--format csv|json]";
 
-// A CSV field, quoted when it holds the separator, a quote or a line break.
-QString csvField(const QString &text) {
-  if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')))
-    return text;
-  QString quoted = text;
-  quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
-  return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
-
 QString unitOf(const ChannelConsumption &channel, const TCounterData &meter) {
   return channel.energy ? MachineEnergyUnit(meter.EType) : MachineUnit(channel.unitCode, meter.EType);
 }
@@ -53,8 +44,8 @@ void printCsv(const std::vector<MeterConsumption> &meters) {
   titles << QStringLiteral("missing_days") << QStringLiteral("flag");
   out << titles.join(QLatin1Char(',')) << '\n';
   for (const MeterConsumption &meter : meters) {
-    QStringList fields = {QString::number(meter.meter.ID), csvField(meter.meter.name), csvField(numberOf(meter.meter)),
-                          csvField(meter.subscriber), dayText(meter.storedDays, false), dayText(meter.storedDays, true)};
+    QStringList fields = {QString::number(meter.meter.ID), CsvField(meter.meter.name), CsvField(numberOf(meter.meter)),
+                          CsvField(meter.subscriber), dayText(meter.storedDays, false), dayText(meter.storedDays, true)};
     const bool read = !meter.storedDays.isEmpty();
     for (const ChannelConsumption &channel : meter.channels) {
       const bool shown = read && channel.present;

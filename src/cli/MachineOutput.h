@@ -33,6 +33,8 @@ QString MachineLocalTime(const QDateTime &time);
 QJsonValue MachineTimeOrNull(const QDateTime &time, const QDateTime &never);
 QJsonValue MachineLocalTimeOrNull(const QDateTime &time, const QDateTime &never);
 
+// A CSV field, quoted when it holds the separator, a quote or a line break.
+QString CsvField(const QString &text);
 // The unit of a column's unit code as other programs read it, the same in every language: GJ,
 // MWh, Gcal, m3, t, h or d, kW, m3/h, t/h, C, kPa; empty for a column without a unit.
 QString MachineUnit(uint8_t unitCode, uint8_t energyUnit);

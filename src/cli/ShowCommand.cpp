@@ -29,15 +29,6 @@ int usage(const QString &why) {
   return ExitUsage;
 }
 
-// A CSV field, quoted when it holds the separator, a quote or a line break.
-QString csvField(const QString &text) {
-  if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')))
-    return text;
-  QString quoted = text;
-  quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
-  return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
-
 // The grid's text: right-aligned as the grid shows it, each column as wide as its widest text.
 void printTable(const QList<QStringList> &lines) {
   QList<qsizetype> widths(lines.first().size(), 0);
@@ -125,7 +116,7 @@ void printCsv(const TReadingView &view, const QList<int> &shown, const TCounterD
     for (int c : shown) {
       fields << csvCell(view.CellValueAt(row, c));
       if (const QString unit = machineUnit(view, c, meter); !unit.isEmpty())
-        fields << csvField(unit);
+        fields << CsvField(unit);
     }
     fields << rowFlag(view, row, shown);
     out << fields.join(QLatin1Char(',')) << '\n';
