@@ -13,12 +13,12 @@
 
 namespace {
 
-// zrv2cli's stdout and stderr together, run with ZRV2_LANGUAGE=`language`.
-QString outputIn(const QString &language, const QStringList &args) {
+// The program's stdout and stderr together, run with ZRV2_LANGUAGE=`language`.
+QString outputIn(const QString &language, const QStringList &args, const QString &program = QStringLiteral("zrv2cli")) {
   const QByteArray testLanguage = qgetenv("ZRV2_LANGUAGE");
   const auto restoreLanguage = qScopeGuard([&] { qputenv("ZRV2_LANGUAGE", testLanguage); });
   qputenv("ZRV2_LANGUAGE", language.toUtf8());
-  const test::ProgramRun run = test::runProgram(QStringLiteral("zrv2cli"), args);
+  const test::ProgramRun run = test::runProgram(program, args);
   return run.out + run.err;
 }
 
@@ -105,19 +105,21 @@ TEST(zrv2cliLanguage, SummariesRefusalsAndUsageLinesSpeakOneLanguage) {
 
 namespace {
 
-// A script may name a language by its file's name or its code, in any letter case.
+// A script may name a language by its file's name or its code, in any letter case; the
+// simulators' help follows it as zrv2cli's does.
 TEST(zrv2cliLanguage, TheEnvironmentNamesALanguageByItsNameFileOrCode) {
   const struct {
     const char *name;
     bool russian;
   } cases[] = {{"English", false}, {"english", false}, {"en", false}, {"EN", false},
                {"Русский", true},  {"Russian", true},  {"ru", true}};
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.name);
-    const QString help = outputIn(QString::fromUtf8(c.name), {QStringLiteral("--help")});
-    EXPECT_EQ(help.contains(cyrillic), c.russian) << help.toStdString();
-    EXPECT_FALSE(help.contains(QStringLiteral("ZRV2_LANGUAGE:"))) << help.toStdString();   // no warning
-  }
+  for (const QString program : {QStringLiteral("zrv2cli"), QStringLiteral("zrv2sim")})
+    for (const auto &c : cases) {
+      SCOPED_TRACE(program.toStdString() + " " + c.name);
+      const QString help = outputIn(QString::fromUtf8(c.name), {QStringLiteral("--help")}, program);
+      EXPECT_EQ(help.contains(cyrillic), c.russian) << help.toStdString();
+      EXPECT_FALSE(help.contains(QStringLiteral("ZRV2_LANGUAGE:"))) << help.toStdString();   // no warning
+    }
 }
 
 } // namespace

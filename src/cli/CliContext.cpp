@@ -1,6 +1,6 @@
 #include "CliContext.h"
 
-#include "CliLanguage.h"
+#include "EnvironmentLanguage.h"
 #include "ConsoleLogSink.h"
 #include "DatabaseError.h"
 #include "Options.h"

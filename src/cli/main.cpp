@@ -3,7 +3,7 @@
 #include "CliApplication.h"
 #include "DisplayLocale.h"
 #include "CliContext.h"
-#include "CliLanguage.h"
+#include "EnvironmentLanguage.h"
 #include "CheckCommand.h"
 #include "CollectCommand.h"
 #include "CliValues.h"

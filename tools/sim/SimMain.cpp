@@ -11,9 +11,11 @@
 #include "PtyEndpoint.h"
 #include "RequestLog.h"
 #include "SimRunner.h"
+#include "SimUsage.h"
 #include "TcpEndpoint.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <algorithm>
 #include <QFile>
 #include <QStringList>
@@ -27,41 +29,6 @@ namespace {
 
 constexpr int ExitFailure = 1;
 constexpr int ExitUsage = 2;
-
-const char *const Usage =
-    "usage: zrv2sim --help | --version\n"
-    "       zrv2sim meter [--tcp PORT | --pty] --address A | --bus A1,A2,... --number N [--energy gj|gcal|mwh]\n"
-    "                     [--days D] [--hours H] [--baud B] [--channels LIST] [--silent]\n"
-    "                     [--drop-after K] [--log FILE] [--start DATETIME] [--impossible-date DATETIME]\n"
-    "                     [--noise RATE [--seed S]] [--telegrams N] [--slow-answer MS]\n"
-    "                     [--close-in-answer K] [--echo]\n"
-    "       zrv2sim modem --pty [meter options] [--busy | --no-carrier | --no-dialtone | --dead | --garbage]\n"
-    "       zrv2sim collector --pty [--dump FILE | --meters N --days D --hours H [dump options]]\n"
-    "                     [--no-answer] [--error-end] [--pause-at N] [--endless] [--log FILE]\n"
-    "       zrv2sim make-dump --meters N --days D --hours H [dump options] --out FILE\n"
-    "\n"
-    "The first line on stdout is the slave device (--pty) or \"tcp 127.0.0.1:PORT\" (--tcp; port 0\n"
-    "picks a free one). --baud paces the line at 11 bits a character; --silent never answers;\n"
-    "--drop-after stops answering after K requests; --log appends every request received;\n"
-    "--bus puts one meter at each address on the line, the i-th (from 0) with serial number N + i\n"
-    "(an address named twice holds two meters, whose answers collide);\n"
-    "--start sets the meter's clock (YYYY-MM-DDTHH:MM[:SS], default now); --impossible-date sends\n"
-    "the record of that time stamp with month 13 in its date; --noise damages each byte the meter\n"
-    "sends with probability RATE (0 to 1, one bit flipped; --seed S, default 1, repeats a run). A\n"
-    "REQ_UD2 with FCV set and the FCB of the last one answered gets that answer again. --telegrams N\n"
-    "sends each reading in N telegrams (DIF 1F: more follow; the next REQ_UD2 with the FCB toggled\n"
-    "fetches the next one); --slow-answer spreads each long answer over MS milliseconds;\n"
-    "--close-in-answer closes the TCP connection halfway through the K-th long answer; --echo sends\n"
-    "every request back before its answer, as an echoing level converter does. The modem's\n"
-    "--garbage answers a dial with noise instead of CONNECT. Channels are field\n"
-    "names separated by commas (default E1,E2,V1,V2,T1,T2,T3,T4,Q1,P1,ERROR1,TON,TRUN,TQMAX1).\n"
-    "Dump options: --number N (first serial number, default 10000001; the next meters count on),\n"
-    "--energy, --channels, --start as for meter. The collector serves a dump file or one made from\n"
-    "the options; --no-answer leaves every command unanswered, --error-end closes the dump with\n"
-    "vgzerr, --pause-at N stalls once after N bytes of the dump (the block is cut short there and\n"
-    "the rest follows its acknowledgement instead of the closing answer), --endless never ends a\n"
-    "dump (after its memory it sends the memory again, block by block), --log appends every\n"
-    "command received (and E5 for each acknowledgement).\n";
 
 struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -335,11 +302,13 @@ int run(const QStringList &args) {
 } // namespace
 
 int main(int argc, char *argv[]) {
+  // The help's language files are found beside the program.
+  const QCoreApplication application(argc, argv);
   QStringList args;
   for (int k = 0; k < argc; ++k)
     args << QString::fromLocal8Bit(argv[k]);
   if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
-    std::fputs(Usage, stdout);
+    std::fputs(SimUsage().toLocal8Bit().constData(), stdout);
     return 0;
   }
   if (args.contains(QLatin1String("--version"))) {
@@ -349,7 +318,7 @@ int main(int argc, char *argv[]) {
   try {
     return run(args);
   } catch (const UsageError &error) {
-    std::fprintf(stderr, "zrv2sim: %s\n%s", error.what(), Usage);
+    std::fprintf(stderr, "zrv2sim: %s\n%s", error.what(), SimUsage().toLocal8Bit().constData());
     return ExitUsage;
   } catch (const std::exception &error) {
     std::fprintf(stderr, "zrv2sim: %s\n", error.what());

@@ -1,4 +1,4 @@
-#include "CliLanguage.h"
+#include "EnvironmentLanguage.h"
 
 #include "DisplayLocale.h"
 #include "TLanguageManager.h"

@@ -1,7 +1,7 @@
 #pragma once
-// Which language zrv2cli speaks: ZRV2_LANGUAGE when a script sets it (so that its output does not
-// change with what an operator chose in the windows), else the language stored in the database's
-// options once it is open, else Russian.
+// Which language the command-line programs speak: ZRV2_LANGUAGE when a script sets it (so that
+// their output does not change with what an operator chose in the windows), else the language
+// stored in the database's options once it is open, else Russian.
 
 #include <QString>
 
