@@ -176,7 +176,8 @@ TEST_F(PlaceReportCommandTest, PdfHasTheSummaryThenAStatementPerMeterWithData) {
     EXPECT_LT(start, end) << name;
     // from the start of the meter's line, where its place is
     const qsizetype lineStart = pages[0].lastIndexOf(QLatin1Char('\n'), start) + 1;
-    return start < 0 || end < start ? QString() : pages[0].mid(lineStart, end - lineStart);
+    // the remarks wrap below the row's other cells, which stay on its first line
+    return start < 0 || end < start ? QString() : pages[0].mid(lineStart, end - lineStart).simplified();
   };
   EXPECT_TRUE(pages[0].contains(QStringLiteral("СВОДНАЯ ВЕДОМОСТЬ"))) << pages[0].toStdString();
   EXPECT_TRUE(line("A never read").contains(QStringLiteral("нет данных за период"))) << pages[0].toStdString();

@@ -135,7 +135,7 @@ std::optional<PlaceStatements> PreparePlaceStatements(TCounterDB &db, const TMet
   const QString placeName = CounterPathName(tree, request.placeId);
   PlaceStatements result;
   result.title = LanguageManager()
-                     .Get(QStringLiteral("repPlaceTitle"), QStringLiteral("Отчетные ведомости по %1 за период с %2 по %3"))
+                     .Get(QStringLiteral("repPlaceTitle"), QStringLiteral("Отчетные ведомости, %1, за период с %2 по %3"))
                      .arg(placeName, dayText(request.from), dayText(request.to));
   const QDateTime first(request.from, QTime(0, 0), Qt::UTC), last(request.to, QTime(0, 0), Qt::UTC);
   const int total = int(found->size());
