@@ -34,7 +34,8 @@ struct PlaceStatements {
   PreparedReport summary;
   std::vector<PlaceMeterStatement> meters;   // every heat calculator of the place, in tree order
 
-  // The summary's pages, then every statement's, as one document for the preview and the PDF.
+  // The summary's pages, then every statement's, as one document for the preview and the PDF; the
+  // summary's sheet and margins serve every page, so its template keeps the statement's.
   PreparedReport Pages() const;
   // The sheets of a workbook: the summary, then one per statement, named after its meter.
   QList<std::pair<QString, const PreparedReport *>> Sheets() const;
