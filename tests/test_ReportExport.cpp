@@ -212,6 +212,43 @@ TEST_F(ReportExportTest, EveryFormatFailsLoudlyWhereItCannotWrite) {
         << name;
 }
 
+TEST_F(ReportExportTest, XlsxSheetsEachHoldTheirReportUnderANameTheWorkbookTakes) {
+  const QString path = stale(QStringLiteral("sheets.xlsx"));
+  ReportExporter::exportXlsxSheets({{QStringLiteral("Котельная [1]"), &m_report}, {QStringLiteral("котельная (1)"), &m_report}},
+                                   path);
+  const QString book = QString::fromUtf8(run(QStringLiteral("unzip"), {QStringLiteral("-p"), path, QStringLiteral("xl/workbook.xml")}));
+  EXPECT_TRUE(book.contains(QStringLiteral("name=\"Котельная _1_\""))) << book.toStdString();
+  for (const char *member : {"xl/worksheets/sheet1.xml", "xl/worksheets/sheet2.xml"}) {
+    const QString sheet = QString::fromUtf8(run(QStringLiteral("unzip"), {QStringLiteral("-p"), path, QLatin1String(member)}));
+    EXPECT_TRUE(sheet.contains(QStringLiteral("><v>139.25</v>"))) << member;
+  }
+  EXPECT_THROW(ReportExporter::exportXlsxSheets({}, stale(QStringLiteral("none.xlsx"))), ReportError);
+}
+
+TEST(XlsxSheetNames, AreShortUniqueAndFreeOfWhatAWorkbookRefuses) {
+  const QString thirtyOne = QString(31, QChar(0x0416));
+  const struct {
+    QStringList wanted;
+    QStringList names;
+  } cases[] = {
+      {{QStringLiteral("a[b]:c*d?e/f\\g")}, {QStringLiteral("a_b__c_d_e_f_g")}},
+      {{thirtyOne + QStringLiteral("XYZ")}, {thirtyOne}},
+      {{QStringLiteral("Дом"), QStringLiteral("ДОМ"), QStringLiteral("дом")},
+       {QStringLiteral("Дом"), QStringLiteral("ДОМ (2)"), QStringLiteral("дом (3)")}},
+      {{thirtyOne, thirtyOne}, {thirtyOne, thirtyOne.left(27) + QStringLiteral(" (2)")}},
+      // no apostrophe at either end, none empty
+      {{QStringLiteral("'Котел'"), QStringLiteral("Котел"), QString()},
+       {QStringLiteral("Котел"), QStringLiteral("Котел (2)"), QStringLiteral("Sheet")}},
+      // a character outside the basic plane counts as one
+      {{QString(30, QLatin1Char('x')) + QString::fromUcs4(U"\U0001F525") + QStringLiteral("y")},
+       {QString(30, QLatin1Char('x')) + QString::fromUcs4(U"\U0001F525")}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.wanted.join(QLatin1Char('|')).toStdString());
+    EXPECT_EQ(ReportExporter::xlsxSheetNames(c.wanted), c.names);
+  }
+}
+
 // Totals of already rounded values land on halves, which the pages round to the even neighbour
 // and a spreadsheet program would round away from zero.
 class XlsxRoundingTest : public ::testing::Test {

@@ -43,7 +43,7 @@ const std::map<QString, std::vector<CommandOption>> &optionTable() {
        {{"--type", true}, {"--parent", true}, {"--name", true}, {"--format", true}, {"--place", true}, {"--yes", false}}},
       {QStringLiteral("modem"), {{"--name", true}, {"--port", true}, {"--baud", true}, {"--pulse", true}, {"--yes", false}}},
       {QStringLiteral("show"), {{"--table", true}, {"--from", true}, {"--to", true}, {"--format", true}}},
-      {QStringLiteral("report"), {{"--from", true}, {"--to", true}, {"--out", true}, {"--force", false}, {"--datasets", false}}},
+      {QStringLiteral("report"), {{"--from", true}, {"--to", true}, {"--out", true}, {"--force", false}, {"--datasets", false}, {"--place", true}}},
       {QStringLiteral("consumption"), {{"--place", true}, {"--from", true}, {"--to", true}, {"--format", true}}},
       {QStringLiteral("check"), {{"--place", true}, {"--from", true}, {"--to", true}, {"--format", true}}},
   };

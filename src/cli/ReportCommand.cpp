@@ -1,15 +1,20 @@
 #include "ReportCommand.h"
 
 #include "CliContext.h"
+#include "CliValues.h"
 #include "CommandUsage.h"
 #include "HeatSchemeNames.h"
 #include "Options.h"
+#include "PlacePeriodArguments.h"
+#include "PlaceStatements.h"
 #include "ReportDatasetsText.h"
 #include "ReportExporter.h"
 #include "TCounterDB.h"
 #include "THeatCalculatorRead.h"
 #include "TInterbaseDB.h"
 #include "TLanguageManager.h"
+#include "TLogThread.h"
+#include "TMeterTreeModel.h"
 #include "TReports.h"
 #include "ViewArguments.h"
 
@@ -18,12 +23,18 @@
 
 namespace {
 
-// The two forms, each followed by what it does.
+// The three forms, each followed by what it does.
 QString usageText() {
   return CommandUsage("report ID --from YYYY-MM-DD --to YYYY-MM-DD --out FILE.pdf|.html|.xlsx|.rtf|.jpg [--force]") +
          QStringLiteral("\n         ") +
          LanguageManager().Get(QStringLiteral("clReportForceHelp"),
                                QStringLiteral("--force записывает ведомость, даже если за период нет архивных данных")) +
+         QStringLiteral("\n       zrv2cli report --place ID --from YYYY-MM-DD --to YYYY-MM-DD --out FILE [--force]\n         ") +
+         LanguageManager().Get(QStringLiteral("clReportPlaceHelp"),
+                               QStringLiteral("сводка по всем тепловычислителям места, затем ведомость каждого, у которого")) +
+         QStringLiteral("\n         ") +
+         LanguageManager().Get(QStringLiteral("clReportPlaceMoreHelp"),
+                               QStringLiteral("есть данные за период; в .xlsx сводка и каждая ведомость на своём листе")) +
          QStringLiteral("\n       zrv2cli report --datasets ID --from YYYY-MM-DD --to YYYY-MM-DD\n         ") +
          LanguageManager().Get(QStringLiteral("clReportDatasetsHelp"),
                                QStringLiteral("выводит поля шапки в объявленном порядке, по строке «имя<TAB>значение» на поле,")) +
@@ -44,6 +55,79 @@ bool knownFormat(const QString &path) {
   return extensions.contains(QFileInfo(path).suffix().toLower());
 }
 
+// The names of the meter's metering schemes from its stored configuration.
+std::pair<QString, QString> storedSchemes(TCounterDB &db, const TCounterData &meter) {
+  TCounterData copy = meter;
+  THeatCalculatorRead page(db, &copy);
+  page.LoadConfig();
+  return HeatSchemeNames(page.Config());
+}
+
+// Without its template a report would be an empty file that looks like success.
+bool templateThere(const QString &path) {
+  if (QFileInfo::exists(path))
+    return true;
+  CliContext::fail(LanguageManager()
+                       .Get(QStringLiteral("clReportNoTemplate"), QStringLiteral("нет шаблона отчёта %1; переустановите программу"))
+                       .arg(path));
+  return false;
+}
+
+void printWritten(const QString &title, qsizetype pages, const QStringList &files) {
+  QTextStream(stdout) << LanguageManager()
+                             .Get(QStringLiteral("clReportWritten"), QStringLiteral("%1: страниц: %2, записано в %3"))
+                             .arg(title)
+                             .arg(pages)
+                             .arg(files.join(QStringLiteral(", ")))
+                      << Qt::endl;
+}
+
+// The summary and the statements of every heat calculator below the place, a log line per meter.
+int writePlaceStatements(CliContext &context, int64_t placeId, const QDate &from, const QDate &to, const QString &out,
+                         bool force) {
+  if (!templateThere(TReports::TemplatePath()) || !templateThere(PlaceSummaryTemplatePath()))
+    return ExitFailure;
+  TInterbaseDB &db = context.database();
+  LoadOptions(db);
+  TMeterTreeModel tree;
+  if (!LoadPlaceMeters(db, tree, placeId))
+    return ExitUsage;
+  PlaceStatementRequest request;
+  request.placeId = placeId;
+  request.from = from;
+  request.to = to;
+  request.schemes = [&db](const TCounterData &meter) { return storedSchemes(db, meter); };
+  request.progress = [](int done, int total, const TCounterData &meter) {
+    LogAdd(LanguageManager()
+               .Get(QStringLiteral("clReportPlaceProgress"), QStringLiteral("ведомость %1 из %2: прибор %3 \"%4\""))
+               .arg(done + 1)
+               .arg(total)
+               .arg(meter.ID)
+               .arg(meter.name));
+  };
+  const std::optional<PlaceStatements> statements = PreparePlaceStatements(db, tree, request);
+  const bool anyData = std::any_of(statements->meters.cbegin(), statements->meters.cend(),
+                                   [](const PlaceMeterStatement &meter) { return meter.statement.has_value(); });
+  if (!anyData && !force) {
+    CliContext::fail(LanguageManager()
+                         .Get(QStringLiteral("clReportNothingToWrite"),
+                              QStringLiteral("%1: %2; файл не записан (с --force он будет записан всё равно)"))
+                         .arg(statements->title,
+                              LanguageManager().Get(QStringLiteral("hmRepNoArchive"), QStringLiteral("нет архивных данных за период"))));
+    return ExitFailure;
+  }
+  const PreparedReport pages = statements->Pages();
+  QStringList files;
+  if (QFileInfo(out).suffix().toLower() == QLatin1String("xlsx")) {
+    ReportExporter::exportXlsxSheets(statements->Sheets(), out);
+    files << out;
+  } else {
+    files = ReportExporter::exportFile(pages, out);
+  }
+  printWritten(statements->title, pages.pages.size(), files);
+  return ExitOk;
+}
+
 } // namespace
 
 int runReportCommand(CliContext &context, const QStringList &given) {
@@ -53,18 +137,29 @@ int runReportCommand(CliContext &context, const QStringList &given) {
   const bool force = args.removeAll(QStringLiteral("--force")) > 0;
   ViewArguments request;
   QString out;
-  const QString problem = ParseViewArguments(args, request, {QStringLiteral("--out")}, [&out](const QString &, const QString &value) {
-    out = value;
-    return QString();
-  });
+  std::optional<int64_t> place;
+  const QString problem = ParseViewArguments(
+      args, request, {QStringLiteral("--out"), QStringLiteral("--place")}, [&](const QString &option, const QString &value) {
+        if (option == QLatin1String("--out")) {
+          out = value;
+        } else if (!(place = ParseId(value))) {
+          return LanguageManager()
+              .Get(QStringLiteral("clPlaceIdValue"), QStringLiteral("--place: ожидается ID места, а не \"%1\""))
+              .arg(value);
+        }
+        return QString();
+      });
   if (!problem.isEmpty())
     return usage(problem);
+  if (place && (datasets || !request.id.isEmpty()))
+    return usage(LanguageManager().Get(QStringLiteral("clReportPlaceAlone"),
+                                       QStringLiteral("--place задаётся без ID прибора и без --datasets")));
   const QString &id = request.id;
   const std::optional<QDate> &from = request.from, &to = request.to;
   if (datasets && !out.isEmpty())
     return usage(LanguageManager().Get(QStringLiteral("clReportDatasetsNoOut"),
                                        QStringLiteral("--datasets выводит на стандартный вывод, --out с ним не задаётся")));
-  if (id.isEmpty() || !from || !to || (out.isEmpty() && !datasets))
+  if ((id.isEmpty() && !place) || !from || !to || (out.isEmpty() && !datasets))
     return usage(datasets ? LanguageManager().Get(QStringLiteral("clReportDatasetsArguments"),
                                                   QStringLiteral("нужны ID прибора, --from и --to"))
                           : LanguageManager().Get(QStringLiteral("clReportArguments"),
@@ -75,13 +170,10 @@ int runReportCommand(CliContext &context, const QStringList &given) {
     return usage(LanguageManager()
                      .Get(QStringLiteral("clReportUnknownFormat"), QStringLiteral("по расширению файла не понять формат отчёта: %1"))
                      .arg(out));
-  // Without its template the statement would be an empty file that looks like success.
-  if (!datasets && !QFileInfo::exists(TReports::TemplatePath())) {
-    CliContext::fail(LanguageManager()
-                         .Get(QStringLiteral("clReportNoTemplate"), QStringLiteral("нет шаблона отчёта %1; переустановите программу"))
-                         .arg(TReports::TemplatePath()));
+  if (place)
+    return writePlaceStatements(context, *place, *from, *to, out, force);
+  if (!datasets && !templateThere(TReports::TemplatePath()))
     return ExitFailure;
-  }
 
   TInterbaseDB &db = context.database();
   LoadOptions(db);
@@ -89,9 +181,7 @@ int runReportCommand(CliContext &context, const QStringList &given) {
   if (!LoadHeatCalculator(db, id, stored))
     return ExitUsage;
   const PCounterData meter = &stored;
-  THeatCalculatorRead page(db, meter);
-  page.LoadConfig();
-  const auto [scheme1, scheme2] = HeatSchemeNames(page.Config());
+  const auto [scheme1, scheme2] = storedSchemes(db, stored);
 
   TReports reports;
   const QDateTime first(*from, QTime(0, 0), Qt::UTC), last(*to, QTime(0, 0), Qt::UTC);
@@ -112,12 +202,6 @@ int runReportCommand(CliContext &context, const QStringList &given) {
                          .arg(title, reports.ArchiveText()));
     return ExitFailure;
   }
-  const QStringList files = ReportExporter::exportFile(*report, out);
-  QTextStream(stdout) << LanguageManager()
-                             .Get(QStringLiteral("clReportWritten"), QStringLiteral("%1: страниц: %2, записано в %3"))
-                             .arg(title)
-                             .arg(report->pages.size())
-                             .arg(files.join(QStringLiteral(", ")))
-                      << Qt::endl;
+  printWritten(title, report->pages.size(), ReportExporter::exportFile(*report, out));
   return ExitOk;
 }

@@ -212,7 +212,11 @@ const std::vector<CommandEntry> &commands() {
                 usageLines("  report --datasets ID --from DATE --to DATE\n",
                            LanguageManager().Get(QStringLiteral("clUsageReportDatasets"),
                                                  QStringLiteral("вывести поля заголовка и строки ведомости текстом, "
-                                                                "разделённым табуляцией")));
+                                                                "разделённым табуляцией"))) +
+                usageLines("  report --place ID --from DATE --to DATE --out FILE [--force]\n",
+                           LanguageManager().Get(QStringLiteral("clUsageReportPlace"),
+                                                 QStringLiteral("сводка по тепловычислителям места и ведомость каждого, у "
+                                                                "которого есть данные за период (.xlsx: лист на каждую)")));
        },
        runReportCommand},
       {"consumption",

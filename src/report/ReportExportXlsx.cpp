@@ -5,6 +5,7 @@
 #include "ReportGrid.h"
 
 #include <QHash>
+#include <algorithm>
 #include <vector>
 #include <xlsxwriter.h>
 
@@ -66,16 +67,10 @@ private:
   QList<QByteArray> m_numberFormats;
 };
 
-} // namespace
-
-void ReportExporter::exportXlsx(const PreparedReport &report, const QString &path, const ReportProgress &progress) {
+// Lays the report out on the sheet: every page with its header, rows and footer, and a page break
+// before each next page.
+void writeSheet(lxw_worksheet *sheet, Formats &formats, const PreparedReport &report) {
   const ReportGrid grid(report);
-  lxw_workbook *workbook = workbook_new(path.toUtf8().constData());
-  if (!workbook)
-    throw ReportError(QStringLiteral("cannot write %1").arg(path));
-  lxw_worksheet *sheet = workbook_add_worksheet(workbook, nullptr);
-  Formats formats(workbook, report.fontFamily);
-
   worksheet_set_paper(sheet, 9);   // A4
   if (report.orientation == QPageLayout::Landscape)
     worksheet_set_landscape(sheet);
@@ -131,9 +126,85 @@ void ReportExporter::exportXlsx(const PreparedReport &report, const QString &pat
   if (breaks.size() > 1)
     worksheet_set_h_pagebreaks(sheet, breaks.data());
 
+}
+
+void closeWorkbook(lxw_workbook *workbook, const QString &path) {
   const lxw_error error = workbook_close(workbook);
   if (error != LXW_NO_ERROR)
     throw ReportError(QStringLiteral("cannot write %1: %2").arg(path, QString::fromUtf8(lxw_strerror(error))));
+}
+
+} // namespace
+
+void ReportExporter::exportXlsx(const PreparedReport &report, const QString &path, const ReportProgress &progress) {
+  lxw_workbook *workbook = workbook_new(path.toUtf8().constData());
+  if (!workbook)
+    throw ReportError(QStringLiteral("cannot write %1").arg(path));
+  Formats formats(workbook, report.fontFamily);
+  writeSheet(workbook_add_worksheet(workbook, nullptr), formats, report);
+  closeWorkbook(workbook, path);
   if (progress)
     progress(int(report.pages.size()), int(report.pages.size()));
+}
+
+void ReportExporter::exportXlsxSheets(const QList<std::pair<QString, const PreparedReport *>> &sheets, const QString &path,
+                                      const ReportProgress &progress) {
+  if (sheets.isEmpty())
+    throw ReportError(QStringLiteral("%1: a workbook needs a sheet").arg(path));
+  lxw_workbook *workbook = workbook_new(path.toUtf8().constData());
+  if (!workbook)
+    throw ReportError(QStringLiteral("cannot write %1").arg(path));
+  Formats formats(workbook, sheets.first().second->fontFamily);
+  QStringList wanted;
+  for (const auto &sheet : sheets)
+    wanted << sheet.first;
+  const QStringList names = xlsxSheetNames(wanted);
+  for (qsizetype i = 0; i < sheets.size(); ++i) {
+    const QByteArray name = names[i].toUtf8();
+    lxw_worksheet *sheet = workbook_add_worksheet(workbook, name.constData());
+    if (!sheet) {
+      workbook_close(workbook);
+      throw ReportError(QStringLiteral("%1: cannot add the sheet %2").arg(path, names[i]));
+    }
+    writeSheet(sheet, formats, *sheets[i].second);
+    if (progress)
+      progress(int(i + 1), int(sheets.size()));
+  }
+  closeWorkbook(workbook, path);
+}
+
+QStringList ReportExporter::xlsxSheetNames(const QStringList &wanted) {
+  static const QString forbidden = QStringLiteral("[]:*?/\\");
+  // At most `characters` characters, not UTF-16 units, and no apostrophe at either end.
+  const auto fit = [](const QString &text, qsizetype characters) {
+    const QList<uint> codes = text.toUcs4();
+    QString cut = codes.size() <= characters
+                      ? text
+                      : QString::fromUcs4(reinterpret_cast<const char32_t *>(codes.constData()), characters);
+    while (cut.startsWith(QLatin1Char('\'')))
+      cut.remove(0, 1);
+    while (cut.endsWith(QLatin1Char('\'')))
+      cut.chop(1);
+    return cut;
+  };
+  QStringList names;
+  const auto taken = [&names](const QString &name) {
+    return std::any_of(names.cbegin(), names.cend(),
+                       [&](const QString &other) { return other.compare(name, Qt::CaseInsensitive) == 0; });
+  };
+  for (const QString &want : wanted) {
+    QString base;
+    for (const QChar c : want)
+      base += forbidden.contains(c) ? QLatin1Char('_') : c;
+    base = fit(base.trimmed(), kXlsxSheetNameLength);
+    if (base.isEmpty())
+      base = QStringLiteral("Sheet");
+    QString name = base;
+    for (int n = 2; taken(name); ++n) {
+      const QString suffix = QStringLiteral(" (%1)").arg(n);
+      name = fit(base, kXlsxSheetNameLength - suffix.size()) + suffix;
+    }
+    names << name;
+  }
+  return names;
 }

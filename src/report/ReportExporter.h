@@ -5,7 +5,9 @@
 #include "PreparedReport.h"
 #include "ReportProgress.h"
 
+#include <QList>
 #include <QStringList>
+#include <utility>
 
 class ReportExporter {
 public:
@@ -26,4 +28,12 @@ public:
   // as numbers in the configured number format, rounded as the pages show them, texts as texts;
   // page footers are left out.
   static void exportXlsx(const PreparedReport &report, const QString &path, const ReportProgress &progress = {});
+  // One sheet per report, as exportXlsx lays one out, named after its name as xlsxSheetNames
+  // makes it fit; the progress counts sheets.
+  static void exportXlsxSheets(const QList<std::pair<QString, const PreparedReport *>> &sheets, const QString &path,
+                               const ReportProgress &progress = {});
+  // Names a workbook takes: at most 31 characters, none of []:*?/\ (each becomes '_'), no
+  // apostrophe at either end, none empty, and no two alike ignoring case (a later one gets " (2)").
+  static QStringList xlsxSheetNames(const QStringList &wanted);
+  static constexpr qsizetype kXlsxSheetNameLength = 31;
 };
