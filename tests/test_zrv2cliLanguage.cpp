@@ -113,7 +113,7 @@ TEST(zrv2cliLanguage, TheEnvironmentNamesALanguageByItsNameFileOrCode) {
     bool russian;
   } cases[] = {{"English", false}, {"english", false}, {"en", false}, {"EN", false},
                {"Русский", true},  {"Russian", true},  {"ru", true}};
-  for (const QString program : {QStringLiteral("zrv2cli"), QStringLiteral("zrv2sim")})
+  for (const QString &program : {QStringLiteral("zrv2cli"), QStringLiteral("zrv2sim")})
     for (const auto &c : cases) {
       SCOPED_TRACE(program.toStdString() + " " + c.name);
       const QString help = outputIn(QString::fromUtf8(c.name), {QStringLiteral("--help")}, program);
