@@ -1,0 +1,45 @@
+#include "PlaceOverview.h"
+
+#include "Enumerations.h"
+#include "TMeterTreeModel.h"
+
+QList<PeriodProblem> PlaceOverviewRow::ProblemsOf(const QString &kind) const {
+  QList<PeriodProblem> found;
+  for (const PeriodProblem &problem : problems)
+    if (problem.kind == kind)
+      found << problem;
+  return found;
+}
+
+std::optional<std::vector<PlaceMeter>> MetersOfPlace(const TMeterTreeModel &tree, int64_t placeId) {
+  const std::optional<std::vector<PCounterData>> meters = HeatCalculatorsOfPlace(tree, placeId);
+  if (!meters)
+    return std::nullopt;
+  std::vector<PlaceMeter> copies;
+  copies.reserve(meters->size());
+  for (const PCounterData meter : *meters)
+    copies.push_back({*meter, CounterPathName(tree, meter->node)});
+  return copies;
+}
+
+QString MeterLineText(const TCounterData &meter) {
+  if (!HasLine(meter))
+    return {};
+  const int kind = meter.LineType == ltModem || meter.LineType == ltTCPIP ? int(meter.LineType) : int(ltRS232);
+  QString where;
+  switch (kind) {
+  case ltModem: where = meter.phone.text(); break;
+  case ltTCPIP: where = meter.TCPIP.text() + QLatin1Char(':') + QString::number(meter.TCPIPPort); break;
+  default: where = meter.comport.text(); break;
+  }
+  return QString(LineTypeLabel(kind) + QLatin1Char(' ') + where).trimmed();
+}
+
+PlaceOverviewRow ComputePlaceOverviewRow(TCounterDB &db, const TMeterTreeModel &tree, const PlaceMeter &meter,
+                                         const TLastReadOutcome &outcome, const QDate &from, const QDate &to) {
+  PlaceOverviewRow row{meter, outcome, {}, {}};
+  TCounterData record = meter.meter;
+  row.consumption = ComputeMeterConsumption(db, tree, &record, from, to);
+  row.problems = CheckMeterPeriod(db, row.consumption, from, to);
+  return row;
+}
