@@ -200,10 +200,14 @@ QVariant PlaceOverviewModel::exportValue(const PlaceOverviewRow &row, int column
 QVariant PlaceOverviewModel::mark(const PlaceOverviewRow &row, int column) const {
   const auto markIf = [](bool problem, TMeterMark mark) { return problem ? QVariant(int(mark)) : QVariant(); };
   switch (column) {
-  case ColLastRead:
+  // The read's result is coloured when it failed, its time when it is too old; never read, both.
+  case ColLastRead: {
+    const TMeterMark mark = meterMark(row);
+    return markIf(mark == TMeterMark::Overdue || mark == TMeterMark::NeverRead, mark);
+  }
   case ColResult: {
     const TMeterMark mark = meterMark(row);
-    return markIf(mark != TMeterMark::ReadOk && mark != TMeterMark::None, mark);
+    return markIf(mark == TMeterMark::ReadFailed || mark == TMeterMark::NeverRead, mark);
   }
   case ColMissingDays: return markIf(!row.consumption.missingDays.isEmpty(), TMeterMark::Overdue);
   case ColErrorWord: return markIf(!row.ProblemsOf(QStringLiteral("error_word")).isEmpty(), TMeterMark::ReadFailed);

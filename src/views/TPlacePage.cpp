@@ -174,7 +174,7 @@ void TPlacePage::SetLang() {
               {"cwTableCsv", "Сохранить таблицу в CSV..."},
               {"cwTableXlsx", "Сохранить таблицу в XLSX..."}};
   for (const auto &item : menu)
-    m_table->findChild<QAction *>(QLatin1String(item.name))->setText(Lang(item.name, item.text));
+    findChild<QAction *>(QLatin1String(item.name))->setText(Lang(item.name, item.text));
   m_rows->Retranslate();
   showProgress();
 }
