@@ -120,7 +120,7 @@ protected:
 
   test::TempDatabase m_temp;
   int64_t m_place = InsertPlace(m_temp.db(), QStringLiteral("Квартал"), 0);
-  int64_t m_block = InsertPlace(m_temp.db(), QStringLiteral("Корпус 2"), m_place);
+  int64_t m_block = InsertPlace(m_temp.db(), QStringLiteral("Корпус 2, блок"), m_place);
   int64_t m_otherPlace = InsertPlace(m_temp.db(), QStringLiteral("Другое"), 0);
   test::StoredMeter m_neverRead{m_temp.db(), m_place};
   test::StoredMeter m_gap{m_temp.db(), m_place};
@@ -155,7 +155,7 @@ TEST_F(PlacePageTest, ListsEveryMeterOfThePlaceWithItsProblemsAndConsumption) {
     QVariant shown;    // the text, or the exported number of a number's column
     QVariant marked;   // the tree mark of the cell's colour
   } cases[] = {
-      {"A never read", M::ColPath, QStringLiteral("Квартал"), none},
+      {"A never read", M::ColPath, QString(), none},
       {"A never read", M::ColResult, QStringLiteral("не читался"), int(TMeterMark::NeverRead)},
       {"A never read", M::ColMissingDays, qint64(4), int(TMeterMark::Overdue)},
       {"A never read", M::ColFirstChannel, QString(), none},
@@ -170,7 +170,7 @@ TEST_F(PlacePageTest, ListsEveryMeterOfThePlaceWithItsProblemsAndConsumption) {
       {"C back", M::ColCounterFlags, QStringLiteral("E1:decrease"), int(TMeterMark::ReadFailed)},
       {"C back", M::ColFirstChannel, 35.0, none},
       {"C back", M::ColLastRead, none, none},
-      {"D failed", M::ColPath, QStringLiteral("Квартал, Корпус 2"), none},
+      {"D failed", M::ColPath, QStringLiteral("Корпус 2, блок"), none},
       {"D failed", M::ColResult, QStringLiteral("ошибка: нет ответа"), int(TMeterMark::ReadFailed)},
       {"D failed", M::ColFirstChannel, 4.0, none},
       {"D failed", M::ColFirstChannel + 2, 4.0, none},   // dV1
@@ -240,10 +240,10 @@ TEST_F(PlacePageTest, CopiesAndExportsTheRowsAsShown) {
   EXPECT_FALSE(titles.contains(QStringLiteral("dE2")));   // as the table hides it
   const auto field = [&](int line, const char *title) { return csvFields(lines[line]).value(titles.indexOf(QString::fromUtf8(title)), QStringLiteral("?")); };
   EXPECT_EQ(field(2, "Прибор"), QStringLiteral("D failed"));
-  EXPECT_EQ(field(2, "Место"), QStringLiteral("Квартал, Корпус 2"));
+  EXPECT_EQ(field(2, "Место"), QStringLiteral("Корпус 2, блок"));
   EXPECT_EQ(field(5, "Прибор"), QStringLiteral("B gap"));
   EXPECT_EQ(field(5, "dE1"), QStringLiteral("40.00"));
-  EXPECT_EQ(field(5, "Дней без записи"), QStringLiteral("1"));
+  EXPECT_EQ(field(5, "Без записи, сут."), QStringLiteral("1"));
   EXPECT_EQ(field(3, "dE1"), QString());   // never read: no consumption
 
   EXPECT_TRUE(page->Export(TReadingTable::ExportFormat::Xlsx, folder.filePath(QStringLiteral("place.xlsx"))));

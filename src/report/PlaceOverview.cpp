@@ -3,6 +3,8 @@
 #include "Enumerations.h"
 #include "TMeterTreeModel.h"
 
+#include <QStringList>
+
 QList<PeriodProblem> PlaceOverviewRow::ProblemsOf(const QString &kind) const {
   QList<PeriodProblem> found;
   for (const PeriodProblem &problem : problems)
@@ -11,6 +13,18 @@ QList<PeriodProblem> PlaceOverviewRow::ProblemsOf(const QString &kind) const {
   return found;
 }
 
+namespace {
+
+// The names of the places from below `top` down to `place`, as the tree writes a path.
+QString placesBetween(const TMeterTreeModel &tree, int64_t top, int64_t place) {
+  QStringList names;
+  for (QModelIndex index = tree.FindNodeByID(place); index.isValid() && tree.Record(index)->ID != top; index = index.parent())
+    names.prepend(tree.Record(index)->name);
+  return names.join(QStringLiteral(", "));
+}
+
+} // namespace
+
 std::optional<std::vector<PlaceMeter>> MetersOfPlace(const TMeterTreeModel &tree, int64_t placeId) {
   const std::optional<std::vector<PCounterData>> meters = HeatCalculatorsOfPlace(tree, placeId);
   if (!meters)
@@ -18,7 +32,7 @@ std::optional<std::vector<PlaceMeter>> MetersOfPlace(const TMeterTreeModel &tree
   std::vector<PlaceMeter> copies;
   copies.reserve(meters->size());
   for (const PCounterData meter : *meters)
-    copies.push_back({*meter, CounterPathName(tree, meter->node)});
+    copies.push_back({*meter, placesBetween(tree, placeId, meter->node)});
   return copies;
 }
 

@@ -20,7 +20,7 @@ class TMeterTreeModel;
 // records freed) while the rows are still being computed.
 struct PlaceMeter {
   TCounterData meter;
-  QString placePath;   // the places above it, from the top down
+  QString placePath;   // the places between the place and it, from the top down; empty right below it
 };
 
 struct PlaceOverviewRow {

@@ -82,13 +82,14 @@ void PlaceOverviewModel::Append(PlaceOverviewRow row) {
 }
 
 bool PlaceOverviewModel::ChannelUsed(int column) const {
-  return std::any_of(m_rows.cbegin(), m_rows.cend(), [column](const PlaceOverviewRow &row) { return channelOf(row, column); });
+  return column >= ColFirstChannel && column < ColLine &&
+         std::any_of(m_rows.cbegin(), m_rows.cend(), [column](const PlaceOverviewRow &row) { return channelOf(row, column); });
 }
 
 int PlaceOverviewModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
 
 int PlaceOverviewModel::columnCount(const QModelIndex &parent) const {
-  return parent.isValid() ? 0 : ColFirstChannel + int(ChannelNames().size());
+  return parent.isValid() ? 0 : ColLine + 1;
 }
 
 void PlaceOverviewModel::Retranslate() {
@@ -105,9 +106,9 @@ QVariant PlaceOverviewModel::headerData(int section, Qt::Orientation orientation
   case ColName: return lang("ppColName", "Прибор");
   case ColNumber: return lang("ppColNumber", "Номер");
   case ColLine: return lang("ppColLine", "Линия");
-  case ColLastRead: return lang("ppColLastRead", "Последние данные");
-  case ColResult: return lang("ppColResult", "Последнее чтение");
-  case ColMissingDays: return lang("ppColMissingDays", "Дней без записи");
+  case ColLastRead: return lang("ppColLastRead", "Данные от");
+  case ColResult: return lang("ppColResult", "Чтение");
+  case ColMissingDays: return lang("ppColMissingDays", "Без записи, сут.");
   case ColErrorWord: return lang("ppColErrorWord", "Ошибки");
   case ColCounterFlags: return lang("ppColCounterFlags", "Счётчики");
   case ColClock: return lang("ppColClock", "Часы");
@@ -127,7 +128,8 @@ QVariant PlaceOverviewModel::data(const QModelIndex &index, int role) const {
   case Qt::ToolTipRole: return toolTip(row, index.column());
   case MeterIdRole: return qint64(row.where.meter.ID);
   case Qt::TextAlignmentRole:
-    return index.column() == ColNumber || index.column() == ColMissingDays || index.column() >= ColFirstChannel
+    return index.column() == ColNumber || index.column() == ColMissingDays ||
+                   (index.column() >= ColFirstChannel && index.column() < ColLine)
                ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter))
                : QVariant();
   default: return {};
@@ -175,7 +177,7 @@ QVariant PlaceOverviewModel::sortValue(const PlaceOverviewRow &row, int column) 
   case ColLastRead: return everRead(row.where.meter) ? row.where.meter.LastRead.toMSecsSinceEpoch() : qint64(0);
   case ColMissingDays: return qint64(row.consumption.missingDays.size());
   default:
-    if (column >= ColFirstChannel) {
+    if (column >= ColFirstChannel && column < ColLine) {
       const ChannelConsumption *channel = countedChannel(row, column);
       // Meters without the channel sort below every number.
       return channel ? channel->consumption : -std::numeric_limits<double>::infinity();
@@ -189,7 +191,7 @@ QVariant PlaceOverviewModel::exportValue(const PlaceOverviewRow &row, int column
   case ColLastRead: return everRead(row.where.meter) ? QVariant(row.where.meter.LastRead) : QVariant(QString());
   case ColMissingDays: return qint64(row.consumption.missingDays.size());
   default:
-    if (column >= ColFirstChannel) {
+    if (column >= ColFirstChannel && column < ColLine) {
       const ChannelConsumption *channel = countedChannel(row, column);
       return channel ? QVariant(channel->consumption) : QVariant(QString());
     }

@@ -13,8 +13,9 @@
 class PlaceOverviewModel : public QAbstractTableModel {
   Q_OBJECT
 public:
-  enum Column { ColPath, ColName, ColNumber, ColLine, ColLastRead, ColResult, ColMissingDays, ColErrorWord,
-                ColCounterFlags, ColClock, ColFirstChannel };
+  // The line comes last: it matters least when looking over a month.
+  enum Column { ColPath, ColName, ColNumber, ColLastRead, ColResult, ColMissingDays, ColErrorWord, ColCounterFlags,
+                ColClock, ColFirstChannel, ColLine = ColFirstChannel + 7 };
   enum Role {
     SortRole = Qt::UserRole,   // a number for numbers and times, else the text
     MarkRole,                  // int(TMeterMark) of a problem cell; absent for a sound one

@@ -235,7 +235,7 @@ void TPlacePage::showProgress() {
 }
 
 void TPlacePage::showUsedChannels() {
-  for (int column = PlaceOverviewModel::ColFirstChannel; column < m_rows->columnCount(); ++column)
+  for (int column = PlaceOverviewModel::ColFirstChannel; column < PlaceOverviewModel::ColLine; ++column)
     m_table->setColumnHidden(column, !m_rows->ChannelUsed(column));
 }
 
