@@ -13,8 +13,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDateEdit>
-#include <QDir>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -257,26 +255,16 @@ QString TPlacePage::caption() const {
 }
 
 void TPlacePage::exportAs(TReadingTable::ExportFormat format) {
-  const QString extension = format == TReadingTable::ExportFormat::Csv ? QStringLiteral("csv") : QStringLiteral("xlsx");
-  QFileDialog dialog(this, Lang("cwTableSave", "Сохранить таблицу"), QString(), QStringLiteral("*.%1 (*.%1)").arg(extension));
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setDefaultSuffix(extension);
-  if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-    Export(format, dialog.selectedFiles().constFirst());
+  if (const QString path = TReadingTable::AskExportPath(this, format); !path.isEmpty())
+    Export(format, path);
 }
 
 bool TPlacePage::Export(TReadingTable::ExportFormat format, const QString &path) {
-  const QString shown = QDir::toNativeSeparators(path);
-  try {
+  return TReadingTable::WriteLogged(path, [&] {
     const ShownRows rows(*m_table);
     if (format == TReadingTable::ExportFormat::Csv)
       ReadingTableExport::WriteCsv(rows, caption(), path);
     else
       ReadingTableExport::WriteXlsx(rows, caption(), path);
-  } catch (const std::exception &error) {
-    LogAdd(Lang("cwTableSaveFailed", "Не удалось сохранить таблицу в файл %1: %2").arg(shown, QString::fromStdString(error.what())));
-    return false;
-  }
-  LogAdd(Lang("cwTableSaved", "Таблица сохранена в файл ") + shown);
-  return true;
+  });
 }

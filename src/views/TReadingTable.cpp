@@ -141,23 +141,34 @@ void TReadingTable::keyPressEvent(QKeyEvent *event) {
 }
 
 void TReadingTable::ExportAs(ExportFormat format) {
+  if (const QString path = AskExportPath(this, format); !path.isEmpty())
+    Export(format, path);
+}
+
+QString TReadingTable::AskExportPath(QWidget *parent, ExportFormat format) {
   const QString extension = format == ExportFormat::Csv ? QStringLiteral("csv") : QStringLiteral("xlsx");
-  QFileDialog dialog(this, Lang("cwTableSave", "Сохранить таблицу"), QString(),
+  QFileDialog dialog(parent, Lang("cwTableSave", "Сохранить таблицу"), QString(),
                      QStringLiteral("*.%1 (*.%1)").arg(extension));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix(extension);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-    return;
-  Export(format, dialog.selectedFiles().constFirst());
+    return {};
+  return dialog.selectedFiles().constFirst();
 }
 
 bool TReadingTable::Export(ExportFormat format, const QString &path) {
-  const QString shown = QDir::toNativeSeparators(path);
-  try {
+  return WriteLogged(path, [&] {
     if (format == ExportFormat::Csv)
       ReadingTableExport::WriteCsv(m_model->View(), m_model->Period(), path);
     else
       ReadingTableExport::WriteXlsx(m_model->View(), m_model->Period(), path);
+  });
+}
+
+bool TReadingTable::WriteLogged(const QString &path, const std::function<void()> &write) {
+  const QString shown = QDir::toNativeSeparators(path);
+  try {
+    write();
   } catch (const std::exception &error) {
     LogAdd(Lang("cwTableSaveFailed", "Не удалось сохранить таблицу в файл %1: %2").arg(shown, QString::fromStdString(error.what())));
     return false;
