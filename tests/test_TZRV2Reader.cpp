@@ -23,6 +23,7 @@
 #include "TModemListModel.h"
 #include "TOptionList.h"
 #include "TParameterListModel.h"
+#include "TPlacePage.h"
 #include "TReadQueuePanel.h"
 #include "TReportPreview.h"
 #include "TZRV2KWorkerForm.h"
@@ -1411,9 +1412,12 @@ TEST_F(MainWindowTest, KeysOpenCloseAndCyclePages) {
   EXPECT_EQ(window.ActivePage()->MeterID(), first);
   QTest::keyClick(window.mainTree(), Qt::Key_F4, Qt::ControlModifier);
   EXPECT_EQ(window.pcInfo()->count(), 0);
-  // A place has no page.
+  // A place opens the page of its meters, which Ctrl+W closes as well.
   focus(boilerHouse);
   QTest::keyClick(window.mainTree(), Qt::Key_Return);
+  ASSERT_EQ(window.pcInfo()->count(), 1);
+  EXPECT_NE(qobject_cast<TPlacePage *>(window.pcInfo()->currentWidget()), nullptr);
+  QTest::keyClick(window.mainTree(), Qt::Key_W, Qt::ControlModifier);
   EXPECT_EQ(window.pcInfo()->count(), 0);
 }
 

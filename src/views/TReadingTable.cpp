@@ -3,6 +3,7 @@
 #include "LanguageText.h"
 #include "ReadingTableExport.h"
 #include "TLogThread.h"
+#include "TableSelectionText.h"
 #include "TReadingTableModel.h"
 
 #include <QAction>
@@ -13,7 +14,6 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QSet>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <algorithm>
@@ -123,34 +123,7 @@ void TReadingTable::addMenuAction(const char *name, const QString &text, const s
   addAction(action);
 }
 
-QString TReadingTable::SelectionText() const {
-  QSet<int> rowSet, columnSet;
-  const QModelIndexList selected = selectionModel()->selectedIndexes();
-  for (const QModelIndex &index : selected)
-    if (!isColumnHidden(index.column())) {
-      rowSet.insert(index.row());
-      columnSet.insert(index.column());
-    }
-  if (rowSet.isEmpty())
-    return {};
-  QList<int> rows(rowSet.cbegin(), rowSet.cend());
-  QList<int> columns(columnSet.cbegin(), columnSet.cend());
-  std::sort(rows.begin(), rows.end());
-  std::sort(columns.begin(), columns.end());
-  QStringList lines, fields;
-  for (int column : columns)
-    fields << m_model->headerData(column, Qt::Horizontal).toString();
-  lines << fields.join(QLatin1Char('\t'));
-  for (int row : rows) {
-    fields.clear();
-    for (int column : columns) {
-      const QModelIndex index = m_model->index(row, column);
-      fields << (selectionModel()->isSelected(index) ? index.data().toString() : QString());
-    }
-    lines << fields.join(QLatin1Char('\t'));
-  }
-  return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
-}
+QString TReadingTable::SelectionText() const { return SelectedCellsText(*this); }
 
 void TReadingTable::CopySelection() const {
   const QString text = SelectionText();
@@ -168,23 +141,34 @@ void TReadingTable::keyPressEvent(QKeyEvent *event) {
 }
 
 void TReadingTable::ExportAs(ExportFormat format) {
+  if (const QString path = AskExportPath(this, format); !path.isEmpty())
+    Export(format, path);
+}
+
+QString TReadingTable::AskExportPath(QWidget *parent, ExportFormat format) {
   const QString extension = format == ExportFormat::Csv ? QStringLiteral("csv") : QStringLiteral("xlsx");
-  QFileDialog dialog(this, Lang("cwTableSave", "Сохранить таблицу"), QString(),
+  QFileDialog dialog(parent, Lang("cwTableSave", "Сохранить таблицу"), QString(),
                      QStringLiteral("*.%1 (*.%1)").arg(extension));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix(extension);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-    return;
-  Export(format, dialog.selectedFiles().constFirst());
+    return {};
+  return dialog.selectedFiles().constFirst();
 }
 
 bool TReadingTable::Export(ExportFormat format, const QString &path) {
-  const QString shown = QDir::toNativeSeparators(path);
-  try {
+  return WriteLogged(path, [&] {
     if (format == ExportFormat::Csv)
       ReadingTableExport::WriteCsv(m_model->View(), m_model->Period(), path);
     else
       ReadingTableExport::WriteXlsx(m_model->View(), m_model->Period(), path);
+  });
+}
+
+bool TReadingTable::WriteLogged(const QString &path, const std::function<void()> &write) {
+  const QString shown = QDir::toNativeSeparators(path);
+  try {
+    write();
   } catch (const std::exception &error) {
     LogAdd(Lang("cwTableSaveFailed", "Не удалось сохранить таблицу в файл %1: %2").arg(shown, QString::fromStdString(error.what())));
     return false;

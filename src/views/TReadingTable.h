@@ -30,6 +30,11 @@ public:
   // False, with the reason in the event log, when the file cannot be written.
   bool Export(ExportFormat format, const QString &path);
 
+  // Shared with the other tables that save themselves: where to write a table as `format` (empty
+  // when the operator gave no file), and a write that tells the event log how it went.
+  static QString AskExportPath(QWidget *parent, ExportFormat format);
+  static bool WriteLogged(const QString &path, const std::function<void()> &write);
+
 signals:
   void columnResizeFinished(int column, int width);
 

@@ -25,6 +25,7 @@
 #include "TMeterTreeModel.h"
 #include "TMeterTreeView.h"
 #include "TOptionList.h"
+#include "TPlacePage.h"
 #include "TParameterListModel.h"
 #include "ReadQueue.h"
 #include "TReadQueuePanel.h"
@@ -160,6 +161,7 @@ TZRV2Reader::~TZRV2Reader() {
   m_pcInfo->blockSignals(true);
   for (TAbstructCounterForm *page : findChildren<TAbstructCounterForm *>())
     delete page;
+  qDeleteAll(findChildren<TPlacePage *>());
   m_optionTree->SetDataBase(nullptr);
   FDataBase.reset();
   // The log thread may be waiting for this thread to show a line: asking it to stop is all we may do.
@@ -229,7 +231,7 @@ QWidget *TZRV2Reader::createLeftPanel() {
   connect(m_treeFilter, &QLineEdit::textChanged, m_mainTree, &TMeterTreeView::SetFilter);
   connect(m_mainTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex &current) { mainTreeChange(current); });
-  connect(m_mainTree, &TMeterTreeView::openRequested, this, [this] { guarded([this] { OpenCounterTab(); }); });
+  connect(m_mainTree, &TMeterTreeView::openRequested, this, [this] { guarded([this] { OpenPage(); }); });
 
   QWidget *paramOPT = panel(left, "paramOPT");
   m_counterName = new QLabel(paramOPT);
@@ -278,9 +280,7 @@ QWidget *TZRV2Reader::createPages() {
   m_pcInfo->setElideMode(Qt::ElideRight);
   m_pcInfo->setUsesScrollButtons(true);
   connect(m_pcInfo, &QTabWidget::currentChanged, this, [this] { pcInfoChange(); });
-  connect(m_pcInfo, &QTabWidget::tabCloseRequested, this, [this](int index) {
-    closePage(qobject_cast<TAbstructCounterForm *>(m_pcInfo->widget(index)));
-  });
+  connect(m_pcInfo, &QTabWidget::tabCloseRequested, this, &TZRV2Reader::closeTab);
   QAction *close = addAction("CloseTab", QString(), &TZRV2Reader::CloseTab);
   close->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::CTRL | Qt::Key_F4)});
   addAction("NextPage", QString(), &TZRV2Reader::showNextPage)
@@ -411,7 +411,7 @@ void TZRV2Reader::createMenuBar() {
   connect(quit, &QAction::triggered, this, &QWidget::close);
   file->addAction(quit);
   QMenu *meters = menuBar()->addMenu(QString());
-  for (const char *name : {"EditCounter", "AddCounter", "ReloadTree", "", "ReadCounter", "ReadAll", "StopRead", "WriteCollector", "",
+  for (const char *name : {"EditCounter", "AddCounter", "ReloadTree", "", "OpenPage", "ReadCounter", "ReadAll", "StopRead", "WriteCollector", "",
                            "NextPage", "PreviousPage", "CloseTab"})
     if (*name)
       meters->addAction(action(name));
@@ -460,6 +460,7 @@ void TZRV2Reader::createToolBar() {
   QAction *read = addAction("ReadCounter", QStringLiteral("read"), &TZRV2Reader::ReadCounter);
   ToolBar2->addAction(read);
   ToolBar2->widgetForAction(read)->setObjectName(QStringLiteral("ToolButton9"));
+  ToolBar2->addAction(addAction("OpenPage", QString(), &TZRV2Reader::OpenPage));
   ToolBar2->addSeparator();
   QAction *stop = addAction("StopRead", QStringLiteral("stop"), &TZRV2Reader::StopRead);
   ToolBar2->addAction(stop);
@@ -546,7 +547,7 @@ bool TZRV2Reader::askToCreateDataBase(const QString &path) {
 
 void TZRV2Reader::showDataBaseState() {
   const bool open = FDataBase != nullptr;
-  for (const char *name : {"EditCounter", "AddCounter", "ReadCounter", "StopRead", "ToolButton14", "StartOptions"})
+  for (const char *name : {"EditCounter", "AddCounter", "OpenPage", "ReadCounter", "StopRead", "ToolButton14", "StartOptions"})
     findChild<QAction *>(QString::fromLatin1(name))->setEnabled(open);
   m_pcInfo->setVisible(open);
   m_noDataBase->setVisible(!open);
@@ -586,6 +587,7 @@ bool TZRV2Reader::closeDataBase() {
   }
   for (TAbstructCounterForm *page : pages)
     closePage(page);
+  qDeleteAll(findChildren<TPlacePage *>());
   m_optionTree->SetDataBase(nullptr);
   m_tree->Clear();
   FDataBase.reset();
@@ -615,6 +617,8 @@ void TZRV2Reader::reloadTree(int64_t focusId) {
   for (int i = 0; i < m_pcInfo->count(); ++i)
     if (auto *page = qobject_cast<TAbstructCounterForm *>(m_pcInfo->widget(i)))
       showAsInTree(page);
+    else if (auto *place = qobject_cast<TPlacePage *>(m_pcInfo->widget(i)))
+      place->Reload();
 }
 
 void TZRV2Reader::showAsInTree(TAbstructCounterForm *page) {
@@ -699,6 +703,32 @@ TAbstructCounterForm *TZRV2Reader::OpenCounterTab() {
   return page;
 }
 
+void TZRV2Reader::OpenPage() {
+  const PCounterData d = GetCurCounterData();
+  if (d && d->ctype == ctPlace)
+    OpenPlacePage(d->ID);
+  else
+    OpenCounterTab();
+}
+
+TPlacePage *TZRV2Reader::OpenPlacePage(int64_t placeId) {
+  for (int i = 0; i < m_pcInfo->count(); ++i)
+    if (auto *page = qobject_cast<TPlacePage *>(m_pcInfo->widget(i)); page && page->PlaceID() == placeId) {
+      m_pcInfo->setCurrentIndex(i);
+      return page;
+    }
+  const PCounterData place = m_tree->Record(m_tree->FindNodeByID(placeId));
+  if (!place)
+    return nullptr;
+  auto *page = new TPlacePage(placeId, requireDataBase(), *m_tree, m_pcInfo);
+  connect(page, &TPlacePage::meterOpenRequested, this, [this](int64_t meterId) {
+    FocusNodeByID(*m_mainTree->selectionModel(), meterId);
+    guarded([this] { OpenCounterTab(); });
+  });
+  m_pcInfo->setCurrentIndex(m_pcInfo->addTab(page, MnemonicFree(place->name.trimmed())));
+  return page;
+}
+
 void TZRV2Reader::showReport(const THeatReportRequest &request) {
   guarded([&] {
     // Without its template the statement would be an empty preview that explains nothing.
@@ -717,6 +747,13 @@ void TZRV2Reader::pcInfoChange() {
   WriteCollector->setEnabled(qobject_cast<TcReader *>(ActivePage()) != nullptr);
   if (TAbstructCounterForm *page = ActivePage())
     FocusNodeByID(*m_mainTree->selectionModel(), page->MeterID());
+}
+
+void TZRV2Reader::closeTab(int index) {
+  if (auto *place = qobject_cast<TPlacePage *>(m_pcInfo->widget(index)))
+    delete place;
+  else
+    closePage(qobject_cast<TAbstructCounterForm *>(m_pcInfo->widget(index)));
 }
 
 void TZRV2Reader::closePage(TAbstructCounterForm *page) {
@@ -965,7 +1002,7 @@ void TZRV2Reader::StopRead() {
   });
 }
 
-void TZRV2Reader::CloseTab() { closePage(ActivePage()); }
+void TZRV2Reader::CloseTab() { closeTab(m_pcInfo->currentIndex()); }
 
 void TZRV2Reader::WriteCollectorInfo() {
   if (auto *page = qobject_cast<TcReader *>(ActivePage()))
@@ -1043,6 +1080,7 @@ void TZRV2Reader::ApplyLanguage() {
       {"StartHelp", "htHelp", "Помощь"},
       {"EditCounter", "htEditCounter", "Редактировать список приборов"},
       {"ReadCounter", "htReadCounter", "Получить данные по текущему прибору"},
+      {"OpenPage", "htOpenPage", "Открыть"},
       {"StopRead", "htStopRead", "Остановить чтение прибора"},
       {"ReadAll", "htReadAll", "Прочитать все тепловычислители"},
       {"WriteCollector", "htWriteCollector", "Записать настройки в накопитель"},
@@ -1073,6 +1111,8 @@ void TZRV2Reader::ApplyLanguage() {
   for (int i = 0; m_pcInfo && i < m_pcInfo->count(); ++i)
     if (auto *page = qobject_cast<TAbstructCounterForm *>(m_pcInfo->widget(i)))
       page->SetCWLang();
+    else if (auto *place = qobject_cast<TPlacePage *>(m_pcInfo->widget(i)))
+      place->SetLang();
   m_noDataBase->SetLang();
   if (FOption)
     FOption->SetLang();

@@ -27,6 +27,7 @@ class TMeterTreeView;
 class TNoDataBasePanel;
 class TOption;
 class TOptionList;
+class TPlacePage;
 class TReadQueuePanel;
 class TReports;
 struct THeatReportRequest;
@@ -81,6 +82,9 @@ public:
   // Opens the focused meter's page, or activates it when it is open; nullptr for a place or
   // without focus.
   TAbstructCounterForm *OpenCounterTab();
+  // The focused node's page: a meter's, or a place's with its heat calculators.
+  void OpenPage();
+  TPlacePage *OpenPlacePage(int64_t placeId);
   TAbstructCounterForm *ActivePage() const;
 
   TMeterTreeModel *Tree() const { return m_tree; }
@@ -157,6 +161,8 @@ private:
   // Prepares the statement the page asks for and opens its preview.
   void showReport(const THeatReportRequest &request);
   void closePage(TAbstructCounterForm *page);
+  // The page of a tab, whichever its kind.
+  void closeTab(int index);
   void stopReadsBeforeExit();
   // The meters whose page is open (or whose read is still stopping): the hierarchy editor must
   // not delete them.
