@@ -3,14 +3,13 @@
 #include "CliContext.h"
 #include "CliValues.h"
 #include "CommandUsage.h"
-#include "HeatSchemeNames.h"
 #include "Options.h"
 #include "PlacePeriodArguments.h"
 #include "PlaceStatements.h"
 #include "ReportDatasetsText.h"
 #include "ReportExporter.h"
+#include "StoredHeatSchemes.h"
 #include "TCounterDB.h"
-#include "THeatCalculatorRead.h"
 #include "TInterbaseDB.h"
 #include "TLanguageManager.h"
 #include "TLogThread.h"
@@ -55,14 +54,6 @@ bool knownFormat(const QString &path) {
   return extensions.contains(QFileInfo(path).suffix().toLower());
 }
 
-// The names of the meter's metering schemes from its stored configuration.
-std::pair<QString, QString> storedSchemes(TCounterDB &db, const TCounterData &meter) {
-  TCounterData copy = meter;
-  THeatCalculatorRead page(db, &copy);
-  page.LoadConfig();
-  return HeatSchemeNames(page.Config());
-}
-
 // Without its template a report would be an empty file that looks like success.
 bool templateThere(const QString &path) {
   if (QFileInfo::exists(path))
@@ -96,7 +87,7 @@ int writePlaceStatements(CliContext &context, int64_t placeId, const QDate &from
   request.placeId = placeId;
   request.from = from;
   request.to = to;
-  request.schemes = [&db](const TCounterData &meter) { return storedSchemes(db, meter); };
+  request.schemes = [&db](const TCounterData &meter) { return StoredHeatSchemes(db, meter); };
   request.progress = [](int done, int total, const TCounterData &meter) {
     LogAdd(LanguageManager()
                .Get(QStringLiteral("clReportPlaceProgress"), QStringLiteral("ведомость %1 из %2: прибор %3 \"%4\""))
@@ -181,7 +172,7 @@ int runReportCommand(CliContext &context, const QStringList &given) {
   if (!LoadHeatCalculator(db, id, stored))
     return ExitUsage;
   const PCounterData meter = &stored;
-  const auto [scheme1, scheme2] = storedSchemes(db, stored);
+  const auto [scheme1, scheme2] = StoredHeatSchemes(db, stored);
 
   TReports reports;
   const QDateTime first(*from, QTime(0, 0), Qt::UTC), last(*to, QTime(0, 0), Qt::UTC);

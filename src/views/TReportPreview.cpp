@@ -321,7 +321,12 @@ bool TReportPreview::Export(const QString &path) {
   const QString shown = QDir::toNativeSeparators(path);
   try {
     runWithProgress(Lang("rpExporting", "Запись отчета в файл ") + shown,
-                    [&](const ReportProgress &progress) { ReportExporter::exportFile(m_report, path, progress); });
+                    [&](const ReportProgress &progress) {
+                      if (m_workbookWriter && QFileInfo(path).suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0)
+                        m_workbookWriter(path, progress);
+                      else
+                        ReportExporter::exportFile(m_report, path, progress);
+                    });
   } catch (const std::exception &error) {
     LogAdd(Lang("rpExportFailed", "Не удалось записать отчет в файл %1: %2").arg(shown, QString::fromStdString(error.what())));
     return false;

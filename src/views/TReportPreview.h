@@ -51,6 +51,10 @@ public:
   // Writes the file the extension names, showing the progress; a spreadsheet, RTF or HTML file
   // then opens with the desktop's program for it. A failure goes to the event log: false.
   bool Export(const QString &path);
+  // A document made of several reports writes its workbook with this, a sheet a report, in place
+  // of one sheet of all its pages.
+  using WorkbookWriter = std::function<void(const QString &path, const ReportProgress &progress)>;
+  void SetWorkbookWriter(WorkbookWriter writer) { m_workbookWriter = std::move(writer); }
 
 private:
   void createToolBar();
@@ -61,6 +65,7 @@ private:
   void runWithProgress(const QString &label, const std::function<void(const ReportProgress &)> &work);
 
   PreparedReport m_report;
+  WorkbookWriter m_workbookWriter;
   std::unique_ptr<QPrinter> m_printer;
   ReportPagesView *m_pages;
   QToolButton *m_zoomButton = nullptr;

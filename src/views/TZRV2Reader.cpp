@@ -38,6 +38,7 @@
 #include "TcReader.h"
 #include "ToProgramme.h"
 #include "Pictures.h"
+#include "PlaceReportPreview.h"
 #include "PlainText.h"
 #include "WindowSettings.h"
 
@@ -724,6 +725,9 @@ TPlacePage *TZRV2Reader::OpenPlacePage(int64_t placeId) {
   connect(page, &TPlacePage::meterOpenRequested, this, [this](int64_t meterId) {
     FocusNodeByID(*m_mainTree->selectionModel(), meterId);
     guarded([this] { OpenCounterTab(); });
+  });
+  connect(page, &TPlacePage::reportRequested, this, [this](int64_t id, const QDate &from, const QDate &to) {
+    guarded([&] { ShowPlaceReport(this, requireDataBase(), *m_tree, id, from, to); });
   });
   m_pcInfo->setCurrentIndex(m_pcInfo->addTab(page, MnemonicFree(place->name.trimmed())));
   return page;
