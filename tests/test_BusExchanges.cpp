@@ -206,6 +206,25 @@ TEST(BusExchanges, AnEchoingConverterIsReadAsIfItWereSilentAboutTheRequest) {
   }
 }
 
+// zrv2cli read takes the meter's echo mode: told there is none, it takes the echoing converter's
+// echo for the answer and fails; told there is one, it reads.
+TEST(BusExchanges, AReadOfAnEchoingConverterFollowsTheMetersEchoMode) {
+  test::TempDatabase temp;
+  const QStringList base = {QStringLiteral("--database"), temp.settings().path};
+  const QString id = zrv2cli(base + QStringList{"meter", "add"}).out.trimmed();
+  test::SimProcess sim({"meter", "--pty", "--address", "6", "--number", "64", "--days", "1", "--hours", "1", "--echo"});
+  ASSERT_EQ(zrv2cli(base + QStringList{"meter", "set", id, "line=serial", "port=" + sim.address(), "parity=none",
+                                       "address=6", "number=64", "echo=off"})
+                .exitCode,
+            0);
+  const CliRun refused = zrv2cli(base + QStringList{"read", id});
+  EXPECT_EQ(refused.exitCode, 1) << refused.out.toStdString();
+  ASSERT_EQ(zrv2cli(base + QStringList{"meter", "set", id, "echo=on"}).exitCode, 0);
+  const CliRun read = zrv2cli(base + QStringList{"read", id});
+  EXPECT_EQ(read.exitCode, 0) << read.err.toStdString() << read.out.toStdString();
+  EXPECT_TRUE(read.out.contains(QLatin1String("1 current, 1 daily, 1 hourly records stored; ok"))) << read.out.toStdString();
+}
+
 // The converter drops the link halfway through the second answer: the read fails there and
 // then, naming why, instead of waiting out every repeat as for a silent meter.
 TEST(BusExchanges, APeerClosingMidAnswerFailsTheReadAtOnce) {

@@ -2,6 +2,7 @@
 // modem rows as the modem manager changes them.
 
 #include "CounterRows.h"
+#include "MeterExchange.h"
 #include "ModemRows.h"
 #include "Options.h"
 #include "TMeterParameters.h"
@@ -41,6 +42,13 @@ protected:
     return value;
   }
 
+  int count(const QString &sql) {
+    TIBSQL *q = db().SelectIBQuery(sql);
+    const int n = q->Field(0).AsInteger();
+    db().StopQuery();
+    return n;
+  }
+
   size_t rowOf(const TMeterParameters &parameters, int kind) {
     const auto &rows = parameters.Rows();
     for (size_t i = 0; i < rows.size(); ++i)
@@ -60,12 +68,12 @@ TEST_F(MeterParametersTest, RowsFollowNodeKindAndLineKind) {
     std::vector<int> kinds;
   } cases[] = {
       {ctHeatCalculator, ltRS232, {orLineType, orCOMPort, orNumber, orAddress, orParity, orDataBits, orStopBits,
-                                   orBoudRate, orDTR, orRTS, orSecondary}},
-      {ctHeatCalculator, ltModem, {orLineType, orLineID, orPhone, orNumber, orAddress, orSecondary}},
-      {ctHeatCalculator, ltTCPIP, {orLineType, orTCPIP, orTCPIPPort, orNumber, orAddress, orSecondary}},
+                                   orBoudRate, orDTR, orRTS, orSecondary, orAnswerTimeout, orEcho}},
+      {ctHeatCalculator, ltModem, {orLineType, orLineID, orPhone, orNumber, orAddress, orSecondary, orAnswerTimeout, orEcho}},
+      {ctHeatCalculator, ltTCPIP, {orLineType, orTCPIP, orTCPIPPort, orNumber, orAddress, orSecondary, orAnswerTimeout, orEcho}},
       // A read takes an unknown line kind as the serial line, so the rows show that line.
       {ctHeatCalculator, 0, {orLineType, orCOMPort, orNumber, orAddress, orParity, orDataBits, orStopBits,
-                             orBoudRate, orDTR, orRTS, orSecondary}},
+                             orBoudRate, orDTR, orRTS, orSecondary, orAnswerTimeout, orEcho}},
       {ctCollector, ltRS232, {orCOMPort}},
       {ctCollector, ltTCPIP, {orTCPIP, orTCPIPPort}},
       {ctPlace, ltRS232, {}},
@@ -88,7 +96,8 @@ TEST_F(MeterParametersTest, RowsShowTheRecordsValues) {
   d.comport = QStringLiteral("ttyS1");
   d.secondary = QStringLiteral("12345678-ZRV");
   std::vector<TOptionRow> rows = CounterOptionRows(db(), d);
-  const QStringList serial = {"RS232", "ttyS1", "12345678", "7", "Четный", "8", "1", "115200", "Выключена", "Toggle", "12345678-ZRV"};
+  const QStringList serial = {"RS232", "ttyS1", "12345678", "7", "Четный", "8", "1", "115200", "Выключена", "Toggle", "12345678-ZRV",
+                              "", "определять"};
   ASSERT_EQ(rows.size(), size_t(serial.size()));
   for (size_t i = 0; i < rows.size(); ++i)
     EXPECT_EQ(rows[i].value, serial[qsizetype(i)]) << i;
@@ -126,7 +135,10 @@ TEST_F(MeterParametersTest, DropDownListsOfferWhatTheLineCanUse) {
   EXPECT_EQ(OptionRowEditor(orAddress), TOptionEditorKind::EditField);
   EXPECT_EQ(OptionRowEditor(orLineID), TOptionEditorKind::DropDown);
   EXPECT_EQ(OptionRowEditor(orSecondary), TOptionEditorKind::EditField);
-  EXPECT_EQ(OptionRowEditor(17), TOptionEditorKind::None);
+  EXPECT_EQ(OptionRowEditor(orAnswerTimeout), TOptionEditorKind::EditField);
+  EXPECT_EQ(OptionRowEditor(orEcho), TOptionEditorKind::DropDown);
+  EXPECT_EQ(OptionRowChoices(orEcho), (QStringList{"определять", "всегда отбрасывать", "не отбрасывать"}));
+  EXPECT_EQ(OptionRowEditor(19), TOptionEditorKind::None);
 }
 
 TEST_F(MeterParametersTest, EachRowWritesItsColumnAndTheRecord) {
@@ -183,7 +195,8 @@ TEST_F(MeterParametersTest, ChangingTheLineKindRebuildsTheRows) {
   parameters.SetRecord(&d);
   ASSERT_EQ(parameters.NewText(rowOf(parameters, orLineType), QStringLiteral("IP Адрес")),
             TMeterParameters::NewTextResult::RowsRebuilt);
-  EXPECT_EQ(kindsOf(parameters.Rows()), (std::vector<int>{orLineType, orTCPIP, orTCPIPPort, orNumber, orAddress, orSecondary}));
+  EXPECT_EQ(kindsOf(parameters.Rows()), (std::vector<int>{orLineType, orTCPIP, orTCPIPPort, orNumber, orAddress, orSecondary, orAnswerTimeout,
+                                                          orEcho}));
   EXPECT_EQ(column(d.ID, "LINETYPE"), QStringLiteral("3"));
 
   EXPECT_EQ(parameters.NewText(rowOf(parameters, orTCPIPPort), QStringLiteral("502")),
@@ -193,6 +206,52 @@ TEST_F(MeterParametersTest, ChangingTheLineKindRebuildsTheRows) {
 
   parameters.SetRecord(nullptr);
   EXPECT_TRUE(parameters.Rows().empty());
+}
+
+// The answer time-out and echo rows keep their values in the meter's CPARAM rows: what is typed
+// or chosen is what the next read loads, the defaults leave no row, and a time-out outside its
+// bounds is refused and logged with nothing written.
+TEST_F(MeterParametersTest, TheAnswerTimeoutAndEchoRowsKeepTheMetersExchangeSettings) {
+  test::LogCapture log;
+  TCounterData d = newMeter();
+  TMeterParameters parameters(db());
+  parameters.SetRecord(&d);
+  const auto rows = [&] {
+    return count(QStringLiteral("SELECT COUNT(*) FROM CPARAM WHERE CID = %1 AND PNAME IN ('ANSWERTIMEOUT', 'ECHO')").arg(d.ID));
+  };
+  using R = TMeterParameters::NewTextResult;
+  const struct {
+    int kind;
+    const char *text;
+    R result;
+    TMeterExchange loaded;
+  } cases[] = {
+      {orAnswerTimeout, " 15000", R::Accepted, {15000, TEchoMode::Auto}},
+      {orEcho, "всегда отбрасывать", R::Accepted, {15000, TEchoMode::On}},
+      {orAnswerTimeout, "99", R::Refused, {15000, TEchoMode::On}},
+      {orAnswerTimeout, "60001", R::Refused, {15000, TEchoMode::On}},
+      {orAnswerTimeout, "5 s", R::Refused, {15000, TEchoMode::On}},
+      {orAnswerTimeout, "60000", R::Accepted, {60000, TEchoMode::On}},
+      {orEcho, "не отбрасывать", R::Accepted, {60000, TEchoMode::Off}},
+      {orAnswerTimeout, "0", R::Accepted, {0, TEchoMode::Off}},
+      {orEcho, "определять", R::Accepted, {0, TEchoMode::Auto}},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(parameters.NewText(rowOf(parameters, c.kind), QString::fromUtf8(c.text)), c.result) << c.text;
+    EXPECT_EQ(LoadMeterExchange(db(), d.ID), c.loaded) << c.text;
+  }
+  EXPECT_EQ(rows(), 0);
+  EXPECT_EQ(log.lines().filter(QStringLiteral("вне диапазона 100–60000")).size(), 2) << log.lines().join('\n').toStdString();
+  EXPECT_EQ(log.lines().filter(QStringLiteral("не является целым")).size(), 1);
+
+  // Rows built again show what is stored; an empty time-out is the default too.
+  ASSERT_EQ(parameters.NewText(rowOf(parameters, orAnswerTimeout), QStringLiteral("2500")), R::Accepted);
+  ASSERT_EQ(parameters.NewText(rowOf(parameters, orEcho), QStringLiteral("не отбрасывать")), R::Accepted);
+  parameters.BuildRows();
+  EXPECT_EQ(parameters.Rows()[rowOf(parameters, orAnswerTimeout)].value, QStringLiteral("2500"));
+  EXPECT_EQ(parameters.Rows()[rowOf(parameters, orEcho)].value, QStringLiteral("не отбрасывать"));
+  ASSERT_EQ(parameters.NewText(rowOf(parameters, orAnswerTimeout), QString()), R::Accepted);
+  EXPECT_EQ(LoadMeterExchange(db(), d.ID).answerTimeoutMs, 0);
 }
 
 TEST_F(MeterParametersTest, RefusedAddressesAndPortsAreLoggedAndWriteNothing) {

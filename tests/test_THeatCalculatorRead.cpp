@@ -2,6 +2,7 @@
 // into real database files.
 
 #include "CounterRows.h"
+#include "MeterExchange.h"
 #include "Options.h"
 #include "SimProcess.h"
 #include "THeatCalculatorRead.h"
@@ -277,6 +278,42 @@ TEST_F(ReadJobTest, AMeterWhoseClockRanAheadIsReadAgainOnceItsClockIsRight) {
 
 // A meter whose clock was set back dates its current values before its newest stored archive
 // rows; they are stored all the same (the archives have nothing new to give).
+// A converter that takes longer than the reader's wait before each answer: the meter is silent
+// to the default wait and is read once its own time-out covers the delay. (The sim's delay is
+// real time, the reader's waits are scaled by 0.05: the default 5 s waits 250 ms a request.)
+TEST_F(ReadJobTest, ASlowConverterIsReadOnceTheMeterWaitsLongEnough) {
+  applyReads(rkCurrent);
+  const QStringList slow{"--answer-delay", "1500"};
+  {
+    auto sim = simulate(QStringLiteral("2026-03-10T12:00"), slow, Pty);
+    EXPECT_FALSE(read());
+  }
+  EXPECT_TRUE(stamps("ZRV2REALDATA").isEmpty());
+  StoreAnswerTimeout(db, meter.ID, 50000);
+  auto sim = simulate(QStringLiteral("2026-03-10T12:00"), slow, Pty);
+  EXPECT_TRUE(read());
+  EXPECT_EQ(stamps("ZRV2REALDATA").size(), 1);
+}
+
+// The meter's echo setting against converters that echo and ones that do not: auto copes with
+// both, on drops the echo it is told of (and the first bytes of an answer that has none), off
+// takes the echo for the answer.
+TEST_F(ReadJobTest, TheEchoSettingDecidesWhatIsDroppedBeforeAnAnswer) {
+  applyReads(rkCurrent);
+  struct Case {
+    bool echoing;
+    TEchoMode mode;
+    bool read;
+  };
+  const Case cases[] = {{true, TEchoMode::Auto, true},  {true, TEchoMode::On, true},   {true, TEchoMode::Off, false},
+                        {false, TEchoMode::Auto, true}, {false, TEchoMode::On, false}, {false, TEchoMode::Off, true}};
+  for (const Case &c : cases) {
+    StoreEchoMode(db, meter.ID, c.mode);
+    auto sim = simulate(QStringLiteral("2026-03-10T12:00"), c.echoing ? QStringList{"--echo"} : QStringList{}, Pty);
+    EXPECT_EQ(read(), c.read) << c.echoing << " " << EchoModeWord(c.mode).toStdString();
+  }
+}
+
 TEST_F(ReadJobTest, CurrentValuesAreStoredWhateverTheArchivesHold) {
   {
     auto sim = simulate(QStringLiteral("2026-03-12T12:00"));

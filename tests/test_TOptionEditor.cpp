@@ -139,16 +139,17 @@ TEST_F(OptionEditorTest, EachAcceptedEditWritesItsColumnAtOnce) {
 TEST_F(OptionEditorTest, ChangingTheLineKindBuildsTheRowsAgain) {
   showMeter(ltRS232);
   EXPECT_EQ(kinds(), (std::vector<int>{orLineType, orCOMPort, orNumber, orAddress, orParity, orDataBits, orStopBits,
-                                       orBoudRate, orDTR, orRTS, orSecondary}));
+                                       orBoudRate, orDTR, orRTS, orSecondary, orAnswerTimeout, orEcho}));
   auto *list = qobject_cast<QComboBox *>(openEditor(orLineType));
   ASSERT_NE(list, nullptr);
   list->setCurrentIndex(list->findText(LineTypeLabel(ltTCPIP)));
   accept(list, valueOf(orLineType));
 
-  EXPECT_TRUE(test::waitUntil([&] { return kinds().size() == 6; }));
-  EXPECT_EQ(kinds(), (std::vector<int>{orLineType, orTCPIP, orTCPIPPort, orNumber, orAddress, orSecondary}));
+  EXPECT_TRUE(test::waitUntil([&] { return kinds().size() == 8; }));
+  EXPECT_EQ(kinds(), (std::vector<int>{orLineType, orTCPIP, orTCPIPPort, orNumber, orAddress, orSecondary,
+                                       orAnswerTimeout, orEcho}));
   EXPECT_EQ(column("LINETYPE"), QStringLiteral("3"));
-  EXPECT_EQ(m_list.model()->rowCount(), 6);
+  EXPECT_EQ(m_list.model()->rowCount(), 8);
 }
 
 TEST_F(OptionEditorTest, EscapeLeavesValueAndDatabaseAlone) {
@@ -378,7 +379,7 @@ TEST_F(OptionEditorTest, TheFixedListsOfferTheirChoicesOnly) {
   line->view()->setCurrentIndex(line->model()->index(2, 0));
   QTest::keyClick(line->view(), Qt::Key_Return);
   EXPECT_EQ(column("LINETYPE"), QString::number(ltTCPIP));
-  EXPECT_TRUE(test::waitUntil([&] { return kinds().size() == 6; }));
+  EXPECT_TRUE(test::waitUntil([&] { return kinds().size() == 8; }));
   EXPECT_EQ(valueOf(orLineType).data().toString(), LineTypeLabel(ltTCPIP));
 }
 

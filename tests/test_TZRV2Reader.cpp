@@ -361,7 +361,7 @@ TEST_F(MainWindowTest, SelectingANodeShowsItsNameButtonsAndParameters) {
     bool buttons;
     size_t rows;
   } cases[] = {
-      {heat, QStringLiteral("[ЗРВ-2К]   Узел 1"), true, 11},      // line kind, COM port, number, both addresses, six settings
+      {heat, QStringLiteral("[ЗРВ-2К]   Узел 1"), true, 13},  // line kind, COM port, number, both addresses, six settings, answer wait, echo
       {collector, QStringLiteral("[VA-4]   Накопитель"), true, 1},  // its COM port only
       // Read on a place reads its heat calculators; Stop stops that queue.
       {boilerHouse, QString(), true, 0},
@@ -442,7 +442,7 @@ TEST_F(MainWindowTest, OnFirstStartTheTreeIsWideEnoughForItsNames) {
   EXPECT_GT(window.pcInfo()->parentWidget()->width(), treeWidth());
 }
 
-// All eleven rows of a heat calculator on a serial line show without scrolling, even in the smallest window.
+// All thirteen rows of a heat calculator on a serial line show without scrolling, even in the smallest window.
 // At the smallest size the list gives way to the tree and scrolls; in a large window it shows all.
 TEST_F(MainWindowTest, EveryRowOfASerialMeterIsReachedInTheParameterList) {
   const int64_t heat = meter(QStringLiteral("Узел 1"), place(QStringLiteral("Котельная")), 3, QStringLiteral("12345"));
@@ -452,13 +452,13 @@ TEST_F(MainWindowTest, EveryRowOfASerialMeterIsReachedInTheParameterList) {
     TZRV2Reader &window = startShown(size.width(), size.height());
     focus(heat);
     TOptionList &list = *window.optionTree();
-    ASSERT_EQ(list.model()->rowCount(), 11);
+    ASSERT_EQ(list.model()->rowCount(), 13);
     QCoreApplication::processEvents();
     EXPECT_EQ(list.verticalScrollBar()->maximum() > 0, scrolls) << size.height();
     if (scrolls) {
       EXPECT_GE(list.rowAt(list.viewport()->height() - 1), FewestRowsShown) << "rows shown at " << size.height();
     }
-    const QModelIndex last = list.model()->index(10, 1);
+    const QModelIndex last = list.model()->index(12, 1);
     list.scrollTo(last);
     EXPECT_TRUE(list.viewport()->rect().contains(list.visualRect(last))) << size.height();
     window.close();

@@ -1,6 +1,7 @@
 // zrv2cli run as a program: exit codes, one-line failures, init and options on a real file.
 
 #include "CounterRows.h"
+#include "QStringPrinting.h"
 #include "SimProcess.h"
 #include "TestSupport.h"
 
@@ -618,6 +619,58 @@ TEST(zrv2cli, AProbesTraceNamesTheAnswerThatNeverCame) {
   const CliRun decoded = zrv2cli({"decode", trace});
   EXPECT_TRUE(decoded.out.contains(QRegularExpression(QStringLiteral(" < \\(no answer after \\d+ ms\\)\n"))))
       << decoded.out.toStdString();
+}
+
+// A reading in three telegrams (DIF 1F in all but the last) decodes from its trace as the reader
+// took it: one answer holding every record and channel, the first two telegrams marked as going
+// on. A request other than REQ_UD2 between them starts another exchange, so what came before it
+// is not joined.
+TEST(zrv2cli, ATraceOfAnAnswerInThreeTelegramsDecodesIntoOneAnswer) {
+  QTemporaryDir dir;
+  const QString trace = dir.filePath(QStringLiteral("probe.trace"));
+  {
+    test::SimProcess sim({"meter", "--pty", "--address", "5", "--number", "123", "--telegrams", "3", "--days", "0",
+                          "--hours", "0"});
+    const CliRun probe = zrv2cli({"probe", "--serial", sim.address(), "--parity", "none", "--address", "5", "--reads",
+                                  "current", "--trace", trace});
+    ASSERT_EQ(probe.exitCode, 0) << probe.err.toStdString() << probe.out.toStdString();
+  }
+  // What decode makes of each answer with a header: whether it goes on, the telegrams it joined,
+  // its records and the channels of its reading.
+  const auto answers = [](const CliRun &decoded) {
+    QStringList shown;
+    for (const QJsonValue &item : jsonOf(decoded).value("inputs").toArray().first().toObject().value("frames").toArray()) {
+      const QJsonObject entry = item.toObject();
+      if (!entry.value("frame").toObject().contains("header"))
+        continue;
+      const QJsonObject joined = entry.value("joined").toObject();
+      shown << QStringLiteral("%1 %2 %3 %4")
+                   .arg(entry.value("more_follow").toBool() ? "more" : "last")
+                   .arg(joined.value("telegrams").toInt())
+                   .arg(joined.value("records").toArray().size())
+                   .arg(entry.value("reading").toObject().value("values").toObject().size());
+    }
+    return shown;
+  };
+  // The date record and 14 channels.
+  EXPECT_EQ(answers(zrv2cli({"decode", "--format", "json", trace})), QStringList({"more 0 0 0", "more 0 0 0", "last 3 15 14"}));
+  const CliRun plain = zrv2cli({"decode", trace});
+  EXPECT_EQ(plain.exitCode, 0) << plain.err.toStdString();
+  EXPECT_EQ(plain.out.count(QLatin1String("(more records follow: the answer goes on in the next telegram)")), 2) << plain.out.toStdString();
+  EXPECT_TRUE(plain.out.contains(QLatin1String("answer of 3 telegrams, records: 15\n"))) << plain.out.toStdString();
+  EXPECT_TRUE(plain.out.contains(QLatin1String("    15. "))) << plain.out.toStdString();
+
+  // The reader gave the answer up after its first telegram and reset the link.
+  QString text = readAll(trace);
+  const qsizetype second = text.indexOf(QLatin1String("> 10 5B 05 60 16"));
+  ASSERT_GT(second, 0) << text.toStdString();
+  text.replace(second, 16, QStringLiteral("> 10 40 05 45 16"));
+  const QString cut = dir.filePath(QStringLiteral("cut.trace"));
+  QFile file(cut);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(text.toUtf8());
+  file.close();
+  EXPECT_EQ(answers(zrv2cli({"decode", "--format", "json", cut})), QStringList({"more 0 0 0", "more 0 0 0", "last 2 10 10"}));
 }
 
 TEST(zrv2cli, AProbeInJsonGivesEveryRecordWithNumbersAndUnits) {

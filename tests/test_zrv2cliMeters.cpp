@@ -181,6 +181,41 @@ TEST_F(zrv2cliMeters, MeterSetWritesEveryKeyAndShowReadsItBack) {
       line("rdlist", "0x031207 (archive bytes of the last configuration read: DSAR 0x07, TSAR 0x12, SSAR 0x03; T5 present)\n")));
 }
 
+// The answer wait and the echo mode are kept with the meter, shown by meter show in both forms,
+// and given back to the defaults by an empty (or 0) time-out and echo=auto.
+TEST_F(zrv2cliMeters, MeterSetKeepsTheAnswerWaitAndTheEchoMode) {
+  const QString id = newId({"meter", "add"});
+  const auto line = [](const char *key, const QString &value) -> QString { return QString::fromLatin1(key).leftJustified(11) + value + '\n'; };
+  const auto json = [&] { return QJsonDocument::fromJson(run({"meter", "show", id, "--format", "json"}).out.toUtf8()).object(); };
+
+  const CliRun fresh = run({"meter", "show", id});
+  EXPECT_TRUE(fresh.out.contains(line("timeout", "usual (5000)"))) << fresh.out.toStdString();
+  EXPECT_TRUE(fresh.out.contains(line("echo", "auto")));
+  EXPECT_TRUE(json()["timeout"].isNull());
+
+  const CliRun set = run({"meter", "set", id, "timeout=20000", "echo=ON"});
+  ASSERT_EQ(set.exitCode, 0) << set.err.toStdString();
+  EXPECT_TRUE(set.out.contains(line("timeout", "20000"))) << set.out.toStdString();
+  EXPECT_TRUE(set.out.contains(line("echo", "on")));
+  EXPECT_EQ(json()["timeout"], QJsonValue(20000));
+  EXPECT_EQ(json()["echo"], QJsonValue("on"));
+  ASSERT_EQ(run({"meter", "set", id, "echo=off", "timeout=100"}).exitCode, 0);
+  EXPECT_EQ(json()["timeout"], QJsonValue(100));
+  EXPECT_EQ(json()["echo"], QJsonValue("off"));
+
+  for (const char *usual : {"timeout=", "timeout=0"}) {
+    ASSERT_EQ(run({"meter", "set", id, "timeout=60000", "echo=on"}).exitCode, 0);
+    ASSERT_EQ(run({"meter", "set", id, usual, "echo=auto"}).exitCode, 0) << usual;
+    EXPECT_TRUE(json()["timeout"].isNull()) << usual;
+    EXPECT_EQ(json()["echo"], QJsonValue("auto"));
+  }
+
+  const CliRun help = run({"meter", "set", "--help"});
+  EXPECT_TRUE(help.out.contains(QLatin1String("timeout"))) << help.out.toStdString();
+  EXPECT_TRUE(help.out.contains(QLatin1String("from 100 to 60000")));
+  EXPECT_TRUE(help.out.contains(QLatin1String("off (drop nothing)")));
+}
+
 TEST_F(zrv2cliMeters, MeterSetRefusesBadValuesAndWritesNothing) {
   const QString id = newId({"meter", "add"});
   ASSERT_EQ(run({"meter", "set", id, "port=ttyS0"}).exitCode, 0);
@@ -207,6 +242,11 @@ TEST_F(zrv2cliMeters, MeterSetRefusesBadValuesAndWritesNothing) {
       {"rts=toggle", "rts toggle cannot be applied to port ttyS0"},
       {"colour=red", "unknown key \"colour\""},
       {"subphone=555555555555555555555555555555555555555555555555555", "subphone takes at most 50 characters, not 51"},
+      {"timeout=99", "timeout takes milliseconds from 100 to 60000 (empty or 0: the usual wait), not \"99\""},
+      {"timeout=60001", "timeout takes milliseconds from 100 to 60000"},
+      {"timeout=5s", "timeout takes milliseconds from 100 to 60000"},
+      {"timeout=-1", "timeout takes milliseconds from 100 to 60000"},
+      {"echo=yes", "echo takes auto, on or off, not \"yes\""},
   };
   for (const auto &c : cases)
     expectRefused({"meter", "set", id, "phone=555", QString::fromUtf8(c.arg)}, c.says);

@@ -6,8 +6,10 @@
 #include "MBusHexText.h"
 #include "MachineOutput.h"
 #include "RecordText.h"
+#include "TAbstructCounter.h"
 #include "TLanguageManager.h"
 #include "TMBus.h"
+#include "TelegramChain.h"
 #include "TraceFile.h"
 
 #include <QFile>
@@ -196,13 +198,70 @@ uint16_t tableOfReset(int subcode)
   return subcode == 0x13 ? tblDays : subcode == 0x14 ? tblHours : tblCurrent;
 }
 
+// An answer whose telegrams end with DIF 0x1F ("more records follow"), gathered as the reader
+// gathers it: the answers of the same meter to the next REQ_UD2s join it until one ends without.
+struct TelegramChainInTrace {
+  std::unique_ptr<TDataVariable> whole;  // none: no answer is being continued
+  uint8_t address = 0;
+  int telegrams = 0;
+};
+
+// The variable data of an answer parsed whole, with the address it came from; none for any other
+// frame.
+std::unique_ptr<TDataVariable> wholeVariableData(std::span<const uint8_t> bytes, uint8_t &address)
+{
+  TMBus frame(0);
+  if (frame.Parse(bytes, int(bytes.size())) != 0 || frame.Frame().typef != mfLong || frame.Frame().CIF != mciVariableData)
+    return nullptr;
+  auto parsed = std::make_unique<TDataVariable>();
+  if (frame.DataVariableParse(parsed.get()) != 0)
+    return nullptr;
+  address = frame.Frame().AF;
+  return parsed;
+}
+
+bool sameMeter(const TDataVariableHeader &a, const TDataVariableHeader &b)
+{
+  return std::equal(std::begin(a.id_bcd), std::end(a.id_bcd), std::begin(b.id_bcd)) && a.manufacturer[0] == b.manufacturer[0] &&
+         a.manufacturer[1] == b.manufacturer[1];
+}
+
+// Takes a received telegram into its meter's chain: true while the answer goes on in the next
+// telegram. `joined` is set to the telegrams of the answer it ends when there were several.
+bool takeTelegram(TelegramChainInTrace &chain, std::unique_ptr<TDataVariable> telegram, uint8_t address, int &joined)
+{
+  joined = 0;
+  const bool more = MoreRecordsFollow(*telegram);
+  if (chain.whole && chain.address == address && sameMeter(chain.whole->header, telegram->header)) {
+    AppendRecords(*chain.whole, *telegram);
+    ++chain.telegrams;
+  } else {
+    chain.whole = std::move(telegram);
+    chain.address = address;
+    chain.telegrams = 1;
+  }
+  if (more && chain.telegrams < TAbstructCounter::MaxTelegrams)
+    return true;
+  joined = chain.telegrams > 1 ? chain.telegrams : 0;
+  return false;
+}
+
+// Whether a frame sent asks for the next telegram (REQ_UD2, either FCB).
+bool asksForData(const QJsonObject &frame)
+{
+  return frame.value(QStringLiteral("kind")).toString() == FrameKindName(mfShort, Audience::Program) &&
+         (frame.value(QStringLiteral("c")).toInt() & ~mcFrameCountBit) == mcReqUd2;
+}
+
 // A frame trace: each frame sent listed briefly, each answer decoded with what the reader makes
 // of it, the notes on missing answers in their place.
 void decodeTrace(DecodeRun &run, const QString &arg, const QByteArray &text)
 {
   QJsonArray entries;
-  // The reads of several meters interleave in one trace; each has the table of its own last reset.
+  // The reads of several meters interleave in one trace; each has the table of its own last reset
+  // and the answer it is gathering.
   std::map<QString, uint16_t> tables;
+  std::map<QString, TelegramChainInTrace> chains;
   for (const TraceEntry &entry : TraceEntries(text)) {
     QJsonObject json{{QStringLiteral("time"), entry.time},
                      {QStringLiteral("direction"), entry.sent ? QStringLiteral("sent") : QStringLiteral("received")}};
@@ -221,9 +280,35 @@ void decodeTrace(DecodeRun &run, const QString &arg, const QByteArray &text)
     const QJsonObject frame = DescribeFrame(asBytes(entry.bytes));
     if (entry.sent && frame.contains(QStringLiteral("reset_subcode")))
       table = tableOfReset(frame.value(QStringLiteral("reset_subcode")).toInt());
+    TelegramChainInTrace &chain = chains[entry.meter];
+    // Anything but a request for the next telegram starts another exchange: an answer being
+    // gathered was given up.
+    if (entry.sent && !asksForData(frame))
+      chain = {};
     json[QStringLiteral("bytes")] = QString::fromLatin1(entry.bytes.toHex(' ').toUpper());
     json[QStringLiteral("frame")] = frame;
-    const auto reading = entry.sent ? std::nullopt : FrameReading(asBytes(entry.bytes), table);
+    uint8_t address = 0;
+    std::unique_ptr<TDataVariable> telegram = entry.sent ? nullptr : wholeVariableData(asBytes(entry.bytes), address);
+    // A telegram that did not come whole is asked for again: the answer goes on after it.
+    const bool answered = telegram != nullptr;
+    int joined = 0;
+    const bool continued = answered && takeTelegram(chain, std::move(telegram), address, joined);
+    std::optional<QJsonObject> reading;
+    QJsonObject joinedAnswer;
+    if (continued) {
+      json[QStringLiteral("more_follow")] = true;
+    } else if (joined > 0) {
+      // The answer as the reader takes it: the first telegram's header, every telegram's records.
+      joinedAnswer = frame;
+      DescribeVariableData(*chain.whole, joinedAnswer);
+      json[QStringLiteral("joined")] =
+          QJsonObject{{QStringLiteral("telegrams"), joined}, {QStringLiteral("records"), joinedAnswer.value(QStringLiteral("records"))}};
+      reading = VariableDataReading(*chain.whole, table);
+    } else if (!entry.sent) {
+      reading = FrameReading(asBytes(entry.bytes), table);
+    }
+    if (answered && !continued)
+      chain = {};
     if (reading)
       json[QStringLiteral("reading")] = *reading;
     entries.append(json);
@@ -239,7 +324,21 @@ void decodeTrace(DecodeRun &run, const QString &arg, const QByteArray &text)
             << '\n';
     if (run.brief)
       lines.clear();
-    lines << readingLine(*reading);
+    if (continued) {
+      lines << LanguageManager().Get(QStringLiteral("clDecodeMoreFollow"),
+                                     QStringLiteral("(далее следуют записи: ответ продолжается в следующей телеграмме)"));
+    } else if (joined > 0) {
+      QStringList whole = FrameDescriptionLines(joinedAnswer);
+      whole.removeFirst();
+      lines << LanguageManager()
+                   .Get(QStringLiteral("clDecodeJoinedAnswer"), QStringLiteral("ответ из %1 телеграмм, записей: %2"))
+                   .arg(joined)
+                   .arg(joinedAnswer.value(QStringLiteral("records")).toArray().size());
+      if (!run.brief)
+        lines << whole;
+    }
+    if (reading)
+      lines << readingLine(*reading);
     run.out << indented(lines);
   }
   if (run.json)

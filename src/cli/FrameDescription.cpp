@@ -103,10 +103,8 @@ QJsonObject describeRecord(const TDataRecord &record) {
   return json;
 }
 
-void describeVariableData(const TMBus &frame, QJsonObject &json) {
-  auto data = std::make_unique<TDataVariable>();
-  const bool whole = frame.DataVariableParse(data.get()) == 0;
-  const TDataVariableHeader &h = data->header;
+void describeRecords(const TDataVariable &data, int shown, QJsonObject &json) {
+  const TDataVariableHeader &h = data.header;
   json[QStringLiteral("header")] = QJsonObject{
       {QStringLiteral("id"), SerialToText(TMBus::DataBcdDecode(h.id_bcd, 4)).right(8)},
       {QStringLiteral("manufacturer"), TMBus::DecodeManufacturer(h.manufacturer[0], h.manufacturer[1])},
@@ -116,18 +114,19 @@ void describeVariableData(const TMBus &frame, QJsonObject &json) {
       {QStringLiteral("access"), h.access_no},
       {QStringLiteral("status"), h.status}};
   QJsonArray records;
-  const int shown = whole ? data->nrecords : data->nintact;
   for (int k = 0; k < shown; ++k)
-    records.append(describeRecord(data->rec[k]));
+    records.append(describeRecord(data.rec[k]));
   json[QStringLiteral("records")] = records;
-  if (!whole) {
+}
+
+void describeVariableData(const TMBus &frame, QJsonObject &json) {
+  auto data = std::make_unique<TDataVariable>();
+  if (frame.DataVariableParse(data.get()) != 0) {
+    describeRecords(*data, data->nintact, json);
     json[QStringLiteral("damaged_at")] = data->damagedAt + TMBus::UserDataOffset;
     return;
   }
-  const TDataRecord &tail = data->rec[data->nrecords];
-  if (data->nrecords < TDataVariable::RecordCapacity && (tail.drh.dib.dif == 0x0F || tail.drh.dib.dif == 0x1F))
-    json[QStringLiteral("manufacturer_data")] =
-        QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(tail.data), tail.data_len).toHex(' ').toUpper());
+  DescribeVariableData(*data, json);
 }
 
 QJsonObject describeCounter(const TDataFixed &data, const uint8_t (&value)[5], uint8_t type) {
@@ -197,6 +196,15 @@ QString FrameKindName(int kind, Audience audience) {
   case mfLong: return inWords({"long frame", "clDecodeLongFrame", "длинный кадр"}, audience);
   default: return inWords({"unknown", "clDecodeUnknownFrameKind", "неизвестный"}, audience);
   }
+}
+
+void DescribeVariableData(const TDataVariable &data, QJsonObject &json) {
+  describeRecords(data, data.nrecords, json);
+  json.remove(QStringLiteral("manufacturer_data"));
+  const TDataRecord &tail = data.rec[data.nrecords];
+  if (data.nrecords < TDataVariable::RecordCapacity && (tail.drh.dib.dif == 0x0F || tail.drh.dib.dif == 0x1F))
+    json[QStringLiteral("manufacturer_data")] =
+        QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(tail.data), tail.data_len).toHex(' ').toUpper());
 }
 
 QJsonObject DescribeFrame(std::span<const uint8_t> bytes) {

@@ -2,6 +2,8 @@
 // One M-Bus frame described field by field for `zrv2cli decode`: as a JSON object (stable keys,
 // numbers as numbers) and as the text lines printed from that object.
 
+#include "MBusDataRecords.h"
+
 #include <QJsonObject>
 #include <QStringList>
 #include <cstdint>
@@ -20,6 +22,10 @@ QString FrameKindName(int kind, Audience audience);
 // request or answer the C field names, and for variable data the header and every record with
 // its storage number, tariff, subunit, function, unit text and value (time points as dates).
 QJsonObject DescribeFrame(std::span<const uint8_t> bytes);
+
+// The header, the records and any manufacturer data of variable data parsed whole (one telegram,
+// or the records of several joined), as DescribeFrame puts them into `json`.
+void DescribeVariableData(const TDataVariable &data, QJsonObject &json);
 
 // "records end early at byte N" for a variable-data answer whose records are damaged there.
 QString DamageText(int frameOffset);

@@ -5,9 +5,11 @@
 #include "CounterRows.h"
 #include "HierarchyEdits.h"
 #include "MachineOutput.h"
+#include "MeterExchange.h"
 #include "ModemRows.h"
 #include "Options.h"
 #include "SubscriberRows.h"
+#include "TAbstructCounter.h"
 #include "TInterbaseDB.h"
 #include "TLanguageManager.h"
 #include "TMeterParameters.h"
@@ -51,7 +53,7 @@ struct LineKey {
   const char *valuesKey;
   const char *valuesRussian;
 };
-const std::array<LineKey, 15> kLineKeys = {{
+const std::array<LineKey, 17> kLineKeys = {{
     {"number", "clMeterNumberValues", "заводской номер из 1-10 цифр (0: взять номер самого прибора при чтении)"},
     {"address", "clMeterAddressValues", "первичный адрес M-Bus, целое число от 0 до 255"},
     {"secondary", "clMeterSecondaryValues",
@@ -68,6 +70,10 @@ const std::array<LineKey, 15> kLineKeys = {{
     {"modem", "clMeterModemValues", "ID модема (см. zrv2cli modem list) или none"},
     {"ip", "clMeterIpValues", "адрес IPv4 или имя узла преобразователя"},
     {"tcpport", "clMeterTcpPortValues", "порт TCP преобразователя, целое число от 0 до 65535"},
+    {"timeout", "clMeterTimeoutValues",
+     "ожидание первого байта каждого ответа в мс, от 100 до 60000 (медленные преобразователи, GPRS); пусто или 0: обычное"},
+    {"echo", "clMeterEchoValues",
+     "auto (узнавать эхо запроса), on (преобразователь всегда возвращает запрос: отбрасывать его), off (ничего не отбрасывать)"},
 }};
 
 QStringList meterKeys() {
@@ -198,6 +204,7 @@ QString machineLineText(int lineType) {
 
 void showMeter(TCounterDB &db, const TCounterData &m) {
   const QDateTime never = ZeroDateTime();
+  const TMeterExchange exchange = LoadMeterExchange(db, m.ID);
   const std::pair<const char *, QString> fields[] = {
       {"id", QString::number(m.ID)},
       {"parent", QString::number(m.node)},
@@ -218,6 +225,12 @@ void showMeter(TCounterDB &db, const TCounterData &m) {
       {"rts", SerialSettingWord(TSerialSetting::RTS, m.rts)},
       {"ip", m.TCPIP},
       {"tcpport", QString::number(m.TCPIPPort)},
+      {"timeout", exchange.answerTimeoutMs > 0
+                      ? QString::number(exchange.answerTimeoutMs)
+                      : LanguageManager()
+                            .Get(QStringLiteral("clMeterTimeoutDefault"), QStringLiteral("обычное (%1)"))
+                            .arg(TAbstructCounter::ReceiveLimitMs)},
+      {"echo", EchoModeWord(exchange.echo)},
       {"lastread", m.LastRead == never ? LanguageManager().Get(QStringLiteral("clMeterNeverRead"), QStringLiteral("ни разу"))
                                        : m.LastRead.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))},
       {"interval", LanguageManager()
@@ -244,6 +257,7 @@ QJsonValue settingValue(TSerialSetting kind, int ordinal) {
 
 // The fields of showMeter under the same keys; IDs and counts as numbers, the energy as its unit.
 void showMeterJson(TCounterDB &db, const TCounterData &m) {
+  const TMeterExchange exchange = LoadMeterExchange(db, m.ID);
   QJsonObject meter{
       {QStringLiteral("id"), qint64(m.ID)},
       {QStringLiteral("parent"), qint64(m.node)},
@@ -265,6 +279,9 @@ void showMeterJson(TCounterDB &db, const TCounterData &m) {
       {QStringLiteral("rts"), SerialSettingWord(TSerialSetting::RTS, m.rts)},
       {QStringLiteral("ip"), QString(m.TCPIP)},
       {QStringLiteral("tcpport"), int(m.TCPIPPort)},
+      // null: the reader's usual wait.
+      {QStringLiteral("timeout"), exchange.answerTimeoutMs > 0 ? QJsonValue(exchange.answerTimeoutMs) : QJsonValue()},
+      {QStringLiteral("echo"), EchoModeWord(exchange.echo)},
       {QStringLiteral("lastread"), MachineLocalTimeOrNull(m.LastRead, ZeroDateTime())},
       {QStringLiteral("interval"), qint64(m.ReadInterval)},
       {QStringLiteral("rdlist"), qint64(m.rdList)},
@@ -383,6 +400,29 @@ MeterChange checkChange(TCounterDB &db, const TCounterData &meter, const QString
                                       "(12345678, 12345678-ABC-01-04; пусто: читать по первичному адресу), а не \"%1\""))
                   .arg(value);
     return {};
+  }
+  if (key == QLatin1String("timeout")) {
+    const std::optional<int> milliseconds = ParseAnswerTimeout(value);
+    if (!milliseconds) {
+      refusal = LanguageManager()
+                    .Get(QStringLiteral("clMeterTimeoutValue"),
+                         QStringLiteral("timeout: ожидается время в мс от %1 до %2 (пусто или 0: обычное), а не \"%3\""))
+                    .arg(MinAnswerTimeoutMs)
+                    .arg(MaxAnswerTimeoutMs)
+                    .arg(value);
+      return {};
+    }
+    return [ms = *milliseconds](TCounterDB &database, TCounterData &meter) { StoreAnswerTimeout(database, meter.ID, ms); };
+  }
+  if (key == QLatin1String("echo")) {
+    const std::optional<TEchoMode> mode = EchoModeFromWord(value);
+    if (!mode) {
+      refusal = LanguageManager()
+                    .Get(QStringLiteral("clMeterEchoValue"), QStringLiteral("echo: ожидается auto, on или off, а не \"%1\""))
+                    .arg(value);
+      return {};
+    }
+    return [mode = *mode](TCounterDB &database, TCounterData &meter) { StoreEchoMode(database, meter.ID, mode); };
   }
   if (key == QLatin1String("line")) {
     const auto line = LineTypeFromWord(value);

@@ -112,8 +112,12 @@ std::optional<QJsonObject> FrameReading(std::span<const uint8_t> bytes, uint16_t
     return std::nullopt;
   auto parsed = std::make_unique<TDataVariable>();
   frame.DataVariableParse(parsed.get());
+  return VariableDataReading(*parsed, tableType);
+}
+
+QJsonObject VariableDataReading(const TDataVariable &parsed, uint16_t tableType) {
   TZrv2K reader(0);
   TZRV2KRealRec record;
-  reader.DecodeRealRec(*parsed, record);
-  return RecordJson(record, reader.FieldSet(), tableType, reader.UnitCodes(), parsed->header.medium);
+  reader.DecodeRealRec(parsed, record);
+  return RecordJson(record, reader.FieldSet(), tableType, reader.UnitCodes(), parsed.header.medium);
 }

@@ -3,6 +3,7 @@
 // present (raw values) and their unit codes.
 
 #include "FieldCatalogue.h"
+#include "MBusDataRecords.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -22,3 +23,5 @@ QString RecordJsonLine(const QJsonObject &reading);
 // What the heat calculator reader makes of an answer frame (RecordJson); none for a frame that is
 // no variable-data answer.
 std::optional<QJsonObject> FrameReading(std::span<const uint8_t> frame, uint16_t tableType);
+// The same of variable data already parsed (the records of several telegrams joined).
+QJsonObject VariableDataReading(const TDataVariable &parsed, uint16_t tableType);

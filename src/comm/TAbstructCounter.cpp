@@ -213,8 +213,11 @@ bool TAbstructCounter::fromAskedAddress() const {
 // is a frame, or it is broken and the line has fallen quiet, or no byte came within the answer
 // wait (counted from the request, then from each new byte), or the line went away.
 TAbstructCounter::ReceiveEnd TAbstructCounter::receiveFromLine(std::span<uint8_t> buffer) {
-  const QDeadlineTimer cap(scaled(AnswerCapMs));
-  QDeadlineTimer limit(std::min(scaled(m_answerWaitMs), scaled(AnswerCapMs)));
+  // A meter given longer for its first byte has its cap moved on by as much.
+  const int firstByteMs = m_firstByteWaitMs > 0 ? m_firstByteWaitMs : m_answerWaitMs;
+  const int capMs = AnswerCapMs + std::max(0, firstByteMs - m_answerWaitMs);
+  const QDeadlineTimer cap(scaled(capMs));
+  QDeadlineTimer limit(std::min(scaled(firstByteMs), scaled(capMs)));
   int held = 0;   // what the line held at the last read
   bool broken = false;
   bool echoed = false;
@@ -228,8 +231,7 @@ TAbstructCounter::ReceiveEnd TAbstructCounter::receiveFromLine(std::span<uint8_t
       continue;
     }
     const int count = qMax(0, FMBusNet->ReadData(buffer));
-    if (count > held)
-      limit = std::min(cap, QDeadlineTimer(scaled(m_answerWaitMs)));
+    const bool grew = count > held;
     held = count;
     if (!takeAnswer(buffer, held))
       return ReceiveEnd::Overflow;
@@ -237,6 +239,9 @@ TAbstructCounter::ReceiveEnd TAbstructCounter::receiveFromLine(std::span<uint8_t
       echoed = true;
       TraceText(QStringLiteral("< (echo of the request dropped: %1 bytes)").arg(m_requestLength));
     }
+    // An echo is no part of the answer: after it the first byte is still awaited.
+    if (grew)
+      limit = std::min(cap, QDeadlineTimer(scaled(lendata > 0 ? m_answerWaitMs : firstByteMs)));
     const int32_t parsed = MBus->Parse({data, size_t(lendata)}, lendata);
     m_frameComplete = parsed == 0;
     if (m_frameComplete)
@@ -248,11 +253,14 @@ TAbstructCounter::ReceiveEnd TAbstructCounter::receiveFromLine(std::span<uint8_t
 }
 
 bool TAbstructCounter::dropEcho() {
-  const int echoed = std::min(lendata, m_requestLength);
-  if (echoed == 0 || std::memcmp(data, m_request, size_t(echoed)) != 0)
+  if (m_echoMode == TEchoMode::Off)
     return false;
+  const int echoed = std::min(lendata, m_requestLength);
   // An answer never begins as the request does (a master's C field is no slave's), so what
-  // matches the request is its echo, or the first part of it.
+  // matches the request is its echo, or the first part of it. A converter said to echo loses
+  // that many bytes whatever they hold.
+  if (echoed == 0 || (m_echoMode == TEchoMode::Auto && std::memcmp(data, m_request, size_t(echoed)) != 0))
+    return false;
   std::memmove(data, data + echoed, size_t(lendata - echoed));
   lendata -= echoed;
   return true;

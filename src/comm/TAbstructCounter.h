@@ -4,6 +4,7 @@
 // Records reach the owner by calls run on the main thread while the worker waits; when the run
 // ends, the end-of-run handler runs on the main thread and the thread frees itself.
 
+#include "MeterExchange.h"
 #include "Options.h"
 #include "SecondaryAddress.h"
 #include "TCounterData.h"
@@ -72,6 +73,11 @@ public:
   // How long ReceiveFrame waits for the first byte of an answer, and for each further byte while
   // the answer is not whole; ReceiveLimitMs by default.
   void SetAnswerWait(int milliseconds) { m_answerWaitMs = milliseconds; }
+  // The meter's own wait for the first byte of each answer (0: the answer wait); further bytes
+  // are still waited for as the answer wait says.
+  void SetFirstByteWait(int milliseconds) { m_firstByteWaitMs = milliseconds; }
+  // What ReceiveFrame does with a converter's echo of the request; Auto by default.
+  void SetEchoMode(TEchoMode mode) { m_echoMode = mode; }
 
   void ReadAllData();
   void StopRead();
@@ -150,7 +156,7 @@ private:
   ReceiveEnd receiveReplayed(std::span<uint8_t> buffer);
   bool takeAnswer(std::span<const uint8_t> buffer, int count);
   // Drops the request's own bytes from the front of the answer (an echoing converter sends them
-  // back first); true when any were dropped.
+  // back first), as the echo mode says; true when any were dropped.
   bool dropEcho();
   void reportLineClosed();
   // False (and logged) for a frame that another meter sent: it is no answer to the request.
@@ -170,6 +176,8 @@ private:
   uint8_t m_request[ExchangeBufferSize] = {};  // the request last sent, for its echo
   int m_requestLength = 0;
   int m_answerWaitMs = ReceiveLimitMs;
+  int m_firstByteWaitMs = 0;
+  TEchoMode m_echoMode = TEchoMode::Auto;
   bool m_lineClosedReported = false;
   QElapsedTimer m_sinceAnswer;   // since the last ReceiveFrame ended; not started before the first
   TEndOfRunHandler m_onTerminate;

@@ -1,6 +1,7 @@
 #include "TMeterParameters.h"
 
 #include "DatabaseError.h"
+#include "MeterExchange.h"
 #include "ModemRows.h"
 #include "SecondaryAddress.h"
 #include "SqlText.h"
@@ -63,6 +64,10 @@ QString refusalReason(const TCounterData &d, int kind, TParameterCheck check) {
   case TParameterCheck::NotInteger:
     return language.Get(QStringLiteral("mfNotInteger"), QStringLiteral("не является целым десятичным числом"));
   case TParameterCheck::OutOfRange:
+    if (kind == orAnswerTimeout)
+      return language.Get(QStringLiteral("mfAnswerTimeoutRange"), QStringLiteral("вне диапазона %1–%2 (0 или пусто: обычное ожидание)"))
+          .arg(MinAnswerTimeoutMs)
+          .arg(MaxAnswerTimeoutMs);
     return language.Get(QStringLiteral("mfOutOfRange"), QStringLiteral("вне диапазона")) % QStringLiteral(" 0–") %
            n(ParameterMaximum(kind));
   case TParameterCheck::TooLong:
@@ -189,6 +194,9 @@ std::vector<TOptionRow> CounterOptionRows(TCounterDB &db, const TCounterData &d)
       add(orRTS, SerialSettingLabel(TSerialSetting::RTS, d.rts));
     }
     add(orSecondary, d.secondary);
+    const TMeterExchange exchange = LoadMeterExchange(db, d.ID);
+    add(orAnswerTimeout, exchange.answerTimeoutMs > 0 ? n(exchange.answerTimeoutMs) : QString());
+    add(orEcho, EchoModeLabel(exchange.echo));
   }
   return rows;
 }
@@ -224,6 +232,7 @@ int ParameterMaximum(int kind) {
   case orCOMPort: return MaxPortName;
   case orPhone: return decltype(TCounterData::phone)::capacity();
   case orTCPIP: return decltype(TCounterData::TCPIP)::capacity();
+  case orAnswerTimeout: return MaxAnswerTimeoutMs;
   default: return 0;
   }
 }
@@ -253,6 +262,10 @@ TParameterCheck CheckParameterText(int kind, const QString &text) {
     if (!text.trimmed().isEmpty() && !isHostAddress(text.trimmed()))
       return TParameterCheck::NotHostAddress;
     return text.trimmed().length() > ParameterMaximum(kind) ? TParameterCheck::TooLong : TParameterCheck::Accepted;
+  case orAnswerTimeout:
+    if (!text.trimmed().isEmpty() && !decimalValue(text))
+      return TParameterCheck::NotInteger;
+    return ParseAnswerTimeout(text) ? TParameterCheck::Accepted : TParameterCheck::OutOfRange;
   case orSecondary:
     // Empty: read at the primary address again.
     return text.trimmed().isEmpty() || ParseSecondaryAddress(text) ? TParameterCheck::Accepted
@@ -318,6 +331,13 @@ bool StoreParameter(TCounterDB &db, TCounterData &d, int kind, const QString &te
     changed.TCPIPPort = static_cast<uint16_t>(*decimalValue(text));
     assignment = QStringLiteral("COUNTER.IP4PORT=") % n(changed.TCPIPPort);
     break;
+  // Kept in CPARAM rows of their own, not in the record.
+  case orAnswerTimeout:
+    StoreAnswerTimeout(db, d.ID, *ParseAnswerTimeout(text));
+    return true;
+  case orEcho:
+    StoreEchoMode(db, d.ID, EchoModeFromLabel(text));
+    return true;
   case orSecondary:
     // Kept as the address writes itself, so that "12345678-abc" and "12345678-ABC" are one text.
     changed.secondary = text.trimmed().isEmpty() ? QString() : ParseSecondaryAddress(text)->Text();

@@ -59,7 +59,8 @@ std::vector<TModemItem> FillModemList(TCounterDB &db);
 void SetCounterLineID(TCounterDB &db, TCounterData &d, int64_t modemId);
 
 // How a typed text suits a row: the address (1) and TCP port (15) rows take decimal integers
-// from 0 to ParameterMaximum; the port, phone and IP address rows take no more than their record
+// from 0 to ParameterMaximum, the answer time-out row nothing, 0 or whole milliseconds from
+// MinAnswerTimeoutMs to ParameterMaximum; the port, phone and IP address rows take no more than their record
 // keeps, the number row no more than its column (ParameterMaximum characters; a port after
 // PortName); the IP address row takes an IPv4 address, a host name or nothing; the DTR and RTS rows take the modes a port can be driven in. Every
 // other row takes any text.
@@ -74,7 +75,8 @@ constexpr int MaxPortName = 12;
 // Characters of COUNTER.NUMBER.
 constexpr int MaxNumberColumn = 20;
 
-// Puts a text into the record and writes its COUNTER column with one UPDATE. Texts are stored
+// Puts a text into the record and writes its COUNTER column with one UPDATE (the answer time-out
+// and echo rows: the meter's CPARAM row, the record unchanged). Texts are stored
 // whole while the record keeps what its field holds (a port by its PortName); labels are looked up as the drop-down lists
 // show them (a text that is no label gives the setting's default). Rows without a column write
 // nothing. False, with nothing changed, for a text that CheckParameterText refuses; a database

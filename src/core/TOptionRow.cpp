@@ -1,6 +1,7 @@
 #include "TOptionRow.h"
 
 #include "Enumerations.h"
+#include "MeterExchange.h"
 #include "TLanguageManager.h"
 
 #include <array>
@@ -12,7 +13,7 @@ struct RowLabel {
   const char *text;
 };
 
-const std::array<RowLabel, 17> kRowLabels = {{
+const std::array<RowLabel, 19> kRowLabels = {{
     {"optNumber", "Номер"},
     {"optAddress", "Адрес"},
     {"optParity", "Четность"},
@@ -30,6 +31,8 @@ const std::array<RowLabel, 17> kRowLabels = {{
     {"optTCPIP", "TCP/IP адрес"},
     {"optTCPIPPort", "TCP/IP порт"},
     {"optSecondary", "Вторичный адрес"},
+    {"optAnswerTimeout", "Ожидание ответа, мс"},
+    {"optEcho", "Эхо запроса"},
 }};
 
 QStringList settingLabels(TSerialSetting kind, int first, int last) {
@@ -51,10 +54,10 @@ QString OptionRowLabel(int kind) {
 TOptionEditorKind OptionRowEditor(int kind) {
   switch (kind) {
   case orNumber: case orAddress: case orInterval: case orPhone: case orTCPIP: case orTCPIPPort:
-  case orSecondary:
+  case orSecondary: case orAnswerTimeout:
     return TOptionEditorKind::EditField;
   case orParity: case orDataBits: case orStopBits: case orBoudRate: case orDTR: case orRTS: case orCOMPort:
-  case orLineType: case orLineID: case orLineColor:
+  case orLineType: case orLineID: case orLineColor: case orEcho:
     return TOptionEditorKind::DropDown;
   default:
     return TOptionEditorKind::None;
@@ -72,6 +75,7 @@ QStringList OptionRowChoices(int kind) {
   case orDTR: return settingLabels(TSerialSetting::DTR, dtrDisable, dtrEnable);
   case orRTS: return settingLabels(TSerialSetting::RTS, rtsDisable, rtsEnable);
   case orLineType: return {LineTypeLabel(ltRS232), LineTypeLabel(ltModem), LineTypeLabel(ltTCPIP)};
+  case orEcho: return {EchoModeLabel(TEchoMode::Auto), EchoModeLabel(TEchoMode::On), EchoModeLabel(TEchoMode::Off)};
   case orLineColor: return {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
                             QStringLiteral("5")};
   default: return {};

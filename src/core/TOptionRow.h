@@ -11,7 +11,7 @@
 enum TOptionRowKind : uint8_t {
   orNumber = 0, orAddress = 1, orParity = 2, orDataBits = 3, orStopBits = 4, orBoudRate = 5, orDTR = 6,
   orRTS = 7, orCOMPort = 8, orInterval = 9, orLineType = 10, orLineID = 11, orPhone = 12, orLineColor = 13,
-  orTCPIP = 14, orTCPIPPort = 15, orSecondary = 16
+  orTCPIP = 14, orTCPIPPort = 15, orSecondary = 16, orAnswerTimeout = 17, orEcho = 18
 };
 
 struct TOptionRow {
@@ -25,11 +25,11 @@ struct TOptionRow {
 
 enum class TOptionEditorKind { None, EditField, DropDown };
 
-// The label of a row kind in the language in use; empty for kinds above 16.
+// The label of a row kind in the language in use; empty for kinds above 18.
 QString OptionRowLabel(int kind);
 
-// The editor a row kind gets: a drop-down list for 2-8, 10, 11 and 13, an edit field for 0, 1,
-// 9, 12 and 14-16, none above.
+// The editor a row kind gets: a drop-down list for 2-8, 10, 11, 13 and 18, an edit field for 0,
+// 1, 9, 12 and 14-17, none above.
 TOptionEditorKind OptionRowEditor(int kind);
 
 // The fixed items of a drop-down row. The port list (8) and the modem list (11) depend on the

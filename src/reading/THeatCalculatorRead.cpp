@@ -5,6 +5,7 @@
 #include "HierarchyEdits.h"
 #include "LastReadOutcome.h"
 #include "MeterArchive.h"
+#include "MeterExchange.h"
 #include "RecordStore.h"
 #include "SqlText.h"
 #include "TCounterDB.h"
@@ -141,6 +142,9 @@ bool THeatCalculatorRead::ReadData() {
       OnZrv2KAddRealData(record, list, tableType, units, energyType);
     });
     reader->SetOnTerminate([this](TAbstructCounter *finished) { TerminateRead(finished); });
+    const TMeterExchange exchange = LoadMeterExchange(FDataBase, FData->ID);
+    reader->SetFirstByteWait(exchange.answerTimeoutMs);
+    reader->SetEchoMode(exchange.echo);
     const QDateTime now = WallClockNow();
     const QDateTime lastDate = ResumeDate(FDataBase, FData->ID, now);
     storedAhead = NewestStampAhead(FDataBase, FData->ID, now);

@@ -81,7 +81,7 @@ constexpr int MinTreeWidth = 185;
 // The page area gives way to the tree down to this width; what does not fit is cut or scrolled.
 constexpr int PagesMinimumWidth = 240;
 constexpr int LogPanelMinHeight = 100;
-constexpr int MostParameterRows = 11;
+constexpr int MostParameterRows = 13;
 // Until the operator drags the parameter list, it gives way to this many tree rows and scrolls,
 // keeping a few rows of its own.
 constexpr int TreeRowsKept = 12;

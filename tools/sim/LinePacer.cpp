@@ -32,6 +32,7 @@ void LinePacer::send(QByteArrayView bytes, SimClock::time_point notBefore, SimCl
   const SimClock::duration step =
       bytes.isEmpty() ? m_charTime : std::max(m_charTime, SimClock::duration(spread / bytes.size()));
   if (step == SimClock::duration::zero()) {
+    sleepUntil(notBefore);
     m_endpoint.write(bytes);
     return;
   }

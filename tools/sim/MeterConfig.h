@@ -23,6 +23,8 @@ struct MeterConfig {
   int telegrams = 1;
   // A slow line: the bytes of every long answer are spread evenly over this many milliseconds.
   int answerSpreadMs = 0;
+  // A slow converter or link: every long answer starts this many milliseconds after its request.
+  int answerDelayMs = 0;
   // The peer closes the connection halfway through the answer to this REQ_UD2 (counted from 1;
   // 0: never).
   int closeInAnswer = 0;

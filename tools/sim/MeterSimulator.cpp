@@ -146,14 +146,16 @@ void MeterSimulator::replyLong(const RequestFrame &request) {
     m_line.closePeer();
     return;
   }
-  reply(m_lastAnswer, request, std::chrono::milliseconds(m_config.answerSpreadMs));
+  reply(m_lastAnswer, request, std::chrono::milliseconds(m_config.answerSpreadMs),
+        std::chrono::milliseconds(m_config.answerDelayMs));
 }
 
-void MeterSimulator::reply(const QByteArray &bytes, const RequestFrame &request, SimClock::duration spread) {
+void MeterSimulator::reply(const QByteArray &bytes, const RequestFrame &request, SimClock::duration spread,
+                           SimClock::duration delay) {
   if (request.frame.AF == BroadcastNoReply)
     return;
   // On a real line the request is not complete before its last character has arrived.
-  m_line.send(overNoisyLine(bytes), request.firstByteAt + m_line.wireTime(request.bytes.size()), spread);
+  m_line.send(overNoisyLine(bytes), request.firstByteAt + m_line.wireTime(request.bytes.size()) + delay, spread);
 }
 
 QByteArray MeterSimulator::overNoisyLine(QByteArray bytes) {

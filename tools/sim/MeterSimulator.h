@@ -26,7 +26,8 @@ private:
   void handleFrames();
   void handle(const RequestFrame &request);
   bool selectedBy(const TLongFrame &selection) const;
-  void reply(const QByteArray &bytes, const RequestFrame &request, SimClock::duration spread = {});
+  void reply(const QByteArray &bytes, const RequestFrame &request, SimClock::duration spread = {},
+             SimClock::duration delay = {});
   void replyLong(const RequestFrame &request);
   QByteArray nextTelegram();
   QDateTime clock() const;

@@ -40,7 +40,7 @@ const QStringList ModemOptions = {QStringLiteral("busy"), QStringLiteral("no-car
 void addOptions(QCommandLineParser &parser) {
   for (const char *name : {"tcp", "address", "number", "energy", "days", "hours", "baud", "channels", "drop-after",
                            "log", "start", "impossible-date", "bus", "noise", "seed", "telegrams", "slow-answer",
-                           "close-in-answer"})
+                           "answer-delay", "close-in-answer"})
     parser.addOption(QCommandLineOption(QLatin1String(name), QString(), QStringLiteral("value")));
   parser.addOption(QCommandLineOption(QStringLiteral("pty")));
   parser.addOption(QCommandLineOption(QStringLiteral("silent")));
@@ -154,6 +154,7 @@ MeterConfig meterConfig(const QCommandLineParser &parser) {
   config.noiseSeed = uint32_t(number(parser, "seed", 0, 4294967295LL, 1));
   config.telegrams = int(number(parser, "telegrams", 1, 16, 1));
   config.answerSpreadMs = int(number(parser, "slow-answer", 0, 60000, 0));
+  config.answerDelayMs = int(number(parser, "answer-delay", 0, 120000, 0));
   config.closeInAnswer = int(number(parser, "close-in-answer", 0, 1000000000, 0));
   config.start = startTime(parser);
   if (parser.isSet(QStringLiteral("impossible-date")))
@@ -272,8 +273,8 @@ int run(const QStringList &args) {
   if (modem && parser.isSet(QStringLiteral("bus")))
     throw UsageError("--bus belongs to the meter");
   const std::vector<uint8_t> bus = busAddresses(parser);
-  if (!bus.empty() && (config.answerSpreadMs > 0 || config.closeInAnswer > 0))
-    throw UsageError("--slow-answer and --close-in-answer belong to a single meter, not to --bus");
+  if (!bus.empty() && (config.answerSpreadMs > 0 || config.answerDelayMs > 0 || config.closeInAnswer > 0))
+    throw UsageError("--slow-answer, --answer-delay and --close-in-answer belong to a single meter, not to --bus");
   if (!bus.empty() && config.number + uint32_t(bus.size() - 1) > 99999999)
     throw UsageError("the serial numbers of the meters must stay within 8 digits");
   const ModemSimulator::Behaviour behaviour = modemBehaviour(parser);

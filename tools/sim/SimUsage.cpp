@@ -16,7 +16,7 @@ const char *const kSynopsis[] = {
     "              [--days D] [--hours H] [--baud B] [--channels LIST] [--silent]",
     "              [--drop-after K] [--log FILE] [--start DATETIME] [--impossible-date DATETIME]",
     "              [--noise RATE [--seed S]] [--telegrams N] [--slow-answer MS]",
-    "              [--close-in-answer K] [--echo]",
+    "              [--answer-delay MS] [--close-in-answer K] [--echo]",
     "zrv2sim modem --pty [meter options] [--busy | --no-carrier | --no-dialtone | --dead | --garbage]",
     "zrv2sim collector --pty [--dump FILE | --meters N --days D --hours H [dump options]]",
     "              [--no-answer] [--error-end] [--pause-at N] [--endless] [--log FILE]",
@@ -46,6 +46,7 @@ const Paragraph kParagraphs[] = {
      "переключённым FCB забирает следующую); --slow-answer растягивает каждый длинный ответ на MS "
      "миллисекунд; --close-in-answer закрывает TCP-соединение посреди K-го длинного ответа; --echo "
      "возвращает каждый запрос перед ответом, как отражающий преобразователь уровней."},
+    {"simHelpAnswerDelay", "--answer-delay начинает каждый длинный ответ через MS миллисекунд после запроса."},
     {"simHelpModem", "--garbage модема отвечает на набор номера шумом вместо CONNECT."},
     {"simHelpChannels",
      "Каналы — имена полей через запятую (по умолчанию E1,E2,V1,V2,T1,T2,T3,T4,Q1,P1,ERROR1,TON,TRUN,TQMAX1)."},
