@@ -200,10 +200,26 @@ QWidget *TOption::createReadingPage() {
   limitsLayout->addWidget(limitError, 2, 0, 1, 3);
   limitsLayout->setColumnStretch(3, 1);
 
+  // The operator's month end: a program told of every read, and how far the check lets a clock drift.
+  auto *control = new QGroupBox(Lang("opReadControl", "Контроль чтений"));
+  afterRead = new QLineEdit(control);
+  afterRead->setObjectName(QStringLiteral("afterRead"));
+  afterRead->setMaxLength(kAfterReadLength);
+  afterRead->setToolTip(Lang("opAfterReadHint", "Программа (и её постоянные аргументы), которую запускают после каждого "
+                                                "чтения прибора; что было прочитано, она узнаёт из переменных окружения "
+                                                "ZRV2_... и из JSON на стандартном входе. Пусто: никакой."));
+  clockTolerance = new QSpinBox(control);
+  clockTolerance->setObjectName(QStringLiteral("clockTolerance"));
+  clockTolerance->setRange(0, 1440);
+  auto *controlLayout = new QFormLayout(control);
+  controlLayout->addRow(Lang("opAfterRead", "Программа после чтения"), afterRead);
+  controlLayout->addRow(Lang("opClockTolerance", "Допуск часов, мин"), clockTolerance);
+
   auto *page = new QWidget;
   auto *layout = new QVBoxLayout(page);
   layout->addWidget(reads);
   layout->addWidget(limits);
+  layout->addWidget(control);
   layout->addStretch();
   return page;
 }
@@ -260,6 +276,16 @@ void TOption::connectControls() {
   connect(cbReadHours, &QCheckBox::toggled, this, &TOption::handleReadsClicked);
   connect(daylimit, &QLineEdit::textChanged, this, [this] { handleLimitEdited(daylimit, FZRV2opt.DayLimit); });
   connect(hourlimit, &QLineEdit::textChanged, this, [this] { handleLimitEdited(hourlimit, FZRV2opt.HourLimit); });
+  connect(afterRead, &QLineEdit::textEdited, this, [this](const QString &text) {
+    FZRV2opt.AfterRead = text.trimmed();
+    changed();
+  });
+  connect(clockTolerance, &QSpinBox::valueChanged, this, [this](int minutes) {
+    if (m_loading)
+      return;
+    FZRV2opt.ClockTolerance = minutes;
+    changed();
+  });
   connect(cbCOMPort, &QComboBox::currentTextChanged, this, &TOption::handleCOMPortChanged);
   connect(colorTree, &QTreeView::clicked, this, &TOption::handleColorClicked);
   connect(colorTree, &QTreeView::doubleClicked, this, &TOption::handleColorDoubleClicked);
@@ -285,6 +311,8 @@ void TOption::Load() {
   daylimit->setText(QString::number(FZRV2opt.DayLimit));
   hourlimit->setText(QString::number(FZRV2opt.HourLimit));
   limitError->clear();
+  afterRead->setText(FZRV2opt.AfterRead);
+  clockTolerance->setValue(FZRV2opt.ClockTolerance);
   loadPortLists();
 
   m_lineStyles->Load(*FDataBase);

@@ -85,6 +85,8 @@ private:
   QLineEdit *daylimit;
   QLineEdit *hourlimit;
   QLabel *limitError;       // why typed limit text was not taken
+  QLineEdit *afterRead;
+  QSpinBox *clockTolerance;
   QComboBox *cbCOMPort;
   QComboBox *cbParity;
   QComboBox *cbDataBits;
