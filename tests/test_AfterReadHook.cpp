@@ -45,8 +45,10 @@ protected:
     const QString script = folder.filePath(QStringLiteral("hook.sh"));
     QFile file(script);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    // One write, so that hooks running at once do not interleave their lines.
     file.write("#!/bin/sh\n"
-               "{ env | grep '^ZRV2_' | sort; echo stdin:; cat; echo end; } >> \"$1\"\n"
+               "told=$(env | grep '^ZRV2_' | sort; echo stdin:; cat; echo end)\n"
+               "printf '%s\\n' \"$told\" >> \"$1\"\n"
                "exit \"$2\"\n");
     file.close();
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -58,15 +60,16 @@ protected:
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
   }
 
-  std::unique_ptr<test::SimProcess> simulate(const QStringList &extra = {}) {
+  std::unique_ptr<test::SimProcess> simulate(const QStringList &extra = {}) { return simulate(meter, extra); }
+  std::unique_ptr<test::SimProcess> simulate(TCounterData &on, const QStringList &extra = {}) {
     auto sim = std::make_unique<test::SimProcess>(QStringList{"meter", "--pty", "--address", "5", "--number", "12345678",
                                                               "--days", "3", "--hours", "2", "--start",
                                                               "2026-03-10T12:00"} + extra);
-    meter.LineType = ltRS232;
-    meter.comport = sim->address();
-    meter.parity = prNone;   // pseudo-terminals refuse even parity
-    meter.address = 5;
-    test::storeLine(db, meter);
+    on.LineType = ltRS232;
+    on.comport = sim->address();
+    on.parity = prNone;   // pseudo-terminals refuse even parity
+    on.address = 5;
+    test::storeLine(db, on);
     return sim;
   }
 
@@ -226,6 +229,28 @@ TEST_F(AfterReadHookTest, ZrvCliReadWaitsForTheHookAndKeepsItsOutcome) {
     EXPECT_EQ(telling.variables.value(QStringLiteral("ZRV2_METER_NAME")), HostileName);
     EXPECT_EQ(telling.variables.value(QStringLiteral("ZRV2_RESULT")), QStringLiteral("ok"));
   }
+}
+
+// With --jobs each meter is read by a zrv2cli process of its own, which runs that read's hook and
+// waits for it: every meter is told once.
+TEST_F(AfterReadHookTest, ParallelReadsTellEveryMeterOnce) {
+  TCounterData second;
+  second.ID = InsertNewCounter(db, ctHeatCalculator, QStringLiteral("0"), 0);
+  LoadCounterRow(db, second.ID, second);
+  auto sim = simulate();
+  auto secondSim = simulate(second);
+  const QStringList base = {QStringLiteral("--database"), temp.settings().path};
+  ASSERT_EQ(test::runProgram(QStringLiteral("zrv2cli"), base + QStringList{QStringLiteral("options"), QStringLiteral("after-read=") + hookCommand(0)})
+                .exitCode,
+            0);
+  const test::ProgramRun run = test::runProgram(
+      QStringLiteral("zrv2cli"), base + QStringList{QStringLiteral("read"), QStringLiteral("--all"), QStringLiteral("--jobs"), QStringLiteral("2")});
+  EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+  const QString all = told();
+  EXPECT_EQ(all.count(QStringLiteral("\nend\n")), 2) << all.toStdString();
+  for (int64_t id : {meter.ID, second.ID})
+    EXPECT_EQ(all.count(QStringLiteral("ZRV2_METER_ID=%1\n").arg(id)), 1) << all.toStdString();
+  EXPECT_EQ(all.count(QStringLiteral("ZRV2_RESULT=ok\n")), 2) << all.toStdString();
 }
 
 } // namespace
