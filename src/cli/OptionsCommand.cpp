@@ -155,7 +155,7 @@ const std::vector<OptionKey> &optionKeys() {
          return true;
        }},
       {"clock-tolerance", "clOptionsClockToleranceValues", "минуты от 0 до 1440, на которые часы прибора могут расходиться",
-       [] { return QString::number(ZRV2Opt.ClockTolerance); }, setNumber(ZRV2Opt.ClockTolerance, 0, 1440)},
+       [] { return QString::number(ZRV2Opt.ClockTolerance); }, setNumber(ZRV2Opt.ClockTolerance, 0, kMaxClockTolerance)},
       // The interface language of the windows: the name a language file gives itself.
       {"language", "clOptionsLanguageValues", "название одного из языковых файлов программы (English, Русский)",
        [] { return Opt.Lang; },

@@ -23,6 +23,8 @@ struct TOpt {
 enum TReadKind : uint8_t { rkCurrent = 1, rkDays = 2, rkHours = 4 };
 
 inline constexpr int32_t kDefaultClockTolerance = 10;
+// Beyond a day off, the clock-ahead signal and the missing days speak for themselves.
+inline constexpr int32_t kMaxClockTolerance = 24 * 60;
 // The after-read program's text is kept in a VARCHAR(1000).
 inline constexpr int kAfterReadLength = 1000;
 

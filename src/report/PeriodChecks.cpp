@@ -69,7 +69,7 @@ std::optional<ClockOffset> clockOffsetAtLastRead(TCounterDB &db, int64_t meterId
     return std::nullopt;
   const QDateTime meterTime = q->Field(0).AsDateTime();
   const QDateTime readAt = q->Field(1).AsDateTime();
-  // The meter's stamps carry minutes; the remainder of a minute is the time the answer took.
+  // The meter stamps its records to the minute: less than a minute off is no offset.
   return ClockOffset{readAt, readAt.secsTo(meterTime) / 60};
 }
 
