@@ -83,7 +83,8 @@ TEST_F(InstalledTree, PutsEveryFileWhereItIsLookedFor) {
         "share/icons/hicolor/128x128/apps/zrv2reader.png", "share/icons/hicolor/256x256/apps/zrv2reader.png",
         "share/man/man1/zrv2cli.1.gz", "share/man/man1/zrv2reader.1.gz", "share/man/man1/zrv2sim.1.gz",
         "share/doc/zrv2/copyright", "share/doc/zrv2/changelog.gz", "lib/systemd/user/zrv2-read.service",
-        "lib/systemd/user/zrv2-read.timer", "lib/systemd/user/zrv2-read-failed@.service"})
+        "lib/systemd/user/zrv2-read.timer", "lib/systemd/user/zrv2-read-failed@.service",
+        "lib/systemd/user/zrv2-check.service"})
     EXPECT_TRUE(QFile::exists(path(QLatin1String(file)))) << file;
   // Nothing of the data lands beside the installed programs.
   EXPECT_FALSE(QFile::exists(path(QStringLiteral("bin/language"))));

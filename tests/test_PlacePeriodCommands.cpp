@@ -2,6 +2,8 @@
 // numbers of each meter's statement, and the check names each problem of the period.
 
 #include "CounterRows.h"
+#include "LastReadOutcome.h"
+#include "SqlText.h"
 #include "StoredMeter.h"
 #include "TestSupport.h"
 
@@ -22,8 +24,11 @@ protected:
     rename(m_gap, "B gap");
     rename(m_back, "C back");
     // A read stores the current values first; their columns describe the channels to the statement.
-    for (test::StoredMeter *meter : {&m_gap, &m_back, &m_elsewhere})
+    for (test::StoredMeter *meter : {&m_gap, &m_back, &m_elsewhere}) {
       meter->store(tblCurrent, stamp(2026, 3, 6, 10), {{"E1", 2000}, {"V1", 20}, {"ERROR1", 0}});
+      // Stored when the computer's clock said what the meter's did.
+      setLastRead(*meter, stamp(2026, 3, 6, 10));
+    }
     // Days 1..5 of March without the 3rd: the period 1..4 ends with the record of the 5th.
     for (int day : {1, 2, 4, 5})
       m_gap.store(tblDays, stamp(2026, 3, day), {{"E1", 1000.0 + 10 * day}, {"V1", 2.0 * day}});
@@ -37,6 +42,10 @@ protected:
     m_temp.db().UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET NAME='%1' WHERE ID=%2")
                                   .arg(QLatin1String(name))
                                   .arg(meter.meter.ID));
+  }
+
+  void setLastRead(test::StoredMeter &meter, const QDateTime &when) {
+    m_temp.db().UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET LASTREAD=%1 WHERE ID=%2").arg(SqlDateTime(when)).arg(meter.meter.ID));
   }
 
   int cli(const QStringList &arguments, QString &out, QString *err = nullptr) {
@@ -168,6 +177,56 @@ TEST_F(PlacePeriodCommandsTest, CheckNamesEveryProblem) {
   ASSERT_EQ(cli(period("check", m_place) << QStringLiteral("--format") << QStringLiteral("json"), out), 1);
   for (const char *kind : {"never_read", "missing_days", "error_word", "counter_step"})
     EXPECT_TRUE(out.contains(QStringLiteral("\"kind\": \"%1\"").arg(QLatin1String(kind)))) << kind;
+}
+
+// The state of the last read: a failure with its reason, even of a meter never read whole, and a
+// clock off by more than the tolerance when the last current record was stored, that record being
+// the one stored last, not the one of the latest date.
+TEST_F(PlacePeriodCommandsTest, CheckNamesAFailedLastReadAndAClockOffBeyondTheTolerance) {
+  StoreLastReadOutcome(m_temp.db(), m_neverRead.meter.ID, true, QStringLiteral("нет ответа от прибора по адресу 5"));
+  StoreLastReadOutcome(m_temp.db(), m_gap.meter.ID, false, QString());
+  // 25 minutes fast.
+  setLastRead(m_gap, stamp(2026, 3, 6, 9, 35));
+  // Set back after the 10:00 record, then 12 minutes slow.
+  m_back.store(tblCurrent, stamp(2026, 3, 6, 9, 0), {{"E1", 2001}, {"V1", 20}, {"ERROR1", 0}});
+  setLastRead(m_back, stamp(2026, 3, 6, 9, 12));
+
+  const struct {
+    const char *tolerance;   // null: the default
+    bool gapListed, backListed;
+  } cases[] = {{nullptr, true, true}, {"12", true, false}, {"25", false, false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.tolerance ? c.tolerance : "default");
+    QString out, err;
+    if (c.tolerance) {
+      ASSERT_EQ(cli({QStringLiteral("options"), QStringLiteral("clock-tolerance=") + QLatin1String(c.tolerance)}, out, &err), 0)
+          << err.toStdString();
+    }
+    ASSERT_EQ(cli(period("check", m_place), out), 1);
+    const QString tolerance = QLatin1String(c.tolerance ? c.tolerance : "10");
+    EXPECT_TRUE(out.contains(QStringLiteral("прибор %1 \"A never read\": последнее чтение не удалось: нет ответа от прибора по адресу 5\n")
+                                 .arg(m_neverRead.meter.ID)))
+        << out.toStdString();
+    EXPECT_EQ(out.contains(QStringLiteral("прибор %1 \"B gap\": часы прибора спешат на 25 мин (чтение 06/03/2026 09:35:00, допуск %2 мин)\n")
+                               .arg(m_gap.meter.ID)
+                               .arg(tolerance)),
+              c.gapListed)
+        << out.toStdString();
+    EXPECT_EQ(out.contains(QStringLiteral("прибор %1 \"C back\": часы прибора отстают на 12 мин (чтение 06/03/2026 09:12:00, допуск %2 мин)\n")
+                               .arg(m_back.meter.ID)
+                               .arg(tolerance)),
+              c.backListed)
+        << out.toStdString();
+    EXPECT_EQ(out.count(QStringLiteral("последнее чтение")), 1) << out.toStdString();
+    EXPECT_EQ(out.count(QStringLiteral("часы прибора")), int(c.gapListed) + int(c.backListed)) << out.toStdString();
+  }
+
+  QString out;
+  ASSERT_EQ(cli({QStringLiteral("options"), QStringLiteral("clock-tolerance=0")}, out), 0);
+  ASSERT_EQ(cli(period("check", m_place) << QStringLiteral("--format=json"), out), 1);
+  for (const char *kind : {"last_read_failed", "clock_offset"})
+    EXPECT_TRUE(out.contains(QStringLiteral("\"kind\": \"%1\"").arg(QLatin1String(kind)))) << kind;
+  EXPECT_TRUE(out.contains(QStringLiteral("\"date\": \"2026-03-06\""))) << out.toStdString();
 }
 
 TEST_F(PlacePeriodCommandsTest, RefusesWhatItCannotDo) {

@@ -2,6 +2,7 @@
 #include "DatabaseError.h"
 #include "FieldCatalogue.h"
 #include "QStringPrinting.h"
+#include "Options.h"
 #include "SchemaVersion.h"
 #include "SubscriberRows.h"
 #include "CounterRows.h"
@@ -129,6 +130,28 @@ TEST(CheckDataBaseVersion, AddsTheSecondaryAddressColumnToAnOlderDatabase) {
   TCounterData again;
   LoadCounterRow(db, meter, again);
   EXPECT_EQ(again.secondary, QStringLiteral("12345678-ABC"));
+}
+
+// One made before the after-read program and the clock tolerance gets their columns: no program
+// and the default tolerance until the operator sets them, and then they keep.
+TEST(CheckDataBaseVersion, AddsTheAfterReadAndClockToleranceColumnsToAnOlderDatabase) {
+  test::TempDatabase temp;
+  TCounterDB &db = temp.db();
+  db.UpdateIBQuery(QStringLiteral("ALTER TABLE ZRV2INFO DROP AFTERREAD, DROP CLOCKTOLERANCE;"));
+  CheckDataBaseVersion(db);
+  LoadOptions(db);
+  EXPECT_EQ(ZRV2Opt.AfterRead, QString());
+  EXPECT_EQ(ZRV2Opt.ClockTolerance, kDefaultClockTolerance);
+  const TZRV2Opt loaded = ZRV2Opt;
+  TZRV2Opt edited = loaded;
+  edited.AfterRead = QStringLiteral("/usr/local/bin/after-read 'it''s' \"%1\"");
+  edited.ClockTolerance = 3;
+  SaveChangedOptions(db, Opt, Opt, loaded, edited);
+  CheckDataBaseVersion(db);
+  LoadOptions(db);
+  EXPECT_EQ(ZRV2Opt.AfterRead, edited.AfterRead);
+  EXPECT_EQ(ZRV2Opt.ClockTolerance, 3);
+  ZRV2Opt = ZRV2ReadOpt = TZRV2Opt();
 }
 
 } // namespace

@@ -190,6 +190,35 @@ TEST_F(OptionDialogTest, LimitsTakeWholeNumbersEmptyIsNoughtAndOtherTextKeepsThe
   EXPECT_TRUE(problem->text().isEmpty());
 }
 
+// The after-read program and the clock tolerance: a new database starts with none and 10
+// minutes; what the operator types is stored by Apply alone, and the reads take it at once.
+TEST_F(OptionDialogTest, TheAfterReadProgramAndTheClockToleranceAreStoredByApply) {
+  m_dialog.Load();
+  auto *program = control<QLineEdit>("afterRead");
+  auto *tolerance = control<QSpinBox>("clockTolerance");
+  EXPECT_EQ(program->text(), QString());
+  EXPECT_EQ(tolerance->value(), 10);
+  EXPECT_FALSE(apply()->isEnabled());
+
+  const QString command = QStringLiteral("\"/opt/my hooks/after read\" --mail operator");
+  QTest::keyClicks(program, command);
+  EXPECT_TRUE(apply()->isEnabled());
+  tolerance->setValue(25);
+  reload();
+  EXPECT_EQ(ZRV2Opt.AfterRead, QString());
+  EXPECT_EQ(ZRV2Opt.ClockTolerance, 10);
+
+  apply()->click();
+  EXPECT_EQ(ZRV2ReadOpt.AfterRead, command);
+  reload();
+  EXPECT_EQ(ZRV2Opt.AfterRead, command);
+  EXPECT_EQ(ZRV2Opt.ClockTolerance, 25);
+  m_dialog.Load();
+  EXPECT_EQ(program->text(), command);
+  EXPECT_EQ(tolerance->value(), 25);
+  EXPECT_FALSE(apply()->isEnabled());
+}
+
 TEST_F(OptionDialogTest, StoredPortValuesTheListsDoNotOfferAreShownAndKept) {
   storeOptions([] {
     ZRV2Opt.BoudRate = brCustom;

@@ -38,7 +38,7 @@ int runCheckCommand(CliContext &context, const QStringList &args) {
   const QString line = LanguageManager().Get(QStringLiteral("clCheckLine"), QStringLiteral("прибор %1 \"%2\": %3"));
   for (const PCounterData meter : *meters) {
     const MeterConsumption consumption = ComputeMeterConsumption(db, tree, meter, request->from, request->to);
-    for (const PeriodProblem &problem : CheckMeterPeriod(db, consumption, request->from, request->to)) {
+    for (const PeriodProblem &problem : CheckMeterPeriod(db, consumption, request->from, request->to, ZRV2Opt.ClockTolerance)) {
       any = true;
       if (request->format == OutputFormat::Json)
         problems.append(QJsonObject{{QStringLiteral("meter"), qint64(consumption.meter.ID)},

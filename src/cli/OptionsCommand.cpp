@@ -144,6 +144,18 @@ const std::vector<OptionKey> &optionKeys() {
       {"rts", "clOptionsRtsValues",
        "off, on или handshake (disable, enable; RTS/CTS); у последовательного порта здесь нет переключения RTS (toggle)",
        [] { return SerialSettingWord(TSerialSetting::RTS, ZRV2Opt.RTS); }, setLineControl(ZRV2Opt.RTS, TSerialSetting::RTS)},
+      // Kept as typed: it is split into the program and its arguments only when it is run.
+      {"after-read", "clOptionsAfterReadValues",
+       "программа, запускаемая после каждого чтения прибора, с постоянными аргументами (кавычки как в shell); пусто: никакой",
+       [] { return ZRV2Opt.AfterRead; },
+       [](const QString &value) {
+         if (value.trimmed().length() > kAfterReadLength)
+           return false;
+         ZRV2Opt.AfterRead = value.trimmed();
+         return true;
+       }},
+      {"clock-tolerance", "clOptionsClockToleranceValues", "минуты от 0 до 1440, на которые часы прибора могут расходиться",
+       [] { return QString::number(ZRV2Opt.ClockTolerance); }, setNumber(ZRV2Opt.ClockTolerance, 0, kMaxClockTolerance)},
       // The interface language of the windows: the name a language file gives itself.
       {"language", "clOptionsLanguageValues", "название одного из языковых файлов программы (English, Русский)",
        [] { return Opt.Lang; },

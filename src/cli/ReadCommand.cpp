@@ -1,5 +1,6 @@
 #include "ReadCommand.h"
 
+#include "AfterReadHook.h"
 #include "CliContext.h"
 #include "CommandUsage.h"
 #include "ConsoleLogSink.h"
@@ -223,8 +224,12 @@ int runReadCommand(CliContext &context, const QStringList &arguments) {
                     : outcome.interrupted ? LanguageManager().Get(QStringLiteral("clResultStopped"), QStringLiteral("остановлено"))
                                           : LanguageManager().Get(QStringLiteral("clResultOk"), QStringLiteral("успешно")))
         << Qt::endl;
-    if (outcome.interrupted)
+    if (outcome.interrupted) {
+      WaitForAfterReadHooks();
       return ExitStoppedBy(interrupts.signalNumber());
+    }
   }
+  // Each read's after-read program runs beside the next read; the command ends after the last.
+  WaitForAfterReadHooks();
   return someFailed ? ExitFailure : ExitOk;
 }

@@ -127,7 +127,9 @@ const std::vector<CommandEntry> &commands() {
          return usageLines("  read ID | --all | --place ID [--jobs N] [--trace FILE]\n",
                            LanguageManager().Get(QStringLiteral("clUsageRead"),
                                                  QStringLiteral("прочитать приборы в базу данных (Ctrl-C останавливает чтение без потерь); "
-                                                                "--jobs N читает до N приборов на разных линиях одновременно")));
+                                                                "--jobs N читает до N приборов на разных линиях одновременно; "
+                                                                "после каждого чтения запускается программа настройки after-read, "
+                                                                "и команда ждёт её")));
        },
        runReadCommand},
       {"collect",
@@ -232,7 +234,9 @@ const std::vector<CommandEntry> &commands() {
        []() -> QString {
          return usageLines("  check --place ID --from DATE --to DATE [--format table|json]\n",
                            LanguageManager().Get(QStringLiteral("clUsageCheck"),
-                                                 QStringLiteral("перечислить неполадки данных приборов места за период "
+                                                 QStringLiteral("перечислить неполадки данных приборов места за период: "
+                                                                "неудачное последнее чтение, пропуски, слова ошибок, скачки "
+                                                                "счётчиков, часы прибора вне допуска clock-tolerance "
                                                                 "(код 1, если они есть)")));
        },
        runCheckCommand},

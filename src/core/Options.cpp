@@ -40,6 +40,10 @@ void LoadOptions(TCounterDB &db) {
     reading.DayLimit = info->FieldByName(QStringLiteral("DAYLIMIT")).AsInteger();
     reading.HourLimit = info->FieldByName(QStringLiteral("HOURLIMIT")).AsInteger();
     reading.COMPort = info->FieldByName(QStringLiteral("COMPORT")).AsString();
+    reading.AfterRead = info->FieldByName(QStringLiteral("AFTERREAD")).AsTrimString();
+    const TIBField tolerance = info->FieldByName(QStringLiteral("CLOCKTOLERANCE"));
+    if (!tolerance.IsNull())
+      reading.ClockTolerance = tolerance.AsInteger();
   }
   info.Close();
   ZRV2Opt = reading;
@@ -100,6 +104,8 @@ void SaveChangedOptions(TCounterDB &db, const TOpt &base, const TOpt &edited, co
   info.number("RTS", baseReading.RTS, editedReading.RTS);
   info.number("DAYLIMIT", baseReading.DayLimit, editedReading.DayLimit);
   info.number("HOURLIMIT", baseReading.HourLimit, editedReading.HourLimit);
+  info.text("AFTERREAD", baseReading.AfterRead, editedReading.AfterRead.left(kAfterReadLength));
+  info.number("CLOCKTOLERANCE", baseReading.ClockTolerance, editedReading.ClockTolerance);
   opt.update(db, "OPT");
   info.update(db, "ZRV2INFO");
 }

@@ -22,6 +22,12 @@ struct TOpt {
 // Bits of TZRV2Opt::Reads.
 enum TReadKind : uint8_t { rkCurrent = 1, rkDays = 2, rkHours = 4 };
 
+inline constexpr int32_t kDefaultClockTolerance = 10;
+// Beyond a day off, the clock-ahead signal and the missing days speak for themselves.
+inline constexpr int32_t kMaxClockTolerance = 24 * 60;
+// The after-read program's text is kept in a VARCHAR(1000).
+inline constexpr int kAfterReadLength = 1000;
+
 struct TZRV2Opt {
   uint8_t Reads = 0;
   BoundedText<12> COMPort;
@@ -33,6 +39,10 @@ struct TZRV2Opt {
   TRTSFlowControl RTS = rtsDisable;
   int32_t DayLimit = 0;
   int32_t HourLimit = 0;
+  // The program run after every read of a heat calculator, with fixed arguments; empty: none.
+  QString AfterRead;
+  // How far, in minutes, a meter's clock may be off at its last read before the check names it.
+  int32_t ClockTolerance = kDefaultClockTolerance;
 };
 
 struct TModemConfig {

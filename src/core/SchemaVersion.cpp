@@ -20,6 +20,19 @@ bool hasColumn(TCounterDB &db, const QString &table, const QString &column) {
   return present;
 }
 
+void addMissingColumn(TCounterDB &db, const QString &table, const QString &column, const QString &type) {
+  if (hasColumn(db, table, column))
+    return;
+  try {
+    db.UpdateIBQuery(QStringLiteral("ALTER TABLE ") % table % QStringLiteral(" ADD ") % column % QLatin1Char(' ') % type %
+                     QLatin1Char(';'));
+  } catch (const DatabaseError &) {
+    // Another program starting on the same database added it first.
+    if (!hasColumn(db, table, column))
+      throw;
+  }
+}
+
 bool hasConstraint(TCounterDB &db, const QString &name) {
   SelectCursor q = db.Select(QStringLiteral("SELECT 1 AS PRESENT FROM RDB$RELATION_CONSTRAINTS WHERE "
                                             "RDB$CONSTRAINT_NAME = '") % name % QStringLiteral("';"));
@@ -90,15 +103,10 @@ void CheckDataBaseVersion(TCounterDB &db) {
                             .arg(version, kNewestSchemaVersion));
   EnsureSubscriberTable(db);
   // Databases made before secondary addressing lack the column; it stays empty for their meters.
-  if (!hasColumn(db, QStringLiteral("COUNTER"), QStringLiteral("SECONDARY"))) {
-    try {
-      db.UpdateIBQuery(QStringLiteral("ALTER TABLE COUNTER ADD SECONDARY VARCHAR(18);"));
-    } catch (const DatabaseError &) {
-      // Another program starting on the same database added it first.
-      if (!hasColumn(db, QStringLiteral("COUNTER"), QStringLiteral("SECONDARY")))
-        throw;
-    }
-  }
+  addMissingColumn(db, QStringLiteral("COUNTER"), QStringLiteral("SECONDARY"), QStringLiteral("VARCHAR(18)"));
+  // Those made before the after-read program and the clock tolerance: empty means none and the default.
+  addMissingColumn(db, QStringLiteral("ZRV2INFO"), QStringLiteral("AFTERREAD"), QStringLiteral("VARCHAR(1000)"));
+  addMissingColumn(db, QStringLiteral("ZRV2INFO"), QStringLiteral("CLOCKTOLERANCE"), QStringLiteral("INTEGER"));
   keepOneRowPerColumn(db, QStringLiteral("FIELDINFO"), QStringLiteral("NUM"), QLatin1String(kStoredColumnKey));
   keepOneRowPerColumn(db, QStringLiteral("AUTOFIELDINFO"), QStringLiteral("FIELDTYPE"), QLatin1String(kComputedColumnKey));
   if (version != QLatin1String("009"))

@@ -204,8 +204,27 @@ QWidget *TOption::createReadingPage() {
   auto *layout = new QVBoxLayout(page);
   layout->addWidget(reads);
   layout->addWidget(limits);
+  layout->addWidget(createReadControlGroup());
   layout->addStretch();
   return page;
+}
+
+// The operator's month end: a program told of every read, and how far the check lets a clock drift.
+QGroupBox *TOption::createReadControlGroup() {
+  auto *control = new QGroupBox(Lang("opReadControl", "Контроль чтений"));
+  afterRead = new QLineEdit(control);
+  afterRead->setObjectName(QStringLiteral("afterRead"));
+  afterRead->setMaxLength(kAfterReadLength);
+  afterRead->setToolTip(Lang("opAfterReadHint", "Программа (и её постоянные аргументы), которую запускают после каждого "
+                                                "чтения прибора; что было прочитано, она узнаёт из переменных окружения "
+                                                "ZRV2_... и из JSON на стандартном входе. Пусто: никакой."));
+  clockTolerance = new QSpinBox(control);
+  clockTolerance->setObjectName(QStringLiteral("clockTolerance"));
+  clockTolerance->setRange(0, kMaxClockTolerance);
+  auto *controlLayout = new QFormLayout(control);
+  controlLayout->addRow(Lang("opAfterRead", "Программа после чтения"), afterRead);
+  controlLayout->addRow(Lang("opClockTolerance", "Допуск часов, мин"), clockTolerance);
+  return control;
 }
 
 QComboBox *TOption::addPortList(QFormLayout *form, const char *name, const char *key, const char *text,
@@ -260,6 +279,8 @@ void TOption::connectControls() {
   connect(cbReadHours, &QCheckBox::toggled, this, &TOption::handleReadsClicked);
   connect(daylimit, &QLineEdit::textChanged, this, [this] { handleLimitEdited(daylimit, FZRV2opt.DayLimit); });
   connect(hourlimit, &QLineEdit::textChanged, this, [this] { handleLimitEdited(hourlimit, FZRV2opt.HourLimit); });
+  connect(afterRead, &QLineEdit::textEdited, this, &TOption::handleAfterReadEdited);
+  connect(clockTolerance, &QSpinBox::valueChanged, this, &TOption::handleClockToleranceChanged);
   connect(cbCOMPort, &QComboBox::currentTextChanged, this, &TOption::handleCOMPortChanged);
   connect(colorTree, &QTreeView::clicked, this, &TOption::handleColorClicked);
   connect(colorTree, &QTreeView::doubleClicked, this, &TOption::handleColorDoubleClicked);
@@ -285,6 +306,8 @@ void TOption::Load() {
   daylimit->setText(QString::number(FZRV2opt.DayLimit));
   hourlimit->setText(QString::number(FZRV2opt.HourLimit));
   limitError->clear();
+  afterRead->setText(FZRV2opt.AfterRead);
+  clockTolerance->setValue(FZRV2opt.ClockTolerance);
   loadPortLists();
 
   m_lineStyles->Load(*FDataBase);
@@ -390,6 +413,18 @@ void TOption::handleLimitEdited(QLineEdit *edit, int32_t &limit) {
   }
   limitError->clear();
   limit = *value;
+  changed();
+}
+
+void TOption::handleAfterReadEdited(const QString &command) {
+  FZRV2opt.AfterRead = command.trimmed();
+  changed();
+}
+
+void TOption::handleClockToleranceChanged(int minutes) {
+  if (m_loading)
+    return;
+  FZRV2opt.ClockTolerance = minutes;
   changed();
 }
 

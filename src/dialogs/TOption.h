@@ -13,6 +13,7 @@
 class QCheckBox;
 class QComboBox;
 class QFormLayout;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -47,6 +48,7 @@ private:
   void createControls();
   QWidget *createUnitsPage();
   QWidget *createReadingPage();
+  QGroupBox *createReadControlGroup();
   QWidget *createPortPage();
   QWidget *createColorsPage();
   void connectControls();
@@ -63,6 +65,8 @@ private:
   void handleCOMPortChanged(const QString &port);
   void handlePortListChanged(TSerialSetting kind, const QString &label);
   void handleLimitEdited(QLineEdit *edit, int32_t &limit);
+  void handleAfterReadEdited(const QString &command);
+  void handleClockToleranceChanged(int minutes);
   void handleColorClicked(const QModelIndex &index);
   void handleColorDoubleClicked(const QModelIndex &index);
   void Apply();
@@ -85,6 +89,8 @@ private:
   QLineEdit *daylimit;
   QLineEdit *hourlimit;
   QLabel *limitError;       // why typed limit text was not taken
+  QLineEdit *afterRead;
+  QSpinBox *clockTolerance;
   QComboBox *cbCOMPort;
   QComboBox *cbParity;
   QComboBox *cbDataBits;

@@ -1,5 +1,6 @@
 #include "THeatCalculatorRead.h"
 
+#include "AfterReadHook.h"
 #include "CounterRows.h"
 #include "DatabaseError.h"
 #include "HierarchyEdits.h"
@@ -26,6 +27,8 @@ THeatCalculatorRead::THeatCalculatorRead(TCounterDB &db, PCounterData meter, QOb
     : QObject(parent), FDataBase(db), FData(meter) {
   m_readTimer.setInterval(500);
   connect(&m_readTimer, &QTimer::timeout, &m_state, &TReadingState::BlinkStep);
+  // The after-read program is told how many rows each table got.
+  connect(this, &THeatCalculatorRead::recordStored, this, [this](uint16_t tableType) { ++m_storedRows[tableType]; });
 }
 
 THeatCalculatorRead::~THeatCalculatorRead() {
@@ -113,6 +116,7 @@ bool THeatCalculatorRead::ReadData() {
   FError = false;
   m_clockAheadTold = false;
   m_failureReason.clear();
+  m_storedRows.clear();
   ReadingActive = true;
 
   auto *reader = new TZrv2K(TAbstructCounter::LineKindFor(FData->LineType));
@@ -253,6 +257,10 @@ void THeatCalculatorRead::TerminateRead(TAbstructCounter *reader) {
   m_readTimer.stop();
   m_state.Stop(failed);
   FSchetchik = nullptr;
+  RunAfterReadHook(ZRV2ReadOpt.AfterRead,
+                   {FData->ID, FData->name, FData->number.text(), failed, m_failureReason, m_storedRows.value(tblCurrent),
+                    m_storedRows.value(tblDays), m_storedRows.value(tblHours)},
+                   std::chrono::duration_cast<std::chrono::milliseconds>(kAfterReadTimeLimit * m_timeScale));
   emit readFinished(failed);
 }
 

@@ -14,6 +14,7 @@
 #include "TZrv2K.h"
 
 #include <QDate>
+#include <QHash>
 #include <QObject>
 #include <QTimer>
 #include <optional>
@@ -87,6 +88,7 @@ private:
   bool FError = false;
   bool m_clockAheadTold = false;
   QString m_failureReason;
+  QHash<uint16_t, int> m_storedRows;   // by table type, this read's
   std::optional<TZRV2KConfig> rConfig;
   TUnitCodes m_unitCodes;
   TReadingState m_state;

@@ -1,5 +1,6 @@
 #include "PeriodChecks.h"
 
+#include "LastReadOutcome.h"
 #include "MeterArchive.h"
 #include "SqlText.h"
 #include "TCounterDB.h"
@@ -7,6 +8,7 @@
 #include "TReadingView.h"
 
 #include <QStringBuilder>
+#include <optional>
 
 namespace {
 
@@ -51,13 +53,61 @@ void addErrorWords(TCounterDB &db, int64_t meterId, const QDate &from, const QDa
   }
 }
 
+// How far the meter's clock was off when its last current record was stored: that record's own
+// time stamp against the computer's time the store wrote beside it (COUNTER.LASTREAD, set as the
+// record is stored; NPP numbers the rows in the order they were stored). Positive: ahead.
+struct ClockOffset {
+  QDateTime readAt;
+  qint64 minutes = 0;
+};
+std::optional<ClockOffset> clockOffsetAtLastRead(TCounterDB &db, int64_t meterId) {
+  SelectCursor q = db.Select(QStringLiteral("SELECT FIRST 1 ZRV2REALDATA.DT, COUNTER.LASTREAD FROM ZRV2REALDATA JOIN COUNTER ON "
+                                            "COUNTER.ID = ZRV2REALDATA.CID WHERE ZRV2REALDATA.CID=") %
+                             QString::number(meterId) %
+                             QStringLiteral(" and COUNTER.LASTREAD IS NOT NULL ORDER BY ZRV2REALDATA.NPP DESC NULLS LAST"));
+  if (q->Eof())
+    return std::nullopt;
+  const QDateTime meterTime = q->Field(0).AsDateTime();
+  const QDateTime readAt = q->Field(1).AsDateTime();
+  // The meter stamps its records to the minute: less than a minute off is no offset.
+  return ClockOffset{readAt, readAt.secsTo(meterTime) / 60};
+}
+
+void addLastReadFailed(TCounterDB &db, int64_t meterId, QList<PeriodProblem> &problems) {
+  const TLastReadOutcome outcome = LoadLastReadOutcome(db, meterId);
+  if (!outcome.Known || !outcome.Failed)
+    return;
+  const TLanguageManager &language = LanguageManager();
+  problems.append({QStringLiteral("last_read_failed"), {},
+                   outcome.Reason.isEmpty()
+                       ? language.Get(QStringLiteral("clCheckLastReadFailed"), QStringLiteral("последнее чтение не удалось"))
+                       : language.Get(QStringLiteral("clCheckLastReadFailedWhy"), QStringLiteral("последнее чтение не удалось: %1"))
+                             .arg(outcome.Reason)});
+}
+
+void addClockOffset(TCounterDB &db, int64_t meterId, int toleranceMinutes, QList<PeriodProblem> &problems) {
+  const std::optional<ClockOffset> offset = clockOffsetAtLastRead(db, meterId);
+  if (!offset || qAbs(offset->minutes) <= toleranceMinutes)
+    return;
+  const TLanguageManager &language = LanguageManager();
+  const QString text = offset->minutes > 0
+                           ? language.Get(QStringLiteral("clCheckClockFast"),
+                                          QStringLiteral("часы прибора спешат на %1 мин (чтение %2, допуск %3 мин)"))
+                           : language.Get(QStringLiteral("clCheckClockSlow"),
+                                          QStringLiteral("часы прибора отстают на %1 мин (чтение %2, допуск %3 мин)"));
+  problems.append({QStringLiteral("clock_offset"), offset->readAt.date(),
+                   text.arg(qAbs(offset->minutes)).arg(DisplayDateTime(offset->readAt)).arg(toleranceMinutes)});
+}
+
 } // namespace
 
 QList<PeriodProblem> CheckMeterPeriod(TCounterDB &db, const MeterConsumption &consumption, const QDate &from,
-                                      const QDate &to) {
+                                      const QDate &to, int clockToleranceMinutes) {
   const TLanguageManager &language = LanguageManager();
   const int64_t id = consumption.meter.ID;
   QList<PeriodProblem> problems;
+  // Said even of a meter never read whole: a meter whose reads keep failing is one.
+  addLastReadFailed(db, id, problems);
   if (!anyDailyRecord(db, id)) {
     problems.append({QStringLiteral("never_read"), {},
                      language.Get(QStringLiteral("clCheckNeverRead"), QStringLiteral("ни одной суточной записи: прибор не читали"))});
@@ -76,5 +126,6 @@ QList<PeriodProblem> CheckMeterPeriod(TCounterDB &db, const MeterConsumption &co
                      language.Get(QStringLiteral("clCheckClockAhead"),
                                   QStringLiteral("часы прибора спешат: запись от %1 позже текущего времени"))
                          .arg(DisplayDateTime(ahead))});
+  addClockOffset(db, id, clockToleranceMinutes, problems);
   return problems;
 }
