@@ -1,6 +1,7 @@
 #include "PlaceOverview.h"
 
 #include "Enumerations.h"
+#include "Options.h"
 #include "TMeterTreeModel.h"
 
 #include <QStringList>
@@ -54,6 +55,6 @@ PlaceOverviewRow ComputePlaceOverviewRow(TCounterDB &db, const TMeterTreeModel &
   PlaceOverviewRow row{meter, outcome, {}, {}};
   TCounterData record = meter.meter;
   row.consumption = ComputeMeterConsumption(db, tree, &record, from, to);
-  row.problems = CheckMeterPeriod(db, row.consumption, from, to);
+  row.problems = CheckMeterPeriod(db, row.consumption, from, to, ZRV2Opt.ClockTolerance);
   return row;
 }

@@ -2,6 +2,7 @@
 
 #include "ColumnModel.h"
 #include "Enumerations.h"
+#include "Options.h"
 #include "ReadingState.h"
 #include "ReportError.h"
 #include "ReportMemoryDataset.h"
@@ -144,7 +145,7 @@ std::optional<PlaceStatements> PreparePlaceStatements(TCounterDB &db, const TMet
       request.progress(int(result.meters.size()), total, *meter);
     PlaceMeterStatement &entry = result.meters.emplace_back();
     entry.consumption = ComputeMeterConsumption(db, tree, meter, request.from, request.to);
-    entry.problems = CheckMeterPeriod(db, entry.consumption, request.from, request.to);
+    entry.problems = CheckMeterPeriod(db, entry.consumption, request.from, request.to, ZRV2Opt.ClockTolerance);
     entry.placePath = placePathOf(tree, meter->ID);
     if (!hasData(entry))
       continue;
