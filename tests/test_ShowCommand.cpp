@@ -257,6 +257,16 @@ TEST_F(ShowCommandTest, ALongTableIsPrintedByteForByteInEveryFormat) {
     ASSERT_TRUE(expected.open(QIODevice::ReadOnly)) << expected.fileName().toStdString();
     EXPECT_EQ(r.out, QString::fromUtf8(expected.readAll()));
   }
+  // JSON is written as the whole document would be, also where the period holds no row.
+  for (const QString &from : {QStringLiteral("2026-01-01"), QStringLiteral("2027-01-01")}) {
+    SCOPED_TRACE(from.toStdString());
+    const CliRun r = run({QStringLiteral("--table"), QStringLiteral("hourly"), QStringLiteral("--from"), from,
+                          QStringLiteral("--format"), QStringLiteral("json")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QJsonDocument document = QJsonDocument::fromJson(r.out.toUtf8());
+    EXPECT_EQ(r.out.toUtf8(), document.toJson(QJsonDocument::Indented));
+    EXPECT_EQ(document.object()[QStringLiteral("rows")].toArray().isEmpty(), from.startsWith(QLatin1String("2027")));
+  }
 }
 
 TEST_F(ShowCommandTest, RefusesWhatItCannotShow) {
