@@ -17,6 +17,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTextStream>
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <map>
@@ -143,15 +144,19 @@ void writeBytes(const QByteArray &bytes) { std::fwrite(bytes.constData(), 1, siz
 // {"meter", "table", "columns": [{"name", "unit"}] in the table's order, "rows": [{name: value}]};
 // the last column is the row's flag. Written as the whole document would be, indented, with its
 // keys in order, but one row at a time: the document around the rows is written with no rows,
-// and each row's object is put into its "rows" array as that would indent it.
+// and each row goes into its "rows" array as the document would put it there.
 void printJson(TCounterDB &db, const TReadingView &view, const QList<int> &shown, const TCounterData &meter,
                const QString &table, const TDateFilter &filter) {
   const std::vector<MachineColumn> columns = machineColumns(view, shown, meter);
   QJsonArray columnList;
-  for (const MachineColumn &column : columns)
+  QJsonObject keys;
+  for (const MachineColumn &column : columns) {
     columnList.append(QJsonObject{{QStringLiteral("name"), column.name},
                                   {QStringLiteral("unit"), column.unit.isEmpty() ? QJsonValue() : QJsonValue(column.unit)}});
+    keys.insert(column.name, 0);
+  }
   columnList.append(QJsonObject{{QStringLiteral("name"), kFlagColumn}, {QStringLiteral("unit"), QJsonValue()}});
+  keys.insert(kFlagColumn, 0);
   const QByteArray document = QJsonDocument(QJsonObject{{QStringLiteral("meter"), qint64(meter.ID)},
                                                         {QStringLiteral("table"), table},
                                                         {QStringLiteral("columns"), columnList},
@@ -159,21 +164,24 @@ void printJson(TCounterDB &db, const TReadingView &view, const QList<int> &shown
                                   .toJson(QJsonDocument::Indented);
   // A key's text is escaped, so this quoted key at the first level can only be the rows' own.
   static const QByteArray emptyRows = QByteArrayLiteral("\n    \"rows\": [\n    ]");
-  const qsizetype rowsAt = document.indexOf(emptyRows);
-  const qsizetype rowsOpen = rowsAt + emptyRows.size() - qsizetype(sizeof("    ]") - 1);
+  const qsizetype rowsOpen = document.indexOf(emptyRows) + emptyRows.size() - qsizetype(sizeof("    ]") - 1);
+  // A row's members in the order its object would keep them; a name met twice is kept once, as
+  // an object keeps the last value given for it.
+  QList<std::pair<QString, QJsonValue>> members;
+  std::vector<const MachineColumn *> memberColumns;
+  for (const QString &key : keys.keys()) {
+    members.append({key, QJsonValue()});
+    const auto last = std::find_if(columns.rbegin(), columns.rend(), [&](const MachineColumn &c) { return c.name == key; });
+    memberColumns.push_back(key == kFlagColumn ? nullptr : &*last);
+  }
   bool first = true;
-  static const QByteArray rowIndent(8, ' ');
-  static const QByteArray lineBreakIndented = '\n' + rowIndent;
   forEachRow(db, meter, view.TableType(), filter, [&](const TZRV2KRealRec &record, const TZRV2KRealRec *previous) {
-    QJsonObject cells;
-    for (const MachineColumn &column : columns)
-      cells.insert(column.name, machineCell(view.RecordCellValue(column.column, record, previous)));
-    cells.insert(kFlagColumn, rowFlag(view, columns, record, previous));
-    QByteArray text = QJsonDocument(cells).toJson(QJsonDocument::Indented);
-    text.chop(1);   // the document's closing line break
-    text.replace('\n', lineBreakIndented);
-    writeBytes(first ? document.first(rowsOpen) : QByteArrayLiteral(",\n"));
-    writeBytes(rowIndent + text);
+    for (size_t m = 0; m < memberColumns.size(); ++m)
+      members[qsizetype(m)].second = memberColumns[m]
+                                         ? machineCell(view.RecordCellValue(memberColumns[m]->column, record, previous))
+                                         : QJsonValue(rowFlag(view, columns, record, previous));
+    writeBytes(first ? document.first(rowsOpen) + "        " : QByteArrayLiteral(",\n        "));
+    writeBytes(IndentedJsonObject(members, 2));
     first = false;
   });
   if (first)

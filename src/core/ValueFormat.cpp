@@ -1,6 +1,5 @@
 #include "ValueFormat.h"
 
-#include <cfenv>
 #include <cmath>
 
 namespace {
@@ -11,13 +10,14 @@ long double powerOfTen(int decimals) {
   return p;
 }
 
-// Nearest integer, halves to even, whatever rounding mode someone else left behind.
+// Nearest integer, halves to even, whatever rounding mode someone else left behind: roundl
+// takes halves away from zero in every mode, and a half is then taken to the even neighbour.
+// Cheaper than switching the mode around nearbyintl, which the tables do for every cell.
 long double nearestEven(long double value) {
-  const int mode = std::fegetround();
-  std::fesetround(FE_TONEAREST);
-  const long double rounded = std::nearbyintl(value);
-  std::fesetround(mode);
-  return rounded;
+  const long double rounded = std::roundl(value);
+  if (std::fabs(rounded - value) != 0.5L)
+    return rounded;
+  return 2 * std::roundl(value / 2);
 }
 } // namespace
 
