@@ -39,13 +39,19 @@ QString FormatRoundedValue(double value, int decimals, const QLocale &locale) {
   const unsigned long long magnitude = whole < 0 ? 0ULL - static_cast<unsigned long long>(whole)
                                                  : static_cast<unsigned long long>(whole);
   const unsigned long long divisor = static_cast<unsigned long long>(scale);
-  QLocale grouped = locale;
-  grouped.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
-  QString text = grouped.toString(magnitude / divisor);
+  // The thousands are always grouped. A copy of the locale only where it would leave them out:
+  // tables format every cell they paint through here.
+  QString text;
+  if (locale.numberOptions() & QLocale::OmitGroupSeparator) {
+    QLocale grouped = locale;
+    grouped.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+    text = grouped.toString(magnitude / divisor);
+  } else {
+    text = locale.toString(magnitude / divisor);
+  }
   if (decimals > 0)
-    text += grouped.decimalPoint() +
-            QString::number(magnitude % divisor).rightJustified(decimals, QLatin1Char('0'));
+    text += locale.decimalPoint() + QString::number(magnitude % divisor).rightJustified(decimals, QLatin1Char('0'));
   if (whole < 0)
-    text.prepend(grouped.negativeSign());
+    text.prepend(locale.negativeSign());
   return text;
 }
