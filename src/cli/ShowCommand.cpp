@@ -127,15 +127,18 @@ void printCsv(TCounterDB &db, const TReadingView &view, const QList<int> &shown,
   }
   titles << kFlagColumn;
   out << titles.join(QLatin1Char(',')) << '\n';
+  QString line;
   forEachRow(db, meter, view.TableType(), filter, [&](const TZRV2KRealRec &record, const TZRV2KRealRec *previous) {
-    QStringList fields;
+    line.clear();
     for (const MachineColumn &column : columns) {
-      fields << csvCell(view.RecordCellValue(column.column, record, previous));
+      line += csvCell(view.RecordCellValue(column.column, record, previous));
+      line += QLatin1Char(',');
       if (!column.unit.isEmpty())
-        fields << CsvField(column.unit);
+        line += CsvField(column.unit) + QLatin1Char(',');
     }
-    fields << rowFlag(view, columns, record, previous);
-    out << fields.join(QLatin1Char(',')) << '\n';
+    line += rowFlag(view, columns, record, previous);
+    line += QLatin1Char('\n');
+    out << line;
   });
 }
 
