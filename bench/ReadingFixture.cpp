@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QStringBuilder>
+#include <QVariant>
 #include <array>
 
 namespace {
@@ -34,8 +35,8 @@ ReadingFixture::ReadingFixture() {
   tree.LoadCounterTree(*db, TMeterTreeModel::lmAll);
 }
 
-// The first record goes through the store (it makes the meter's columns), the others in
-// batches, since storing them one by one would take minutes.
+// The first record goes through the store (it makes the meter's columns), the others through one
+// prepared insert in one transaction, since storing them one by one would take minutes.
 void ReadingFixture::fill(uint16_t tableType, int count, int daysPerStep) {
   std::array<uint8_t, FieldCount> units;
   units.fill(2);
@@ -50,24 +51,14 @@ void ReadingFixture::fill(uint16_t tableType, int count, int daysPerStep) {
   first.Number = meter.number.text();
   StoreRecord(*db, meter, first, tableType, units, TFieldInfoCollection(), mask);
 
-  const QString table = StoreTableName(tableType);
-  QStringList batch;
-  for (int i = 1; i < count; ++i) {
-    batch << QStringLiteral("INSERT INTO ") % table %
-                 QStringLiteral(" (CID,DT,E1,E2,V1,V2,T1,T2,T3,T4,Q1,P1,ERROR1,TON,TRUN,TQMAX1) VALUES (") %
-                 QString::number(meter.ID) % QLatin1Char(',') % SqlDateTime(stamp(i)) %
-                 QStringLiteral(",%1,%2,%3,%4,70.5,50.25,60,45,1.5,20,0,%5,%6,0);")
-                     .arg(1000 + 43.2 * i)
-                     .arg(300 + 12.9 * i)
-                     .arg(5000 + 516 * i)
-                     .arg(4990 + 513.4 * i)
-                     .arg(3600 * i)
-                     .arg(3500 * i);
-    if (batch.size() == 150 || i == count - 1) {
-      db->UpdateListQuery(QStringList{QStringLiteral("EXECUTE BLOCK AS BEGIN")} + batch + QStringList{QStringLiteral("END")});
-      batch.clear();
-    }
-  }
+  const QString insert = QStringLiteral("INSERT INTO ") % StoreTableName(tableType) %
+                         QStringLiteral(" (CID,DT,E1,E2,V1,V2,T1,T2,T3,T4,Q1,P1,ERROR1,TON,TRUN,TQMAX1) "
+                                        "VALUES (?,?,?,?,?,?,70.5,50.25,60,45,1.5,20,0,?,?,0)");
+  db->BeginBatch();
+  for (int i = 1; i < count; ++i)
+    db->UpdatePrepared(insert, {QVariant::fromValue(meter.ID), SqlDateTimeValue(stamp(i)), 1000 + 43.2 * i, 300 + 12.9 * i,
+                                5000 + 516.0 * i, 4990 + 513.4 * i, 3600 * i, 3500 * i});
+  db->CommitBatch();
 }
 
 ReadingFixture &readingFixture() {

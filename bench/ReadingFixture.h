@@ -1,5 +1,5 @@
 #pragma once
-// A database with one meter holding ten years of daily and two years of hourly records of the
+// A database with one meter holding ten years of daily and ten years of hourly records of the
 // simulator's default channels, made once per benchmark program in a temporary folder.
 
 #include "DatabaseSettings.h"
@@ -15,7 +15,7 @@ class ReadingFixture {
 public:
   static inline const QDateTime Start{QDate(2016, 1, 1), QTime(0, 0), Qt::UTC};
   static constexpr int Days = 3652;
-  static constexpr int Hours = 2 * 8760;
+  static constexpr int Hours = 10 * 8760;
 
   ReadingFixture();
 

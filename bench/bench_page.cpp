@@ -1,4 +1,4 @@
-// The heat calculator page with two years of hourly records: from the change to the hourly tab
+// The heat calculator page with ten years of hourly records: from the change to the hourly tab
 // to the painted grid, and one screen of scrolling, against the bare fetch of the same rows.
 
 #include "MedianRatios.h"

@@ -1,5 +1,5 @@
 // The reading views and the heat-consumption statement of a meter with ten years of daily and
-// two years of hourly records: the hourly model against the bare fetch of the same rows, the
+// hourly records: the hourly model against the bare fetch of the same rows, the
 // cell texts of one screen, and the statement's preparation against writing its PDF, for a month
 // and for the ten years.
 

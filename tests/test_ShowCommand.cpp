@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QFile>
 #include <QProcess>
 #include <fcntl.h>
 #include <functional>
@@ -232,6 +233,39 @@ TEST_F(ShowCommandTest, TakesOptionValuesAfterAnEqualsSignAndGlobalOptionsAfterT
     const CliRun r = runArgs(args);
     EXPECT_EQ(r.exitCode, 2) << args.join(' ').toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("unknown option --bogus"))) << r.err.toStdString();
+  }
+}
+
+// Four hundred hourly rows, as every format prints them, byte for byte: a gap of a day and a
+// half, energies that grow a digit wider, a counter that went back and one that started again
+// (the table's note column), temperatures below zero and error words that come and go.
+TEST_F(ShowCommandTest, ALongTableIsPrintedByteForByteInEveryFormat) {
+  for (int i = 0; i < 400; ++i) {
+    if (i >= 100 && i < 136)
+      continue;
+    double e1 = i < 350 ? 950 + 1.25 * i : 3 + 1.25 * (i - 350);
+    if (i == 200)
+      e1 = 950 + 1.25 * 199 - 0.5;
+    m_meter.store(tblHours, stamp(2026, 1, 1).addSecs(3600LL * i),
+                  {{"E1", e1}, {"V1", 10 + 0.5 * i}, {"T1", -5 + (i % 40) * 0.3}, {"ERROR1", i % 7 == 0 ? 4.0 : 0.0}});
+  }
+  for (const char *format : {"table", "csv", "json"}) {
+    SCOPED_TRACE(format);
+    const CliRun r = run({QStringLiteral("--table"), QStringLiteral("hourly"), QStringLiteral("--format"), QString::fromLatin1(format)});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    QFile expected(test::sourceDir() + QStringLiteral("/tests/data/show/hourly.") + QString::fromLatin1(format));
+    ASSERT_TRUE(expected.open(QIODevice::ReadOnly)) << expected.fileName().toStdString();
+    EXPECT_EQ(r.out, QString::fromUtf8(expected.readAll()));
+  }
+  // JSON is written as the whole document would be, also where the period holds no row.
+  for (const QString &from : {QStringLiteral("2026-01-01"), QStringLiteral("2027-01-01")}) {
+    SCOPED_TRACE(from.toStdString());
+    const CliRun r = run({QStringLiteral("--table"), QStringLiteral("hourly"), QStringLiteral("--from"), from,
+                          QStringLiteral("--format"), QStringLiteral("json")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QJsonDocument document = QJsonDocument::fromJson(r.out.toUtf8());
+    EXPECT_EQ(r.out.toUtf8(), document.toJson(QJsonDocument::Indented));
+    EXPECT_EQ(document.object()[QStringLiteral("rows")].toArray().isEmpty(), from.startsWith(QLatin1String("2027")));
   }
 }
 

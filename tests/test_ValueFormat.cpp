@@ -1,6 +1,7 @@
 #include "SqlText.h"
 #include "ValueFormat.h"
 
+#include <cfenv>
 #include <gtest/gtest.h>
 
 namespace {
@@ -13,8 +14,14 @@ TEST(FormatRoundedValue, RoundsHalvesToEvenAndGroupsThousands) {
       {1.005, 2, "1.00"},         {-0.001, 2, "0.00"},      {12.3, 1, "12.3"},      {0, 2, "0.00"},
       {-1234.5, 0, "-1,234"},     {1e15, 0, "1,000,000,000,000,000"},
   };
-  for (const auto &t : cases)
-    EXPECT_EQ(FormatRoundedValue(t.value, t.decimals, c), QLatin1String(t.text)) << t.value;
+  // The same whatever rounding mode the program was left in.
+  const int modeBefore = std::fegetround();
+  for (const int mode : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+    std::fesetround(mode);
+    for (const auto &t : cases)
+      EXPECT_EQ(FormatRoundedValue(t.value, t.decimals, c), QLatin1String(t.text)) << t.value << " in mode " << mode;
+  }
+  std::fesetround(modeBefore);
 }
 
 TEST(FormatRoundedValue, UsesTheLocaleSeparators) {

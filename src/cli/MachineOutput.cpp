@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -46,9 +47,67 @@ QString TakeFormatOption(QStringList &args, OutputFormat &format) {
 
 double MachineNumber(double value) { return double(RoundHalfEven(value, Opt.fTruncall)); }
 
-QString MachineNumberText(double value) { return QString::number(MachineNumber(value), 'f', Opt.fTruncall); }
+namespace {
 
-QString MachineTime(const QDateTime &time) { return time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")); }
+// Writes `value` as `width` digits (at least) ending just before `end`; returns where they begin.
+char *digitsBefore(char *end, uint64_t value, int width = 1) {
+  for (int written = 0; written < width || value != 0; ++written) {
+    *--end = char('0' + value % 10);
+    value /= 10;
+  }
+  return end;
+}
+
+} // namespace
+
+// Tables of many rows write a number for nearly every field, so the digits are written here from
+// the rounded units rather than by the general conversion, which gives the same text for them.
+QString MachineNumberText(double value) {
+  const double rounded = MachineNumber(value);
+  const int decimals = Opt.fTruncall;
+  double scale = 1;
+  for (int i = 0; i < decimals; ++i)
+    scale *= 10;
+  // Below 1e15 units the double is so near its units that no other digits could come out.
+  if (decimals < 0 || decimals > 9 || !(std::fabs(rounded) * scale < 1e15))
+    return QString::number(rounded, 'f', decimals);
+  const long long units = std::llround(rounded * scale);
+  const uint64_t magnitude = units < 0 ? 0ULL - uint64_t(units) : uint64_t(units);
+  const uint64_t divisor = uint64_t(scale);
+  char text[32];
+  char *const end = text + sizeof text;
+  char *begin = end;
+  if (decimals > 0) {
+    begin = digitsBefore(end, magnitude % divisor, decimals);
+    *--begin = '.';
+  }
+  begin = digitsBefore(begin, magnitude / divisor);
+  if (units < 0)
+    *--begin = '-';
+  return QString::fromLatin1(begin, end - begin);
+}
+
+QString MachineTime(const QDateTime &time) {
+  const QDate date = time.date();
+  // The quick form holds for the years a meter can have stamped; others as Qt writes them.
+  if (!time.isValid() || date.year() < 1 || date.year() > 9999)
+    return time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+  const QTime clock = time.time();
+  char text[19];
+  char *const end = text + sizeof text;
+  char *at = digitsBefore(end, uint64_t(clock.second()), 2);
+  *--at = ':';
+  at = digitsBefore(at, uint64_t(clock.minute()), 2);
+  *--at = ':';
+  at = digitsBefore(at, uint64_t(clock.hour()), 2);
+  *--at = 'T';
+  at = digitsBefore(at, uint64_t(date.day()), 2);
+  *--at = '-';
+  at = digitsBefore(at, uint64_t(date.month()), 2);
+  *--at = '-';
+  digitsBefore(at, uint64_t(date.year()), 4);
+  return QString::fromLatin1(text, sizeof text);
+}
 
 QString MachineLocalTime(const QDateTime &time) {
   const QDateTime local(time.date(), time.time());
@@ -95,6 +154,69 @@ void PrintJson(const QJsonValue &document) {
   const QByteArray text = document.isArray() ? QJsonDocument(document.toArray()).toJson(QJsonDocument::Indented)
                                              : QJsonDocument(document.toObject()).toJson(QJsonDocument::Indented);
   std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+}
+
+namespace {
+
+// A string as the JSON writer writes it. Control characters, rare in what the commands write,
+// are left to the writer itself.
+void appendJsonString(QByteArray &json, const QString &text) {
+  for (const QChar c : text)
+    if (c.unicode() < 0x20 || c.unicode() == 0x7F) {
+      const QByteArray quoted = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+      json += QByteArrayView(quoted).sliced(1, quoted.size() - 2);
+      return;
+    }
+  json += '"';
+  for (const char byte : text.toUtf8()) {
+    if (byte == '"' || byte == '\\')
+      json += '\\';
+    json += byte;
+  }
+  json += '"';
+}
+
+void appendJsonValue(QByteArray &json, const QJsonValue &value) {
+  switch (value.type()) {
+  case QJsonValue::Bool: json += value.toBool() ? "true" : "false"; return;
+  case QJsonValue::String: appendJsonString(json, value.toString()); return;
+  case QJsonValue::Double: {
+    // Whole numbers up to 2^53 and integers of any size are written as integers.
+    constexpr double exactWhole = 9007199254740992.0;
+    const double number = value.toDouble();
+    if (!std::isfinite(number))
+      json += "null";
+    else if (std::trunc(number) == number && std::fabs(number) <= exactWhole)
+      json += QByteArray::number(qint64(number));
+    else if (std::fabs(number) > exactWhole && value.toVariant().typeId() == QMetaType::LongLong)
+      json += QByteArray::number(value.toInteger());
+    else
+      json += QByteArray::number(number, 'g', QLocale::FloatingPointShortest);
+    return;
+  }
+  default: {
+    // Nothing else appears in a flat row; whatever it is, the writer says how it reads.
+    const QByteArray written = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    json += QByteArrayView(written).sliced(1, written.size() - 2);
+  }
+  }
+}
+
+} // namespace
+
+QByteArray IndentedJsonObject(const QList<std::pair<QString, QJsonValue>> &members, int level) {
+  const QByteArray outer(4 * level, ' '), inner(4 * (level + 1), ' ');
+  QByteArray json = "{\n";
+  for (qsizetype i = 0; i < members.size(); ++i) {
+    json += inner;
+    appendJsonString(json, members[i].first);
+    json += ": ";
+    appendJsonValue(json, members[i].second);
+    json += i + 1 < members.size() ? ",\n" : "\n";
+  }
+  json += outer;
+  json += '}';
+  return json;
 }
 
 QString CsvField(const QString &text) {

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 enum class OutputFormat { Table, Csv, Json };
 
@@ -43,3 +44,7 @@ QString MachineEnergyUnit(uint8_t energyUnit);
 
 // Writes `document` (an object or array) to stdout.
 void PrintJson(const QJsonValue &document);
+// A flat object (members of no deeper objects or arrays), written as PrintJson would write it at
+// `level` within an indented document, from its first brace to its last; `members` are in the
+// order a QJsonObject keeps its keys. For documents written a part at a time.
+QByteArray IndentedJsonObject(const QList<std::pair<QString, QJsonValue>> &members, int level);

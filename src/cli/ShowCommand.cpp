@@ -9,14 +9,19 @@
 #include "Options.h"
 #include "TInterbaseDB.h"
 #include "TLanguageManager.h"
+#include "ReadingRowCursor.h"
 #include "TReadingView.h"
 #include "ViewArguments.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTextStream>
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -29,18 +34,19 @@ int usage(const QString &why) {
   return ExitUsage;
 }
 
-// The grid's text: right-aligned as the grid shows it, each column as wide as its widest text.
-void printTable(const QList<QStringList> &lines) {
-  QList<qsizetype> widths(lines.first().size(), 0);
-  for (const QStringList &line : lines)
-    for (qsizetype c = 0; c < line.size(); ++c)
-      widths[c] = qMax(widths[c], line[c].size());
-  QTextStream out(stdout);
-  for (const QStringList &line : lines) {
-    QStringList cells;
-    for (qsizetype c = 0; c < line.size(); ++c)
-      cells << line[c].rightJustified(widths[c]);
-    out << cells.join(QStringLiteral("  ")) << '\n';
+// The rows of the table one after another, each with the record before it (null for the first);
+// no more than those two are kept, however long the table.
+template <typename Visit>
+void forEachRow(TCounterDB &db, const TCounterData &meter, uint16_t tableType, TDateFilter filter, Visit visit) {
+  ReadingRowCursor rows(db, meter.ID, tableType, filter);
+  std::array<TZRV2KRealRec, 2> records;
+  const TZRV2KRealRec *previous = nullptr;
+  for (size_t n = 0; !rows.AtEnd(); ++n) {
+    TZRV2KRealRec &record = records[n % 2];
+    record = TZRV2KRealRec();
+    rows.ReadNext(record);
+    visit(record, previous);
+    previous = &record;
   }
 }
 
@@ -65,35 +71,43 @@ QString csvCell(const TReadingView::CellValue &value) {
   return QStringLiteral("0");
 }
 
-// A column's name for other programs, the same in every language: the catalogue field's name
-// (DT, E1, V1, ERROR1) or the computed column's (dE1, dV1, E1+E2).
-QString machineName(const TReadingView &view, int column) {
-  const TFieldInfo &item = view.ColumnItem(column);
-  if (item.IsComputed())
-    return ComputedColumnName(item.FAutoType).remove(QLatin1Char(' '));
-  return QString::fromLatin1(FieldCatalogue[size_t(FieldIndexOfMask(item.fType))].column);
-}
+// A shown column as other programs know it: its name, the same in every language (the catalogue
+// field's name, DT, E1, V1, ERROR1, or the computed column's, dE1, dV1, E1+E2), and its unit.
+struct MachineColumn {
+  int column;
+  QString name;
+  QString unit;
+};
 
-QString machineUnit(const TReadingView &view, int column, const TCounterData &meter) {
-  return MachineUnit(view.ColumnItem(column).FRazr, meter.EType);
+std::vector<MachineColumn> machineColumns(const TReadingView &view, const QList<int> &shown, const TCounterData &meter) {
+  std::vector<MachineColumn> columns;
+  for (int c : shown) {
+    const TFieldInfo &item = view.ColumnItem(c);
+    const QString name = item.IsComputed() ? ComputedColumnName(item.FAutoType).remove(QLatin1Char(' '))
+                                           : QString::fromLatin1(FieldCatalogue[size_t(FieldIndexOfMask(item.fType))].column);
+    columns.push_back({c, name, MachineUnit(item.FRazr, meter.EType)});
+  }
+  return columns;
 }
 
 // The row's steps that did not simply count, as "NAME:token" separated by blanks ("dE1:rollover
 // dV1:decrease"); empty for a row without any.
-QString rowFlag(const TReadingView &view, int row, const QList<int> &shown) {
+QString rowFlag(const TReadingView &view, const std::vector<MachineColumn> &columns, const TZRV2KRealRec &record,
+                const TZRV2KRealRec *previous) {
   QStringList flags;
-  for (int c : shown)
-    if (const std::optional<TCounterStep> step = view.FlaggedStepAt(row, c))
-      flags << machineName(view, c) + QLatin1Char(':') + CounterStepToken(step->Kind);
+  for (const MachineColumn &column : columns)
+    if (const std::optional<TCounterStep> step = view.RecordFlaggedStep(column.column, record, previous))
+      flags << column.name + QLatin1Char(':') + CounterStepToken(step->Kind);
   return flags.join(QLatin1Char(' '));
 }
 
 // The same for the operator's eyes: "dE1: переход через ноль".
-QString rowNote(const TReadingView &view, int row, const QList<int> &shown) {
+QString rowNote(const TReadingView &view, const std::vector<MachineColumn> &columns, const TZRV2KRealRec &record,
+                const TZRV2KRealRec *previous) {
   QStringList notes;
-  for (int c : shown)
-    if (const QString note = view.StepNote(row, c); !note.isEmpty())
-      notes << machineName(view, c) + QStringLiteral(": ") + note;
+  for (const MachineColumn &column : columns)
+    if (const QString note = view.RecordStepNote(column.column, record, previous); !note.isEmpty())
+      notes << column.name + QStringLiteral(": ") + note;
   return notes.join(QStringLiteral("; "));
 }
 
@@ -101,50 +115,124 @@ const QString kFlagColumn = QStringLiteral("flag");
 
 // A header of the columns' names; a column with a unit is followed by one that holds it
 // ("E1,E1_unit"), so that each field is a plain number.
-void printCsv(const TReadingView &view, const QList<int> &shown, const TCounterData &meter) {
+void printCsv(TCounterDB &db, const TReadingView &view, const QList<int> &shown, const TCounterData &meter,
+              const TDateFilter &filter) {
+  const std::vector<MachineColumn> columns = machineColumns(view, shown, meter);
   QTextStream out(stdout);
   QStringList titles;
-  for (int c : shown) {
-    titles << machineName(view, c);
-    if (!machineUnit(view, c, meter).isEmpty())
-      titles << machineName(view, c) + QStringLiteral("_unit");
+  for (const MachineColumn &column : columns) {
+    titles << column.name;
+    if (!column.unit.isEmpty())
+      titles << column.name + QStringLiteral("_unit");
   }
   titles << kFlagColumn;
   out << titles.join(QLatin1Char(',')) << '\n';
-  for (int row = 0; row < view.RowCount(); ++row) {
-    QStringList fields;
-    for (int c : shown) {
-      fields << csvCell(view.CellValueAt(row, c));
-      if (const QString unit = machineUnit(view, c, meter); !unit.isEmpty())
-        fields << CsvField(unit);
+  QString line;
+  forEachRow(db, meter, view.TableType(), filter, [&](const TZRV2KRealRec &record, const TZRV2KRealRec *previous) {
+    line.clear();
+    for (const MachineColumn &column : columns) {
+      line += csvCell(view.RecordCellValue(column.column, record, previous));
+      line += QLatin1Char(',');
+      if (!column.unit.isEmpty())
+        line += CsvField(column.unit) + QLatin1Char(',');
     }
-    fields << rowFlag(view, row, shown);
-    out << fields.join(QLatin1Char(',')) << '\n';
-  }
+    line += rowFlag(view, columns, record, previous);
+    line += QLatin1Char('\n');
+    out << line;
+  });
 }
 
+void writeBytes(const QByteArray &bytes) { std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout); }
+
 // {"meter", "table", "columns": [{"name", "unit"}] in the table's order, "rows": [{name: value}]};
-// the last column is the row's flag.
-void printJson(const TReadingView &view, const QList<int> &shown, const TCounterData &meter, const QString &table) {
-  QJsonArray columns;
-  for (int c : shown) {
-    const QString unit = machineUnit(view, c, meter);
-    columns.append(QJsonObject{{QStringLiteral("name"), machineName(view, c)},
-                               {QStringLiteral("unit"), unit.isEmpty() ? QJsonValue() : QJsonValue(unit)}});
+// the last column is the row's flag. Written as the whole document would be, indented, with its
+// keys in order, but one row at a time: the document around the rows is written with no rows,
+// and each row goes into its "rows" array as the document would put it there.
+void printJson(TCounterDB &db, const TReadingView &view, const QList<int> &shown, const TCounterData &meter,
+               const QString &table, const TDateFilter &filter) {
+  const std::vector<MachineColumn> columns = machineColumns(view, shown, meter);
+  QJsonArray columnList;
+  QJsonObject keys;
+  for (const MachineColumn &column : columns) {
+    columnList.append(QJsonObject{{QStringLiteral("name"), column.name},
+                                  {QStringLiteral("unit"), column.unit.isEmpty() ? QJsonValue() : QJsonValue(column.unit)}});
+    keys.insert(column.name, 0);
   }
-  columns.append(QJsonObject{{QStringLiteral("name"), kFlagColumn}, {QStringLiteral("unit"), QJsonValue()}});
-  QJsonArray rows;
-  for (int row = 0; row < view.RowCount(); ++row) {
-    QJsonObject cells;
+  columnList.append(QJsonObject{{QStringLiteral("name"), kFlagColumn}, {QStringLiteral("unit"), QJsonValue()}});
+  keys.insert(kFlagColumn, 0);
+  const QByteArray document = QJsonDocument(QJsonObject{{QStringLiteral("meter"), qint64(meter.ID)},
+                                                        {QStringLiteral("table"), table},
+                                                        {QStringLiteral("columns"), columnList},
+                                                        {QStringLiteral("rows"), QJsonArray()}})
+                                  .toJson(QJsonDocument::Indented);
+  // A key's text is escaped, so this quoted key at the first level can only be the rows' own.
+  static const QByteArray emptyRows = QByteArrayLiteral("\n    \"rows\": [\n    ]");
+  const qsizetype rowsOpen = document.indexOf(emptyRows) + emptyRows.size() - qsizetype(sizeof("    ]") - 1);
+  // A row's members in the order its object would keep them; a name met twice is kept once, as
+  // an object keeps the last value given for it.
+  QList<std::pair<QString, QJsonValue>> members;
+  std::vector<const MachineColumn *> memberColumns;
+  for (const QString &key : keys.keys()) {
+    members.append({key, QJsonValue()});
+    const auto last = std::find_if(columns.rbegin(), columns.rend(), [&](const MachineColumn &c) { return c.name == key; });
+    memberColumns.push_back(key == kFlagColumn ? nullptr : &*last);
+  }
+  bool first = true;
+  forEachRow(db, meter, view.TableType(), filter, [&](const TZRV2KRealRec &record, const TZRV2KRealRec *previous) {
+    for (size_t m = 0; m < memberColumns.size(); ++m)
+      members[qsizetype(m)].second = memberColumns[m]
+                                         ? machineCell(view.RecordCellValue(memberColumns[m]->column, record, previous))
+                                         : QJsonValue(rowFlag(view, columns, record, previous));
+    writeBytes(first ? document.first(rowsOpen) + "        " : QByteArrayLiteral(",\n        "));
+    writeBytes(IndentedJsonObject(members, 2));
+    first = false;
+  });
+  if (first)
+    writeBytes(document);
+  else
+    writeBytes('\n' + document.sliced(rowsOpen));
+}
+
+// The grid's text: right-aligned as the grid shows it, each column as wide as its widest text. A
+// first pass over the rows keeps no more than the widths, and whether any row has a note.
+void printTable(TCounterDB &db, const TReadingView &view, const QList<int> &shown, const TCounterData &meter,
+                const TDateFilter &filter) {
+  const std::vector<MachineColumn> columns = machineColumns(view, shown, meter);
+  QStringList titles;
+  for (int c : shown)
+    titles << view.ColumnAt(c).Title;
+  const QString noteTitle = LanguageManager().Get(QStringLiteral("clShowNote"), QStringLiteral("примечание"));
+  QList<qsizetype> widths;
+  for (const QString &title : titles)
+    widths << title.size();
+  qsizetype noteWidth = 0;
+  forEachRow(db, meter, view.TableType(), filter, [&](const TZRV2KRealRec &record, const TZRV2KRealRec *previous) {
+    for (qsizetype c = 0; c < shown.size(); ++c)
+      widths[c] = qMax(widths[c], view.RecordCellText(shown[c], record, previous).size());
+    noteWidth = qMax(noteWidth, rowNote(view, columns, record, previous).size());
+  });
+  // A note column only where a step has something to say, so that ordinary tables stay as they were.
+  const bool noted = noteWidth > 0;
+  if (noted) {
+    titles << noteTitle;
+    widths << qMax(noteTitle.size(), noteWidth);
+  }
+  QTextStream out(stdout);
+  const auto printLine = [&](const QStringList &line) {
+    QStringList cells;
+    for (qsizetype c = 0; c < line.size(); ++c)
+      cells << line[c].rightJustified(widths[c]);
+    out << cells.join(QStringLiteral("  ")) << '\n';
+  };
+  printLine(titles);
+  forEachRow(db, meter, view.TableType(), filter, [&](const TZRV2KRealRec &record, const TZRV2KRealRec *previous) {
+    QStringList line;
     for (int c : shown)
-      cells.insert(machineName(view, c), machineCell(view.CellValueAt(row, c)));
-    cells.insert(kFlagColumn, rowFlag(view, row, shown));
-    rows.append(cells);
-  }
-  PrintJson(QJsonObject{{QStringLiteral("meter"), qint64(meter.ID)},
-                        {QStringLiteral("table"), table},
-                        {QStringLiteral("columns"), columns},
-                        {QStringLiteral("rows"), rows}});
+      line << view.RecordCellText(c, record, previous);
+    if (noted)
+      line << rowNote(view, columns, record, previous);
+    printLine(line);
+  });
 }
 
 } // namespace
@@ -199,7 +287,7 @@ int runShowCommand(CliContext &context, const QStringList &args) {
   filter.To = QDateTime(to.value_or(QDate(9999, 12, 31)), QTime(0, 0), Qt::UTC);
   TFieldInfoCollection columns;
   TReadingView view;
-  view.RefreshView(db, *meter, tableType, columns, filter);
+  view.RefreshColumns(db, *meter, tableType, columns);
   if (view.ColumnCount() == 0) {
     CliContext::fail(LanguageManager()
                          .Get(QStringLiteral("clShowNoRecords"), QStringLiteral("у прибора %1 ещё нет записей этой таблицы"))
@@ -211,32 +299,11 @@ int runShowCommand(CliContext &context, const QStringList &args) {
   for (int c = 0; c < view.ColumnCount(); ++c)
     if (view.ColumnItem(c).FVisible != 0)
       shown << c;
-  if (format == OutputFormat::Csv) {
-    printCsv(view, shown, *meter);
-    return ExitOk;
-  }
-  if (format == OutputFormat::Json) {
-    printJson(view, shown, *meter, tableName);
-    return ExitOk;
-  }
-  QStringList notes;
-  for (int row = 0; row < view.RowCount(); ++row)
-    notes << rowNote(view, row, shown);
-  // A note column only where a step has something to say, so that ordinary tables stay as they were.
-  const bool noted = std::any_of(notes.cbegin(), notes.cend(), [](const QString &note) { return !note.isEmpty(); });
-  QList<QStringList> lines;
-  QStringList &titles = lines.emplace_back();
-  for (int c : shown)
-    titles << view.ColumnAt(c).Title;
-  if (noted)
-    titles << LanguageManager().Get(QStringLiteral("clShowNote"), QStringLiteral("примечание"));
-  for (int row = 0; row < view.RowCount(); ++row) {
-    QStringList &line = lines.emplace_back();
-    for (int c : shown)
-      line << view.CellText(row, c);
-    if (noted)
-      line << notes[row];
-  }
-  printTable(lines);
+  if (format == OutputFormat::Csv)
+    printCsv(db, view, shown, *meter, filter);
+  else if (format == OutputFormat::Json)
+    printJson(db, view, shown, *meter, tableName, filter);
+  else
+    printTable(db, view, shown, *meter, filter);
   return ExitOk;
 }

@@ -4,6 +4,7 @@
 #include "FieldCatalogue.h"
 #include "LineStyles.h"
 #include "Options.h"
+#include "ReadingRowCursor.h"
 #include "RecordStore.h"
 #include "SqlText.h"
 #include "TCounterDB.h"
@@ -41,43 +42,6 @@ double fieldValue(const TZRV2KRealRec &record, int k) {
 
 double displayDivisor(const TFieldInfo &item) { return UnitDivisor(item.FRazr, false); }
 
-// A catalogue field that a select delivers, and where.
-struct LoadedField {
-  int column;
-  TRecordField field;
-};
-
-// Every catalogue field the select has a column for: the views show what is stored, whatever the
-// table type (archives keep flows and powers, and every table keeps the fault times).
-std::vector<LoadedField> loadedFields(const TIBSQL &q) {
-  std::vector<LoadedField> fields;
-  for (const TFieldEntry &entry : FieldCatalogue) {
-    if (entry.form == TValueForm::None)
-      continue;
-    const int column = q.FieldIndex(QString::fromLatin1(entry.column.data(), qsizetype(entry.column.size())));
-    if (column >= 0)
-      fields.push_back({column, entry.field});
-  }
-  return fields;
-}
-
-void readRecord(const TIBSQL &q, const std::vector<LoadedField> &fields, TZRV2KRealRec &record) {
-  for (const LoadedField &loaded : fields)
-    std::visit(
-        [&](auto member) {
-          auto &value = record.*member;
-          using Field = std::remove_cvref_t<decltype(value)>;
-          const TIBField field = q.Field(loaded.column);
-          if constexpr (std::is_same_v<Field, QDateTime>)
-            value = field.AsDateTime();
-          else if constexpr (std::is_same_v<Field, double>)
-            value = field.AsDouble();
-          else
-            value = Field(field.AsInteger());
-        },
-        loaded.field);
-}
-
 } // namespace
 
 void TReadingView::Clear() {
@@ -89,8 +53,8 @@ void TReadingView::Clear() {
   m_unitCodes = {};
 }
 
-void TReadingView::RefreshView(TCounterDB &db, const TCounterData &meter, uint16_t tableType,
-                               TFieldInfoCollection &list, TDateFilter &filter) {
+void TReadingView::RefreshColumns(TCounterDB &db, const TCounterData &meter, uint16_t tableType,
+                                  TFieldInfoCollection &list) {
   Clear();
   m_list = &list;
   m_meterId = meter.ID;
@@ -100,37 +64,28 @@ void TReadingView::RefreshView(TCounterDB &db, const TCounterData &meter, uint16
   // balance computed in the wrong units.
   for (const TFieldInfo &item : list)
     m_unitCodes.SetRazr(item.FRazr, item.fType);
-  if (list.IsEmpty())
-    return;
-
   for (int index = 0; index < list.Count(); ++index) {
     const TFieldInfo &item = list[index];
     if (HasGridColumn(item, tableType))
       m_columns.push_back({index, columnTitle(item, meter.EType)});
   }
+}
+
+void TReadingView::RefreshView(TCounterDB &db, const TCounterData &meter, uint16_t tableType,
+                               TFieldInfoCollection &list, TDateFilter &filter) {
+  RefreshColumns(db, meter, tableType, list);
+  if (list.IsEmpty())
+    return;
   addSeries(db, meter.EType);
   m_chartTitle = meter.name;
 
-  const QString table = StoreTableName(tableType);
-  QString where = QStringLiteral(" where ") % table % QStringLiteral(".CID=") % QString::number(meter.ID);
-  if (filter.Enabled) {
-    filter.NormalizeToWholeDays();
-    where += QStringLiteral(" and ") % table % QStringLiteral(".DT>=") % SqlDateTime(filter.From) %
-             QStringLiteral(" and ") % table % QStringLiteral(".DT<=") % SqlDateTime(filter.To);
-  }
-
-  // Current values arrive out of time order (a collector dump imported after a newer direct read):
-  // they are shown by time, and rows of one time stamp in the order they came.
-  const QString order = table % QStringLiteral(".DT") %
-                        (tableType == tblCurrent ? QStringLiteral(", ") % table % QStringLiteral(".NPP;") : QStringLiteral(";"));
-  SelectCursor q = db.Select(QStringLiteral("SELECT * FROM ") % table % where % QStringLiteral(" ORDER BY ") % order);
-  const std::vector<LoadedField> fields = loadedFields(*q);
+  ReadingRowCursor rows(db, meter.ID, tableType, filter);
   // The points follow once the rows are in: then their number is known without a second query
   // counting them, and no series grows its points over and over. An error keeps the points of
   // the rows read up to it.
   try {
-    for (; !q->Eof(); q->Next())
-      readRecord(*q, fields, m_rows.emplace_back());
+    while (!rows.AtEnd())
+      rows.ReadNext(m_rows.emplace_back());
   } catch (...) {
     addPoints();
     throw;
@@ -237,17 +192,26 @@ std::optional<TCounterStep> TReadingView::counterStep(const TFieldInfo &item, co
 }
 
 std::optional<TCounterStep> TReadingView::FlaggedStepAt(int row, int column) const {
+  return RecordFlaggedStep(column, m_rows[size_t(row)], previousRow(row));
+}
+
+std::optional<TCounterStep> TReadingView::RecordFlaggedStep(int column, const TZRV2KRealRec &record,
+                                                            const TZRV2KRealRec *previous) const {
   const TFieldInfo &item = ColumnItem(column);
-  if (row <= 0 || !item.IsComputed())
+  if (!previous || !item.IsComputed())
     return std::nullopt;
-  const std::optional<TCounterStep> step = counterStep(item, m_rows[size_t(row)], m_rows[size_t(row - 1)]);
+  const std::optional<TCounterStep> step = counterStep(item, record, *previous);
   if (!step || !step->Flagged())
     return std::nullopt;
   return step;
 }
 
 QString TReadingView::StepNote(int row, int column) const {
-  const std::optional<TCounterStep> step = FlaggedStepAt(row, column);
+  return RecordStepNote(column, m_rows[size_t(row)], previousRow(row));
+}
+
+QString TReadingView::RecordStepNote(int column, const TZRV2KRealRec &record, const TZRV2KRealRec *previous) const {
+  const std::optional<TCounterStep> step = RecordFlaggedStep(column, record, previous);
   return step ? StepNote(*step) : QString();
 }
 
@@ -272,9 +236,14 @@ uint32_t TReadingView::CellColor(int row, int column) const {
 }
 
 TReadingView::CellValue TReadingView::CellValueAt(int row, int column) const {
+  return RecordCellValue(column, m_rows[size_t(row)], previousRow(row));
+}
+
+TReadingView::CellValue TReadingView::RecordCellValue(int column, const TZRV2KRealRec &r,
+                                                      const TZRV2KRealRec *previous) const {
   const TFieldInfo &item = ColumnItem(column);
-  const TZRV2KRealRec &r = m_rows[size_t(row)];
-  const TZRV2KRealRec &p = m_rows[size_t(row > 0 ? row - 1 : row)];
+  // The first row's differences are taken against itself.
+  const TZRV2KRealRec &p = previous ? *previous : r;
   if (item.IsComputed()) {
     const int16_t type = item.FAutoType;
     if (type < 1 || type > kComputedColumnCount)
@@ -299,7 +268,11 @@ TReadingView::CellValue TReadingView::CellValueAt(int row, int column) const {
 }
 
 QString TReadingView::CellText(int row, int column) const {
-  const CellValue value = CellValueAt(row, column);
+  return RecordCellText(column, m_rows[size_t(row)], previousRow(row));
+}
+
+QString TReadingView::RecordCellText(int column, const TZRV2KRealRec &record, const TZRV2KRealRec *previous) const {
+  const CellValue value = RecordCellValue(column, record, previous);
   if (const auto *time = std::get_if<QDateTime>(&value))
     return DisplayDateTime(*time, QLocale(), m_tableType != tblDays);
   if (const auto *bits = std::get_if<uint16_t>(&value))

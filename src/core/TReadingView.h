@@ -41,6 +41,9 @@ public:
   // itself, which must therefore outlive it or the next RefreshView (the page owns both).
   void RefreshView(TCounterDB &db, const TCounterData &meter, uint16_t tableType, TFieldInfoCollection &list,
                    TDateFilter &filter);
+  // The columns alone, without rows or chart, for a caller that reads the rows itself
+  // (ReadingRowCursor) and asks for their cells with the Record... functions.
+  void RefreshColumns(TCounterDB &db, const TCounterData &meter, uint16_t tableType, TFieldInfoCollection &list);
   void Clear();
 
   uint16_t TableType() const { return m_tableType; }
@@ -78,6 +81,11 @@ public:
   // What the operator reads of that step (the grid's tooltip, the chart's mark); "" when none.
   QString StepNote(int row, int column) const;
   static QString StepNote(const TCounterStep &step);
+  // The same for a record that is not loaded, after `previous` (null for the first row).
+  CellValue RecordCellValue(int column, const TZRV2KRealRec &record, const TZRV2KRealRec *previous) const;
+  QString RecordCellText(int column, const TZRV2KRealRec &record, const TZRV2KRealRec *previous) const;
+  std::optional<TCounterStep> RecordFlaggedStep(int column, const TZRV2KRealRec &record, const TZRV2KRealRec *previous) const;
+  QString RecordStepNote(int column, const TZRV2KRealRec &record, const TZRV2KRealRec *previous) const;
 
   const QString &ChartTitle() const { return m_chartTitle; }
   const std::vector<TChartSeries> &Series() const { return m_series; }
@@ -98,6 +106,8 @@ public:
 
 private:
   QString columnTitle(const TFieldInfo &item, uint8_t energyUnit) const;
+  // The loaded row before `row`; null for the first.
+  const TZRV2KRealRec *previousRow(int row) const { return row > 0 ? &m_rows[size_t(row - 1)] : nullptr; }
   // The series of every visible value column, or of one grid column.
   void addSeries(TCounterDB &db, uint8_t energyUnit);
   void addSeries(TCounterDB &db, int column, uint8_t energyUnit);

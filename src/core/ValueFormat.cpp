@@ -1,6 +1,5 @@
 #include "ValueFormat.h"
 
-#include <cfenv>
 #include <cmath>
 
 namespace {
@@ -11,13 +10,14 @@ long double powerOfTen(int decimals) {
   return p;
 }
 
-// Nearest integer, halves to even, whatever rounding mode someone else left behind.
+// Nearest integer, halves to even, whatever rounding mode someone else left behind: roundl
+// takes halves away from zero in every mode, and a half is then taken to the even neighbour.
+// Cheaper than switching the mode around nearbyintl, which the tables do for every cell.
 long double nearestEven(long double value) {
-  const int mode = std::fegetround();
-  std::fesetround(FE_TONEAREST);
-  const long double rounded = std::nearbyintl(value);
-  std::fesetround(mode);
-  return rounded;
+  const long double rounded = std::roundl(value);
+  if (std::fabs(rounded - value) != 0.5L)
+    return rounded;
+  return 2 * std::roundl(value / 2);
 }
 } // namespace
 
@@ -39,13 +39,19 @@ QString FormatRoundedValue(double value, int decimals, const QLocale &locale) {
   const unsigned long long magnitude = whole < 0 ? 0ULL - static_cast<unsigned long long>(whole)
                                                  : static_cast<unsigned long long>(whole);
   const unsigned long long divisor = static_cast<unsigned long long>(scale);
-  QLocale grouped = locale;
-  grouped.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
-  QString text = grouped.toString(magnitude / divisor);
+  // The thousands are always grouped. A copy of the locale only where it would leave them out:
+  // tables format every cell they paint through here.
+  QString text;
+  if (locale.numberOptions() & QLocale::OmitGroupSeparator) {
+    QLocale grouped = locale;
+    grouped.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+    text = grouped.toString(magnitude / divisor);
+  } else {
+    text = locale.toString(magnitude / divisor);
+  }
   if (decimals > 0)
-    text += grouped.decimalPoint() +
-            QString::number(magnitude % divisor).rightJustified(decimals, QLatin1Char('0'));
+    text += locale.decimalPoint() + QString::number(magnitude % divisor).rightJustified(decimals, QLatin1Char('0'));
   if (whole < 0)
-    text.prepend(grouped.negativeSign());
+    text.prepend(locale.negativeSign());
   return text;
 }
