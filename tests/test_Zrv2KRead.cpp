@@ -51,7 +51,7 @@ ReadRun runReader(TCounterData &meter, const TModemConfig &modem = {}, const QDa
   });
   QEventLoop loop;
   reader->SetOnTerminate([&](TAbstructCounter *finished) {
-    run.error = finished->Error();
+    run.error = finished->Status() != TLinkStatus::Ok;
     run.reason = finished->FailureReason();
     loop.quit();
   });

@@ -52,9 +52,9 @@ void TDataBaseNet::UseDump(const QByteArray &bytes) {
   FCutAtEnd = false;
 }
 
-int TDataBaseNet::Connect() {
+TLinkStatus TDataBaseNet::Connect() {
   FPosition = FStartPosition >= 0 && FStartPosition < GetSize() ? FStartPosition : 0;
-  return 0;
+  return TLinkStatus::Ok;
 }
 
 int TDataBaseNet::WriteData(std::span<const uint8_t> buffer, int count) {

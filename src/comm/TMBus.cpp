@@ -91,9 +91,9 @@ int32_t TMBus::FrameType() const
   return FFrame.typef;
 }
 
-int32_t TMBus::FrameVerify()
+TLinkStatus TMBus::FrameVerify()
 {
-  return checksum() == FFrame.CS ? 0 : -1;
+  return checksum() == FFrame.CS ? TLinkStatus::Ok : TLinkStatus::Failed;
 }
 
 int32_t TMBus::FramePack(std::span<uint8_t> buffer, int32_t size)
@@ -186,7 +186,7 @@ int32_t TMBus::Parse(std::span<const uint8_t> buffer, int32_t count)
   default:
     return -4;
   }
-  if (FrameVerify() != 0)
+  if (FrameVerify() != TLinkStatus::Ok)
     return -3;
   // A frame that does not end in its stop character is cut or shifted, whatever its checksum says.
   return f.Stop == 0x16 ? 0 : -2;

@@ -3,6 +3,7 @@
 // packed for the line and parsed back from received bytes, plus the decoding of the user data it
 // carries and readable dumps of it.
 
+#include "LinkStatus.h"
 #include "MBusDataRecords.h"
 
 #include <QString>
@@ -79,7 +80,8 @@ public:
   void CalcChecksum();
   void CalcLength();
   int32_t FrameType() const;
-  int32_t FrameVerify();
+  // Ok when the stored checksum is the one the fields give, else Failed.
+  TLinkStatus FrameVerify();
   int32_t FramePack(std::span<uint8_t> buffer, int32_t size);
   int32_t Parse(std::span<const uint8_t> buffer, int32_t count);
 

@@ -91,8 +91,7 @@ void TVadiRerori::Execute() {
 // A port that did not open is the reason behind any exchange that then went unanswered.
 void TVadiRerori::failWith(const QString &reason) {
   const QString &cause = FMBusNet->ConnectFailure();
-  FFailed = true;
-  NoteFailureReason(cause.isEmpty() ? reason : cause);
+  Fail(cause.isEmpty() ? reason : cause, TLinkStatus::Refused);
 }
 
 TDumpEnd TVadiRerori::ReadDump() {

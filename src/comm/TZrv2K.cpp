@@ -154,7 +154,7 @@ void TZrv2K::DecodeRealRec(const TDataVariable &parsed, TZRV2KRealRec &record) {
 
 void TZrv2K::Execute() {
   if (!FCData || !FMBusNet) {
-    FError = true;
+    Fail(QString());
     return;
   }
   const bool modem = FCData->LineType == ltModem;
@@ -164,24 +164,24 @@ void TZrv2K::Execute() {
   }
   FMBusNet->SetParam(FCData);
   // A line that does not open ends the run: every request would only wait out its time-outs.
-  if (FMBusNet->Connect() < 0) {
+  if (FMBusNet->Connect() != TLinkStatus::Ok) {
     const QString &cause = FMBusNet->ConnectFailure();
     Fail(cause.isEmpty() ? text("zrvLineRefused", "линия не открылась") : cause);
     return;
   }
   if (modem) {
-    const int dialled = DialModem();
-    if (dialled < 0) {
-      LogAdd(dialled == -2 ? text("zrvModemError", "Ошибка подключения к модему.") : text("zrvStopModem", "Нет связи"),
+    const TLinkStatus dialled = DialModem();
+    if (dialled != TLinkStatus::Ok) {
+      LogAdd(dialled == TLinkStatus::TimedOut ? text("zrvModemError", "Ошибка подключения к модему.") : text("zrvStopModem", "Нет связи"),
              LogKind::Error);
       Fail(modemFailure(dialled));
       // A dial that failed or ran out of time may still connect late; the line must not stay online.
-      if (dialled == -1)
+      if (dialled == TLinkStatus::Failed)
         HangUpModem();
       return;
     }
   }
-  if (ReadCurrent() >= 0 && ReadDays() >= 0)
+  if (ReadCurrent() != TLinkStatus::Failed && ReadDays() != TLinkStatus::Failed)
     ReadHours();
   handOver();
   if (modem)
@@ -191,17 +191,17 @@ void TZrv2K::Execute() {
 }
 
 // The reason a dial failed: the modem's own answer when it gave one (BUSY, NO CARRIER, ERROR).
-QString TZrv2K::modemFailure(int dialled) const {
+QString TZrv2K::modemFailure(TLinkStatus dialled) const {
   const QString &answer = LastModemAnswer();
   if (!answer.isEmpty())
     return text("zrvModemAnswered", "модем ответил %1").arg(answer);
-  return dialled == -2 ? text("zrvModemSilent", "модем не отвечает на команды")
+  return dialled == TLinkStatus::TimedOut ? text("zrvModemSilent", "модем не отвечает на команды")
                        : text("zrvNoCarrierInTime", "модем не соединился с прибором за отведённое время");
 }
 
-int TZrv2K::ReadCurrent() {
+TLinkStatus TZrv2K::ReadCurrent() {
   LogAdd(text("zrvStartReal", "Чтение текущих данных."), LogKind::Progress);
-  int result = 0;
+  TLinkStatus result = TLinkStatus::Ok;
   if (m_reads & rkCurrent) {
     FTableType = tblCurrent;
     if (!openLink()) {
@@ -209,21 +209,21 @@ int TZrv2K::ReadCurrent() {
       Fail(FCData->secondary.isEmpty()
                ? text("zrvNoAnswerAt", "нет ответа от прибора по адресу %1").arg(FCData->address)
                : text("zrvNoAnswerAtSecondary", "нет ответа от прибора со вторичным адресом %1").arg(FCData->secondary));
-      return -1;
+      return TLinkStatus::Failed;
     }
     PauseBeforeRequest(20);
     SendApplicationReset(0x10);
     RestartFrameCount();
-    const int answered = RequestRecord();
+    const TLinkStatus answered = RequestRecord();
     handOver();
     // A meter that took the link reset owes a dated record; a replayed dump may lack one.
-    if (answered < 1 && !FSimple) {
+    if (answered != TLinkStatus::Answered && !FSimple) {
       const QString reason = currentFailure(answered);
       LogAdd(reason, LogKind::Error);
       Fail(reason);
-      return -1;
+      return TLinkStatus::Failed;
     }
-    result = 1;
+    result = TLinkStatus::Answered;
   }
   LogAdd(text("zrvStopReal", "Чтение текущих данных окончено."));
   return result;
@@ -246,34 +246,34 @@ bool TZrv2K::openLink() {
     SendFrame();
     const int answer = ReceiveFrame();
     MBus.reset();
-    if (answer != -1)
+    if (answer != NoAnswer)
       return true;
   }
   return false;
 }
 
-QString TZrv2K::currentFailure(int answered) const {
-  if (answered == 0)
+QString TZrv2K::currentFailure(TLinkStatus answered) const {
+  if (answered == TLinkStatus::Ok)
     return text("zrvNoCurrentRecord", "В ответе на запрос текущих данных нет записи с допустимой меткой времени.");
   return lendata > 0 ? text("zrvCurrentDamaged", "Ответ на запрос текущих данных пришёл неполным или искажённым.")
                      : text("zrvNoCurrentAnswer", "Прибор не ответил на запрос текущих данных.");
 }
 
-int TZrv2K::ReadDays() {
+TLinkStatus TZrv2K::ReadDays() {
   return ReadArchive(tblDays);
 }
 
-int TZrv2K::ReadHours() {
+TLinkStatus TZrv2K::ReadHours() {
   return ReadArchive(tblHours);
 }
 
-int TZrv2K::ReadArchive(uint16_t tableType) {
+TLinkStatus TZrv2K::ReadArchive(uint16_t tableType) {
   if (TerminateRequested())
-    return 0;
+    return TLinkStatus::Ok;
   FStopLoop = false;
   const bool days = tableType == tblDays;
   if (!(m_reads & (days ? rkDays : rkHours)))
-    return 0;
+    return TLinkStatus::Ok;
   TArchivePass &pass = days ? m_daysPass : m_hoursPass;
   pass = TArchivePass::Cut;
   m_firstImpossibleDate.reset();
@@ -286,12 +286,12 @@ int TZrv2K::ReadArchive(uint16_t tableType) {
     FTableType = tableType;
     // A meter answers every request (past its oldest record it repeats the newest one), so
     // silence here leaves the older part of the archive unread.
-    if (RequestRecord() < 0) {
+    if (RequestRecord() == TLinkStatus::Failed) {
       handOver();
       const QString cut = text("zrvArchiveCut", "Прибор перестал отвечать, архив прочитан не полностью.");
       LogAdd(cut, LogKind::Error);
       Fail(cut);
-      return -1;
+      return TLinkStatus::Failed;
     }
   } while (!FStopLoop && !TerminateRequested());
   handOver();
@@ -299,15 +299,15 @@ int TZrv2K::ReadArchive(uint16_t tableType) {
     pass = TArchivePass::Complete;
   LogAdd(days ? text("zrvStopDay", "Чтение дневных данных окончено.")
               : text("zrvStopHour", "Чтение почасовых данных окончено."));
-  return 1;
+  return TLinkStatus::Answered;
 }
 
-int TZrv2K::RequestRecord() {
+TLinkStatus TZrv2K::RequestRecord() {
   // A replay has no meter to ask again: its "no more frames" is the end of an archive.
   const int attempts = FSimple ? 1 : 1 + RequestRepeats;
-  int answer = -1;
+  int answer = NoAnswer;
   // A stop asked for during a repeat ends the request: it waits out one answer at most.
-  for (int attempt = 0; attempt < attempts && answer == -1 && (attempt == 0 || !TerminateRequested()); ++attempt) {
+  for (int attempt = 0; attempt < attempts && answer == NoAnswer && (attempt == 0 || !TerminateRequested()); ++attempt) {
     NewFrame(mfShort);
     MBus->SetFlag(m_frameCountBit ? mcReqUd2 | mcFrameCountBit : mcReqUd2, mfgC);
     MBus->SetFlag(ExchangeAddress(), mfgA);
@@ -315,12 +315,12 @@ int TZrv2K::RequestRecord() {
     SendFrame();
     answer = ReceiveFrame();
   }
-  if (answer != -1)
+  if (answer != NoAnswer)
     m_frameCountBit = !m_frameCountBit;
   EnergyType = static_cast<uint8_t>(answer & 0xFF);
   takeWholeAnswer();
   // In a replay "no more frames" is the normal end of an archive; on a live line it is silence.
-  const bool silent = answer == -1 && !FSimple;
+  const bool silent = answer == NoAnswer && !FSimple;
   bool record = false;
   if (!silent) {
     if (m_replay)
@@ -329,7 +329,7 @@ int TZrv2K::RequestRecord() {
       RunOnMainThread([this, &record] { record = CopyData(); });
   }
   MBus.reset();
-  return silent ? -1 : record ? 1 : 0;
+  return silent ? TLinkStatus::Failed : record ? TLinkStatus::Answered : TLinkStatus::Ok;
 }
 
 // The answer's records; a meter that says more follow is asked for the rest (a dump replayed has
@@ -339,7 +339,7 @@ void TZrv2K::takeWholeAnswer() {
   if (!FrameComplete())
     return;
   MBus->DataVariableParse(m_answer.get());
-  if (!FSimple && MoreRecordsFollow(*m_answer) && FetchFollowingTelegrams(*m_answer, ExchangeAddress(), m_frameCountBit) < 0)
+  if (!FSimple && MoreRecordsFollow(*m_answer) && FetchFollowingTelegrams(*m_answer, ExchangeAddress(), m_frameCountBit) != TLinkStatus::Ok)
     m_answer = std::make_unique<TDataVariable>();
 }
 

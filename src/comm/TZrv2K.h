@@ -64,14 +64,15 @@ protected:
   void Execute() override;
 
 private:
-  int ReadCurrent();
+  // Answered when read, Ok when not asked for (or a stop came first), Failed when it failed.
+  TLinkStatus ReadCurrent();
   // Opens the exchange with the meter; false when it never answered.
   bool openLink();
-  int ReadDays();
-  int ReadHours();
-  int ReadArchive(uint16_t tableType);
-  // 1 when the answer held a record to deliver, 0 when it held none, -1 when none came.
-  int RequestRecord();
+  TLinkStatus ReadDays();
+  TLinkStatus ReadHours();
+  TLinkStatus ReadArchive(uint16_t tableType);
+  // Answered when the answer held a record to deliver, Ok when it held none, Failed when none came.
+  TLinkStatus RequestRecord();
   // A link or application reset starts the meter's frame count afresh.
   void RestartFrameCount() { m_frameCountBit = true; }
   // Decodes the answer and hands it to the owner; false when it held no record to deliver.
@@ -80,7 +81,7 @@ private:
   bool decodeAnswer(TZRV2KRealRec &record);
   void takeWholeAnswer();
   // Why the current-values request gave nothing to store, after RequestRecord gave `answered`.
-  QString currentFailure(int answered) const;
+  QString currentFailure(TLinkStatus answered) const;
   void deliver(TZRV2KRealRec &record, uint64_t fields, uint16_t tableType,
                std::span<const uint8_t, FieldCount> unitCodes, uint8_t energyType);
   // Keeps the record just decoded for the next batch; hands the batch over when it is full.
@@ -91,7 +92,7 @@ private:
   // A log line of the run, kept in its place among the records of the open batch.
   void note(const QString &text);
   void SkipImpossibleDate(uint32_t date);
-  QString modemFailure(int dialled) const;
+  QString modemFailure(TLinkStatus dialled) const;
 
   uint8_t m_reads = rkCurrent | rkDays | rkHours;
   std::optional<TZRV2KConfig> FConfigData;
