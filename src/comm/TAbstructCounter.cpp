@@ -158,7 +158,7 @@ void TAbstructCounter::RunOnMainThread(const std::function<void()> &work) {
 void TAbstructCounter::SendFrame() {
   if (!MBus || !FMBusNet)
     return;
-  const int32_t n = MBus->FramePack({data, sizeof data}, 261);
+  const int32_t n = MBus->FramePack({data, sizeof data}, MBusMaxFrameLength);
   if (n <= 0)
     return;
   m_askedAddress = MBus->Frame().AF;

@@ -7,20 +7,20 @@ TMBus::TMBus(int32_t FrameType)
   FFrame.typef = FrameType;
   switch (FrameType) {
   case mfSingle:
-    FFrame.Start1 = 0xE5;
+    FFrame.Start1 = mdSingleCharacter;
     break;
   case mfShort:
-    FFrame.Start1 = 0x10;
-    FFrame.Stop = 0x16;
+    FFrame.Start1 = mdShortStart;
+    FFrame.Stop = mdStop;
     break;
   case mfControl:
-    FFrame.Start1 = FFrame.Start2 = 0x68;
+    FFrame.Start1 = FFrame.Start2 = mdLongStart;
     FFrame.LF1 = FFrame.LF2 = 3;
-    FFrame.Stop = 0x16;
+    FFrame.Stop = mdStop;
     break;
   case mfLong:
-    FFrame.Start1 = FFrame.Start2 = 0x68;
-    FFrame.Stop = 0x16;
+    FFrame.Start1 = FFrame.Start2 = mdLongStart;
+    FFrame.Stop = mdStop;
     break;
   default:
     break;
@@ -141,7 +141,7 @@ int32_t TMBus::Parse(std::span<const uint8_t> buffer, int32_t count)
     return -1;
   TLongFrame &f = FFrame;
   switch (buffer[0]) {
-  case 0x10:
+  case mdShortStart:
     if (n < 5)
       return 5 - n;
     if (n > 5)
@@ -153,7 +153,7 @@ int32_t TMBus::Parse(std::span<const uint8_t> buffer, int32_t count)
     f.Stop = buffer[4];
     f.typef = mfShort;
     break;
-  case 0x68: {
+  case mdLongStart: {
     if (n < 3)
       return 3 - n;
     f.Start1 = buffer[0];
@@ -179,8 +179,8 @@ int32_t TMBus::Parse(std::span<const uint8_t> buffer, int32_t count)
     f.typef = f.dl == 0 ? mfControl : mfLong;
     break;
   }
-  case 0xE5:
-    f.Start1 = 0xE5;
+  case mdSingleCharacter:
+    f.Start1 = mdSingleCharacter;
     f.typef = mfSingle;
     return 0;
   default:
@@ -189,5 +189,5 @@ int32_t TMBus::Parse(std::span<const uint8_t> buffer, int32_t count)
   if (FrameVerify() != TLinkStatus::Ok)
     return -3;
   // A frame that does not end in its stop character is cut or shifted, whatever its checksum says.
-  return f.Stop == 0x16 ? 0 : -2;
+  return f.Stop == mdStop ? 0 : -2;
 }

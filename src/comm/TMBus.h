@@ -5,6 +5,7 @@
 
 #include "LinkStatus.h"
 #include "MBusDataRecords.h"
+#include "MBusWire.h"
 
 #include <QString>
 #include <QStringList>
@@ -34,22 +35,6 @@ enum TMBusFrameKind : int32_t {
   mfControl = 3,  // 68 03 03 68 C A CI CS 16
   mfLong = 4      // 68 L L 68 C A CI data CS 16
 };
-
-// C and CI values the reader sends and the CI values of the answers it understands.
-enum TMBusCode : uint8_t {
-  mcSndNke = 0x40,
-  mcSndUd = 0x53,
-  mcReqUd2 = 0x5B,          // with FCV set and FCB clear
-  mcFrameCountBit = 0x20,   // FCB: toggled by the master for each new request, kept for a repeat
-  mciApplicationReset = 0x50,
-  mciSelectSecondary = 0x52,
-  mciVariableData = 0x72,
-  mciFixedData = 0x73,
-  mciFixedDataMsbFirst = 0x77
-};
-
-// Primary addresses that name no single meter: an answer to them comes from the meter's own address.
-enum TMBusAddress : uint8_t { maSecondary = 253, maBroadcastReply = 254, maBroadcast = 255 };
 
 // A record's value as the numbers its decimal text reads as, taken without making the text.
 struct TRecordNumber {

@@ -212,7 +212,7 @@ TLinkStatus TZrv2K::ReadCurrent() {
       return TLinkStatus::Failed;
     }
     PauseBeforeRequest(20);
-    SendApplicationReset(0x10);
+    SendApplicationReset(arCurrent);
     RestartFrameCount();
     const TLinkStatus answered = RequestRecord();
     handOver();
@@ -280,7 +280,7 @@ TLinkStatus TZrv2K::ReadArchive(uint16_t tableType) {
   LogAdd(days ? text("zrvStartDay", "Чтение дневных данных.") : text("zrvStartHour", "Чтение почасовых данных."),
          LogKind::Progress);
   PauseBeforeRequest(20);
-  SendApplicationReset(days ? 0x13 : 0x14);
+  SendApplicationReset(days ? arDays : arHours);
   RestartFrameCount();
   do {
     FTableType = tableType;
