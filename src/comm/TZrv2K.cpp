@@ -78,8 +78,8 @@ void TZrv2K::SetCID(int64_t cid) {
 }
 
 void TZrv2K::SetRecordsPerHandover(int records) {
-  m_recordsPerHandover = std::max(records, 1);
-  m_replay = m_recordsPerHandover > 1 ? dynamic_cast<TDataBaseNet *>(FMBusNet.get()) : nullptr;
+  m_replay = records > 1 ? dynamic_cast<TDataBaseNet *>(FMBusNet.get()) : nullptr;
+  m_recordsPerHandover = m_replay ? records : 1;
   if (m_replay)
     m_replay->SetNoteSink([this](const QString &text) { note(text); });
 }
@@ -321,13 +321,7 @@ TLinkStatus TZrv2K::RequestRecord() {
   takeWholeAnswer();
   // In a replay "no more frames" is the normal end of an archive; on a live line it is silence.
   const bool silent = answer == NoAnswer && !FSimple;
-  bool record = false;
-  if (!silent) {
-    if (m_replay)
-      record = readAhead();
-    else
-      RunOnMainThread([this, &record] { record = CopyData(); });
-  }
+  const bool record = !silent && readAhead();
   MBus.reset();
   return silent ? TLinkStatus::Failed : record ? TLinkStatus::Answered : TLinkStatus::Ok;
 }
@@ -341,17 +335,6 @@ void TZrv2K::takeWholeAnswer() {
   MBus->DataVariableParse(m_answer.get());
   if (!FSimple && MoreRecordsFollow(*m_answer) && FetchFollowingTelegrams(*m_answer, ExchangeAddress(), m_frameCountBit) != TLinkStatus::Ok)
     m_answer = std::make_unique<TDataVariable>();
-}
-
-bool TZrv2K::CopyData() {
-  // Without an owner there is no one to judge the answer for.
-  if (!OnAddData)
-    return true;
-  TZRV2KRealRec record;
-  if (!decodeAnswer(record))
-    return false;
-  deliver(record, listP, FTableType, FTypes, EnergyType);
-  return true;
 }
 
 bool TZrv2K::decodeAnswer(TZRV2KRealRec &record) {
@@ -394,7 +377,8 @@ bool TZrv2K::readAhead() {
   step.unitCodes = FTypes;
   step.energyType = EnergyType;
   step.notesBefore = std::exchange(m_pendingNotes, {});
-  step.lineAfter = m_replay->Mark();
+  if (m_replay)
+    step.lineAfter = m_replay->Mark();
   m_pending.push_back(std::move(step));
   if (int(m_pending.size()) >= m_recordsPerHandover)
     handOver();
@@ -406,14 +390,15 @@ void TZrv2K::handOver() {
     return;
   std::vector<THandover> batch = std::exchange(m_pending, {});
   const QStringList notesAfter = std::exchange(m_pendingNotes, {});
-  const TDataBaseNet::TMark end = m_replay->Mark();
+  const TDataBaseNet::TMark end = m_replay ? m_replay->Mark() : TDataBaseNet::TMark{};
   // The reader's own end of the pass (the archive ran out) is not the owner's stop.
   const bool stopped = FStopLoop.exchange(false);
   RunOnMainThread([&] {
     for (THandover &step : batch) {
       for (const QString &line : step.notesBefore)
         LogAdd(line);
-      m_replay->Restore(step.lineAfter);
+      if (m_replay)
+        m_replay->Restore(step.lineAfter);
       if (OnAddData) {
         // The owner may have just learnt the meter's address from an earlier record.
         step.record.Address = FCData ? FCData->address : 0;
@@ -425,7 +410,8 @@ void TZrv2K::handOver() {
     }
     for (const QString &line : notesAfter)
       LogAdd(line);
-    m_replay->Restore(end);
+    if (m_replay)
+      m_replay->Restore(end);
   });
   if (stopped)
     FStopLoop = true;
