@@ -182,10 +182,14 @@ QString ParseMeaning(int code, Audience audience) {
     return inWords({"%1 more bytes needed", "clDecodeMoreBytesNeeded", "нужно ещё байт: %1"}, audience).arg(code);
   switch (code) {
   case 0: return inWords({"frame complete and checked", "clDecodeFrameComplete", "кадр целый и проверен"}, audience);
-  case -1: return inWords({"nothing received", "clDecodeNothingReceived", "ничего не принято"}, audience);
-  case -2: return inWords({"wrong length or stop byte", "clDecodeWrongLength", "неверная длина или стоповый байт"}, audience);
-  case -3: return inWords({"checksum wrong", "clDecodeWrongChecksum", "неверная контрольная сумма"}, audience);
-  case -4: return inWords({"unknown first byte", "clDecodeUnknownFirstByte", "неизвестный первый байт"}, audience);
+  case TMBus::ParseNothing:
+    return inWords({"nothing received", "clDecodeNothingReceived", "ничего не принято"}, audience);
+  case TMBus::ParseMalformed:
+    return inWords({"wrong length or stop byte", "clDecodeWrongLength", "неверная длина или стоповый байт"}, audience);
+  case TMBus::ParseBadChecksum:
+    return inWords({"checksum wrong", "clDecodeWrongChecksum", "неверная контрольная сумма"}, audience);
+  case TMBus::ParseUnknownStart:
+    return inWords({"unknown first byte", "clDecodeUnknownFirstByte", "неизвестный первый байт"}, audience);
   default: return inWords({"unknown code", "clDecodeUnknownCode", "неизвестный код"}, audience);
   }
 }

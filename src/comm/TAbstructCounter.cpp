@@ -242,7 +242,7 @@ TAbstructCounter::ReceiveEnd TAbstructCounter::receiveFromLine(std::span<uint8_t
     m_frameComplete = parsed == 0;
     if (m_frameComplete)
       return ReceiveEnd::Frame;
-    broken = parsed < -1;
+    broken = parsed < TMBus::ParseNothing;
     if (limit.hasExpired())
       return ReceiveEnd::NoFrame;
   }

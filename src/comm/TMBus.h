@@ -58,6 +58,16 @@ public:
   const TLongFrame &Frame() const { return FFrame; }
   const QStringList &OutRes() const { return FOutRes; }
 
+  // What FramePack and Parse give where no count is given: the frame does not fit the buffer or
+  // has no kind; nothing was received, the bytes are no frame (lengths, stop byte), its checksum is
+  // wrong, or its first byte starts none.
+  static constexpr int32_t PackNoRoom = -4;
+  static constexpr int32_t PackUnknownKind = -5;
+  static constexpr int32_t ParseNothing = -1;
+  static constexpr int32_t ParseMalformed = -2;
+  static constexpr int32_t ParseBadChecksum = -3;
+  static constexpr int32_t ParseUnknownStart = -4;
+
   // Frame building, packing and parsing; every failure is a return code, nothing is thrown.
   void SetFlag(uint8_t flag, uint8_t flagtype);
   void SetOneByte(uint8_t data);
@@ -67,7 +77,9 @@ public:
   int32_t FrameType() const;
   // Ok when the stored checksum is the one the fields give, else Failed.
   TLinkStatus FrameVerify();
+  // The number of bytes packed, or a Pack code.
   int32_t FramePack(std::span<uint8_t> buffer, int32_t size);
+  // 0 for a whole frame, the number of bytes still missing, or a Parse code.
   int32_t Parse(std::span<const uint8_t> buffer, int32_t count);
 
   // Splitting the user data into records and turning record data into numbers.

@@ -172,7 +172,8 @@ void TZrv2K::Execute() {
   if (modem) {
     const TLinkStatus dialled = DialModem();
     if (dialled != TLinkStatus::Ok) {
-      LogAdd(dialled == TLinkStatus::TimedOut ? text("zrvModemError", "Ошибка подключения к модему.") : text("zrvStopModem", "Нет связи"),
+      LogAdd(dialled == TLinkStatus::TimedOut ? text("zrvModemError", "Ошибка подключения к модему.")
+                                              : text("zrvStopModem", "Нет связи"),
              LogKind::Error);
       Fail(modemFailure(dialled));
       // A dial that failed or ran out of time may still connect late; the line must not stay online.
@@ -333,7 +334,8 @@ void TZrv2K::takeWholeAnswer() {
   if (!FrameComplete())
     return;
   MBus->DataVariableParse(m_answer.get());
-  if (!FSimple && MoreRecordsFollow(*m_answer) && FetchFollowingTelegrams(*m_answer, ExchangeAddress(), m_frameCountBit) != TLinkStatus::Ok)
+  if (!FSimple && MoreRecordsFollow(*m_answer) &&
+      FetchFollowingTelegrams(*m_answer, ExchangeAddress(), m_frameCountBit) != TLinkStatus::Ok)
     m_answer = std::make_unique<TDataVariable>();
 }
 
