@@ -27,7 +27,11 @@ public:
   // Discards what was received, then sends the first `count` bytes; returns the number sent.
   virtual int WriteData(std::span<const uint8_t> buffer, int count) { (void)buffer; (void)count; return -1; }
   virtual void SetParam(PCounterData param) { FCData = param; }
-  virtual TLinkStatus ATCommand(const QString &command, bool DA) { (void)command; (void)DA; return TLinkStatus::Failed; }
+  virtual TLinkStatus ATCommand(const QString &command, bool DA) {
+    (void)command;
+    (void)DA;
+    return TLinkStatus::Failed;
+  }
   virtual void ClearBuffer() {}
   // Closes the line in the reader's own thread at the end of its run (ports and sockets belong
   // to the thread that used them).
