@@ -26,7 +26,7 @@ public:
     std::sort(m_pauses.begin(), m_pauses.end());
   }
 
-  int Connect() override { return 0; }
+  TLinkStatus Connect() override { return TLinkStatus::Ok; }
   int WriteData(std::span<const uint8_t>, int count) override { return count; }
   int ReadSimple(std::span<uint8_t> buffer, int count) override {
     size_t end = std::min({m_position + size_t(std::max(count, 0)), m_position + buffer.size(), m_stream.size()});

@@ -40,7 +40,7 @@ TEST(TRS232Net, PollsDoNotConsumeAndAWriteEmptiesTheBuffer) {
   TCounterData meter = serialMeter(pty.slavePath());
   TRS232Net line;
   line.SetParam(&meter);
-  ASSERT_EQ(line.Connect(), 0);
+  ASSERT_EQ(int(line.Connect()), 0);
   uint8_t buffer[601];
 
   pty.write("\x01\x02");
@@ -57,7 +57,7 @@ TEST(TRS232Net, PollsDoNotConsumeAndAWriteEmptiesTheBuffer) {
   EXPECT_EQ(pty.read(), QByteArray("\x10\x40"));
 
   // Connect on an open port closes and reopens it.
-  EXPECT_EQ(line.Connect(), 0);
+  EXPECT_EQ(int(line.Connect()), 0);
   pty.write("\x7F");
   line.Pause(50);
   EXPECT_EQ(line.ReadData(buffer), 1);
@@ -68,7 +68,7 @@ TEST(TRS232Net, NothingIsKeptBeyondTheBuffer) {
   TCounterData meter = serialMeter(pty.slavePath());
   TRS232Net line;
   line.SetParam(&meter);
-  ASSERT_EQ(line.Connect(), 0);
+  ASSERT_EQ(int(line.Connect()), 0);
   pty.write(QByteArray(700, 'x'));
   line.Pause(100);
   uint8_t buffer[601];
@@ -81,7 +81,7 @@ TEST(TRS232Net, APortThatCannotBeOpenedIsLoggedAndFails) {
   TCounterData meter = serialMeter(QStringLiteral("ttyNOPE9"));
   TRS232Net line;
   line.SetParam(&meter);
-  EXPECT_EQ(line.Connect(), -1);
+  EXPECT_EQ(int(line.Connect()), -1);
   const QStringList lines = log.lines();
   ASSERT_EQ(lines.size(), 2);
   EXPECT_EQ(lines[0], QStringLiteral("Установка связи с прибором."));
@@ -94,11 +94,11 @@ TEST(TRS232Net, APortHeldByAnotherProgramSaysSo) {
   TCounterData meter = serialMeter(pty.slavePath());
   TRS232Net holder;
   holder.SetParam(&meter);
-  ASSERT_EQ(holder.Connect(), 0);
+  ASSERT_EQ(int(holder.Connect()), 0);
   test::LogCapture log;
   TRS232Net second;
   second.SetParam(&meter);
-  EXPECT_EQ(second.Connect(), -1);
+  EXPECT_EQ(int(second.Connect()), -1);
   ASSERT_FALSE(log.lines().isEmpty());
   EXPECT_EQ(log.lines().last(), QStringLiteral("Порт %1 занят другой программой: закройте её и повторите чтение.")
                                     .arg(pty.slavePath().mid(5)));
@@ -116,16 +116,16 @@ TEST(TRS232Net, LineControlModesAreAppliedOrSaidToBeHeldOn) {
   ProbedSerialLine line;
   line.SetParam(&meter);
   meter.rts = rtsHandshake;
-  ASSERT_EQ(line.Connect(), 0);
+  ASSERT_EQ(int(line.Connect()), 0);
   EXPECT_EQ(line.Port().flowControl(), QSerialPort::HardwareControl);
   meter.rts = rtsEnable;
-  ASSERT_EQ(line.Connect(), 0);
+  ASSERT_EQ(int(line.Connect()), 0);
   EXPECT_EQ(line.Port().flowControl(), QSerialPort::NoFlowControl) << "a reopened port keeps no earlier handshake";
 
   // Modes no port here has, stored before they were refused: the log names port and mode.
   meter.dtr = dtrHandshake;
   meter.rts = rtsToggle;
-  ASSERT_EQ(line.Connect(), 0);
+  ASSERT_EQ(int(line.Connect()), 0);
   const QString port = pty.slavePath().mid(5);
   for (const char *mode : {"DTR Handshake", "RTS Toggle"}) {
     const QString expected = QStringLiteral("Порт %1: режим %2 не поддерживается").arg(port, QLatin1String(mode));
@@ -143,7 +143,7 @@ TEST(TRS232Net, RefusedSettingsAreReported) {
   meter.dtr = dtrEnable;
   TRS232Net line;
   line.SetParam(&meter);
-  ASSERT_EQ(line.Connect(), 0);
+  ASSERT_EQ(int(line.Connect()), 0);
   bool reported = false;
   for (const QString &l : log.lines())
     reported = reported || l.contains(QLatin1String("refused the setting DTR=on"));
@@ -160,8 +160,8 @@ TEST(TGSMModemNet, CommandsGoOutAsBytes) {
   TCounterData modem = serialMeter(pty.slavePath());
   TGSMModemNet line;
   line.SetParam(&modem);
-  ASSERT_EQ(line.Connect(), 0);
-  EXPECT_EQ(line.ATCommand(QStringLiteral("ATZ"), true), -1);
+  ASSERT_EQ(int(line.Connect()), 0);
+  EXPECT_EQ(int(line.ATCommand(QStringLiteral("ATZ"), true)), -1);
   EXPECT_EQ(pty.read(), QByteArray("ATZ\r\n"));
   line.ATCommand(QStringLiteral("+++"), false);
   EXPECT_EQ(pty.read(), QByteArray("+++"));
@@ -188,7 +188,7 @@ TEST(TTCPIPNet, ConnectionRefusedFailsQuickly) {
   test::LogCapture log;
   QElapsedTimer timer;
   timer.start();
-  EXPECT_EQ(line.Connect(), -1);
+  EXPECT_EQ(int(line.Connect()), -1);
   EXPECT_LT(timer.elapsed(), 2000);
   EXPECT_EQ(log.lines(), QStringList{QStringLiteral("Адрес 127.0.0.1 отклонил соединение на порт %1: проверьте порт TCP "
                                                     "в параметрах прибора.")
@@ -218,7 +218,7 @@ TEST(TTCPIPNet, AnAnswerInTwoPiecesApartGivesAnEmptyPollBetween) {
   meter.TCPIPPort = server.serverPort();
   TTCPIPNet line;
   line.SetParam(&meter);
-  ASSERT_EQ(line.Connect(), 0);
+  ASSERT_EQ(int(line.Connect()), 0);
   ASSERT_TRUE(server.waitForNewConnection(2000));
   QTcpSocket *peer = server.nextPendingConnection();
 
@@ -243,7 +243,7 @@ TEST(TSimpleRS232Net, ReadsUnderItsTimeOuts) {
   collector.comport = pty.slavePath();
   TSimpleRS232Net line;
   line.SetParam(&collector);
-  ASSERT_EQ(line.Connect(), 0);
+  ASSERT_EQ(int(line.Connect()), 0);
 
   EXPECT_EQ(line.WriteData(spanOf("rov+dump"), 8), 8);
   EXPECT_EQ(pty.read(), QByteArray("rov+dump"));
@@ -262,7 +262,7 @@ TEST(TSimpleRS232Net, AMissingPortIsLoggedAndFails) {
   collector.comport = QStringLiteral("ttyNOPE9");
   TSimpleRS232Net line;
   line.SetParam(&collector);
-  EXPECT_EQ(line.Connect(), -1);
+  EXPECT_EQ(int(line.Connect()), -1);
   // The log line and the read's summary name the port and why it did not open.
   const QString expected = QStringLiteral("Ошибка открытия COM порта. /dev/ttyNOPE9: No such file or directory");
   EXPECT_EQ(log.lines(), QStringList{expected});

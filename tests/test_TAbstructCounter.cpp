@@ -46,7 +46,7 @@ protected:
     reader->SetCData(&meter);
     reader->SetTimeScale(0.02);
     reader->MBusNet()->SetParam(&meter);
-    ASSERT_EQ(reader->MBusNet()->Connect(), 0);
+    ASSERT_EQ(int(reader->MBusNet()->Connect()), 0);
   }
   void TearDown() override { delete reader; }
 
@@ -187,7 +187,7 @@ TEST_F(ExchangeTest, AnAnswerSpreadOverTimeIsTakenWhole) {
 }
 
 TEST_F(ExchangeTest, ApplicationResetIsTriedFiveTimesOnASilentMeter) {
-  EXPECT_EQ(reader->SendApplicationReset(0x13), -1);
+  EXPECT_EQ(int(reader->SendApplicationReset(0x13)), -1);
   const QByteArray request = hex("6804046853055013BB16");
   EXPECT_EQ(pty.read(), request.repeated(5));
 }
@@ -199,7 +199,7 @@ TEST_F(ExchangeTest, ApplicationResetStopsAtTheFirstAnswer) {
     pty.write(hex("E5"));
     seen += pty.read(100, 300);
   });
-  EXPECT_EQ(reader->SendApplicationReset(0x10), 1);
+  EXPECT_EQ(int(reader->SendApplicationReset(0x10)), 1);
   meterSide.join();
   EXPECT_EQ(seen, hex("6804046853055010B816"));
 }
@@ -216,7 +216,7 @@ TEST_F(ExchangeTest, ModemAnswers) {
   for (const auto &c : cases) {
     reader->MBusNet()->WriteData({}, 0);
     pty.write(c.answer);
-    EXPECT_EQ(reader->WaitModemAnswer(1), c.result) << c.answer.constData();
+    EXPECT_EQ(int(reader->WaitModemAnswer(1)), c.result) << c.answer.constData();
   }
 }
 
@@ -311,7 +311,7 @@ TEST(LineFlood, ALineThatNeverStopsSendingFailsEachExchangeAndKeepsItsMemory) {
     reader.SetCData(&meter);
     reader.SetTimeScale(0.02);
     reader.MBusNet()->SetParam(&meter);
-    ASSERT_EQ(reader.MBusNet()->Connect(), 0) << kind;
+    ASSERT_EQ(int(reader.MBusNet()->Connect()), 0) << kind;
     std::unique_ptr<Flood> serialFlood;
     if (tcp)
       server.start();
@@ -355,7 +355,7 @@ TEST_F(ExchangeTest, ADialConnectsOnlyOnConnect) {
   for (const auto &c : cases) {
     reader->MBusNet()->WriteData({}, 0);
     pty.write(c.answer);
-    EXPECT_EQ(reader->WaitModemConnect(1), c.result) << c.lastLine;
+    EXPECT_EQ(int(reader->WaitModemConnect(1)), c.result) << c.lastLine;
     EXPECT_EQ(reader->LastModemAnswer(), QString::fromLatin1(c.lastLine));
   }
 }

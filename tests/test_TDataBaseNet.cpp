@@ -96,7 +96,7 @@ protected:
     line.SetBID(DumpId);
     line.SetPos(start);
     line.LoadDump();
-    ASSERT_EQ(line.Connect(), 0);
+    ASSERT_EQ(int(line.Connect()), 0);
   }
   static void reset(uint8_t subcode, TDataBaseNet &to) {
     // Any address and checksum: only the kind of request counts.
@@ -235,7 +235,7 @@ TEST_F(DataBaseNetTest, AMissingDumpAnswersNothing) {
   line.SetCID(CollectorId);
   line.SetBID(99);
   line.LoadDump();
-  EXPECT_EQ(line.Connect(), 0);
+  EXPECT_EQ(int(line.Connect()), 0);
   EXPECT_EQ(line.GetSize(), 0);
   reset(0x13);
   EXPECT_TRUE(request().bytes.isEmpty());

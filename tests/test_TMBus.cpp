@@ -66,7 +66,7 @@ TEST(TMBusFrame, PacksEveryKind)
     uint8_t buffer[601] = {};
     const int n = frame.FramePack(buffer, 261);
     EXPECT_EQ(Bytes(buffer, buffer + std::max(n, 0)), hex(c.wire));
-    EXPECT_EQ(frame.FrameVerify(), 0);
+    EXPECT_EQ(int(frame.FrameVerify()), 0);
   }
 }
 

@@ -57,8 +57,8 @@ protected:
     });
     QEventLoop loop;
     reader->SetOnTerminate([&](TAbstructCounter *finished) {
-      result.failed = static_cast<TVadiRerori *>(finished)->Failed();
-      EXPECT_FALSE(finished->Error());
+      result.failed = finished->Status() == TLinkStatus::Refused;
+      EXPECT_FALSE(finished->Status() == TLinkStatus::Failed);
       loop.quit();
     });
     QTimer::singleShot(30000, &loop, &QEventLoop::quit);

@@ -32,10 +32,11 @@ struct ReadRun {
 // Runs the reader to its end on the event loop, stopping a pass when the meter comes round to
 // the pass's first record again (as the storing side does).
 ReadRun runReader(TCounterData &meter, const TModemConfig &modem = {}, const QDateTime &lastDate = {}, double timeScale = 0.05,
-                  uint8_t reads = rkCurrent | rkDays | rkHours) {
+                  uint8_t reads = rkCurrent | rkDays | rkHours, int recordsPerHandover = 1) {
   ReadRun run;
   auto *reader = new TZrv2K(TAbstructCounter::LineKindFor(meter.LineType));
   reader->SetCData(&meter);
+  reader->SetRecordsPerHandover(recordsPerHandover);
   reader->SetReads(reads);
   reader->SetMData(modem);
   reader->SetLastDate(lastDate);
@@ -51,7 +52,7 @@ ReadRun runReader(TCounterData &meter, const TModemConfig &modem = {}, const QDa
   });
   QEventLoop loop;
   reader->SetOnTerminate([&](TAbstructCounter *finished) {
-    run.error = finished->Error();
+    run.error = finished->Status() != TLinkStatus::Ok;
     run.reason = finished->FailureReason();
     loop.quit();
   });
@@ -113,6 +114,27 @@ TEST_F(ReadTest, FullReadOverAPseudoTerminalSendsTheExactWireSequence) {
   for (int i = 0; i < 5; ++i)
     expected << reqUd2[i % 2];
   EXPECT_EQ(requestLog(logFile), expected);
+}
+
+// A live meter is asked for its next record only once the owner has had the last one, whatever
+// batch size a replay would use: the owner's stop at the repeated first record ends the pass there.
+TEST_F(ReadTest, ALiveLineHandsEachRecordOverBeforeTheNextRequest) {
+  QStringList requests[2];
+  std::vector<QDateTime> stamps[2];
+  const int perHandover[2] = {1, 50};
+  for (int k = 0; k < 2; ++k) {
+    QFile::remove(logFile);
+    test::SimProcess sim(meterArgs({QStringLiteral("--pty")}));
+    TCounterData meter = serialMeter(sim.address());
+    const ReadRun run = runReader(meter, {}, {}, 0.05, rkCurrent | rkDays | rkHours, perHandover[k]);
+    EXPECT_FALSE(run.error) << perHandover[k];
+    for (const Delivered &d : run.records)
+      stamps[k].push_back(d.stamp);
+    requests[k] = requestLog(logFile);
+  }
+  EXPECT_EQ(stamps[1], stamps[0]);
+  EXPECT_EQ(requests[1], requests[0]);
+  EXPECT_EQ(requests[0].size(), 14);
 }
 
 TEST_F(ReadTest, TcpReadStopsAtTheLastDate) {

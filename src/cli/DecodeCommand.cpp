@@ -37,9 +37,9 @@ qsizetype frameLength(std::span<const uint8_t> bytes)
   if (bytes.empty())
     return 0;
   switch (bytes[0]) {
-  case 0xE5: return 1;
-  case 0x10: return 5;
-  case 0x68: return bytes.size() < 3 || bytes[1] != bytes[2] ? qsizetype(bytes.size()) : bytes[1] + 6;
+  case mdSingleCharacter: return 1;
+  case mdShortStart: return 5;
+  case mdLongStart: return bytes.size() < 3 || bytes[1] != bytes[2] ? qsizetype(bytes.size()) : bytes[1] + 6;
   default: return qsizetype(bytes.size());
   }
 }

@@ -43,11 +43,12 @@ QString hexByte(int value) {
 // The link-layer service a C field names (FCB and FCV bits aside).
 QString serviceOf(uint8_t c) {
   switch (c) {
-  case 0x40: return QStringLiteral("SND_NKE");
-  case 0x53: case 0x73: return QStringLiteral("SND_UD");
-  case 0x5A: case 0x7A: return QStringLiteral("REQ_UD1");
-  case 0x5B: case 0x7B: return QStringLiteral("REQ_UD2");
-  case 0x08: case 0x18: case 0x28: case 0x38: return QStringLiteral("RSP_UD");
+  case mcSndNke: return QStringLiteral("SND_NKE");
+  case mcSndUd: case mcSndUd | mcFrameCountBit: return QStringLiteral("SND_UD");
+  case mcReqUd1: case mcReqUd1 | mcFrameCountBit: return QStringLiteral("REQ_UD1");
+  case mcReqUd2: case mcReqUd2 | mcFrameCountBit: return QStringLiteral("REQ_UD2");
+  case mcRspUd: case mcRspUd | mcDataFlowControl: case mcRspUd | mcAccessDemand:
+  case mcRspUd | mcAccessDemand | mcDataFlowControl: return QStringLiteral("RSP_UD");
   default: return {};
   }
 }
@@ -180,10 +181,14 @@ QString ParseMeaning(int code, Audience audience) {
     return inWords({"%1 more bytes needed", "clDecodeMoreBytesNeeded", "нужно ещё байт: %1"}, audience).arg(code);
   switch (code) {
   case 0: return inWords({"frame complete and checked", "clDecodeFrameComplete", "кадр целый и проверен"}, audience);
-  case -1: return inWords({"nothing received", "clDecodeNothingReceived", "ничего не принято"}, audience);
-  case -2: return inWords({"wrong length or stop byte", "clDecodeWrongLength", "неверная длина или стоповый байт"}, audience);
-  case -3: return inWords({"checksum wrong", "clDecodeWrongChecksum", "неверная контрольная сумма"}, audience);
-  case -4: return inWords({"unknown first byte", "clDecodeUnknownFirstByte", "неизвестный первый байт"}, audience);
+  case TMBus::ParseNothing:
+    return inWords({"nothing received", "clDecodeNothingReceived", "ничего не принято"}, audience);
+  case TMBus::ParseMalformed:
+    return inWords({"wrong length or stop byte", "clDecodeWrongLength", "неверная длина или стоповый байт"}, audience);
+  case TMBus::ParseBadChecksum:
+    return inWords({"checksum wrong", "clDecodeWrongChecksum", "неверная контрольная сумма"}, audience);
+  case TMBus::ParseUnknownStart:
+    return inWords({"unknown first byte", "clDecodeUnknownFirstByte", "неизвестный первый байт"}, audience);
   default: return inWords({"unknown code", "clDecodeUnknownCode", "неизвестный код"}, audience);
   }
 }

@@ -140,13 +140,14 @@ int runProbeCommand(CliContext &, const QStringList &arguments) {
 
   int exitCode = ExitOk;
   reader->SetOnTerminate([&](TAbstructCounter *finished) {
-    exitCode = finished->Error() ? ExitFailure : ExitOk;
+    const bool failed = finished->Status() != TLinkStatus::Ok;
+    exitCode = failed ? ExitFailure : ExitOk;
     if (format == OutputFormat::Json) {
       PrintJson(QJsonObject{{QStringLiteral("records"), records},
                             {QStringLiteral("current"), counts[tblCurrent]},
                             {QStringLiteral("daily"), counts[tblDays]},
                             {QStringLiteral("hourly"), counts[tblHours]},
-                            {QStringLiteral("failed"), finished->Error()}});
+                            {QStringLiteral("failed"), failed}});
       QCoreApplication::quit();
       return;
     }
@@ -155,8 +156,8 @@ int runProbeCommand(CliContext &, const QStringList &arguments) {
                .arg(counts[tblCurrent])
                .arg(counts[tblDays])
                .arg(counts[tblHours])
-               .arg(finished->Error() ? FailedReadText(finished->FailureReason())
-                                      : LanguageManager().Get(QStringLiteral("clProbeNoErrors"), QStringLiteral("ошибок нет")))
+               .arg(failed ? FailedReadText(finished->FailureReason())
+                           : LanguageManager().Get(QStringLiteral("clProbeNoErrors"), QStringLiteral("ошибок нет")))
         << Qt::endl;
     QCoreApplication::quit();
   });

@@ -178,7 +178,7 @@ int runScanCommand(CliContext &context, const QStringList &arguments) {
   bool failed = false;
   bool stopped = false;
   scan->SetOnTerminate([&](TAbstructCounter *finished) {
-    failed = finished->Error();
+    failed = finished->Status() != TLinkStatus::Ok;
     QCoreApplication::quit();
   });
   InterruptWatcher interrupts;

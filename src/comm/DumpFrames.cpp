@@ -6,7 +6,6 @@ namespace DumpFrames {
 
 namespace {
 
-constexpr uint8_t StopByte = 0x16;
 // Start, two lengths, start, then L bytes (C, A, CI, data), checksum, stop.
 constexpr int64_t FrameOverhead = 6;
 constexpr int64_t IdentOffset = 7;
@@ -28,7 +27,7 @@ int64_t declaredEnd(const QByteArray &dump, int64_t position) {
   if (!headerAt(dump, position))
     return -1;
   const int64_t end = position + at(dump, position + 1) + FrameOverhead;
-  return end <= dump.size() && at(dump, end - 1) == StopByte ? end : -1;
+  return end <= dump.size() && at(dump, end - 1) == mdStop ? end : -1;
 }
 
 } // namespace

@@ -3,12 +3,14 @@
 // which heat calculator a frame belongs to. A dump is a plain sequence of frames 0x68 L L 0x68 ...
 // CS 0x16, hourly frames marked by 0x69 in place of their first start byte.
 
+#include "MBusWire.h"
+
 #include <QByteArray>
 #include <cstdint>
 
 namespace DumpFrames {
 
-constexpr uint8_t StartByte = 0x68;
+constexpr uint8_t StartByte = mdLongStart;
 constexpr uint8_t HourlyStartByte = 0x69;
 
 // Where the frame at `position` ends when it is whole (header, length, checksum, stop byte); -1

@@ -99,15 +99,16 @@ void TAbstructCounter::run() {
     LogAdd(QString::fromUtf8(error.what()), LogKind::Error);
     Fail(QString::fromUtf8(error.what()));
   } catch (...) {
-    FError = true;
+    Fail(QString());
   }
   if (FMBusNet)
     FMBusNet->Disconnect();
 }
 
-void TAbstructCounter::Fail(const QString &reason) {
+void TAbstructCounter::Fail(const QString &reason, TLinkStatus status) {
   NoteFailureReason(reason);
-  FError = true;
+  if (m_status != TLinkStatus::Failed)
+    m_status = status;
 }
 
 void TAbstructCounter::NoteFailureReason(const QString &reason) {
@@ -157,7 +158,7 @@ void TAbstructCounter::RunOnMainThread(const std::function<void()> &work) {
 void TAbstructCounter::SendFrame() {
   if (!MBus || !FMBusNet)
     return;
-  const int32_t n = MBus->FramePack({data, sizeof data}, 261);
+  const int32_t n = MBus->FramePack({data, sizeof data}, MBusMaxFrameLength);
   if (n <= 0)
     return;
   m_askedAddress = MBus->Frame().AF;
@@ -171,25 +172,25 @@ int TAbstructCounter::ReceiveFrame() {
   lendata = 0;
   m_frameComplete = false;
   if (!MBus || !FMBusNet)
-    return -1;
+    return NoAnswer;
   QElapsedTimer waited;
   waited.start();
   uint8_t buffer[ExchangeBufferSize];
   const ReceiveEnd end = FSimple ? receiveReplayed(buffer) : receiveFromLine(buffer);
   m_sinceAnswer.start();
   if (end == ReceiveEnd::Overflow)
-    return -1;
+    return NoAnswer;
   if (end == ReceiveEnd::LineClosed) {
     traceAnswer(int(waited.elapsed()));
     reportLineClosed();
-    return -1;
+    return NoAnswer;
   }
   traceAnswer(int(waited.elapsed()));
   if (end == ReceiveEnd::NoFrame)
-    return -1;
+    return NoAnswer;
   if (m_frameComplete && !fromAskedAddress()) {
     m_frameComplete = false;
-    return -1;
+    return NoAnswer;
   }
   return lendata >= 15 ? data[14] : 0;
 }
@@ -246,7 +247,7 @@ TAbstructCounter::ReceiveEnd TAbstructCounter::receiveFromLine(std::span<uint8_t
     m_frameComplete = parsed == 0;
     if (m_frameComplete)
       return ReceiveEnd::Frame;
-    broken = parsed < -1;
+    broken = parsed < TMBus::ParseNothing;
     if (limit.hasExpired())
       return ReceiveEnd::NoFrame;
   }
@@ -276,13 +277,12 @@ void TAbstructCounter::reportLineClosed() {
   NoteFailureReason(text);
 }
 
-int TAbstructCounter::FetchFollowingTelegrams(TDataVariable &whole, uint8_t address, bool &frameCountBit) {
-  int fetched = 0;
+TLinkStatus TAbstructCounter::FetchFollowingTelegrams(TDataVariable &whole, uint8_t address, bool &frameCountBit) {
   bool more = MoreRecordsFollow(whole);
   for (int telegram = 1; more && telegram < MaxTelegrams && !TerminateRequested(); ++telegram) {
-    int answer = -1;
+    int answer = NoAnswer;
     // A lost telegram is asked for again with the same FCB, so the meter repeats it.
-    for (int attempt = 0; attempt < 3 && answer == -1; ++attempt) {
+    for (int attempt = 0; attempt < 3 && answer == NoAnswer; ++attempt) {
       NewFrame(mfShort);
       MBus->SetFlag(frameCountBit ? mcReqUd2 | mcFrameCountBit : mcReqUd2, mfgC);
       MBus->SetFlag(address, mfgA);
@@ -290,18 +290,17 @@ int TAbstructCounter::FetchFollowingTelegrams(TDataVariable &whole, uint8_t addr
       SendFrame();
       answer = ReceiveFrame();
     }
-    if (answer == -1 || MBus->Frame().typef != mfLong)
-      return -1;
+    if (answer == NoAnswer || MBus->Frame().typef != mfLong)
+      return TLinkStatus::Failed;
     frameCountBit = !frameCountBit;
     auto next = std::make_unique<TDataVariable>();
     MBus->DataVariableParse(next.get());
     if (next->damagedAt >= 0)
-      return -1;
+      return TLinkStatus::Failed;
     AppendRecords(whole, *next);
     more = MoreRecordsFollow(*next);
-    ++fetched;
   }
-  return fetched;
+  return TLinkStatus::Ok;
 }
 
 // The replay answers every poll at once, so its time is counted in poll steps: an empty poll ends
@@ -370,14 +369,14 @@ TAbstructCounter::TSelectReply TAbstructCounter::SelectSecondary(const TSecondar
   MBus->SetAnyBytes(selection, uint8_t(selection.size()));
   PauseBeforeRequest(20);
   SendFrame();
-  const bool acknowledged = ReceiveFrame() != -1 && FrameComplete() && MBus->Frame().typef == mfSingle;
+  const bool acknowledged = ReceiveFrame() != NoAnswer && FrameComplete() && MBus->Frame().typef == mfSingle;
   const TSelectReply reply =
       acknowledged ? TSelectReply::Acknowledged : AnswerGarbled() ? TSelectReply::Garbled : TSelectReply::Silent;
   MBus.reset();
   return reply;
 }
 
-int TAbstructCounter::SendApplicationReset(uint8_t subcode) {
+TLinkStatus TAbstructCounter::SendApplicationReset(uint8_t subcode) {
   for (int attempt = 0; attempt < 5; ++attempt) {
     NewFrame(mfLong);
     MBus->SetFlag(mcSndUd, mfgC);
@@ -387,21 +386,21 @@ int TAbstructCounter::SendApplicationReset(uint8_t subcode) {
     SendFrame();
     const int answer = ReceiveFrame();
     MBus.reset();
-    if (answer != -1)
-      return 1;
+    if (answer != NoAnswer)
+      return TLinkStatus::Answered;
   }
-  return -1;
+  return TLinkStatus::Failed;
 }
 
-int TAbstructCounter::WaitModemAnswer(uint16_t seconds) {
+TLinkStatus TAbstructCounter::WaitModemAnswer(uint16_t seconds) {
   if (!collectModemAnswer(seconds, [](const QByteArray &text) { return text.endsWith("\r\n"); }))
-    return -2;
-  return modemAnswerIsError() ? -1 : 0;
+    return TLinkStatus::TimedOut;
+  return modemAnswerIsError() ? TLinkStatus::Failed : TLinkStatus::Ok;
 }
 
 // After a dial the modem may echo the command and report progress before its verdict; only a
 // CONNECT line means the meter is on the line, and only an error word ends the wait early.
-int TAbstructCounter::WaitModemConnect(uint16_t seconds) {
+TLinkStatus TAbstructCounter::WaitModemConnect(uint16_t seconds) {
   const auto verdict = [](const QByteArray &text) {
     if (!text.endsWith("\r\n"))
       return false;
@@ -411,9 +410,9 @@ int TAbstructCounter::WaitModemConnect(uint16_t seconds) {
   };
   if (!collectModemAnswer(seconds, verdict)) {
     m_lastModemAnswer = lastModemLine(QByteArray(reinterpret_cast<const char *>(data), lendata));
-    return -2;
+    return TLinkStatus::TimedOut;
   }
-  return modemAnswerIsError() ? -1 : 0;
+  return modemAnswerIsError() ? TLinkStatus::Failed : TLinkStatus::Ok;
 }
 
 bool TAbstructCounter::collectModemAnswer(uint16_t seconds, const std::function<bool(const QByteArray &)> &complete) {
@@ -447,17 +446,17 @@ bool TAbstructCounter::modemAnswerIsError() {
                      [&upper](const char *word) { return upper.contains(word); });
 }
 
-int TAbstructCounter::DialModem() {
+TLinkStatus TAbstructCounter::DialModem() {
   if (!FMBusNet || !FCData)
-    return -2;
+    return TLinkStatus::TimedOut;
   for (const char *command : {"AT", "ATZ", "ATM0", "AT&D0", "ATS0=0", "ATS7=30"}) {
     FMBusNet->ATCommand(QLatin1String(command), true);
-    if (WaitModemAnswer(10) < 0)
-      return -2;
+    if (WaitModemAnswer(10) != TLinkStatus::Ok)
+      return TLinkStatus::TimedOut;
   }
   const QString dial = (FMData.pulse ? QStringLiteral("ATDP") : QStringLiteral("ATDT")) + FCData->phone.text().trimmed();
   FMBusNet->ATCommand(dial, true);
-  return WaitModemConnect(120) == 0 ? 0 : -1;
+  return WaitModemConnect(120) == TLinkStatus::Ok ? TLinkStatus::Ok : TLinkStatus::Failed;
 }
 
 void TAbstructCounter::HangUpModem() {
@@ -467,13 +466,13 @@ void TAbstructCounter::HangUpModem() {
   FMBusNet->ATCommand(QStringLiteral("+++"), false);
   WaitModemAnswer(1);
   FMBusNet->ATCommand(QStringLiteral("ATH0"), true);
-  if (WaitModemAnswer(10) < 0)
+  if (WaitModemAnswer(10) != TLinkStatus::Ok)
     return;
   FMBusNet->ATCommand(QStringLiteral("AT"), true);
-  if (WaitModemAnswer(10) < 0)
+  if (WaitModemAnswer(10) != TLinkStatus::Ok)
     return;
   FMBusNet->ATCommand(QStringLiteral("ATZ"), true);
-  if (WaitModemAnswer(10) == 0) {
+  if (WaitModemAnswer(10) == TLinkStatus::Ok) {
     FMBusNet->ATCommand(QStringLiteral("AT"), true);
     WaitModemAnswer(10);
   }

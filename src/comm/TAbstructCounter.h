@@ -56,7 +56,9 @@ public:
   void SetNumber(const QString &number) { FNumber = number; }
   bool StopLoop() const { return FStopLoop; }
   void SetStopLoop(bool stop) { FStopLoop = stop; }
-  bool Error() const { return FError; }
+  // How the run ended: Ok; Failed when the line or an exchange failed; Refused when the device
+  // answered but refused an exchange or left it unfinished. Read it once the run has ended.
+  TLinkStatus Status() const { return m_status; }
   // Why the run failed, in a few words for a summary line; empty when no reason was given. Read
   // it once the run has ended.
   const QString &FailureReason() const { return m_failureReason; }
@@ -85,8 +87,12 @@ public:
 
   // Exchanges, public for tests that drive one step against a simulated device.
   void SendFrame();
+  // ReceiveFrame's result when no frame came from the meter asked.
+  static constexpr int NoAnswer = int(TLinkStatus::Failed);
+  // The medium byte of a whole answer (0 for an acknowledge or a short one), or NoAnswer.
   int ReceiveFrame();
-  int SendApplicationReset(uint8_t subcode);
+  // Answered when one of five attempts got an answer, else Failed.
+  TLinkStatus SendApplicationReset(uint8_t subcode);
   // Selects the meters `address` matches (SND_UD, CI 0x52, to address 253); the others drop a
   // selection they had. How the line answered: an acknowledge, nothing, or bytes that made no
   // frame (several meters answered at once with different bytes).
@@ -94,11 +100,14 @@ public:
   TSelectReply SelectSecondary(const TSecondaryAddress &address);
   // The address the exchanges of the meter go to: 253 for one read by its secondary address.
   uint8_t ExchangeAddress() const;
-  int DialModem();
-  int WaitModemAnswer(uint16_t seconds);
-  // Waits for the modem to report the connection after a dial: 0 on CONNECT, -1 on an error
-  // answer, -2 when neither came within `seconds` (LastModemAnswer then names what did come).
-  int WaitModemConnect(uint16_t seconds);
+  // Ok when the modem reported the connection, Failed when it did not connect, TimedOut when a
+  // set-up command went unanswered or was refused.
+  TLinkStatus DialModem();
+  // Ok on an answer line, Failed on an error answer, TimedOut when none came within `seconds`.
+  TLinkStatus WaitModemAnswer(uint16_t seconds);
+  // Waits for the modem to report the connection after a dial: Ok on CONNECT, Failed on an error
+  // answer, TimedOut when neither came within `seconds` (LastModemAnswer then names what did come).
+  TLinkStatus WaitModemConnect(uint16_t seconds);
   void HangUpModem();
 
   // The frame of the exchange in progress.
@@ -112,9 +121,9 @@ public:
   bool AnswerGarbled() const { return !m_frameComplete && lendata > 0; }
   // After an answer parsed into `whole` that says more records follow, asks for each further
   // telegram of `address` (REQ_UD2, the FCB as `frameCountBit` says, toggled after each answer)
-  // and joins its records to `whole`. The number of telegrams fetched, or -1 when one did not
-  // come whole; at most MaxTelegrams in all.
-  int FetchFollowingTelegrams(TDataVariable &whole, uint8_t address, bool &frameCountBit);
+  // and joins its records to `whole`, at most MaxTelegrams in all. Failed when one did not come
+  // whole.
+  TLinkStatus FetchFollowingTelegrams(TDataVariable &whole, uint8_t address, bool &frameCountBit);
 
 protected:
   // The reader's run; errors it raises end the run, which is then marked failed.
@@ -129,8 +138,9 @@ protected:
   // Runs `work` on the main thread and waits for it.
   void RunOnMainThread(const std::function<void()> &work);
   bool TerminateRequested() const { return isInterruptionRequested(); }
-  // Marks the run failed; the first reason given is the one the summary names.
-  void Fail(const QString &reason);
+  // Marks the run ended by `status`; the first reason given is the one the summary names, and a
+  // failed line outweighs a refusal.
+  void Fail(const QString &reason, TLinkStatus status = TLinkStatus::Failed);
   // Keeps the reason for a failure the reader marks its own way (the first one given counts).
   void NoteFailureReason(const QString &reason);
   // The last line of the modem's last answer ("BUSY", "NO CARRIER"), empty when it gave none;
@@ -143,7 +153,6 @@ protected:
   TModemConfig FMData;
   std::atomic<bool> FStopLoop{false};
   bool FSimple = false;
-  std::atomic<bool> FError{false};
   std::unique_ptr<TNet> FMBusNet;
   std::unique_ptr<TMBus> MBus;
   uint8_t data[ExchangeBufferSize] = {};
@@ -182,6 +191,7 @@ private:
   QElapsedTimer m_sinceAnswer;   // since the last ReceiveFrame ended; not started before the first
   TEndOfRunHandler m_onTerminate;
   double m_timeScale = 1.0;
+  std::atomic<TLinkStatus> m_status{TLinkStatus::Ok};
   QString m_failureReason;
   QString m_lastModemAnswer;
 };

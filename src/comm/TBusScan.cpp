@@ -31,13 +31,13 @@ int TBusScan::SilenceWaitMs(const TCounterData &line) {
 
 void TBusScan::Execute() {
   if (!FCData || !FMBusNet) {
-    FError = true;
+    Fail(QString());
     return;
   }
   SetAnswerWait(SilenceWaitMs(*FCData));
   FMBusNet->SetParam(FCData);
-  if (FMBusNet->Connect() < 0) {
-    FError = true;
+  if (FMBusNet->Connect() != TLinkStatus::Ok) {
+    Fail(QString());
     return;
   }
   if (m_secondary) {
@@ -82,7 +82,7 @@ TBusScan::Reply TBusScan::acknowledges(uint8_t address) {
   MBus->SetFlag(address, mfgA);
   PauseBeforeRequest(20);
   SendFrame();
-  const bool acknowledged = ReceiveFrame() != -1 && FrameComplete() && MBus->Frame().typef == mfSingle;
+  const bool acknowledged = ReceiveFrame() != NoAnswer && FrameComplete() && MBus->Frame().typef == mfSingle;
   const Reply reply = acknowledged ? Reply::Answer : AnswerGarbled() ? Reply::Collision : Reply::None;
   MBus.reset();
   return reply;
@@ -94,7 +94,7 @@ TBusScan::Reply TBusScan::identify(uint8_t address) {
   MBus->SetFlag(address, mfgA);
   PauseBeforeRequest(20);
   SendFrame();
-  const bool answered = ReceiveFrame() != -1 && FrameComplete() && MBus->Frame().typef == mfLong &&
+  const bool answered = ReceiveFrame() != NoAnswer && FrameComplete() && MBus->Frame().typef == mfLong &&
                         MBus->Frame().CIF == mciVariableData;
   if (!answered) {
     const Reply reply = AnswerGarbled() ? Reply::Collision : Reply::None;

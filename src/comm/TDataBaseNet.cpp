@@ -1,6 +1,7 @@
 #include "TDataBaseNet.h"
 
 #include "DumpFrames.h"
+#include "MBusWire.h"
 #include "TCounterDB.h"
 #include "TLanguageManager.h"
 #include "TLogThread.h"
@@ -52,9 +53,9 @@ void TDataBaseNet::UseDump(const QByteArray &bytes) {
   FCutAtEnd = false;
 }
 
-int TDataBaseNet::Connect() {
+TLinkStatus TDataBaseNet::Connect() {
   FPosition = FStartPosition >= 0 && FStartPosition < GetSize() ? FStartPosition : 0;
-  return 0;
+  return TLinkStatus::Ok;
 }
 
 int TDataBaseNet::WriteData(std::span<const uint8_t> buffer, int count) {
@@ -65,10 +66,10 @@ int TDataBaseNet::WriteData(std::span<const uint8_t> buffer, int count) {
     std::initializer_list<int> pattern;
   };
   static const Known known[] = {
-      {cmLinkReset, {0x10, 0x40, Any, Any, 0x16}},
-      {cmCurrent, {0x68, 0x04, 0x04, 0x68, 0x53, Any, 0x50, 0x10, Any, 0x16}},
-      {cmDays, {0x68, 0x04, 0x04, 0x68, 0x53, Any, 0x50, 0x13, Any, 0x16}},
-      {cmHours, {0x68, 0x04, 0x04, 0x68, 0x53, Any, 0x50, 0x14, Any, 0x16}},
+      {cmLinkReset, {mdShortStart, mcSndNke, Any, Any, mdStop}},
+      {cmCurrent, {mdLongStart, 0x04, 0x04, mdLongStart, mcSndUd, Any, mciApplicationReset, arCurrent, Any, mdStop}},
+      {cmDays, {mdLongStart, 0x04, 0x04, mdLongStart, mcSndUd, Any, mciApplicationReset, arDays, Any, mdStop}},
+      {cmHours, {mdLongStart, 0x04, 0x04, mdLongStart, mcSndUd, Any, mciApplicationReset, arHours, Any, mdStop}},
   };
   for (const Known &k : known)
     if (sameRequest(request, k.pattern)) {
@@ -82,7 +83,7 @@ int TDataBaseNet::ReadDataN(std::span<uint8_t> buffer, int already) {
   if (buffer.empty())
     return 0;
   if (FSendE5) {
-    buffer[0] = 0xE5;
+    buffer[0] = mdSingleCharacter;
     return 1;
   }
   already = std::clamp(already, 0, int(buffer.size()));

@@ -32,7 +32,7 @@ public:
   const QByteArray &Dump() const { return FBDData; }
 
   // Positions the loaded dump at the start position (0 when that lies outside it).
-  int Connect() override;
+  TLinkStatus Connect() override;
   int WriteData(std::span<const uint8_t> buffer, int count) override;
   int ReadDataN(std::span<uint8_t> buffer, int already) override;
   int ReadData(std::span<uint8_t> buffer) override;

@@ -6,7 +6,7 @@
 #include <QByteArray>
 #include <QSerialPort>
 
-int TGSMModemNet::Connect() {
+TLinkStatus TGSMModemNet::Connect() {
   LogAdd(LanguageManager().Get(QStringLiteral("ntConnectModem"), QStringLiteral("Установка связи с модемом")));
   QSerialPort &port = Port();
   if (port.isOpen())
@@ -21,10 +21,10 @@ int TGSMModemNet::Connect() {
   return OpenPort();
 }
 
-int TGSMModemNet::ATCommand(const QString &command, bool DA) {
+TLinkStatus TGSMModemNet::ATCommand(const QString &command, bool DA) {
   if (command.length() > MaxCommandLength) {
     TraceText(QStringLiteral("AT command of %1 characters refused (at most %2)").arg(command.length()).arg(MaxCommandLength));
-    return -1;
+    return TLinkStatus::Failed;
   }
   QByteArray bytes;
   bytes.reserve(command.length() + 2);
@@ -35,5 +35,5 @@ int TGSMModemNet::ATCommand(const QString &command, bool DA) {
   WriteData({reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size())}, int(bytes.size()));
   LogAdd(command);
   Pause(50);
-  return -1;
+  return TLinkStatus::Failed;
 }

@@ -9,8 +9,8 @@ public:
   // Longest command text; the command buffer holds it plus CR LF.
   static constexpr int MaxCommandLength = 99;
 
-  int Connect() override;
-  // Sends one command (with CR LF when DA is set) and pauses 50 ms. Always -1: the answer is read
-  // separately.
-  int ATCommand(const QString &command, bool DA) override;
+  TLinkStatus Connect() override;
+  // Sends one command (with CR LF when DA is set) and pauses 50 ms. Always Failed: the answer is
+  // read separately.
+  TLinkStatus ATCommand(const QString &command, bool DA) override;
 };

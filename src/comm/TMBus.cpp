@@ -7,20 +7,20 @@ TMBus::TMBus(int32_t FrameType)
   FFrame.typef = FrameType;
   switch (FrameType) {
   case mfSingle:
-    FFrame.Start1 = 0xE5;
+    FFrame.Start1 = mdSingleCharacter;
     break;
   case mfShort:
-    FFrame.Start1 = 0x10;
-    FFrame.Stop = 0x16;
+    FFrame.Start1 = mdShortStart;
+    FFrame.Stop = mdStop;
     break;
   case mfControl:
-    FFrame.Start1 = FFrame.Start2 = 0x68;
+    FFrame.Start1 = FFrame.Start2 = mdLongStart;
     FFrame.LF1 = FFrame.LF2 = 3;
-    FFrame.Stop = 0x16;
+    FFrame.Stop = mdStop;
     break;
   case mfLong:
-    FFrame.Start1 = FFrame.Start2 = 0x68;
-    FFrame.Stop = 0x16;
+    FFrame.Start1 = FFrame.Start2 = mdLongStart;
+    FFrame.Stop = mdStop;
     break;
   default:
     break;
@@ -91,9 +91,9 @@ int32_t TMBus::FrameType() const
   return FFrame.typef;
 }
 
-int32_t TMBus::FrameVerify()
+TLinkStatus TMBus::FrameVerify()
 {
-  return checksum() == FFrame.CS ? 0 : -1;
+  return checksum() == FFrame.CS ? TLinkStatus::Ok : TLinkStatus::Failed;
 }
 
 int32_t TMBus::FramePack(std::span<uint8_t> buffer, int32_t size)
@@ -106,12 +106,12 @@ int32_t TMBus::FramePack(std::span<uint8_t> buffer, int32_t size)
   switch (f.typef) {
   case mfSingle:
     if (room < 1)
-      return -4;
+      return PackNoRoom;
     buffer[0] = f.Start1;
     return 1;
   case mfShort: {
     if (room < 5)
-      return -4;
+      return PackNoRoom;
     const uint8_t bytes[] = {f.Start1, f.CF, f.AF, f.CS, f.Stop};
     std::copy(std::begin(bytes), std::end(bytes), buffer.begin());
     return 5;
@@ -120,7 +120,7 @@ int32_t TMBus::FramePack(std::span<uint8_t> buffer, int32_t size)
   case mfLong: {
     const int32_t dl = f.typef == mfLong ? f.dl : 0;
     if (room < dl + 9)
-      return -4;
+      return PackNoRoom;
     const uint8_t head[] = {f.Start1, f.LF1, f.LF2, f.Start2, f.CF, f.AF, f.CIF};
     auto out = std::copy(std::begin(head), std::end(head), buffer.begin());
     out = std::copy_n(f.UD, dl, out);
@@ -129,7 +129,7 @@ int32_t TMBus::FramePack(std::span<uint8_t> buffer, int32_t size)
     return dl + 9;
   }
   default:
-    return -5;
+    return PackUnknownKind;
   }
 }
 
@@ -138,14 +138,14 @@ int32_t TMBus::Parse(std::span<const uint8_t> buffer, int32_t count)
   // Nothing beyond the count bytes received (nor beyond the buffer itself) is ever looked at.
   const int32_t n = int32_t(std::min<size_t>(std::max(count, 0), buffer.size()));
   if (n < 1)
-    return -1;
+    return ParseNothing;
   TLongFrame &f = FFrame;
   switch (buffer[0]) {
-  case 0x10:
+  case mdShortStart:
     if (n < 5)
       return 5 - n;
     if (n > 5)
-      return -2;
+      return ParseMalformed;
     f.Start1 = buffer[0];
     f.CF = buffer[1];
     f.AF = buffer[2];
@@ -153,19 +153,19 @@ int32_t TMBus::Parse(std::span<const uint8_t> buffer, int32_t count)
     f.Stop = buffer[4];
     f.typef = mfShort;
     break;
-  case 0x68: {
+  case mdLongStart: {
     if (n < 3)
       return 3 - n;
     f.Start1 = buffer[0];
     f.LF1 = buffer[1];
     f.LF2 = buffer[2];
     if (f.LF1 != f.LF2)
-      return -2;
+      return ParseMalformed;
     const int32_t l = f.LF1;
     // C, A and CI are part of L; anything shorter is no frame, and its user-data length would be
     // negative.
     if (l < 3)
-      return -2;
+      return ParseMalformed;
     if (n < l + 6)
       return l + 6 - n;
     f.Start2 = buffer[3];
@@ -179,15 +179,15 @@ int32_t TMBus::Parse(std::span<const uint8_t> buffer, int32_t count)
     f.typef = f.dl == 0 ? mfControl : mfLong;
     break;
   }
-  case 0xE5:
-    f.Start1 = 0xE5;
+  case mdSingleCharacter:
+    f.Start1 = mdSingleCharacter;
     f.typef = mfSingle;
     return 0;
   default:
-    return -4;
+    return ParseUnknownStart;
   }
-  if (FrameVerify() != 0)
-    return -3;
+  if (FrameVerify() != TLinkStatus::Ok)
+    return ParseBadChecksum;
   // A frame that does not end in its stop character is cut or shifted, whatever its checksum says.
-  return f.Stop == 0x16 ? 0 : -2;
+  return f.Stop == mdStop ? 0 : ParseMalformed;
 }

@@ -3,7 +3,9 @@
 // packed for the line and parsed back from received bytes, plus the decoding of the user data it
 // carries and readable dumps of it.
 
+#include "LinkStatus.h"
 #include "MBusDataRecords.h"
+#include "MBusWire.h"
 
 #include <QString>
 #include <QStringList>
@@ -34,22 +36,6 @@ enum TMBusFrameKind : int32_t {
   mfLong = 4      // 68 L L 68 C A CI data CS 16
 };
 
-// C and CI values the reader sends and the CI values of the answers it understands.
-enum TMBusCode : uint8_t {
-  mcSndNke = 0x40,
-  mcSndUd = 0x53,
-  mcReqUd2 = 0x5B,          // with FCV set and FCB clear
-  mcFrameCountBit = 0x20,   // FCB: toggled by the master for each new request, kept for a repeat
-  mciApplicationReset = 0x50,
-  mciSelectSecondary = 0x52,
-  mciVariableData = 0x72,
-  mciFixedData = 0x73,
-  mciFixedDataMsbFirst = 0x77
-};
-
-// Primary addresses that name no single meter: an answer to them comes from the meter's own address.
-enum TMBusAddress : uint8_t { maSecondary = 253, maBroadcastReply = 254, maBroadcast = 255 };
-
 // A record's value as the numbers its decimal text reads as, taken without making the text.
 struct TRecordNumber {
   bool present = false;   // false where the text is null: the coding carries no number
@@ -72,6 +58,16 @@ public:
   const TLongFrame &Frame() const { return FFrame; }
   const QStringList &OutRes() const { return FOutRes; }
 
+  // What FramePack and Parse give where no count is given: the frame does not fit the buffer or
+  // has no kind; nothing was received, the bytes are no frame (lengths, stop byte), its checksum is
+  // wrong, or its first byte starts none.
+  static constexpr int32_t PackNoRoom = -4;
+  static constexpr int32_t PackUnknownKind = -5;
+  static constexpr int32_t ParseNothing = -1;
+  static constexpr int32_t ParseMalformed = -2;
+  static constexpr int32_t ParseBadChecksum = -3;
+  static constexpr int32_t ParseUnknownStart = -4;
+
   // Frame building, packing and parsing; every failure is a return code, nothing is thrown.
   void SetFlag(uint8_t flag, uint8_t flagtype);
   void SetOneByte(uint8_t data);
@@ -79,8 +75,11 @@ public:
   void CalcChecksum();
   void CalcLength();
   int32_t FrameType() const;
-  int32_t FrameVerify();
+  // Ok when the stored checksum is the one the fields give, else Failed.
+  TLinkStatus FrameVerify();
+  // The number of bytes packed, or a Pack code.
   int32_t FramePack(std::span<uint8_t> buffer, int32_t size);
+  // 0 for a whole frame, the number of bytes still missing, or a Parse code.
   int32_t Parse(std::span<const uint8_t> buffer, int32_t count);
 
   // Splitting the user data into records and turning record data into numbers.

@@ -1,8 +1,9 @@
 #pragma once
 // A line to a device. The reader thread talks only to this interface; each kind of line overrides
-// the operations it supports. Results are integer codes (0 or a count on success, -1 failure);
-// nothing is raised.
+// the operations it supports. Opening and commands report a TLinkStatus, transfers a count of bytes
+// (negative: failed); nothing is raised.
 
+#include "LinkStatus.h"
 #include "TCounterData.h"
 
 #include <QDeadlineTimer>
@@ -14,8 +15,8 @@ class TNet {
 public:
   virtual ~TNet() = default;
 
-  // Opens the line with the settings of CData: 0 open, -1 failed.
-  virtual int Connect() { return -1; }
+  // Opens the line with the settings of CData: Ok open, Failed not.
+  virtual TLinkStatus Connect() { return TLinkStatus::Failed; }
   // Copies every byte received since the last WriteData into `buffer` without consuming them and
   // returns how many bytes that is.
   virtual int ReadData(std::span<uint8_t> buffer) { (void)buffer; return -1; }
@@ -26,7 +27,11 @@ public:
   // Discards what was received, then sends the first `count` bytes; returns the number sent.
   virtual int WriteData(std::span<const uint8_t> buffer, int count) { (void)buffer; (void)count; return -1; }
   virtual void SetParam(PCounterData param) { FCData = param; }
-  virtual int ATCommand(const QString &command, bool DA) { (void)command; (void)DA; return -1; }
+  virtual TLinkStatus ATCommand(const QString &command, bool DA) {
+    (void)command;
+    (void)DA;
+    return TLinkStatus::Failed;
+  }
   virtual void ClearBuffer() {}
   // Closes the line in the reader's own thread at the end of its run (ports and sockets belong
   // to the thread that used them).

@@ -74,7 +74,7 @@ void TRS232Net::RememberLineControl(TDTRFlowControl dtr, TRTSFlowControl rts) {
   Port().setFlowControl(rts == rtsHandshake ? QSerialPort::HardwareControl : QSerialPort::NoFlowControl);
 }
 
-int TRS232Net::Connect() {
+TLinkStatus TRS232Net::Connect() {
   LogAdd(LanguageManager().Get(QStringLiteral("ntConnectUnit"), QStringLiteral("Установка связи с прибором.")));
   QSerialPort &port = Port();
   if (port.isOpen())
@@ -99,19 +99,19 @@ int TRS232Net::Connect() {
   return OpenPort();
 }
 
-int TRS232Net::OpenPort() {
+TLinkStatus TRS232Net::OpenPort() {
   ForgetConnectFailure();
   QSerialPort &port = Port();
   if (!port.open(QIODevice::ReadWrite)) {
     ReportConnectFailure(openFailureText(port));
-    return -1;
+    return TLinkStatus::Failed;
   }
   applyLineControl();
   // The port's own buffer is bounded as ours is: a line that never stops sending must neither
   // grow it nor keep the reader taking bytes in.
   port.setReadBufferSize(ReceiveBuffer::Capacity);
   FInBuf.Clear();
-  return port.isOpen() ? 0 : -1;
+  return port.isOpen() ? TLinkStatus::Ok : TLinkStatus::Failed;
 }
 
 void TRS232Net::applyLineControl() {

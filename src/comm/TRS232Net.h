@@ -16,7 +16,7 @@ public:
   TRS232Net();
   ~TRS232Net() override;
 
-  int Connect() override;
+  TLinkStatus Connect() override;
   int ReadData(std::span<uint8_t> buffer) override;
   int WriteData(std::span<const uint8_t> buffer, int count) override;
   void Pause(int milliseconds) override;
@@ -25,8 +25,8 @@ public:
   void Disconnect() override;
 
 protected:
-  // Opens the port after the subclass has set its settings; 0 open, -1 failed (logged).
-  int OpenPort();
+  // Opens the port after the subclass has set its settings; Failed is logged.
+  TLinkStatus OpenPort();
   // Sets the port name (traced as COM=...).
   void ApplyPortName();
   void ApplyBaudRate(int baudRate);

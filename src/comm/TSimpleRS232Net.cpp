@@ -41,7 +41,7 @@ void TSimpleRS232Net::closePort() {
   FCOMPort = -1;
 }
 
-int TSimpleRS232Net::Connect() {
+TLinkStatus TSimpleRS232Net::Connect() {
   ForgetConnectFailure();
   closePort();
   const QString name = FCData ? FCData->comport.text().left(kMaxPortName) : QString();
@@ -54,7 +54,7 @@ int TSimpleRS232Net::Connect() {
     const QString cause = QString::fromLocal8Bit(std::strerror(errno));
     ReportConnectFailure(LanguageManager().Get(QStringLiteral("ntNoConnect"), QStringLiteral("Ошибка открытия COM порта.")) %
                          QLatin1Char(' ') % path % QStringLiteral(": ") % cause);
-    return -1;
+    return TLinkStatus::Failed;
   }
 
   termios state{};
@@ -84,7 +84,7 @@ int TSimpleRS232Net::Connect() {
   } else {
     TraceText(QStringLiteral("COM: the port refused 115200 8N1 (errno %1)").arg(errno));
   }
-  return 0;
+  return TLinkStatus::Ok;
 }
 
 int TSimpleRS232Net::ReadSimple(std::span<uint8_t> buffer, int count) {

@@ -14,7 +14,7 @@ public:
 
   ~TSimpleRS232Net() override;
 
-  int Connect() override;
+  TLinkStatus Connect() override;
   // Returns when `count` bytes are there, when more than 100 ms pass between two bytes, or after
   // 300 + 10 * count ms in all.
   int ReadSimple(std::span<uint8_t> buffer, int count) override;

@@ -57,11 +57,11 @@ bool TTCPIPNet::PeerClosed() const {
          (!FClientSocket || FClientSocket->bytesAvailable() == 0);
 }
 
-int TTCPIPNet::Connect() {
+TLinkStatus TTCPIPNet::Connect() {
   ForgetConnectFailure();
   m_connected = false;
   if (!FCData)
-    return -1;
+    return TLinkStatus::Failed;
   FClientSocket = std::make_unique<QTcpSocket>();
   // Bounded as the receive buffer is: a peer that never stops sending is held back by the
   // connection itself instead of filling our memory.
@@ -72,11 +72,11 @@ int TTCPIPNet::Connect() {
     ReportConnectFailure(
         TcpConnectFailureText(FClientSocket->error(), address, FCData->TCPIPPort, FClientSocket->errorString()));
     FClientSocket->abort();
-    return -1;
+    return TLinkStatus::Failed;
   }
   FInBuf.Clear();
   m_connected = true;
-  return 0;
+  return TLinkStatus::Ok;
 }
 
 int TTCPIPNet::ReadData(std::span<uint8_t> buffer) {

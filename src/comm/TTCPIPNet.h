@@ -19,7 +19,7 @@ public:
   TTCPIPNet();
   ~TTCPIPNet() override;
 
-  int Connect() override;
+  TLinkStatus Connect() override;
   int ReadData(std::span<uint8_t> buffer) override;
   bool WaitForBytes(QDeadlineTimer deadline) override;
   int WriteData(std::span<const uint8_t> buffer, int count) override;

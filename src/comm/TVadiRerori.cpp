@@ -1,5 +1,6 @@
 #include "TVadiRerori.h"
 
+#include "MBusWire.h"
 #include "TLanguageManager.h"
 #include "TLogThread.h"
 
@@ -10,7 +11,6 @@ namespace {
 
 const QByteArray AnswerOk("vgzok!\n\r");
 const QByteArray AnswerError("vgzerr\n\r");
-constexpr uint8_t Acknowledge = 0xE5;
 constexpr int ProgressEveryBlocks = 20;
 
 QString text(const char *key, const QString &fallback) {
@@ -91,8 +91,7 @@ void TVadiRerori::Execute() {
 // A port that did not open is the reason behind any exchange that then went unanswered.
 void TVadiRerori::failWith(const QString &reason) {
   const QString &cause = FMBusNet->ConnectFailure();
-  FFailed = true;
-  NoteFailureReason(cause.isEmpty() ? reason : cause);
+  Fail(cause.isEmpty() ? reason : cause, TLinkStatus::Refused);
 }
 
 TDumpEnd TVadiRerori::ReadDump() {
@@ -127,7 +126,7 @@ TDumpEnd TVadiRerori::ReadDump() {
       break;
     }
     FMBusNet->ClearBuffer();
-    const uint8_t ack = Acknowledge;
+    const uint8_t ack = mdSingleCharacter;
     FMBusNet->WriteData({&ack, 1}, 1);
     emit dumpProgress(total);
     if (++blocks % ProgressEveryBlocks == 0)

@@ -42,10 +42,6 @@ public:
   void ReadAllData();
   void WriteInfo();
 
-  // An exchange was refused or left unanswered (the dump command, its closing answer, or a
-  // setting). Error() stays clear, as a collector that answered badly is no failed line.
-  bool Failed() const { return FFailed; }
-
 signals:
   // Bytes of the dump received so far, after every block (from the reader's thread).
   void dumpProgress(qint64 total);
@@ -55,6 +51,8 @@ protected:
 
 private:
   TDumpEnd ReadDump();
+  // An exchange was refused or left unanswered (the dump command, its closing answer, or a
+  // setting): the run is Refused, not Failed, as a collector that answered badly is no failed line.
   void failWith(const QString &reason);
   // Sends a command and tells whether the collector accepted it.
   bool command(const QByteArray &text);
@@ -65,6 +63,5 @@ private:
   int32_t FDaysRead = 0;
   int m_dumpTimeLimitMs = DumpTimeLimitMs;
   bool FWrite = false;
-  std::atomic<bool> FFailed{false};
   TOnClAddData OnClAddData;
 };

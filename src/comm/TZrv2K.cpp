@@ -78,8 +78,8 @@ void TZrv2K::SetCID(int64_t cid) {
 }
 
 void TZrv2K::SetRecordsPerHandover(int records) {
-  m_recordsPerHandover = std::max(records, 1);
-  m_replay = m_recordsPerHandover > 1 ? dynamic_cast<TDataBaseNet *>(FMBusNet.get()) : nullptr;
+  m_replay = records > 1 ? dynamic_cast<TDataBaseNet *>(FMBusNet.get()) : nullptr;
+  m_recordsPerHandover = m_replay ? records : 1;
   if (m_replay)
     m_replay->SetNoteSink([this](const QString &text) { note(text); });
 }
@@ -154,7 +154,7 @@ void TZrv2K::DecodeRealRec(const TDataVariable &parsed, TZRV2KRealRec &record) {
 
 void TZrv2K::Execute() {
   if (!FCData || !FMBusNet) {
-    FError = true;
+    Fail(QString());
     return;
   }
   const bool modem = FCData->LineType == ltModem;
@@ -164,24 +164,25 @@ void TZrv2K::Execute() {
   }
   FMBusNet->SetParam(FCData);
   // A line that does not open ends the run: every request would only wait out its time-outs.
-  if (FMBusNet->Connect() < 0) {
+  if (FMBusNet->Connect() != TLinkStatus::Ok) {
     const QString &cause = FMBusNet->ConnectFailure();
     Fail(cause.isEmpty() ? text("zrvLineRefused", "линия не открылась") : cause);
     return;
   }
   if (modem) {
-    const int dialled = DialModem();
-    if (dialled < 0) {
-      LogAdd(dialled == -2 ? text("zrvModemError", "Ошибка подключения к модему.") : text("zrvStopModem", "Нет связи"),
+    const TLinkStatus dialled = DialModem();
+    if (dialled != TLinkStatus::Ok) {
+      LogAdd(dialled == TLinkStatus::TimedOut ? text("zrvModemError", "Ошибка подключения к модему.")
+                                              : text("zrvStopModem", "Нет связи"),
              LogKind::Error);
       Fail(modemFailure(dialled));
       // A dial that failed or ran out of time may still connect late; the line must not stay online.
-      if (dialled == -1)
+      if (dialled == TLinkStatus::Failed)
         HangUpModem();
       return;
     }
   }
-  if (ReadCurrent() >= 0 && ReadDays() >= 0)
+  if (ReadCurrent() != TLinkStatus::Failed && ReadDays() != TLinkStatus::Failed)
     ReadHours();
   handOver();
   if (modem)
@@ -191,17 +192,17 @@ void TZrv2K::Execute() {
 }
 
 // The reason a dial failed: the modem's own answer when it gave one (BUSY, NO CARRIER, ERROR).
-QString TZrv2K::modemFailure(int dialled) const {
+QString TZrv2K::modemFailure(TLinkStatus dialled) const {
   const QString &answer = LastModemAnswer();
   if (!answer.isEmpty())
     return text("zrvModemAnswered", "модем ответил %1").arg(answer);
-  return dialled == -2 ? text("zrvModemSilent", "модем не отвечает на команды")
+  return dialled == TLinkStatus::TimedOut ? text("zrvModemSilent", "модем не отвечает на команды")
                        : text("zrvNoCarrierInTime", "модем не соединился с прибором за отведённое время");
 }
 
-int TZrv2K::ReadCurrent() {
+TLinkStatus TZrv2K::ReadCurrent() {
   LogAdd(text("zrvStartReal", "Чтение текущих данных."), LogKind::Progress);
-  int result = 0;
+  TLinkStatus result = TLinkStatus::Ok;
   if (m_reads & rkCurrent) {
     FTableType = tblCurrent;
     if (!openLink()) {
@@ -209,21 +210,21 @@ int TZrv2K::ReadCurrent() {
       Fail(FCData->secondary.isEmpty()
                ? text("zrvNoAnswerAt", "нет ответа от прибора по адресу %1").arg(FCData->address)
                : text("zrvNoAnswerAtSecondary", "нет ответа от прибора со вторичным адресом %1").arg(FCData->secondary));
-      return -1;
+      return TLinkStatus::Failed;
     }
     PauseBeforeRequest(20);
-    SendApplicationReset(0x10);
+    SendApplicationReset(arCurrent);
     RestartFrameCount();
-    const int answered = RequestRecord();
+    const TLinkStatus answered = RequestRecord();
     handOver();
     // A meter that took the link reset owes a dated record; a replayed dump may lack one.
-    if (answered < 1 && !FSimple) {
+    if (answered != TLinkStatus::Answered && !FSimple) {
       const QString reason = currentFailure(answered);
       LogAdd(reason, LogKind::Error);
       Fail(reason);
-      return -1;
+      return TLinkStatus::Failed;
     }
-    result = 1;
+    result = TLinkStatus::Answered;
   }
   LogAdd(text("zrvStopReal", "Чтение текущих данных окончено."));
   return result;
@@ -246,52 +247,52 @@ bool TZrv2K::openLink() {
     SendFrame();
     const int answer = ReceiveFrame();
     MBus.reset();
-    if (answer != -1)
+    if (answer != NoAnswer)
       return true;
   }
   return false;
 }
 
-QString TZrv2K::currentFailure(int answered) const {
-  if (answered == 0)
+QString TZrv2K::currentFailure(TLinkStatus answered) const {
+  if (answered == TLinkStatus::Ok)
     return text("zrvNoCurrentRecord", "В ответе на запрос текущих данных нет записи с допустимой меткой времени.");
   return lendata > 0 ? text("zrvCurrentDamaged", "Ответ на запрос текущих данных пришёл неполным или искажённым.")
                      : text("zrvNoCurrentAnswer", "Прибор не ответил на запрос текущих данных.");
 }
 
-int TZrv2K::ReadDays() {
+TLinkStatus TZrv2K::ReadDays() {
   return ReadArchive(tblDays);
 }
 
-int TZrv2K::ReadHours() {
+TLinkStatus TZrv2K::ReadHours() {
   return ReadArchive(tblHours);
 }
 
-int TZrv2K::ReadArchive(uint16_t tableType) {
+TLinkStatus TZrv2K::ReadArchive(uint16_t tableType) {
   if (TerminateRequested())
-    return 0;
+    return TLinkStatus::Ok;
   FStopLoop = false;
   const bool days = tableType == tblDays;
   if (!(m_reads & (days ? rkDays : rkHours)))
-    return 0;
+    return TLinkStatus::Ok;
   TArchivePass &pass = days ? m_daysPass : m_hoursPass;
   pass = TArchivePass::Cut;
   m_firstImpossibleDate.reset();
   LogAdd(days ? text("zrvStartDay", "Чтение дневных данных.") : text("zrvStartHour", "Чтение почасовых данных."),
          LogKind::Progress);
   PauseBeforeRequest(20);
-  SendApplicationReset(days ? 0x13 : 0x14);
+  SendApplicationReset(days ? arDays : arHours);
   RestartFrameCount();
   do {
     FTableType = tableType;
     // A meter answers every request (past its oldest record it repeats the newest one), so
     // silence here leaves the older part of the archive unread.
-    if (RequestRecord() < 0) {
+    if (RequestRecord() == TLinkStatus::Failed) {
       handOver();
       const QString cut = text("zrvArchiveCut", "Прибор перестал отвечать, архив прочитан не полностью.");
       LogAdd(cut, LogKind::Error);
       Fail(cut);
-      return -1;
+      return TLinkStatus::Failed;
     }
   } while (!FStopLoop && !TerminateRequested());
   handOver();
@@ -299,15 +300,15 @@ int TZrv2K::ReadArchive(uint16_t tableType) {
     pass = TArchivePass::Complete;
   LogAdd(days ? text("zrvStopDay", "Чтение дневных данных окончено.")
               : text("zrvStopHour", "Чтение почасовых данных окончено."));
-  return 1;
+  return TLinkStatus::Answered;
 }
 
-int TZrv2K::RequestRecord() {
+TLinkStatus TZrv2K::RequestRecord() {
   // A replay has no meter to ask again: its "no more frames" is the end of an archive.
   const int attempts = FSimple ? 1 : 1 + RequestRepeats;
-  int answer = -1;
+  int answer = NoAnswer;
   // A stop asked for during a repeat ends the request: it waits out one answer at most.
-  for (int attempt = 0; attempt < attempts && answer == -1 && (attempt == 0 || !TerminateRequested()); ++attempt) {
+  for (int attempt = 0; attempt < attempts && answer == NoAnswer && (attempt == 0 || !TerminateRequested()); ++attempt) {
     NewFrame(mfShort);
     MBus->SetFlag(m_frameCountBit ? mcReqUd2 | mcFrameCountBit : mcReqUd2, mfgC);
     MBus->SetFlag(ExchangeAddress(), mfgA);
@@ -315,21 +316,15 @@ int TZrv2K::RequestRecord() {
     SendFrame();
     answer = ReceiveFrame();
   }
-  if (answer != -1)
+  if (answer != NoAnswer)
     m_frameCountBit = !m_frameCountBit;
   EnergyType = static_cast<uint8_t>(answer & 0xFF);
   takeWholeAnswer();
   // In a replay "no more frames" is the normal end of an archive; on a live line it is silence.
-  const bool silent = answer == -1 && !FSimple;
-  bool record = false;
-  if (!silent) {
-    if (m_replay)
-      record = readAhead();
-    else
-      RunOnMainThread([this, &record] { record = CopyData(); });
-  }
+  const bool silent = answer == NoAnswer && !FSimple;
+  const bool record = !silent && readAhead();
   MBus.reset();
-  return silent ? -1 : record ? 1 : 0;
+  return silent ? TLinkStatus::Failed : record ? TLinkStatus::Answered : TLinkStatus::Ok;
 }
 
 // The answer's records; a meter that says more follow is asked for the rest (a dump replayed has
@@ -339,19 +334,9 @@ void TZrv2K::takeWholeAnswer() {
   if (!FrameComplete())
     return;
   MBus->DataVariableParse(m_answer.get());
-  if (!FSimple && MoreRecordsFollow(*m_answer) && FetchFollowingTelegrams(*m_answer, ExchangeAddress(), m_frameCountBit) < 0)
+  if (!FSimple && MoreRecordsFollow(*m_answer) &&
+      FetchFollowingTelegrams(*m_answer, ExchangeAddress(), m_frameCountBit) != TLinkStatus::Ok)
     m_answer = std::make_unique<TDataVariable>();
-}
-
-bool TZrv2K::CopyData() {
-  // Without an owner there is no one to judge the answer for.
-  if (!OnAddData)
-    return true;
-  TZRV2KRealRec record;
-  if (!decodeAnswer(record))
-    return false;
-  deliver(record, listP, FTableType, FTypes, EnergyType);
-  return true;
 }
 
 bool TZrv2K::decodeAnswer(TZRV2KRealRec &record) {
@@ -394,7 +379,8 @@ bool TZrv2K::readAhead() {
   step.unitCodes = FTypes;
   step.energyType = EnergyType;
   step.notesBefore = std::exchange(m_pendingNotes, {});
-  step.lineAfter = m_replay->Mark();
+  if (m_replay)
+    step.lineAfter = m_replay->Mark();
   m_pending.push_back(std::move(step));
   if (int(m_pending.size()) >= m_recordsPerHandover)
     handOver();
@@ -406,14 +392,15 @@ void TZrv2K::handOver() {
     return;
   std::vector<THandover> batch = std::exchange(m_pending, {});
   const QStringList notesAfter = std::exchange(m_pendingNotes, {});
-  const TDataBaseNet::TMark end = m_replay->Mark();
+  const TDataBaseNet::TMark end = m_replay ? m_replay->Mark() : TDataBaseNet::TMark{};
   // The reader's own end of the pass (the archive ran out) is not the owner's stop.
   const bool stopped = FStopLoop.exchange(false);
   RunOnMainThread([&] {
     for (THandover &step : batch) {
       for (const QString &line : step.notesBefore)
         LogAdd(line);
-      m_replay->Restore(step.lineAfter);
+      if (m_replay)
+        m_replay->Restore(step.lineAfter);
       if (OnAddData) {
         // The owner may have just learnt the meter's address from an earlier record.
         step.record.Address = FCData ? FCData->address : 0;
@@ -425,7 +412,8 @@ void TZrv2K::handOver() {
     }
     for (const QString &line : notesAfter)
       LogAdd(line);
-    m_replay->Restore(end);
+    if (m_replay)
+      m_replay->Restore(end);
   });
   if (stopped)
     FStopLoop = true;

@@ -1,6 +1,7 @@
 #pragma once
 // The heat calculator reader: current values, then the daily archive, then the hourly archive,
-// one M-Bus exchange per record; each decoded record is handed to the owner on the main thread.
+// one M-Bus exchange per record. Each record is decoded in the reader's thread and handed to the
+// owner on the main thread, in batches: of one on a live line, of many in a replay.
 
 #include "FieldCatalogue.h"
 #include "TAbstructCounter.h"
@@ -64,34 +65,33 @@ protected:
   void Execute() override;
 
 private:
-  int ReadCurrent();
+  // Answered when read, Ok when not asked for (or a stop came first), Failed when it failed.
+  TLinkStatus ReadCurrent();
   // Opens the exchange with the meter; false when it never answered.
   bool openLink();
-  int ReadDays();
-  int ReadHours();
-  int ReadArchive(uint16_t tableType);
-  // 1 when the answer held a record to deliver, 0 when it held none, -1 when none came.
-  int RequestRecord();
+  TLinkStatus ReadDays();
+  TLinkStatus ReadHours();
+  TLinkStatus ReadArchive(uint16_t tableType);
+  // Answered when the answer held a record to deliver, Ok when it held none, Failed when none came.
+  TLinkStatus RequestRecord();
   // A link or application reset starts the meter's frame count afresh.
   void RestartFrameCount() { m_frameCountBit = true; }
-  // Decodes the answer and hands it to the owner; false when it held no record to deliver.
-  bool CopyData();
   // Decodes the answer just received; false when it is no record to deliver (the pass may end).
   bool decodeAnswer(TZRV2KRealRec &record);
   void takeWholeAnswer();
   // Why the current-values request gave nothing to store, after RequestRecord gave `answered`.
-  QString currentFailure(int answered) const;
+  QString currentFailure(TLinkStatus answered) const;
   void deliver(TZRV2KRealRec &record, uint64_t fields, uint16_t tableType,
                std::span<const uint8_t, FieldCount> unitCodes, uint8_t energyType);
-  // Keeps the record just decoded for the next batch; hands the batch over when it is full.
-  // False when the answer held no record.
+  // Decodes the answer into the open batch and hands the batch over when it is full; false when
+  // the answer held no record.
   bool readAhead();
   // Runs the open batch's records and log lines on the main thread, in the order they came.
   void handOver();
   // A log line of the run, kept in its place among the records of the open batch.
   void note(const QString &text);
   void SkipImpossibleDate(uint32_t date);
-  QString modemFailure(int dialled) const;
+  QString modemFailure(TLinkStatus dialled) const;
 
   uint8_t m_reads = rkCurrent | rkDays | rkHours;
   std::optional<TZRV2KConfig> FConfigData;
@@ -116,7 +116,7 @@ private:
   std::optional<uint32_t> m_firstImpossibleDate;
 
   // One record read ahead of the owner: what the callback gets, the log lines that came before
-  // it, and where the line stood after its frame.
+  // it, and where a replay's line stood after its frame.
   struct THandover {
     TZRV2KRealRec record;
     uint64_t fields = 0;
@@ -127,7 +127,7 @@ private:
     TDataBaseNet::TMark lineAfter;
   };
   int m_recordsPerHandover = 1;
-  TDataBaseNet *m_replay = nullptr;   // set while records go over in batches
+  TDataBaseNet *m_replay = nullptr;   // set while a replay's records go over in batches of many
   std::vector<THandover> m_pending;
   QStringList m_pendingNotes;          // log lines after the last record of the open batch
 };

@@ -313,7 +313,7 @@ void TCollectorJob::OnZrv2kAddRealData(TZRV2KRealRec &newData, uint64_t list, ui
 }
 
 void TCollectorJob::TerminateZrv2kRead(TAbstructCounter *reader) {
-  if (reader->Error())
+  if (reader->Status() != TLinkStatus::Ok)
     fail(reader->FailureReason());
   TDataBaseNet &replay = replayLine(*reader);
   const int64_t next = nextRunStart(replay);
@@ -378,9 +378,8 @@ void TCollectorJob::nextReplayOrFinish(int64_t next) {
 }
 
 void TCollectorJob::TerminateRead(TAbstructCounter *reader) {
-  const auto *collector = static_cast<TVadiRerori *>(reader);
-  if (collector->Error() || collector->Failed())
-    fail(collector->FailureReason());
+  if (reader->Status() != TLinkStatus::Ok)
+    fail(reader->FailureReason());
   FSchetchik = nullptr;
   if (FNoData || !FZrv2k)
     finishRead();
@@ -439,9 +438,8 @@ bool TCollectorJob::WriteInfo(bool clearData, int depth) {
 }
 
 void TCollectorJob::TerminateWrite(TAbstructCounter *reader) {
-  const auto *collector = static_cast<TVadiRerori *>(reader);
-  if (collector->Error() || collector->Failed())
-    fail(collector->FailureReason());
+  if (reader->Status() != TLinkStatus::Ok)
+    fail(reader->FailureReason());
   FSchetchik = nullptr;
   endActivity();
   emit writeFinished(FFailed);

@@ -211,7 +211,7 @@ void THeatCalculatorRead::OnZrv2KAddRealData(TZRV2KRealRec &newData, uint64_t li
 
 void THeatCalculatorRead::TerminateRead(TAbstructCounter *reader) {
   auto *zrv = static_cast<TZrv2K *>(reader);
-  bool failed = FError || zrv->Error();
+  bool failed = FError || zrv->Status() != TLinkStatus::Ok;
   if (failed)
     m_failureReason = zrv->FailureReason();
   bool meterExists = true;

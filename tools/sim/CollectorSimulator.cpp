@@ -1,7 +1,9 @@
 #include "CollectorSimulator.h"
 
+#include "MBusWire.h"
+
 namespace {
-constexpr char Acknowledge = char(0xE5);
+constexpr char Acknowledge = char(mdSingleCharacter);
 constexpr char CommandEnd = '\r';
 constexpr qsizetype BlockSize = 512;
 const QByteArray AnswerOk("vgzok!\n\r");

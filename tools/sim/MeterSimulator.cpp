@@ -2,29 +2,19 @@
 
 namespace {
 
-// C fields without the frame-count bits (FCB 0x20, FCV 0x10).
-constexpr uint8_t FrameCountBit = 0x20;
-constexpr uint8_t FrameCountValid = 0x10;
-constexpr uint8_t FrameCountBits = FrameCountBit | FrameCountValid;
-constexpr uint8_t CSndNke = 0x40;
-constexpr uint8_t CSndUd = 0x43;
-constexpr uint8_t CReqUd2 = 0x4B;
+// C fields without the frame-count bits (FCB, FCV).
+constexpr uint8_t FrameCountBits = mcFrameCountBit | mcFrameCountValid;
+constexpr uint8_t CSndNke = mcSndNke & ~FrameCountBits;
+constexpr uint8_t CSndUd = mcSndUd & ~FrameCountBits;
+constexpr uint8_t CReqUd2 = mcReqUd2 & ~FrameCountBits;
 
-// EN 13757-2: 0xFE reaches every slave and each answers (point-to-point use); 0xFF reaches every
-// slave and none answers. 0xFD reaches the slave selected by its secondary address.
-constexpr uint8_t SecondaryAddressing = 0xFD;
-constexpr uint8_t BroadcastWithReply = 0xFE;
-constexpr uint8_t BroadcastNoReply = 0xFF;
-
-constexpr uint8_t CiSelect = 0x52;
-
-const QByteArray Acknowledge(1, char(0xE5));
+const QByteArray Acknowledge(1, char(mdSingleCharacter));
 
 MeterTable tableOfSubcode(const TLongFrame &frame) {
   switch (frame.dl > 0 ? frame.UD[0] : 0) {
-  case 0x13: return MeterTable::Daily;
-  case 0x14: return MeterTable::Hourly;
-  default: return MeterTable::Current;  // 0x10, and a reset without subcode
+  case arDays: return MeterTable::Daily;
+  case arHours: return MeterTable::Hourly;
+  default: return MeterTable::Current;  // arCurrent, and a reset without subcode
   }
 }
 
@@ -63,15 +53,17 @@ void MeterSimulator::handle(const RequestFrame &request) {
   const TLongFrame &frame = request.frame;
   const uint8_t function = frame.CF & ~FrameCountBits;
   const bool shortFrame = frame.typef == mfShort;
-  const bool selection = !shortFrame && function == CSndUd && frame.AF == SecondaryAddressing && frame.CIF == CiSelect;
+  const bool selection = !shortFrame && function == CSndUd && frame.AF == maSecondary && frame.CIF == mciSelectSecondary;
   if (selection && !m_config.silent) {
     // A selection that does not match drops the one the meter had.
     m_selected = selectedBy(frame);
     if (!m_selected)
       return;
   }
-  const bool forUs = frame.AF == m_config.address || frame.AF == BroadcastWithReply || frame.AF == BroadcastNoReply ||
-                     (frame.AF == SecondaryAddressing && m_selected);
+  // EN 13757-2: 254 reaches every slave and each answers (point-to-point use); 255 reaches every
+  // slave and none answers; 253 reaches the slave selected by its secondary address.
+  const bool forUs = frame.AF == m_config.address || frame.AF == maBroadcastReply || frame.AF == maBroadcast ||
+                     (frame.AF == maSecondary && m_selected);
   if (!forUs || m_config.silent)
     return;
   // A cut line: from here on nothing reaches the meter any more.
@@ -98,8 +90,8 @@ void MeterSimulator::handle(const RequestFrame &request) {
   } else if (shortFrame && function == CReqUd2) {
     // EN 13757-2: with FCV set, an unchanged FCB says the master lost the answer, which is sent
     // again; a toggled one asks for the next record. Without FCV every request is a new one.
-    const bool counted = frame.CF & FrameCountValid;
-    const bool frameCountBit = frame.CF & FrameCountBit;
+    const bool counted = frame.CF & mcFrameCountValid;
+    const bool frameCountBit = frame.CF & mcFrameCountBit;
     if (!counted || m_lastFrameCountBit != frameCountBit)
       m_lastAnswer = nextTelegram();
     m_lastFrameCountBit = counted ? std::optional<bool>(frameCountBit) : std::nullopt;
@@ -152,7 +144,7 @@ void MeterSimulator::replyLong(const RequestFrame &request) {
 
 void MeterSimulator::reply(const QByteArray &bytes, const RequestFrame &request, SimClock::duration spread,
                            SimClock::duration delay) {
-  if (request.frame.AF == BroadcastNoReply)
+  if (request.frame.AF == maBroadcast)
     return;
   // On a real line the request is not complete before its last character has arrived.
   m_line.send(overNoisyLine(bytes), request.firstByteAt + m_line.wireTime(request.bytes.size()) + delay, spread);

@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr uint8_t CRspUd = 0x08;
 constexpr uint8_t DifExtension = 0x80;
 constexpr uint8_t DifeDeviceUnit = 0x40;
 constexpr uint8_t DifDate = 0x04;
@@ -102,7 +101,7 @@ std::vector<QByteArray> MeterTelegram::answers(const std::optional<QDateTime> &s
 
 QByteArray MeterTelegram::frameOf(const QByteArray &ud) const {
   TMBus frame(mfLong);
-  frame.SetFlag(CRspUd, mfgC);
+  frame.SetFlag(mcRspUd, mfgC);
   frame.SetFlag(m_config.address, mfgA);
   frame.SetFlag(mciVariableData, mfgCI);
   frame.SetAnyBytes({reinterpret_cast<const uint8_t *>(ud.constData()), size_t(ud.size())}, uint8_t(ud.size()));

@@ -3,9 +3,6 @@
 namespace {
 
 constexpr auto StalePartialFrame = std::chrono::milliseconds(500);
-constexpr uint8_t StartShort = 0x10;
-constexpr uint8_t StartLong = 0x68;
-constexpr uint8_t StopByte = 0x16;
 constexpr qsizetype ShortFrameLength = 5;
 constexpr qsizetype LongFrameOverhead = 6;  // 68 L L 68 ... CS 16 around the L counted bytes
 constexpr uint8_t MinimumL = 3;             // C, A and CI
@@ -20,13 +17,13 @@ void RequestFramer::append(QByteArrayView bytes, SimClock::time_point arrival) {
 RequestFramer::Check RequestFramer::check(qsizetype &length, TLongFrame &frame) const {
   const auto at = [this](qsizetype i) { return uint8_t(m_buffer[i]); };
   switch (at(0)) {
-  case StartShort:
+  case mdShortStart:
     length = ShortFrameLength;
     break;
-  case StartLong:
+  case mdLongStart:
     if (m_buffer.size() < 4)
       return Check::NeedMore;
-    if (at(1) != at(2) || at(1) < MinimumL || at(3) != StartLong)
+    if (at(1) != at(2) || at(1) < MinimumL || at(3) != mdLongStart)
       return Check::Garbage;
     length = at(1) + LongFrameOverhead;
     break;
@@ -35,7 +32,7 @@ RequestFramer::Check RequestFramer::check(qsizetype &length, TLongFrame &frame) 
   }
   if (m_buffer.size() < length)
     return Check::NeedMore;
-  if (at(length - 1) != StopByte)
+  if (at(length - 1) != mdStop)
     return Check::Garbage;
   TMBus mbus(0);
   const auto *data = reinterpret_cast<const uint8_t *>(m_buffer.constData());
