@@ -92,6 +92,7 @@ protected:
     rename(m_before, "E before");
     TSubscriber subscriber;
     subscriber.Name = QStringLiteral("ООО Тепло");
+    subscriber.RashodDogovor = QStringLiteral("Д-17/2026");
     SaveSubscriber(m_temp.db(), m_fine.meter.ID, subscriber);
     // A read stores the current values first; their columns describe the channels to the statement.
     for (test::StoredMeter *meter : {&m_gap, &m_back, &m_fine, &m_before})
@@ -125,6 +126,22 @@ protected:
     if (err)
       *err = QString::fromUtf8(process.readAllStandardError());
     return process.exitCode();
+  }
+
+  // zrv2cli with its standard output going to a file, as a shell redirection sends it.
+  int cliToFile(const QStringList &arguments, const QString &file) {
+    QProcess process;
+    process.setStandardOutputFile(path(file));
+    process.start(test::programPath(QStringLiteral("zrv2cli")),
+                  QStringList{QStringLiteral("--database"), m_temp.settings().path} + arguments);
+    EXPECT_TRUE(process.waitForFinished(60000));
+    return process.exitCode();
+  }
+
+  QStringList consumption(const char *format) const {
+    return {QStringLiteral("consumption"), QStringLiteral("--place"), QString::number(m_place),
+            QStringLiteral("--from"),      QStringLiteral("2026-03-01"), QStringLiteral("--to"),
+            QStringLiteral("2026-03-04"),  QStringLiteral("--format"),   QLatin1String(format)};
   }
 
   QStringList placeReport(const QString &file) const {
@@ -289,3 +306,43 @@ TEST_F(PlaceReportCommandTest, RefusesWhatItCannotDo) {
 }
 
 } // namespace
+
+// The billing workbook holds what the CSV holds, cell for cell, under the same identifiers; the
+// contract comes with the subscriber.
+TEST_F(PlaceReportCommandTest, ConsumptionWorkbookHoldsTheCsvRows) {
+  QString csvText;
+  ASSERT_EQ(cli(consumption("csv"), csvText), 1);   // one meter has no reading at either end
+  ASSERT_EQ(cliToFile(consumption("xlsx"), QStringLiteral("billing.xlsx")), 1);
+  const Workbook book(path(QStringLiteral("billing.xlsx")));
+  ASSERT_EQ(book.names.size(), 1);
+  const QStringList lines = csvText.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  const QStringList header = lines[0].split(QLatin1Char(','));
+  EXPECT_EQ(header.indexOf(QStringLiteral("contract")), header.indexOf(QStringLiteral("subscriber")) + 1);
+  const QList<QStringList> &rows = book.rows[0];
+  ASSERT_EQ(rows.size(), lines.size() + 1);   // the caption, the identifiers, a row per meter
+  for (qsizetype c = 0; c < header.size(); ++c)
+    EXPECT_EQ(book.cells[0].value(rows[1].value(c)), header[c]);
+  for (qsizetype line = 1; line < lines.size(); ++line) {
+    const QStringList csv = lines[line].split(QLatin1Char(','));   // the fixture's texts hold no comma
+    ASSERT_EQ(csv.size(), header.size()) << lines[line].toStdString();
+    QMap<QString, QString> cells;
+    for (const QString &reference : rows[line + 1])
+      cells.insert(Workbook::column(reference), book.cells[0].value(reference));
+    for (qsizetype c = 0; c < header.size(); ++c) {
+      SCOPED_TRACE(header[c].toStdString() + " of row " + std::to_string(line));
+      const QString column = Workbook::column(rows[1].value(c));
+      bool number = false;
+      const double value = csv[c].toDouble(&number);
+      if (csv[c].isEmpty())
+        EXPECT_FALSE(cells.contains(column));
+      else if (header[c].endsWith(QLatin1String("_reading")))
+        // A date cell holds the spreadsheet's day number.
+        EXPECT_EQ(QDate(1899, 12, 30).addDays(cells.value(column).toDouble()), QDate::fromString(csv[c], Qt::ISODate));
+      else if (number)
+        EXPECT_DOUBLE_EQ(cells.value(column).toDouble(), value);
+      else
+        EXPECT_EQ(cells.value(column), csv[c]);
+    }
+  }
+  EXPECT_TRUE(csvText.contains(QStringLiteral(",ООО Тепло,Д-17/2026,")));
+}

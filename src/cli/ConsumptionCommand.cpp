@@ -1,61 +1,53 @@
 #include "ConsumptionCommand.h"
 
 #include "CliContext.h"
+#include "ConsumptionGrid.h"
 #include "MachineOutput.h"
 #include "Options.h"
 #include "PlaceConsumption.h"
 #include "PlacePeriodArguments.h"
+#include "ReportError.h"
 #include "TInterbaseDB.h"
 #include "TLanguageManager.h"
 #include "TMeterTreeModel.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <QTextStream>
+#include <cstdio>
+#include <unistd.h>
 
 namespace {
 
-const char *const kSynopsis = "consumption --place ID --from YYYY-MM-DD --to YYYY-MM-DD [--format csv|json]";
-
-QString unitOf(const ChannelConsumption &channel, const TCounterData &meter) {
-  return channel.energy ? MachineEnergyUnit(meter.EType) : MachineUnit(channel.unitCode, meter.EType);
-}
-
-// A meter never read has no serial number yet, only the placeholder 0.
-QString numberOf(const TCounterData &meter) {
-  const QString number = meter.number.text();
-  return number == QLatin1String("0") ? QString() : number;
-}
+const char *const kSynopsis = "consumption --place ID --from YYYY-MM-DD --to YYYY-MM-DD [--format csv|json|xlsx]";
 
 QString dayText(const QList<QDate> &days, bool last) {
   return days.isEmpty() ? QString() : (last ? days.last() : days.first()).toString(Qt::ISODate);
 }
 
-// One header line; per channel "E1_start,E1_end,dE1,E1_unit", the step columns named as show
-// names its difference columns.
-void printCsv(const std::vector<MeterConsumption> &meters) {
-  QTextStream out(stdout);
-  QStringList titles = {QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("number"),
-                        QStringLiteral("subscriber"), QStringLiteral("first_reading"), QStringLiteral("last_reading")};
-  if (!meters.empty())
-    for (const ChannelConsumption &channel : meters.front().channels)
-      titles << channel.name + QStringLiteral("_start") << channel.name + QStringLiteral("_end")
-             << QLatin1Char('d') + channel.name << channel.name + QStringLiteral("_unit");
-  titles << QStringLiteral("missing_days") << QStringLiteral("flag");
-  out << titles.join(QLatin1Char(',')) << '\n';
-  for (const MeterConsumption &meter : meters) {
-    QStringList fields = {QString::number(meter.meter.ID), CsvField(meter.meter.name), CsvField(numberOf(meter.meter)),
-                          CsvField(meter.subscriber), dayText(meter.storedDays, false), dayText(meter.storedDays, true)};
-    const bool read = !meter.storedDays.isEmpty();
-    for (const ChannelConsumption &channel : meter.channels) {
-      const bool shown = read && channel.present;
-      fields << (shown ? MachineNumberText(channel.start) : QString()) << (shown ? MachineNumberText(channel.end) : QString())
-             << (shown ? MachineNumberText(channel.consumption) : QString())
-             << (channel.present ? unitOf(channel, meter.meter) : QString());
-    }
-    fields << QString::number(meter.missingDays.size()) << meter.flags.join(QLatin1Char(' '));
-    out << fields.join(QLatin1Char(',')) << '\n';
+// The workbook goes to standard output like the other formats (a script redirects it to a file),
+// never onto a terminal.
+bool printWorkbook(const ConsumptionGrid &grid, const PlacePeriodArguments &request) {
+  if (::isatty(STDOUT_FILENO) == 1) {
+    CliContext::fail(LanguageManager().Get(QStringLiteral("clXlsxToTerminal"),
+                                           QStringLiteral("XLSX не выводится на терминал; перенаправьте вывод в файл (> FILE.xlsx)")));
+    return false;
   }
+  QTemporaryDir folder;
+  const QString path = folder.filePath(QStringLiteral("consumption.xlsx"));
+  ReadingTableExport::WriteXlsx(grid,
+                                QStringLiteral("place %1, %2 .. %3")
+                                    .arg(request.placeId)
+                                    .arg(request.from.toString(Qt::ISODate), request.to.toString(Qt::ISODate)),
+                                path);
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    throw ReportError(QStringLiteral("cannot read %1").arg(path));
+  const QByteArray bytes = file.readAll();
+  std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+  return true;
 }
 
 QJsonValue numberOrNull(bool known, double value) {
@@ -69,7 +61,7 @@ void printJson(const std::vector<MeterConsumption> &meters, const PlacePeriodArg
     QJsonArray channels;
     for (const ChannelConsumption &channel : meter.channels)
       if (channel.present) {
-        const QString unit = unitOf(channel, meter.meter);
+        const QString unit = ConsumptionUnit(channel, meter.meter);
         channels.append(QJsonObject{{QStringLiteral("name"), channel.name},
                                     {QStringLiteral("unit"), unit.isEmpty() ? QJsonValue() : QJsonValue(unit)},
                                     {QStringLiteral("start"), numberOrNull(read, channel.start)},
@@ -81,8 +73,9 @@ void printJson(const std::vector<MeterConsumption> &meters, const PlacePeriodArg
     };
     rows.append(QJsonObject{{QStringLiteral("id"), qint64(meter.meter.ID)},
                             {QStringLiteral("name"), meter.meter.name},
-                            {QStringLiteral("number"), numberOf(meter.meter)},
+                            {QStringLiteral("number"), ConsumptionMeterNumber(meter.meter)},
                             {QStringLiteral("subscriber"), meter.subscriber},
+                            {QStringLiteral("contract"), meter.contract},
                             {QStringLiteral("first_reading"), dayOrNull(false)},
                             {QStringLiteral("last_reading"), dayOrNull(true)},
                             {QStringLiteral("channels"), channels},
@@ -99,7 +92,7 @@ void printJson(const std::vector<MeterConsumption> &meters, const PlacePeriodArg
 
 int runConsumptionCommand(CliContext &context, const QStringList &args) {
   std::optional<PlacePeriodArguments> request =
-      ParsePlacePeriodArguments(args, {OutputFormat::Csv, OutputFormat::Json}, kSynopsis);
+      ParsePlacePeriodArguments(args, {OutputFormat::Csv, OutputFormat::Json}, kSynopsis, true);
   if (!request)
     return ExitUsage;
   if (request->format == OutputFormat::Table)
@@ -129,9 +122,15 @@ int runConsumptionCommand(CliContext &context, const QStringList &args) {
                                     : LanguageManager().Get(QStringLiteral("clConsumptionNoFinish"), QStringLiteral("на конец периода"))));
     }
   }
-  if (request->format == OutputFormat::Json)
+  const ConsumptionGrid grid(rows);
+  if (request->workbook) {
+    if (!printWorkbook(grid, *request))
+      return ExitFailure;
+  } else if (request->format == OutputFormat::Json)
     printJson(rows, *request);
-  else
-    printCsv(rows);
+  else {
+    const QByteArray csv = grid.Csv();
+    std::fwrite(csv.constData(), 1, size_t(csv.size()), stdout);
+  }
   return endMissing ? ExitFailure : ExitOk;
 }

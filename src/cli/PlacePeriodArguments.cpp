@@ -9,7 +9,8 @@
 #include "ViewArguments.h"
 
 std::optional<PlacePeriodArguments> ParsePlacePeriodArguments(const QStringList &args,
-                                                              const QList<OutputFormat> &formats, const char *synopsis) {
+                                                              const QList<OutputFormat> &formats, const char *synopsis,
+                                                              bool workbook) {
   const TLanguageManager &language = LanguageManager();
   PlacePeriodArguments parsed;
   std::optional<int64_t> place;
@@ -23,13 +24,18 @@ std::optional<PlacePeriodArguments> ParsePlacePeriodArguments(const QStringList 
                 .arg(value);
           return QString();
         }
+        if (workbook && value.compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0) {
+          parsed.workbook = true;
+          return QString();
+        }
         const std::optional<OutputFormat> format = ParseOutputFormat(value, csv);
         if (!format || !formats.contains(*format))
           return formats.contains(OutputFormat::Table)
                      ? OutputFormatProblem(value, csv)
                      : language.Get(QStringLiteral("clFormatTakes"), QStringLiteral("--format принимает %1, а не \"%2\""))
-                           .arg(QStringLiteral("csv, json"), value);
+                           .arg(workbook ? QStringLiteral("csv, json, xlsx") : QStringLiteral("csv, json"), value);
         parsed.format = *format;
+        parsed.workbook = false;
         return QString();
       });
   if (problem.isEmpty() && !period.id.isEmpty())

@@ -223,11 +223,11 @@ const std::vector<CommandEntry> &commands() {
        runReportCommand},
       {"consumption",
        []() -> QString {
-         return usageLines("  consumption --place ID --from DATE --to DATE [--format csv|json]\n",
+         return usageLines("  consumption --place ID --from DATE --to DATE [--format csv|json|xlsx]\n",
                            LanguageManager().Get(QStringLiteral("clUsageConsumption"),
                                                  QStringLiteral("показания на начало и конец периода и потребление каждого "
-                                                                "прибора места, как в его ведомости (код 1: нет показаний "
-                                                                "на одном из концов)")));
+                                                                "прибора места, как в его ведомости; xlsx — книга на stdout "
+                                                                "(код 1: нет показаний на одном из концов)")));
        },
        runConsumptionCommand},
       {"check",

@@ -79,6 +79,7 @@ MeterConsumption ComputeMeterConsumption(TCounterDB &db, const TMeterTreeModel &
   header.First();
   result.meter = *statement.FData;
   result.subscriber = statement.fr2Data.Name;
+  result.contract = statement.fr2Data.RashodDogovor;
   result.storedDays = statement.StoredDays();
   result.missingDays = statement.MissingDays();
   // The period's last day counts as covered by its own record, as the statement's missing days

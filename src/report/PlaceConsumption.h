@@ -36,6 +36,7 @@ struct FlaggedRow {
 struct MeterConsumption {
   TCounterData meter;
   QString subscriber;                 // the stored subscriber's name, "" when none
+  QString contract;                   // the stored contract, "" when none
   QList<QDate> storedDays;            // the dates of the period's daily records
   QList<QDate> missingDays;           // the period's days without one
   bool startMissing = true;           // no record on the period's first day
