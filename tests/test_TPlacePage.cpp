@@ -56,6 +56,8 @@ protected:
     // The gap meter's data is old; the failed one's last read found no meter on the line.
     UpdateLastRead(db(), m_gap.meter.ID, stamp(2026, 3, 6, 10));
     StoreLastReadOutcome(db(), m_failed.meter.ID, true, QStringLiteral("нет ответа"));
+    // Its clock said 10:00 when the computer's said 9:35.
+    UpdateLastRead(db(), m_failed.meter.ID, stamp(2026, 3, 6, 9, 35));
     m_failed.meter.LineType = ltTCPIP;
     m_failed.meter.TCPIP = QStringLiteral("127.0.0.1");
     m_failed.meter.TCPIPPort = 5000;
@@ -165,6 +167,8 @@ TEST_F(PlacePageTest, ListsEveryMeterOfThePlaceWithItsProblemsAndConsumption) {
       {"B gap", M::ColErrorWord, QString(), none},
       {"B gap", M::ColCounterFlags, QString(), none},
       {"B gap", M::ColFirstChannel, 40.0, none},
+      {"B gap", M::ColClock, QStringLiteral("0 мин"), none},
+      {"A never read", M::ColClock, QString(), none},
       {"C back", M::ColMissingDays, qint64(0), none},
       {"C back", M::ColErrorWord, QStringLiteral("есть"), int(TMeterMark::ReadFailed)},
       {"C back", M::ColCounterFlags, QStringLiteral("E1:decrease"), int(TMeterMark::ReadFailed)},
@@ -174,6 +178,7 @@ TEST_F(PlacePageTest, ListsEveryMeterOfThePlaceWithItsProblemsAndConsumption) {
       {"D failed", M::ColResult, QStringLiteral("ошибка: нет ответа"), int(TMeterMark::ReadFailed)},
       {"D failed", M::ColFirstChannel, 4.0, none},
       {"D failed", M::ColFirstChannel + 2, 4.0, none},   // dV1
+      {"D failed", M::ColClock, QStringLiteral("+25 мин"), int(TMeterMark::ReadFailed)},   // beyond the 10 minutes
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(std::string(c.meter) + " column " + std::to_string(c.column));

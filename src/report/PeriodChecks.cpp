@@ -53,26 +53,6 @@ void addErrorWords(TCounterDB &db, int64_t meterId, const QDate &from, const QDa
   }
 }
 
-// How far the meter's clock was off when its last current record was stored: that record's own
-// time stamp against the computer's time the store wrote beside it (COUNTER.LASTREAD, set as the
-// record is stored; NPP numbers the rows in the order they were stored). Positive: ahead.
-struct ClockOffset {
-  QDateTime readAt;
-  qint64 minutes = 0;
-};
-std::optional<ClockOffset> clockOffsetAtLastRead(TCounterDB &db, int64_t meterId) {
-  SelectCursor q = db.Select(QStringLiteral("SELECT FIRST 1 ZRV2REALDATA.DT, COUNTER.LASTREAD FROM ZRV2REALDATA JOIN COUNTER ON "
-                                            "COUNTER.ID = ZRV2REALDATA.CID WHERE ZRV2REALDATA.CID=") %
-                             QString::number(meterId) %
-                             QStringLiteral(" and COUNTER.LASTREAD IS NOT NULL ORDER BY ZRV2REALDATA.NPP DESC NULLS LAST"));
-  if (q->Eof())
-    return std::nullopt;
-  const QDateTime meterTime = q->Field(0).AsDateTime();
-  const QDateTime readAt = q->Field(1).AsDateTime();
-  // The meter stamps its records to the minute: less than a minute off is no offset.
-  return ClockOffset{readAt, readAt.secsTo(meterTime) / 60};
-}
-
 void addLastReadFailed(TCounterDB &db, int64_t meterId, QList<PeriodProblem> &problems) {
   const TLastReadOutcome outcome = LoadLastReadOutcome(db, meterId);
   if (!outcome.Known || !outcome.Failed)
@@ -86,7 +66,7 @@ void addLastReadFailed(TCounterDB &db, int64_t meterId, QList<PeriodProblem> &pr
 }
 
 void addClockOffset(TCounterDB &db, int64_t meterId, int toleranceMinutes, QList<PeriodProblem> &problems) {
-  const std::optional<ClockOffset> offset = clockOffsetAtLastRead(db, meterId);
+  const std::optional<TClockOffset> offset = ClockOffsetAtLastRead(db, meterId);
   if (!offset || qAbs(offset->minutes) <= toleranceMinutes)
     return;
   const TLanguageManager &language = LanguageManager();
@@ -100,6 +80,19 @@ void addClockOffset(TCounterDB &db, int64_t meterId, int toleranceMinutes, QList
 }
 
 } // namespace
+
+std::optional<TClockOffset> ClockOffsetAtLastRead(TCounterDB &db, int64_t meterId) {
+  SelectCursor q = db.Select(QStringLiteral("SELECT FIRST 1 ZRV2REALDATA.DT, COUNTER.LASTREAD FROM ZRV2REALDATA JOIN COUNTER ON "
+                                            "COUNTER.ID = ZRV2REALDATA.CID WHERE ZRV2REALDATA.CID=") %
+                             QString::number(meterId) %
+                             QStringLiteral(" and COUNTER.LASTREAD IS NOT NULL ORDER BY ZRV2REALDATA.NPP DESC NULLS LAST"));
+  if (q->Eof())
+    return std::nullopt;
+  const QDateTime meterTime = q->Field(0).AsDateTime();
+  const QDateTime readAt = q->Field(1).AsDateTime();
+  // The meter stamps its records to the minute: less than a minute off is no offset.
+  return TClockOffset{readAt, readAt.secsTo(meterTime) / 60};
+}
 
 QList<PeriodProblem> CheckMeterPeriod(TCounterDB &db, const MeterConsumption &consumption, const QDate &from,
                                       const QDate &to, int clockToleranceMinutes) {

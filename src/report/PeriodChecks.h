@@ -7,8 +7,11 @@
 #include "PlaceConsumption.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QList>
 #include <QString>
+#include <cstdint>
+#include <optional>
 
 class TCounterDB;
 
@@ -19,6 +22,16 @@ struct PeriodProblem {
   QDate date;     // the day it concerns, when it concerns one
   QString text;   // the operator's description, in the interface language
 };
+
+// How far the meter's clock was off when its last current record was stored: that record's own
+// time stamp against the computer's time the store wrote beside it (COUNTER.LASTREAD, set as the
+// record is stored; NPP numbers the rows in the order they were stored). Positive: ahead.
+struct TClockOffset {
+  QDateTime readAt;
+  qint64 minutes = 0;
+};
+// Nullopt for a meter without a stored current record.
+std::optional<TClockOffset> ClockOffsetAtLastRead(TCounterDB &db, int64_t meterId);
 
 // The problems of the meter whose statement `consumption` sums up, for the days `from` to `to`;
 // its clock may be off by `clockToleranceMinutes` at its last read.

@@ -52,9 +52,10 @@ QString MeterLineText(const TCounterData &meter) {
 
 PlaceOverviewRow ComputePlaceOverviewRow(TCounterDB &db, const TMeterTreeModel &tree, const PlaceMeter &meter,
                                          const TLastReadOutcome &outcome, const QDate &from, const QDate &to) {
-  PlaceOverviewRow row{meter, outcome, {}, {}};
+  PlaceOverviewRow row{meter, outcome, {}, {}, {}};
   TCounterData record = meter.meter;
   row.consumption = ComputeMeterConsumption(db, tree, &record, from, to);
   row.problems = CheckMeterPeriod(db, row.consumption, from, to, ZRV2Opt.ClockTolerance);
+  row.clockOffset = ClockOffsetAtLastRead(db, meter.meter.ID);
   return row;
 }

@@ -28,6 +28,7 @@ struct PlaceOverviewRow {
   TLastReadOutcome outcome;
   MeterConsumption consumption;
   QList<PeriodProblem> problems;
+  std::optional<TClockOffset> clockOffset;   // at the last read; none before a current record
 
   // The problems of one kind (see PeriodProblem::kind).
   QList<PeriodProblem> ProblemsOf(const QString &kind) const;

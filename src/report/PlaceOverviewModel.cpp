@@ -161,7 +161,13 @@ QVariant PlaceOverviewModel::text(const PlaceOverviewRow &row, int column) const
   case ColCounterFlags: return counterFlags(row).join(QLatin1Char(' '));
   case ColClock: {
     const QList<PeriodProblem> ahead = row.ProblemsOf(QStringLiteral("clock_ahead"));
-    return ahead.isEmpty() ? QString() : lang("ppClockAhead", "спешат: %1").arg(DisplayDateTime(QDateTime(ahead.first().date, QTime(0, 0), Qt::UTC)));
+    if (!ahead.isEmpty())
+      return lang("ppClockAhead", "спешат: %1").arg(DisplayDateTime(QDateTime(ahead.first().date, QTime(0, 0), Qt::UTC)));
+    if (!row.clockOffset)
+      return QString();
+    // Signed, so that a column sorted by it reads from the slowest clock to the fastest.
+    return lang("ppClockOffset", "%1 мин").arg(row.clockOffset->minutes > 0 ? QStringLiteral("+%1").arg(row.clockOffset->minutes)
+                                                                          : QString::number(row.clockOffset->minutes));
   }
   default:
     if (const ChannelConsumption *channel = countedChannel(row, column))
@@ -176,6 +182,7 @@ QVariant PlaceOverviewModel::sortValue(const PlaceOverviewRow &row, int column) 
   case ColNumber: return numberOf(row.where.meter).toLongLong();
   case ColLastRead: return everRead(row.where.meter) ? row.where.meter.LastRead.toMSecsSinceEpoch() : qint64(0);
   case ColMissingDays: return qint64(row.consumption.missingDays.size());
+  case ColClock: return row.clockOffset ? row.clockOffset->minutes : std::numeric_limits<qint64>::min();
   default:
     if (column >= ColFirstChannel && column < ColLine) {
       const ChannelConsumption *channel = countedChannel(row, column);
@@ -189,6 +196,7 @@ QVariant PlaceOverviewModel::sortValue(const PlaceOverviewRow &row, int column) 
 QVariant PlaceOverviewModel::exportValue(const PlaceOverviewRow &row, int column) const {
   switch (column) {
   case ColLastRead: return everRead(row.where.meter) ? QVariant(row.where.meter.LastRead) : QVariant(QString());
+  case ColClock: return row.clockOffset ? QVariant(row.clockOffset->minutes) : QVariant(QString());
   case ColMissingDays: return qint64(row.consumption.missingDays.size());
   default:
     if (column >= ColFirstChannel && column < ColLine) {
@@ -214,7 +222,9 @@ QVariant PlaceOverviewModel::mark(const PlaceOverviewRow &row, int column) const
   case ColMissingDays: return markIf(!row.consumption.missingDays.isEmpty(), TMeterMark::Overdue);
   case ColErrorWord: return markIf(!row.ProblemsOf(QStringLiteral("error_word")).isEmpty(), TMeterMark::ReadFailed);
   case ColCounterFlags: return markIf(!counterFlags(row).isEmpty(), TMeterMark::ReadFailed);
-  case ColClock: return markIf(!row.ProblemsOf(QStringLiteral("clock_ahead")).isEmpty(), TMeterMark::ReadFailed);
+  case ColClock:
+    return markIf(!row.ProblemsOf(QStringLiteral("clock_ahead")).isEmpty() || !row.ProblemsOf(QStringLiteral("clock_offset")).isEmpty(),
+                  TMeterMark::ReadFailed);
   default: return {};
   }
 }
@@ -226,7 +236,7 @@ QVariant PlaceOverviewModel::toolTip(const PlaceOverviewRow &row, int column) co
   case ColMissingDays: return problemTexts(row.ProblemsOf(QStringLiteral("missing_days")) + row.ProblemsOf(QStringLiteral("never_read")));
   case ColErrorWord: return problemTexts(row.ProblemsOf(QStringLiteral("error_word")));
   case ColCounterFlags: return problemTexts(row.ProblemsOf(QStringLiteral("counter_step")));
-  case ColClock: return problemTexts(row.ProblemsOf(QStringLiteral("clock_ahead")));
+  case ColClock: return problemTexts(row.ProblemsOf(QStringLiteral("clock_ahead")) + row.ProblemsOf(QStringLiteral("clock_offset")));
   default: return text(row, column);
   }
 }
