@@ -249,8 +249,8 @@ void TReadingChart::removeValueAxes() {
   m_valueAxes.clear();
   yAxis->setLabel({});
   yAxis2->setVisible(false);
-  axisRect()->setRangeDragAxes({xAxis}, {yAxis});
-  axisRect()->setRangeZoomAxes({xAxis}, {yAxis});
+  axisRect()->setRangeDragAxes(xAxis, yAxis);
+  axisRect()->setRangeZoomAxes(xAxis, yAxis);
 }
 
 // A step that rolled over, restarted or went back: a ring in its kind's colour on its point, and
