@@ -43,6 +43,45 @@ bool namesWord(const QString &text, const QString &word) {
   return text.contains(QRegularExpression(QStringLiteral("(^|[^-\\w])") + QRegularExpression::escape(word) + QStringLiteral("($|[^-\\w])")));
 }
 
+// The help of `command` in Russian, where the values a key takes are the only Latin words and
+// the numbers that stand alone (not in an example such as 12345678-ABC-01-04).
+QString russianHelp(const char *command) {
+  QProcess process;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("ZRV2_LANGUAGE"), QStringLiteral("ru"));
+  process.setProcessEnvironment(environment);
+  process.setStandardInputFile(QProcess::nullDevice());
+  process.start(test::programPath(QStringLiteral("zrv2cli")), {QLatin1String(command), QStringLiteral("--help")});
+  process.waitForFinished(60000);
+  return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The literal values the help gives `key`, on its line and the lines that continue it.
+QStringList helpValues(const QString &help, const QString &key) {
+  const QRegularExpression entry(QStringLiteral("^  ") + QRegularExpression::escape(key) + QStringLiteral("= +(.*\\n(?: {4,}\\S.*\\n)*)"),
+                                 QRegularExpression::MultilineOption);
+  const QRegularExpression literal(QStringLiteral("(?<![\\w.-])([a-z][a-z0-9]*|\\d+(?:\\.\\d+)?)(?![\\w-]|\\.\\d)"));
+  QStringList values;
+  for (const QRegularExpressionMatch &m : literal.globalMatch(entry.match(help).captured(1)))
+    values << m.captured(1);
+  return values;
+}
+
+// What the man page puts in parentheses after `key` in `section`; empty when nothing.
+QString manValues(const QString &section, const QString &key) {
+  const QRegularExpression named(QStringLiteral("(^|[^-\\w])") + QRegularExpression::escape(key) + QStringLiteral("\\s*\\("));
+  const QRegularExpressionMatch m = named.match(section);
+  if (!m.hasMatch())
+    return {};
+  int depth = 1;
+  for (qsizetype i = m.capturedEnd(); i < section.size(); ++i) {
+    depth += section[i] == QLatin1Char('(') ? 1 : section[i] == QLatin1Char(')') ? -1 : 0;
+    if (depth == 0)
+      return section.mid(m.capturedEnd(), i - m.capturedEnd());
+  }
+  return {};
+}
+
 const char *const kCommands[] = {"init", "options", "colors", "decode", "probe", "scan", "read", "collect", "import-dump",
                                  "dumps", "collector-setup", "tree", "place", "meter", "modem", "show", "report"};
 
@@ -97,25 +136,39 @@ TEST(zrv2cliHelp, TheHelpOfOptionsMeterAndModemListsEveryKeyTheyTake) {
     return keys;
   };
   const QString refusal = zrv2cli(base + QStringList{"meter", "set", meter, "nosuch=1"}).err;
+  // `manSection`: where the man page gives each key the values the help does.
   const struct {
     const char *command;
     QStringList keys;
+    const char *manSection;
   } cases[] = {
-      {"options", keysIn(zrv2cli(base + QStringList{"options"}).out)},
-      {"modem", keysIn(zrv2cli(base + QStringList{"modem", "list"}).out)},
-      {"meter", QRegularExpression(QStringLiteral("(?:keys are|параметры:) ([^;]*)")).match(refusal.trimmed()).captured(1).split(QStringLiteral(", "))},
+      {"options", keysIn(zrv2cli(base + QStringList{"options"}).out), nullptr},
+      {"modem", keysIn(zrv2cli(base + QStringList{"modem", "list"}).out), nullptr},
+      {"meter", QRegularExpression(QStringLiteral("(?:keys are|параметры:) ([^;]*)")).match(refusal.trimmed()).captured(1).split(QStringLiteral(", ")),
+       "\"meter set\" :"},
   };
   const QString man = manPage();
   for (const auto &c : cases) {
     SCOPED_TRACE(c.command);
     ASSERT_GE(c.keys.size(), 4) << c.keys.join(' ').toStdString() << refusal.toStdString();
     const QString help = zrv2cli({c.command, "--help"}).out;
+    const QString valuesHelp = c.manSection ? russianHelp(c.command) : QString();
+    const qsizetype sectionStart = c.manSection ? man.indexOf(QLatin1String(c.manSection)) : -1;
+    const QString manSection = sectionStart < 0 ? QString() : man.mid(sectionStart, man.indexOf(QStringLiteral("\n.TP"), sectionStart) - sectionStart);
+    EXPECT_EQ(c.manSection != nullptr, !manSection.isEmpty());
     for (const QString &key : c.keys) {
       // The key with its values on its line.
       EXPECT_TRUE(help.contains(QRegularExpression(QStringLiteral("^  ") + key + QStringLiteral("= +\\S"),
                                                    QRegularExpression::MultilineOption)))
           << key.toStdString() << "\n" << help.toStdString();
       EXPECT_TRUE(namesWord(man, key)) << key.toStdString() << " is not in the man page";
+      const QStringList values = helpValues(valuesHelp, key);
+      if (values.isEmpty())
+        continue;
+      const QString manText = manValues(manSection, key);
+      for (const QString &value : values)
+        EXPECT_TRUE(namesWord(manText, value))
+            << key.toStdString() << ": the man page's values (" << manText.toStdString() << ") lack " << value.toStdString();
     }
   }
   EXPECT_FALSE(modem.isEmpty());

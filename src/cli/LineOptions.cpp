@@ -1,6 +1,9 @@
 #include "LineOptions.h"
 
+#include "CliContext.h"
+#include "CommandUsage.h"
 #include "TLanguageManager.h"
+#include "TraceOption.h"
 
 #include <map>
 
@@ -13,16 +16,16 @@ std::optional<int> baudOrdinal(const QString &text) {
   return std::nullopt;
 }
 
-} // namespace
-
-void SetMBusLineDefaults(TCounterData &meter, TModemConfig &modem) {
+void setMBusLineDefaults(TCounterData &meter, TModemConfig &modem) {
   meter.parity = prEven;   // M-Bus lines run 8E1
   meter.databits = dbEight;
   meter.boudrate = br9600;
   modem.boudrate = br9600;
 }
 
-std::optional<QString> ApplyLineOption(const QString &option, const QString &value, TCounterData &meter,
+// Applies `option` with its `value` to `meter` (and `modem`). Nothing when `option` is no line
+// option; else an empty text, or what is wrong with the value.
+std::optional<QString> applyLineOption(const QString &option, const QString &value, TCounterData &meter,
                                        TModemConfig &modem) {
   if (option == QLatin1String("--tcp")) {
     const qsizetype colon = value.lastIndexOf(QLatin1Char(':'));
@@ -64,5 +67,52 @@ std::optional<QString> ApplyLineOption(const QString &option, const QString &val
     meter.parity = found->second;
     return QString();
   }
+  return std::nullopt;
+}
+
+// The command line without --format and --trace; an empty text, or what is wrong.
+QString takeOptions(const QStringList &args, const LineCommandSyntax &syntax, LineCommandSettings &settings) {
+  setMBusLineDefaults(settings.meter, settings.modem);
+  for (int i = 0; i < args.size(); ++i) {
+    const QString &option = args[i];
+    if (syntax.flags.contains(option)) {
+      if (const auto problem = syntax.ownOption(option, QString()); problem && !problem->isEmpty())
+        return *problem;
+      continue;
+    }
+    if (i + 1 >= args.size())
+      return LanguageManager().Get(QStringLiteral("clOptionNeedsValue"), QStringLiteral("для %1 нужно значение")).arg(option);
+    const QString value = args[++i];
+    std::optional<QString> problem = applyLineOption(option, value, settings.meter, settings.modem);
+    if (problem && problem->isEmpty() &&
+        (option == QLatin1String("--tcp") || option == QLatin1String("--serial") || option == QLatin1String("--modem")))
+      settings.linesNamed << option;
+    if (!problem)
+      problem = syntax.ownOption(option, value);
+    if (!problem)
+      return LanguageManager().Get(QStringLiteral("clUnknownArgument"), QStringLiteral("неизвестный аргумент %1")).arg(option);
+    if (!problem->isEmpty())
+      return *problem;
+  }
+  return syntax.check();
+}
+
+} // namespace
+
+std::optional<int> PrepareLineCommand(const QStringList &arguments, const LineCommandSyntax &syntax,
+                                      LineCommandSettings &settings) {
+  QStringList args = arguments;
+  QString traceFile;
+  QString problem = TakeFormatOption(args, settings.format);
+  if (problem.isEmpty())
+    problem = TakeTraceOption(args, traceFile);
+  if (problem.isEmpty())
+    problem = takeOptions(args, syntax, settings);
+  if (!problem.isEmpty()) {
+    CliContext::fail(problem + QLatin1Char('\n') + CommandUsage(syntax.synopsis));
+    return ExitUsage;
+  }
+  if (!StartTrace(traceFile))
+    return ExitFailure;
   return std::nullopt;
 }

@@ -43,43 +43,457 @@ QString archiveContentsText(int64_t rdList) {
                               : language.Get(QStringLiteral("clMeterT5Absent"), QStringLiteral("нет")));
 }
 
-// The keys of the subscriber texts, in the order of SubscriberFields.
+QString lineText(int lineType) {
+  const QString word = LineTypeWord(lineType);
+  return word.isEmpty()
+             ? LanguageManager().Get(QStringLiteral("clMeterUnknownLine"), QStringLiteral("%1 (читается как serial)")).arg(lineType)
+             : word;
+}
+
+// lineText for programs: the same in every language.
+QString machineLineText(int lineType) {
+  const QString word = LineTypeWord(lineType);
+  return word.isEmpty() ? QStringLiteral("%1 (read as serial)").arg(lineType) : word;
+}
+
+// A serial setting's label as a number where it is one (data bits, stop bits, speed).
+QJsonValue settingValue(TSerialSetting kind, int ordinal) {
+  const QString word = SerialSettingWord(kind, ordinal);
+  bool number = false;
+  const double value = word.toDouble(&number);
+  return number ? QJsonValue(value) : QJsonValue(word);
+}
+
+// The subscriber texts, in the order of SubscriberFields: keys of meter set and fields of meter
+// show after those of kMeterFields.
 const std::array<const char *, 8> kSubscriberKeys = {"subscriber", "subaddress", "subphone", "contract",
                                                      "flowmin",    "flowmax",    "channel1", "channel2"};
 
-// The line keys of meter set with what they take, in the order the help lists them.
-struct LineKey {
-  const char *key;
-  const char *valuesKey;
-  const char *valuesRussian;
+// One checked KEY=VALUE: writes its change to the meter's record and row.
+using MeterChange = std::function<void(TCounterDB &, TCounterData &)>;
+
+MeterChange storeText(int kind, const QString &text) {
+  return [kind, text](TCounterDB &db, TCounterData &meter) { StoreParameter(db, meter, kind, text); };
+}
+
+// A meter as meter show prints it: its record and what the read uses beside it.
+struct MeterView {
+  TCounterDB &db;
+  const TCounterData &meter;
+  const TMeterExchange exchange;
 };
-const std::array<LineKey, 17> kLineKeys = {{
-    {"number", "clMeterNumberValues", "заводской номер из 1-10 цифр (0: взять номер самого прибора при чтении)"},
-    {"address", "clMeterAddressValues", "первичный адрес M-Bus, целое число от 0 до 255"},
-    {"secondary", "clMeterSecondaryValues",
-     "вторичный адрес: 8 цифр номера, при желании -производитель-версия-среда (12345678-ABC-01-04); пусто: читать по первичному"},
-    {"line", "clMeterLineValues", "serial, modem или tcp"},
-    {"port", "clMeterPortValues", "имя последовательного порта, например ttyUSB0"},
-    {"parity", "clValuesParity", "none, odd, even, mark или space"},
-    {"databits", "clValuesDataBits", "5, 6, 7 или 8"},
-    {"stopbits", "clValuesStopBits", "1, 1.5 или 2"},
-    {"baud", "clValuesBaud", "стандартная скорость от 110 до 256000"},
-    {"dtr", "clMeterDtrValues", "off, on или handshake"},
-    {"rts", "clMeterRtsValues", "off, on, handshake или toggle"},
-    {"phone", "clMeterPhoneValues", "номер для набора модемом, без пробелов и дефисов"},
-    {"modem", "clMeterModemValues", "ID модема (см. zrv2cli modem list) или none"},
-    {"ip", "clMeterIpValues", "адрес IPv4 или имя узла преобразователя"},
-    {"tcpport", "clMeterTcpPortValues", "порт TCP преобразователя, целое число от 0 до 65535"},
-    {"timeout", "clMeterTimeoutValues",
-     "ожидание первого байта каждого ответа в мс, от 100 до 60000 (медленные преобразователи, GPRS); пусто или 0: обычное"},
-    {"echo", "clMeterEchoValues",
-     "auto (узнавать эхо запроса), on (преобразователь всегда возвращает запрос: отбрасывать его), off (ничего не отбрасывать)"},
-}};
+
+// A KEY=VALUE of meter set for the meter it changes.
+struct ChangeRequest {
+  TCounterDB &db;
+  const TCounterData &meter;
+  const QString &key;
+  const QString &value;
+};
+
+struct MeterField;
+// The change a request asks for, or an empty function with `refusal` saying why not.
+using CheckValue = MeterChange (*)(const MeterField &field, const ChangeRequest &request, QString &refusal);
+
+// A field of meter show, in the order it prints them. A field meter set changes has its place in
+// the help's key list, the values it takes as the help names them, how a value is checked and the
+// parameter row it writes (for a serial setting also which setting it is).
+struct MeterField {
+  const char *name;
+  QString (*text)(const MeterView &); // null: a field of --format json alone
+  QJsonValue (*json)(const MeterView &);
+  int helpRank = 0; // 1, 2, ...: the key's place in the help; 0: meter set does not change it
+  const char *valuesKey = nullptr;
+  const char *valuesRussian = nullptr;
+  CheckValue check = nullptr;
+  int row = 0;
+  TSerialSetting setting{};
+};
+
+QString valuesText(const MeterField &field) {
+  return LanguageManager().Get(QLatin1String(field.valuesKey), QString::fromUtf8(field.valuesRussian));
+}
+
+// Texts the record keeps in a bounded field: a longer one would be cut and the cut one used.
+MeterChange boundedText(const MeterField &field, const ChangeRequest &request, const QString &text, const QString &hint,
+                        QString &refusal) {
+  const TParameterCheck check = CheckParameterText(field.row, text);
+  if (check == TParameterCheck::Accepted)
+    return storeText(field.row, text);
+  if (check == TParameterCheck::NotHostAddress)
+    refusal = LanguageManager()
+                  .Get(QStringLiteral("clMeterHostValue"),
+                       QStringLiteral("%1: ожидается адрес IPv4, например 192.168.0.10, или имя узла, а не \"%2\""))
+                  .arg(request.key, text);
+  else
+    refusal = LanguageManager()
+                  .Get(QStringLiteral("clMeterTextTooLong"), QStringLiteral("%1: не более %2 символов, а не \"%3\"; %4"))
+                  .arg(request.key)
+                  .arg(ParameterMaximum(field.row))
+                  .arg(text, hint);
+  return {};
+}
+
+MeterChange integerInRange(const MeterField &field, const ChangeRequest &request, QString &refusal) {
+  if (CheckParameterText(field.row, request.value) == TParameterCheck::Accepted)
+    return storeText(field.row, request.value.trimmed());
+  refusal = LanguageManager()
+                .Get(QStringLiteral("clMeterNumberValue"), QStringLiteral("%1: ожидается целое число от 0 до %2, а не \"%3\""))
+                .arg(request.key)
+                .arg(ParameterMaximum(field.row))
+                .arg(request.value);
+  return {};
+}
+
+// The values a serial setting is refused with are those the help names.
+MeterChange serialSetting(const MeterField &field, const ChangeRequest &request, QString &refusal) {
+  const TSerialSetting which = field.setting;
+  const auto ordinal = SerialSettingFromWord(which, request.value);
+  // "Custom" names no speed a line can be opened with.
+  if (!ordinal || (which == TSerialSetting::BaudRate && *ordinal == brCustom)) {
+    refusal = LanguageManager()
+                  .Get(QStringLiteral("clValuesSettingValue"), QStringLiteral("%1: ожидается %2, а не \"%3\""))
+                  .arg(request.key, valuesText(field), request.value);
+    return {};
+  }
+  if (!SerialSettingApplicable(which, *ordinal)) {
+    const TLanguageManager &language = LanguageManager();
+    refusal = language
+                  .Get(QStringLiteral("clMeterModeMissing"),
+                       QStringLiteral("%1 %2 нельзя задать порту %3: у его последовательного порта нет такого режима; "
+                                      "возможны %4"))
+                  .arg(request.key, SerialSettingWord(which, *ordinal), request.meter.comport.text(),
+                       which == TSerialSetting::DTR
+                           ? language.Get(QStringLiteral("clMeterDtrModes"), QStringLiteral("off или on"))
+                           : language.Get(QStringLiteral("clMeterRtsModes"), QStringLiteral("off, on или handshake (RTS/CTS)")));
+    return {};
+  }
+  return storeText(field.row, SerialSettingLabel(which, *ordinal));
+}
+
+MeterChange serialNumber(const MeterField &field, const ChangeRequest &request, QString &refusal) {
+  // The read compares and adopts serial numbers as decimal integers of up to 10 digits.
+  static const QRegularExpression digits(QStringLiteral("^[0-9]{1,10}$"));
+  if (digits.match(request.value).hasMatch())
+    return storeText(field.row, request.value);
+  refusal = LanguageManager()
+                .Get(QStringLiteral("clMeterSerialNumberValue"),
+                     QStringLiteral("number: ожидается заводской номер из 1-10 цифр (0: взять номер самого прибора), "
+                                    "а не \"%1\""))
+                .arg(request.value);
+  return {};
+}
+
+MeterChange secondaryAddress(const MeterField &field, const ChangeRequest &request, QString &refusal) {
+  if (CheckParameterText(field.row, request.value) == TParameterCheck::Accepted)
+    return storeText(field.row, request.value);
+  refusal = LanguageManager()
+                .Get(QStringLiteral("clMeterSecondaryValue"),
+                     QStringLiteral("secondary: ожидается 8 цифр номера, при желании -производитель-версия-среда "
+                                    "(12345678, 12345678-ABC-01-04; пусто: читать по первичному адресу), а не \"%1\""))
+                .arg(request.value);
+  return {};
+}
+
+MeterChange lineType(const MeterField &field, const ChangeRequest &request, QString &refusal) {
+  if (const auto line = LineTypeFromWord(request.value))
+    return storeText(field.row, LineTypeLabel(*line));
+  refusal = LanguageManager()
+                .Get(QStringLiteral("clMeterLineValue"), QStringLiteral("line: ожидается serial, modem или tcp, а не \"%1\""))
+                .arg(request.value);
+  return {};
+}
+
+MeterChange modemOfLine(const MeterField &, const ChangeRequest &request, QString &refusal) {
+  if (request.value == QLatin1String("none") || request.value == QLatin1String("0"))
+    return [](TCounterDB &database, TCounterData &meter) { SetCounterLineID(database, meter, 0); };
+  const auto id = ParseId(request.value);
+  const auto modems = LoadModems(request.db);
+  const bool known = id && std::any_of(modems.begin(), modems.end(), [&](const TModemRow &modem) { return modem.ID == *id; });
+  if (known)
+    return [modem = *id](TCounterDB &database, TCounterData &meter) { SetCounterLineID(database, meter, modem); };
+  refusal = LanguageManager()
+                .Get(QStringLiteral("clMeterModemValue"),
+                     QStringLiteral("modem: ожидается ID модема (см. zrv2cli modem list) или none, а не \"%1\""))
+                .arg(request.value);
+  return {};
+}
+
+MeterChange answerTimeout(const MeterField &, const ChangeRequest &request, QString &refusal) {
+  if (const std::optional<int> milliseconds = ParseAnswerTimeout(request.value))
+    return [ms = *milliseconds](TCounterDB &database, TCounterData &meter) { StoreAnswerTimeout(database, meter.ID, ms); };
+  refusal = LanguageManager()
+                .Get(QStringLiteral("clMeterTimeoutValue"),
+                     QStringLiteral("timeout: ожидается время в мс от %1 до %2 (пусто или 0: обычное), а не \"%3\""))
+                .arg(MinAnswerTimeoutMs)
+                .arg(MaxAnswerTimeoutMs)
+                .arg(request.value);
+  return {};
+}
+
+MeterChange echoMode(const MeterField &, const ChangeRequest &request, QString &refusal) {
+  if (const std::optional<TEchoMode> mode = EchoModeFromWord(request.value))
+    return [mode = *mode](TCounterDB &database, TCounterData &meter) { StoreEchoMode(database, meter.ID, mode); };
+  refusal = LanguageManager()
+                .Get(QStringLiteral("clMeterEchoValue"), QStringLiteral("echo: ожидается auto, on или off, а не \"%1\""))
+                .arg(request.value);
+  return {};
+}
+
+constexpr MeterField kMeterFields[] = {
+    {.name = "id",
+     .text = [](const MeterView &v) { return QString::number(v.meter.ID); },
+     .json = [](const MeterView &v) { return QJsonValue(qint64(v.meter.ID)); }},
+    {.name = "parent",
+     .text = [](const MeterView &v) { return QString::number(v.meter.node); },
+     .json = [](const MeterView &v) { return QJsonValue(qint64(v.meter.node)); }},
+    {.name = "name",
+     .text = [](const MeterView &v) { return QString(v.meter.name); },
+     .json = [](const MeterView &v) { return QJsonValue(v.meter.name); }},
+    {.name = "kind",
+     .text = [](const MeterView &v) { return CounterKindWord(v.meter.ctype); },
+     .json = [](const MeterView &v) { return QJsonValue(CounterKindWord(v.meter.ctype)); }},
+    {.name = "number",
+     .text = [](const MeterView &v) { return v.meter.number.text(); },
+     .json = [](const MeterView &v) { return QJsonValue(v.meter.number.text()); },
+     .helpRank = 1,
+     .valuesKey = "clMeterNumberValues",
+     .valuesRussian = "заводской номер из 1-10 цифр (0: взять номер самого прибора при чтении)",
+     .check = serialNumber,
+     .row = orNumber},
+    {.name = "address",
+     .text = [](const MeterView &v) { return QString::number(v.meter.address); },
+     .json = [](const MeterView &v) { return QJsonValue(int(v.meter.address)); },
+     .helpRank = 2,
+     .valuesKey = "clMeterAddressValues",
+     .valuesRussian = "первичный адрес M-Bus, целое число от 0 до 255",
+     .check = integerInRange,
+     .row = orAddress},
+    {.name = "secondary",
+     .text = [](const MeterView &v) { return v.meter.secondary; },
+     .json = [](const MeterView &v) { return v.meter.secondary.isEmpty() ? QJsonValue() : QJsonValue(v.meter.secondary); },
+     .helpRank = 3,
+     .valuesKey = "clMeterSecondaryValues",
+     .valuesRussian =
+         "вторичный адрес: 8 цифр номера, при желании -производитель-версия-среда (12345678-ABC-01-04); пусто: читать по первичному",
+     .check = secondaryAddress,
+     .row = orSecondary},
+    {.name = "line",
+     .text = [](const MeterView &v) { return lineText(v.meter.LineType); },
+     .json = [](const MeterView &v) { return QJsonValue(machineLineText(v.meter.LineType)); },
+     .helpRank = 4,
+     .valuesKey = "clMeterLineValues",
+     .valuesRussian = "serial, modem или tcp",
+     .check = lineType,
+     .row = orLineType},
+    {.name = "modem",
+     .text =
+         [](const MeterView &v) {
+           return QString(QString::number(v.meter.LineID) % QStringLiteral(" (") % ModemName(v.db, v.meter.LineID) %
+                          QLatin1Char(')'));
+         },
+     .json = [](const MeterView &v) { return QJsonValue(qint64(v.meter.LineID)); },
+     .helpRank = 13,
+     .valuesKey = "clMeterModemValues",
+     .valuesRussian = "ID модема (см. zrv2cli modem list) или none",
+     .check = modemOfLine},
+    {.name = "modemname",
+     .text = nullptr,
+     .json = [](const MeterView &v) { return QJsonValue(ModemName(v.db, v.meter.LineID)); }},
+    {.name = "phone",
+     .text = [](const MeterView &v) { return v.meter.phone.text(); },
+     .json = [](const MeterView &v) { return QJsonValue(v.meter.phone.text()); },
+     .helpRank = 12,
+     .valuesKey = "clMeterPhoneValues",
+     .valuesRussian = "номер для набора модемом, без пробелов и дефисов",
+     .check =
+         [](const MeterField &field, const ChangeRequest &request, QString &refusal) {
+           return boundedText(field, request, request.value.trimmed(),
+                              LanguageManager().Get(QStringLiteral("clMeterPhoneHint"), QStringLiteral("без пробелов и дефисов")),
+                              refusal);
+         },
+     .row = orPhone},
+    {.name = "port",
+     .text = [](const MeterView &v) { return v.meter.comport.text(); },
+     .json = [](const MeterView &v) { return QJsonValue(v.meter.comport.text()); },
+     .helpRank = 5,
+     .valuesKey = "clMeterPortValues",
+     .valuesRussian = "имя последовательного порта, например ttyUSB0",
+     .check =
+         [](const MeterField &field, const ChangeRequest &request, QString &refusal) {
+           return boundedText(field, request, PortName(request.value),
+                              LanguageManager().Get(QStringLiteral("clMeterPortHint"),
+                                                    QStringLiteral("укажите имя так, как его показывает система, например ttyUSB0")),
+                              refusal);
+         },
+     .row = orCOMPort},
+    {.name = "parity",
+     .text = [](const MeterView &v) { return SerialSettingWord(TSerialSetting::Parity, v.meter.parity); },
+     .json = [](const MeterView &v) { return QJsonValue(SerialSettingWord(TSerialSetting::Parity, v.meter.parity)); },
+     .helpRank = 6,
+     .valuesKey = "clValuesParity",
+     .valuesRussian = "none, odd, even, mark или space",
+     .check = serialSetting,
+     .row = orParity,
+     .setting = TSerialSetting::Parity},
+    {.name = "databits",
+     .text = [](const MeterView &v) { return SerialSettingWord(TSerialSetting::DataBits, v.meter.databits); },
+     .json = [](const MeterView &v) { return settingValue(TSerialSetting::DataBits, v.meter.databits); },
+     .helpRank = 7,
+     .valuesKey = "clValuesDataBits",
+     .valuesRussian = "5, 6, 7 или 8",
+     .check = serialSetting,
+     .row = orDataBits,
+     .setting = TSerialSetting::DataBits},
+    {.name = "stopbits",
+     .text = [](const MeterView &v) { return SerialSettingWord(TSerialSetting::StopBits, v.meter.stopbits); },
+     .json = [](const MeterView &v) { return settingValue(TSerialSetting::StopBits, v.meter.stopbits); },
+     .helpRank = 8,
+     .valuesKey = "clValuesStopBits",
+     .valuesRussian = "1, 1.5 или 2",
+     .check = serialSetting,
+     .row = orStopBits,
+     .setting = TSerialSetting::StopBits},
+    {.name = "baud",
+     .text = [](const MeterView &v) { return SerialSettingWord(TSerialSetting::BaudRate, v.meter.boudrate); },
+     .json = [](const MeterView &v) { return settingValue(TSerialSetting::BaudRate, v.meter.boudrate); },
+     .helpRank = 9,
+     .valuesKey = "clValuesBaud",
+     .valuesRussian = "стандартная скорость от 110 до 256000",
+     .check = serialSetting,
+     .row = orBoudRate,
+     .setting = TSerialSetting::BaudRate},
+    {.name = "dtr",
+     .text = [](const MeterView &v) { return SerialSettingWord(TSerialSetting::DTR, v.meter.dtr); },
+     .json = [](const MeterView &v) { return QJsonValue(SerialSettingWord(TSerialSetting::DTR, v.meter.dtr)); },
+     .helpRank = 10,
+     .valuesKey = "clMeterDtrValues",
+     .valuesRussian = "off, on или handshake",
+     .check = serialSetting,
+     .row = orDTR,
+     .setting = TSerialSetting::DTR},
+    {.name = "rts",
+     .text = [](const MeterView &v) { return SerialSettingWord(TSerialSetting::RTS, v.meter.rts); },
+     .json = [](const MeterView &v) { return QJsonValue(SerialSettingWord(TSerialSetting::RTS, v.meter.rts)); },
+     .helpRank = 11,
+     .valuesKey = "clMeterRtsValues",
+     .valuesRussian = "off, on, handshake или toggle",
+     .check = serialSetting,
+     .row = orRTS,
+     .setting = TSerialSetting::RTS},
+    {.name = "ip",
+     .text = [](const MeterView &v) { return v.meter.TCPIP.text(); },
+     .json = [](const MeterView &v) { return QJsonValue(v.meter.TCPIP.text()); },
+     .helpRank = 14,
+     .valuesKey = "clMeterIpValues",
+     .valuesRussian = "адрес IPv4 или имя узла преобразователя",
+     .check =
+         [](const MeterField &field, const ChangeRequest &request, QString &refusal) {
+           return boundedText(field, request, request.value.trimmed(),
+                              LanguageManager().Get(QStringLiteral("clMeterHostHint"),
+                                                    QStringLiteral("укажите адрес IPv4 или более короткое имя узла")),
+                              refusal);
+         },
+     .row = orTCPIP},
+    {.name = "tcpport",
+     .text = [](const MeterView &v) { return QString::number(v.meter.TCPIPPort); },
+     .json = [](const MeterView &v) { return QJsonValue(int(v.meter.TCPIPPort)); },
+     .helpRank = 15,
+     .valuesKey = "clMeterTcpPortValues",
+     .valuesRussian = "порт TCP преобразователя, целое число от 0 до 65535",
+     .check = integerInRange,
+     .row = orTCPIPPort},
+    {.name = "timeout",
+     .text =
+         [](const MeterView &v) {
+           return v.exchange.answerTimeoutMs > 0
+                      ? QString::number(v.exchange.answerTimeoutMs)
+                      : LanguageManager()
+                            .Get(QStringLiteral("clMeterTimeoutDefault"), QStringLiteral("обычное (%1)"))
+                            .arg(TAbstructCounter::ReceiveLimitMs);
+         },
+     // null: the reader's usual wait.
+     .json =
+         [](const MeterView &v) {
+           return v.exchange.answerTimeoutMs > 0 ? QJsonValue(v.exchange.answerTimeoutMs) : QJsonValue();
+         },
+     .helpRank = 16,
+     .valuesKey = "clMeterTimeoutValues",
+     .valuesRussian =
+         "ожидание первого байта каждого ответа в мс, от 100 до 60000 (медленные преобразователи, GPRS); пусто или 0: обычное",
+     .check = answerTimeout},
+    {.name = "echo",
+     .text = [](const MeterView &v) { return EchoModeWord(v.exchange.echo); },
+     .json = [](const MeterView &v) { return QJsonValue(EchoModeWord(v.exchange.echo)); },
+     .helpRank = 17,
+     .valuesKey = "clMeterEchoValues",
+     .valuesRussian =
+         "auto (узнавать эхо запроса), on (преобразователь всегда возвращает запрос: отбрасывать его), off (ничего не отбрасывать)",
+     .check = echoMode},
+    {.name = "lastread",
+     .text =
+         [](const MeterView &v) {
+           return v.meter.LastRead == ZeroDateTime()
+                      ? LanguageManager().Get(QStringLiteral("clMeterNeverRead"), QStringLiteral("ни разу"))
+                      : v.meter.LastRead.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+         },
+     .json = [](const MeterView &v) { return MachineLocalTimeOrNull(v.meter.LastRead, ZeroDateTime()); }},
+    {.name = "interval",
+     .text =
+         [](const MeterView &v) {
+           return LanguageManager()
+               .Get(QStringLiteral("clMeterInterval"), QStringLiteral("%1 (хранится с прибором; при чтении не используется)"))
+               .arg(v.meter.ReadInterval);
+         },
+     .json = [](const MeterView &v) { return QJsonValue(qint64(v.meter.ReadInterval)); }},
+    {.name = "rdlist",
+     .text = [](const MeterView &v) { return archiveContentsText(v.meter.rdList); },
+     .json = [](const MeterView &v) { return QJsonValue(qint64(v.meter.rdList)); }},
+    // The JSON names the energy by its unit.
+    {.name = "energy",
+     .text =
+         [](const MeterView &v) {
+           return QString(QString::number(v.meter.EType) % QStringLiteral(" (") % EnergyUnitLabel(v.meter.EType).trimmed() %
+                          QLatin1Char(')'));
+         },
+     .json = [](const MeterView &v) { return QJsonValue(MachineEnergyUnit(v.meter.EType)); }},
+};
+
+// Each field meter set changes has its own place in the help, from 1 on, its values and a check.
+constexpr bool keysAreComplete() {
+  int settable = 0;
+  for (const MeterField &field : kMeterFields)
+    if (field.helpRank != 0) {
+      ++settable;
+      if (!field.check || !field.valuesKey || !field.valuesRussian)
+        return false;
+    }
+  for (int rank = 1; rank <= settable; ++rank)
+    if (std::count_if(std::begin(kMeterFields), std::end(kMeterFields),
+                      [rank](const MeterField &field) { return field.helpRank == rank; }) != 1)
+      return false;
+  return true;
+}
+static_assert(keysAreComplete(), "each key of meter set needs its own help place (1, 2, ...), its values and a check");
+
+// The fields meter set changes, in the order the help lists them.
+const std::vector<const MeterField *> &settableFields() {
+  static const std::vector<const MeterField *> fields = [] {
+    std::vector<const MeterField *> settable;
+    for (const MeterField &field : kMeterFields)
+      if (field.helpRank != 0)
+        settable.push_back(&field);
+    std::sort(settable.begin(), settable.end(),
+              [](const MeterField *a, const MeterField *b) { return a->helpRank < b->helpRank; });
+    return settable;
+  }();
+  return fields;
+}
 
 QStringList meterKeys() {
   QStringList keys;
-  for (const LineKey &key : kLineKeys)
-    keys << QLatin1String(key.key);
+  for (const MeterField *field : settableFields())
+    keys << QLatin1String(field->name);
   for (const char *key : kSubscriberKeys)
     keys << QLatin1String(key);
   return keys;
@@ -104,8 +518,8 @@ QString meterUsage() {
 QString MeterKeysHelp() {
   const TLanguageManager &language = LanguageManager();
   std::vector<KeyValues> keys;
-  for (const LineKey &key : kLineKeys)
-    keys.push_back({QLatin1String(key.key), language.Get(QLatin1String(key.valuesKey), QString::fromUtf8(key.valuesRussian))});
+  for (const MeterField *field : settableFields())
+    keys.push_back({QLatin1String(field->name), valuesText(*field)});
   const QString subscriberText =
       language.Get(QStringLiteral("clMeterSubscriberValues"), QStringLiteral("текст для заголовка ведомости"));
   for (const char *key : kSubscriberKeys)
@@ -189,104 +603,23 @@ bool loadMeter(TCounterDB &db, const QString &arg, TCounterData &meter) {
   return true;
 }
 
-QString lineText(int lineType) {
-  const QString word = LineTypeWord(lineType);
-  return word.isEmpty()
-             ? LanguageManager().Get(QStringLiteral("clMeterUnknownLine"), QStringLiteral("%1 (читается как serial)")).arg(lineType)
-             : word;
-}
-
-// lineText for programs: the same in every language.
-QString machineLineText(int lineType) {
-  const QString word = LineTypeWord(lineType);
-  return word.isEmpty() ? QStringLiteral("%1 (read as serial)").arg(lineType) : word;
-}
-
 void showMeter(TCounterDB &db, const TCounterData &m) {
-  const QDateTime never = ZeroDateTime();
-  const TMeterExchange exchange = LoadMeterExchange(db, m.ID);
-  const std::pair<const char *, QString> fields[] = {
-      {"id", QString::number(m.ID)},
-      {"parent", QString::number(m.node)},
-      {"name", m.name},
-      {"kind", CounterKindWord(m.ctype)},
-      {"number", m.number},
-      {"address", QString::number(m.address)},
-      {"secondary", m.secondary},
-      {"line", lineText(m.LineType)},
-      {"modem", QString::number(m.LineID) % QStringLiteral(" (") % ModemName(db, m.LineID) % QLatin1Char(')')},
-      {"phone", m.phone},
-      {"port", m.comport},
-      {"parity", SerialSettingWord(TSerialSetting::Parity, m.parity)},
-      {"databits", SerialSettingWord(TSerialSetting::DataBits, m.databits)},
-      {"stopbits", SerialSettingWord(TSerialSetting::StopBits, m.stopbits)},
-      {"baud", SerialSettingWord(TSerialSetting::BaudRate, m.boudrate)},
-      {"dtr", SerialSettingWord(TSerialSetting::DTR, m.dtr)},
-      {"rts", SerialSettingWord(TSerialSetting::RTS, m.rts)},
-      {"ip", m.TCPIP},
-      {"tcpport", QString::number(m.TCPIPPort)},
-      {"timeout", exchange.answerTimeoutMs > 0
-                      ? QString::number(exchange.answerTimeoutMs)
-                      : LanguageManager()
-                            .Get(QStringLiteral("clMeterTimeoutDefault"), QStringLiteral("обычное (%1)"))
-                            .arg(TAbstructCounter::ReceiveLimitMs)},
-      {"echo", EchoModeWord(exchange.echo)},
-      {"lastread", m.LastRead == never ? LanguageManager().Get(QStringLiteral("clMeterNeverRead"), QStringLiteral("ни разу"))
-                                       : m.LastRead.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))},
-      {"interval", LanguageManager()
-                       .Get(QStringLiteral("clMeterInterval"), QStringLiteral("%1 (хранится с прибором; при чтении не используется)"))
-                       .arg(m.ReadInterval)},
-      {"rdlist", archiveContentsText(m.rdList)},
-      {"energy", QString::number(m.EType) % QStringLiteral(" (") % EnergyUnitLabel(m.EType).trimmed() % QLatin1Char(')')},
-  };
+  const MeterView view{db, m, LoadMeterExchange(db, m.ID)};
   QTextStream out(stdout);
-  for (const auto &[key, value] : fields)
-    out << QString::fromLatin1(key).leftJustified(11) << value << '\n';
+  for (const MeterField &field : kMeterFields)
+    if (field.text)
+      out << QString::fromLatin1(field.name).leftJustified(11) << field.text(view) << '\n';
   const TSubscriber subscriber = LoadSubscriber(db, m.ID);
   for (size_t i = 0; i < SubscriberFields.size(); ++i)
     out << QString::fromLatin1(kSubscriberKeys[i]).leftJustified(11) << subscriber.*SubscriberFields[i].member << '\n';
 }
 
-// A serial setting's label as a number where it is one (data bits, stop bits, speed).
-QJsonValue settingValue(TSerialSetting kind, int ordinal) {
-  const QString word = SerialSettingWord(kind, ordinal);
-  bool number = false;
-  const double value = word.toDouble(&number);
-  return number ? QJsonValue(value) : QJsonValue(word);
-}
-
 // The fields of showMeter under the same keys; IDs and counts as numbers, the energy as its unit.
 void showMeterJson(TCounterDB &db, const TCounterData &m) {
-  const TMeterExchange exchange = LoadMeterExchange(db, m.ID);
-  QJsonObject meter{
-      {QStringLiteral("id"), qint64(m.ID)},
-      {QStringLiteral("parent"), qint64(m.node)},
-      {QStringLiteral("name"), m.name},
-      {QStringLiteral("kind"), CounterKindWord(m.ctype)},
-      {QStringLiteral("number"), QString(m.number)},
-      {QStringLiteral("address"), int(m.address)},
-      {QStringLiteral("secondary"), m.secondary.isEmpty() ? QJsonValue() : QJsonValue(m.secondary)},
-      {QStringLiteral("line"), machineLineText(m.LineType)},
-      {QStringLiteral("modem"), qint64(m.LineID)},
-      {QStringLiteral("modemname"), ModemName(db, m.LineID)},
-      {QStringLiteral("phone"), QString(m.phone)},
-      {QStringLiteral("port"), QString(m.comport)},
-      {QStringLiteral("parity"), SerialSettingWord(TSerialSetting::Parity, m.parity)},
-      {QStringLiteral("databits"), settingValue(TSerialSetting::DataBits, m.databits)},
-      {QStringLiteral("stopbits"), settingValue(TSerialSetting::StopBits, m.stopbits)},
-      {QStringLiteral("baud"), settingValue(TSerialSetting::BaudRate, m.boudrate)},
-      {QStringLiteral("dtr"), SerialSettingWord(TSerialSetting::DTR, m.dtr)},
-      {QStringLiteral("rts"), SerialSettingWord(TSerialSetting::RTS, m.rts)},
-      {QStringLiteral("ip"), QString(m.TCPIP)},
-      {QStringLiteral("tcpport"), int(m.TCPIPPort)},
-      // null: the reader's usual wait.
-      {QStringLiteral("timeout"), exchange.answerTimeoutMs > 0 ? QJsonValue(exchange.answerTimeoutMs) : QJsonValue()},
-      {QStringLiteral("echo"), EchoModeWord(exchange.echo)},
-      {QStringLiteral("lastread"), MachineLocalTimeOrNull(m.LastRead, ZeroDateTime())},
-      {QStringLiteral("interval"), qint64(m.ReadInterval)},
-      {QStringLiteral("rdlist"), qint64(m.rdList)},
-      {QStringLiteral("energy"), MachineEnergyUnit(m.EType)},
-  };
+  const MeterView view{db, m, LoadMeterExchange(db, m.ID)};
+  QJsonObject meter;
+  for (const MeterField &field : kMeterFields)
+    meter.insert(QLatin1String(field.name), field.json(view));
   const TSubscriber subscriber = LoadSubscriber(db, m.ID);
   for (size_t i = 0; i < SubscriberFields.size(); ++i)
     meter.insert(QLatin1String(kSubscriberKeys[i]), subscriber.*SubscriberFields[i].member);
@@ -312,158 +645,12 @@ int showCommand(CliContext &context, const QStringList &arguments) {
   return ExitOk;
 }
 
-// One checked KEY=VALUE: writes its change to the meter's record and row.
-using MeterChange = std::function<void(TCounterDB &, TCounterData &)>;
-
-MeterChange storeText(int kind, const QString &text) {
-  return [kind, text](TCounterDB &db, TCounterData &meter) { StoreParameter(db, meter, kind, text); };
-}
-
 // The change a KEY=VALUE for `meter` asks for, or an empty function with `refusal` saying why not.
 MeterChange checkChange(TCounterDB &db, const TCounterData &meter, const QString &key, const QString &value,
                         QString &refusal) {
-  // Texts the record keeps in a bounded field: a longer one would be cut and the cut one used.
-  const auto bounded = [&](int kind, const QString &text, const QString &hint) -> MeterChange {
-    const TParameterCheck check = CheckParameterText(kind, text);
-    if (check == TParameterCheck::Accepted)
-      return storeText(kind, text);
-    if (check == TParameterCheck::NotHostAddress)
-      refusal = LanguageManager()
-                    .Get(QStringLiteral("clMeterHostValue"),
-                         QStringLiteral("%1: ожидается адрес IPv4, например 192.168.0.10, или имя узла, а не \"%2\""))
-                    .arg(key, text);
-    else
-      refusal = LanguageManager()
-                    .Get(QStringLiteral("clMeterTextTooLong"), QStringLiteral("%1: не более %2 символов, а не \"%3\"; %4"))
-                    .arg(key)
-                    .arg(ParameterMaximum(kind))
-                    .arg(text, hint);
-    return {};
-  };
-  const auto numeric = [&](int kind) -> MeterChange {
-    if (CheckParameterText(kind, value) == TParameterCheck::Accepted)
-      return storeText(kind, value.trimmed());
-    refusal = LanguageManager()
-                  .Get(QStringLiteral("clMeterNumberValue"), QStringLiteral("%1: ожидается целое число от 0 до %2, а не \"%3\""))
-                  .arg(key)
-                  .arg(ParameterMaximum(kind))
-                  .arg(value);
-    return {};
-  };
-  const auto setting = [&](int kind, TSerialSetting which, const QString &accepted) -> MeterChange {
-    const auto ordinal = SerialSettingFromWord(which, value);
-    // "Custom" names no speed a line can be opened with.
-    if (!ordinal || (which == TSerialSetting::BaudRate && *ordinal == brCustom)) {
-      refusal = LanguageManager()
-                    .Get(QStringLiteral("clValuesSettingValue"), QStringLiteral("%1: ожидается %2, а не \"%3\""))
-                    .arg(key, accepted, value);
-      return {};
-    }
-    if (!SerialSettingApplicable(which, *ordinal)) {
-      const TLanguageManager &language = LanguageManager();
-      refusal = language
-                    .Get(QStringLiteral("clMeterModeMissing"),
-                         QStringLiteral("%1 %2 нельзя задать порту %3: у его последовательного порта нет такого режима; "
-                                        "возможны %4"))
-                    .arg(key, SerialSettingWord(which, *ordinal), meter.comport.text(),
-                         which == TSerialSetting::DTR
-                             ? language.Get(QStringLiteral("clMeterDtrModes"), QStringLiteral("off или on"))
-                             : language.Get(QStringLiteral("clMeterRtsModes"), QStringLiteral("off, on или handshake (RTS/CTS)")));
-      return {};
-    }
-    return storeText(kind, SerialSettingLabel(which, *ordinal));
-  };
-
-  if (key == QLatin1String("number")) {
-    // The read compares and adopts serial numbers as decimal integers of up to 10 digits.
-    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,10}$"));
-    if (!digits.match(value).hasMatch()) {
-      refusal = LanguageManager()
-                    .Get(QStringLiteral("clMeterSerialNumberValue"),
-                         QStringLiteral("number: ожидается заводской номер из 1-10 цифр (0: взять номер самого прибора), "
-                                        "а не \"%1\""))
-                    .arg(value);
-      return {};
-    }
-    return storeText(orNumber, value);
-  }
-  if (key == QLatin1String("address"))
-    return numeric(orAddress);
-  if (key == QLatin1String("tcpport"))
-    return numeric(orTCPIPPort);
-  if (key == QLatin1String("secondary")) {
-    if (CheckParameterText(orSecondary, value) == TParameterCheck::Accepted)
-      return storeText(orSecondary, value);
-    refusal = LanguageManager()
-                  .Get(QStringLiteral("clMeterSecondaryValue"),
-                       QStringLiteral("secondary: ожидается 8 цифр номера, при желании -производитель-версия-среда "
-                                      "(12345678, 12345678-ABC-01-04; пусто: читать по первичному адресу), а не \"%1\""))
-                  .arg(value);
-    return {};
-  }
-  if (key == QLatin1String("timeout")) {
-    const std::optional<int> milliseconds = ParseAnswerTimeout(value);
-    if (!milliseconds) {
-      refusal = LanguageManager()
-                    .Get(QStringLiteral("clMeterTimeoutValue"),
-                         QStringLiteral("timeout: ожидается время в мс от %1 до %2 (пусто или 0: обычное), а не \"%3\""))
-                    .arg(MinAnswerTimeoutMs)
-                    .arg(MaxAnswerTimeoutMs)
-                    .arg(value);
-      return {};
-    }
-    return [ms = *milliseconds](TCounterDB &database, TCounterData &meter) { StoreAnswerTimeout(database, meter.ID, ms); };
-  }
-  if (key == QLatin1String("echo")) {
-    const std::optional<TEchoMode> mode = EchoModeFromWord(value);
-    if (!mode) {
-      refusal = LanguageManager()
-                    .Get(QStringLiteral("clMeterEchoValue"), QStringLiteral("echo: ожидается auto, on или off, а не \"%1\""))
-                    .arg(value);
-      return {};
-    }
-    return [mode = *mode](TCounterDB &database, TCounterData &meter) { StoreEchoMode(database, meter.ID, mode); };
-  }
-  if (key == QLatin1String("line")) {
-    const auto line = LineTypeFromWord(value);
-    if (!line) {
-      refusal = LanguageManager()
-                    .Get(QStringLiteral("clMeterLineValue"), QStringLiteral("line: ожидается serial, modem или tcp, а не \"%1\""))
-                    .arg(value);
-      return {};
-    }
-    return storeText(orLineType, LineTypeLabel(*line));
-  }
-  if (key == QLatin1String("port"))
-    return bounded(orCOMPort, PortName(value),
-                   LanguageManager().Get(QStringLiteral("clMeterPortHint"),
-                                         QStringLiteral("укажите имя так, как его показывает система, например ttyUSB0")));
-  if (key == QLatin1String("phone"))
-    return bounded(orPhone, value.trimmed(),
-                   LanguageManager().Get(QStringLiteral("clMeterPhoneHint"), QStringLiteral("без пробелов и дефисов")));
-  if (key == QLatin1String("ip"))
-    return bounded(orTCPIP, value.trimmed(),
-                   LanguageManager().Get(QStringLiteral("clMeterHostHint"),
-                                         QStringLiteral("укажите адрес IPv4 или более короткое имя узла")));
-  if (key == QLatin1String("parity"))
-    return setting(orParity, TSerialSetting::Parity,
-                   LanguageManager().Get(QStringLiteral("clValuesParity"), QStringLiteral("none, odd, even, mark или space")));
-  if (key == QLatin1String("databits"))
-    return setting(orDataBits, TSerialSetting::DataBits,
-                   LanguageManager().Get(QStringLiteral("clValuesDataBits"), QStringLiteral("5, 6, 7 или 8")));
-  if (key == QLatin1String("stopbits"))
-    return setting(orStopBits, TSerialSetting::StopBits,
-                   LanguageManager().Get(QStringLiteral("clValuesStopBits"), QStringLiteral("1, 1.5 или 2")));
-  if (key == QLatin1String("baud"))
-    return setting(orBoudRate, TSerialSetting::BaudRate,
-                   LanguageManager().Get(QStringLiteral("clValuesBaud"),
-                                         QStringLiteral("стандартная скорость от 110 до 256000")));
-  if (key == QLatin1String("dtr"))
-    return setting(orDTR, TSerialSetting::DTR,
-                   LanguageManager().Get(QStringLiteral("clMeterDtrValues"), QStringLiteral("off, on или handshake")));
-  if (key == QLatin1String("rts"))
-    return setting(orRTS, TSerialSetting::RTS,
-                   LanguageManager().Get(QStringLiteral("clMeterRtsValues"), QStringLiteral("off, on, handshake или toggle")));
+  for (const MeterField *field : settableFields())
+    if (key == QLatin1String(field->name))
+      return field->check(*field, {db, meter, key, value}, refusal);
   for (size_t i = 0; i < SubscriberFields.size(); ++i) {
     if (key != QLatin1String(kSubscriberKeys[i]))
       continue;
@@ -482,22 +669,6 @@ MeterChange checkChange(TCounterDB &db, const TCounterData &meter, const QString
       subscriber.*field.member = text;
       SaveSubscriber(database, meter.ID, subscriber);
     };
-  }
-  if (key == QLatin1String("modem")) {
-    if (value == QLatin1String("none") || value == QLatin1String("0"))
-      return [](TCounterDB &database, TCounterData &meter) { SetCounterLineID(database, meter, 0); };
-    const auto id = ParseId(value);
-    const auto modems = LoadModems(db);
-    const bool known =
-        id && std::any_of(modems.begin(), modems.end(), [&](const TModemRow &modem) { return modem.ID == *id; });
-    if (!known) {
-      refusal = LanguageManager()
-                    .Get(QStringLiteral("clMeterModemValue"),
-                         QStringLiteral("modem: ожидается ID модема (см. zrv2cli modem list) или none, а не \"%1\""))
-                    .arg(value);
-      return {};
-    }
-    return [modem = *id](TCounterDB &database, TCounterData &meter) { SetCounterLineID(database, meter, modem); };
   }
   refusal = LanguageManager()
                 .Get(QStringLiteral("clMeterUnknownKey"), QStringLiteral("неизвестный параметр \"%1\"; параметры: %2"))

@@ -1,7 +1,6 @@
 #include "ProbeCommand.h"
 
 #include "CliContext.h"
-#include "CommandUsage.h"
 #include "InterruptWatcher.h"
 #include "LineOptions.h"
 #include "MachineOutput.h"
@@ -9,7 +8,6 @@
 #include "RecordText.h"
 #include "TLanguageManager.h"
 #include "TZrv2K.h"
-#include "TraceOption.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -27,69 +25,55 @@ const char *const kProbeSynopsis =
     "      [--format table|json]";
 
 struct ProbeSettings {
-  TCounterData meter;
-  TModemConfig modem;
+  LineCommandSettings line;
   uint8_t reads = rkCurrent | rkDays | rkHours;
   QDateTime since;
+  bool addressGiven = false;
 };
 
-// Parses the arguments; an empty text on success, else what is wrong.
-QString parse(const QStringList &args, ProbeSettings &s) {
-  TCounterData &m = s.meter;
-  m.name = QStringLiteral("probe");
-  SetMBusLineDefaults(m, s.modem);
-  bool addressGiven = false;
-  QString line;
-  for (int i = 0; i < args.size(); ++i) {
-    const QString &option = args[i];
-    const bool hasValue = i + 1 < args.size();
-    const QString value = hasValue ? args[i + 1] : QString();
-    auto take = [&]() { ++i; return value; };
-    if (option == QLatin1String("--pulse")) {
-      s.modem.pulse = true;
-      continue;
+// One of probe's own options: nothing when `option` is none of them, else an empty text or what
+// is wrong.
+std::optional<QString> probeOption(const QString &option, const QString &value, ProbeSettings &s) {
+  TCounterData &m = s.line.meter;
+  if (option == QLatin1String("--pulse")) {
+    s.line.modem.pulse = true;
+  } else if (option == QLatin1String("--phone")) {
+    m.phone = value;
+  } else if (option == QLatin1String("--address")) {
+    bool ok = false;
+    const int address = value.toInt(&ok);
+    if (!ok || address < 0 || address > 255)
+      return LanguageManager().Get(QStringLiteral("clProbeAddressRange"), QStringLiteral("--address принимает числа от 0 до 255"));
+    m.address = uint8_t(address);
+    s.addressGiven = true;
+  } else if (option == QLatin1String("--reads")) {
+    int reads = 0;
+    for (const QString &part : value.split(QLatin1Char('+'))) {
+      const int bit = QStringList{"current", "daily", "hourly"}.indexOf(part);
+      if (bit < 0)
+        return LanguageManager().Get(QStringLiteral("clProbeReadsValue"),
+                                     QStringLiteral("--reads принимает current, daily и hourly, соединённые знаком +"));
+      reads |= 1 << bit;
     }
-    if (!hasValue)
-      return LanguageManager().Get(QStringLiteral("clOptionNeedsValue"), QStringLiteral("для %1 нужно значение")).arg(option);
-    if (const auto problem = ApplyLineOption(option, value, m, s.modem)) {
-      if (!problem->isEmpty())
-        return *problem;
-      ++i;
-      if (option == QLatin1String("--tcp") || option == QLatin1String("--serial") || option == QLatin1String("--modem"))
-        line = option;
-    } else if (option == QLatin1String("--phone")) {
-      m.phone = take();
-    } else if (option == QLatin1String("--address")) {
-      bool ok = false;
-      const int address = take().toInt(&ok);
-      if (!ok || address < 0 || address > 255)
-        return LanguageManager().Get(QStringLiteral("clProbeAddressRange"), QStringLiteral("--address принимает числа от 0 до 255"));
-      m.address = uint8_t(address);
-      addressGiven = true;
-    } else if (option == QLatin1String("--reads")) {
-      int reads = 0;
-      for (const QString &part : take().split(QLatin1Char('+'))) {
-        const int bit = QStringList{"current", "daily", "hourly"}.indexOf(part);
-        if (bit < 0)
-          return LanguageManager().Get(QStringLiteral("clProbeReadsValue"),
-                                       QStringLiteral("--reads принимает current, daily и hourly, соединённые знаком +"));
-        reads |= 1 << bit;
-      }
-      s.reads = uint8_t(reads);
-    } else if (option == QLatin1String("--since")) {
-      s.since = QDateTime::fromString(take(), Qt::ISODate);
-      if (!s.since.isValid())
-        return LanguageManager().Get(QStringLiteral("clProbeSinceValue"),
-                                     QStringLiteral("--since принимает дату и время, например 2026-03-01T00:00:00"));
-    } else {
-      return LanguageManager().Get(QStringLiteral("clUnknownArgument"), QStringLiteral("неизвестный аргумент %1")).arg(option);
-    }
+    s.reads = uint8_t(reads);
+  } else if (option == QLatin1String("--since")) {
+    s.since = QDateTime::fromString(value, Qt::ISODate);
+    if (!s.since.isValid())
+      return LanguageManager().Get(QStringLiteral("clProbeSinceValue"),
+                                   QStringLiteral("--since принимает дату и время, например 2026-03-01T00:00:00"));
+  } else {
+    return std::nullopt;
   }
-  if (line.isEmpty())
+  return QString();
+}
+
+// What probe misses once every option is taken; an empty text when nothing.
+QString probeCheck(const ProbeSettings &s) {
+  if (s.line.linesNamed.isEmpty())
     return LanguageManager().Get(QStringLiteral("clProbeNameTheLine"), QStringLiteral("укажите линию: --tcp, --serial или --modem"));
-  if (!addressGiven)
+  if (!s.addressGiven)
     return LanguageManager().Get(QStringLiteral("clProbeAddressRequired"), QStringLiteral("нужен --address"));
-  if (m.LineType == ltModem && m.phone.isEmpty())
+  if (s.line.meter.LineType == ltModem && s.line.meter.phone.isEmpty())
     return LanguageManager().Get(QStringLiteral("clProbeModemNeedsPhone"), QStringLiteral("для --modem нужен --phone"));
   return {};
 }
@@ -97,25 +81,19 @@ QString parse(const QStringList &args, ProbeSettings &s) {
 } // namespace
 
 int runProbeCommand(CliContext &, const QStringList &arguments) {
-  QStringList args = arguments;
   ProbeSettings settings;
-  OutputFormat format = OutputFormat::Table;
-  QString problem = TakeFormatOption(args, format);
-  QString traceFile;
-  if (problem.isEmpty())
-    problem = TakeTraceOption(args, traceFile);
-  if (problem.isEmpty())
-    problem = parse(args, settings);
-  if (!problem.isEmpty()) {
-    CliContext::fail(problem + QLatin1Char('\n') + CommandUsage(kProbeSynopsis));
-    return ExitUsage;
-  }
-  if (!StartTrace(traceFile))
-    return ExitFailure;
-  auto *reader = new TZrv2K(TAbstructCounter::LineKindFor(settings.meter.LineType));
+  settings.line.meter.name = QStringLiteral("probe");
+  const LineCommandSyntax syntax{kProbeSynopsis,
+                                 {QStringLiteral("--pulse")},
+                                 [&](const QString &option, const QString &value) { return probeOption(option, value, settings); },
+                                 [&] { return probeCheck(settings); }};
+  if (const std::optional<int> exit = PrepareLineCommand(arguments, syntax, settings.line))
+    return *exit;
+  const OutputFormat format = settings.line.format;
+  auto *reader = new TZrv2K(TAbstructCounter::LineKindFor(settings.line.meter.LineType));
   reader->SetReads(settings.reads);
-  reader->SetCData(&settings.meter);
-  reader->SetMData(settings.modem);
+  reader->SetCData(&settings.line.meter);
+  reader->SetMData(settings.line.modem);
   reader->SetLastDate(settings.since);
 
   QTextStream out(stdout);

@@ -2,7 +2,6 @@
 
 #include "CliContext.h"
 #include "CliValues.h"
-#include "CommandUsage.h"
 #include "ConsoleLogSink.h"
 #include "CounterRows.h"
 #include "InterruptWatcher.h"
@@ -14,7 +13,6 @@
 #include "TMeterParameters.h"
 #include "TMeterTreeModel.h"
 #include "TOptionRow.h"
-#include "TraceOption.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -29,8 +27,7 @@ const char *const kSynopsis =
     "       [--from A] [--to A | --secondary] [--format table|json] [--add --parent ID] [--trace FILE]";
 
 struct ScanSettings {
-  TCounterData line;
-  TModemConfig modem;
+  LineCommandSettings line;
   int from = 0;
   int to = 250;
   bool add = false;
@@ -45,44 +42,35 @@ std::optional<int> addressOf(const QString &text) {
   return ok && address >= 0 && address <= 250 ? std::optional<int>(address) : std::nullopt;
 }
 
-QString parse(const QStringList &args, ScanSettings &s) {
-  SetMBusLineDefaults(s.line, s.modem);
-  s.line.name = QStringLiteral("scan");
-  bool lineGiven = false;
-  for (int i = 0; i < args.size(); ++i) {
-    const QString &option = args[i];
-    if (option == QLatin1String("--add")) {
-      s.add = true;
-      continue;
-    }
-    if (option == QLatin1String("--secondary")) {
-      s.secondary = true;
-      continue;
-    }
-    if (i + 1 >= args.size())
-      return LanguageManager().Get(QStringLiteral("clOptionNeedsValue"), QStringLiteral("для %1 нужно значение")).arg(option);
-    const QString value = args[++i];
-    if (const auto problem = ApplyLineOption(option, value, s.line, s.modem)) {
-      if (!problem->isEmpty())
-        return *problem;
-      lineGiven = lineGiven || option == QLatin1String("--tcp") || option == QLatin1String("--serial");
-    } else if (option == QLatin1String("--from") || option == QLatin1String("--to")) {
-      const auto address = addressOf(value);
-      if (!address)
-        return LanguageManager()
-            .Get(QStringLiteral("clScanAddressRange"), QStringLiteral("%1 принимает первичный адрес от 0 до 250"))
-            .arg(option);
-      (option == QLatin1String("--from") ? s.from : s.to) = *address;
-      s.rangeGiven = true;
-    } else if (option == QLatin1String("--parent")) {
-      s.parent = ParseId(value);
-      if (!s.parent)
-        return LanguageManager().Get(QStringLiteral("clScanParentValue"), QStringLiteral("--parent принимает ID места (см. zrv2cli tree)"));
-    } else {
-      return LanguageManager().Get(QStringLiteral("clUnknownArgument"), QStringLiteral("неизвестный аргумент %1")).arg(option);
-    }
+// One of scan's own options: nothing when `option` is none of them, else an empty text or what
+// is wrong.
+std::optional<QString> scanOption(const QString &option, const QString &value, ScanSettings &s) {
+  if (option == QLatin1String("--add")) {
+    s.add = true;
+  } else if (option == QLatin1String("--secondary")) {
+    s.secondary = true;
+  } else if (option == QLatin1String("--from") || option == QLatin1String("--to")) {
+    const auto address = addressOf(value);
+    if (!address)
+      return LanguageManager()
+          .Get(QStringLiteral("clScanAddressRange"), QStringLiteral("%1 принимает первичный адрес от 0 до 250"))
+          .arg(option);
+    (option == QLatin1String("--from") ? s.from : s.to) = *address;
+    s.rangeGiven = true;
+  } else if (option == QLatin1String("--parent")) {
+    s.parent = ParseId(value);
+    if (!s.parent)
+      return LanguageManager().Get(QStringLiteral("clScanParentValue"), QStringLiteral("--parent принимает ID места (см. zrv2cli tree)"));
+  } else {
+    return std::nullopt;
   }
-  if (!lineGiven)
+  return QString();
+}
+
+// What scan misses or what contradicts once every option is taken; an empty text when nothing.
+QString scanCheck(const ScanSettings &s) {
+  // A modem line is no bus to scan.
+  if (!s.line.linesNamed.contains(QStringLiteral("--tcp")) && !s.line.linesNamed.contains(QStringLiteral("--serial")))
     return LanguageManager().Get(QStringLiteral("clScanNameTheLine"), QStringLiteral("укажите линию: --tcp или --serial"));
   if (s.secondary && s.rangeGiven)
     return LanguageManager().Get(QStringLiteral("clScanSecondaryRange"),
@@ -128,21 +116,15 @@ int64_t addMeter(TInterbaseDB &db, const TBusMeter &found, const TCounterData &l
 } // namespace
 
 int runScanCommand(CliContext &context, const QStringList &arguments) {
-  QStringList args = arguments;
-  OutputFormat format = OutputFormat::Table;
   ScanSettings settings;
-  QString problem = TakeFormatOption(args, format);
-  QString traceFile;
-  if (problem.isEmpty())
-    problem = TakeTraceOption(args, traceFile);
-  if (problem.isEmpty())
-    problem = parse(args, settings);
-  if (!problem.isEmpty()) {
-    CliContext::fail(problem + QLatin1Char('\n') + CommandUsage(kSynopsis));
-    return ExitUsage;
-  }
-  if (!StartTrace(traceFile))
-    return ExitFailure;
+  settings.line.meter.name = QStringLiteral("scan");
+  const LineCommandSyntax syntax{kSynopsis,
+                                 {QStringLiteral("--add"), QStringLiteral("--secondary")},
+                                 [&](const QString &option, const QString &value) { return scanOption(option, value, settings); },
+                                 [&] { return scanCheck(settings); }};
+  if (const std::optional<int> exit = PrepareLineCommand(arguments, syntax, settings.line))
+    return *exit;
+  const OutputFormat format = settings.line.format;
   std::optional<TMeterTreeModel> tree;
   if (settings.add) {
     TCounterData parent;
@@ -156,8 +138,8 @@ int runScanCommand(CliContext &context, const QStringList &arguments) {
     tree->LoadCounterTree(context.database(), TMeterTreeModel::lmAll);
   }
 
-  auto *scan = new TBusScan(TAbstructCounter::LineKindFor(settings.line.LineType));
-  scan->SetCData(&settings.line);
+  auto *scan = new TBusScan(TAbstructCounter::LineKindFor(settings.line.meter.LineType));
+  scan->SetCData(&settings.line.meter);
   scan->SetRange(settings.from, settings.to);
   scan->SetSecondarySearch(settings.secondary);
   std::vector<TBusMeter> found;
@@ -210,7 +192,7 @@ int runScanCommand(CliContext &context, const QStringList &arguments) {
     QString note;
     if (tree) {
       const std::optional<int64_t> existing = meterWithNumber(*tree, meter.number);
-      const int64_t id = existing ? *existing : addMeter(context.database(), meter, settings.line, *settings.parent);
+      const int64_t id = existing ? *existing : addMeter(context.database(), meter, settings.line.meter, *settings.parent);
       json[QStringLiteral("id")] = qint64(id);
       json[QStringLiteral("added")] = !existing;
       note = (existing ? LanguageManager().Get(QStringLiteral("clScanMeterExists"),

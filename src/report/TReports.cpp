@@ -21,29 +21,68 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QStringBuilder>
+#include <string_view>
 
 namespace {
 
+// How a row of the statement shows a channel: the counted increment of the step, the difference
+// of a volume between its two records, or the value at the step's end.
+enum class RowShows { Increment, Difference, Reading };
+
 // A channel of the statement: the current-values column that describes it, the row column its
-// values come from, whether its values are divided by the unit divisor (energies and times) and
-// whether its unit code is kept for the header's unit texts.
+// values come from (and the row field that shows it), whether its values are divided by the unit
+// divisor (energies and times), whether its unit code is kept for the header's unit texts, and
+// how a row shows it.
 struct Channel {
   int slot;
   const char *name;
   const char *rowColumn;
   bool divided;
   bool keepsCode;
+  RowShows shows;
 };
 
+constexpr RowShows kIncrement = RowShows::Increment, kDifference = RowShows::Difference, kReading = RowShows::Reading;
+
 constexpr std::array<Channel, 20> kChannels = {{
-    {0, "E1", "E1", true, true},       {1, "E2", "E2", true, false},    {2, "V1", "V1", false, true},
-    {3, "V2", "V2", false, true},      {4, "V3", "V3", false, true},    {5, "V4", "V4", false, true},
-    {6, "T1", "T1", false, false},     {7, "T2", "T2", false, false},   {8, "T3", "T3", false, false},
-    {9, "T4", "T4", false, false},     {10, "PP1", "PP1", false, true}, {11, "PP2", "PP2", false, false},
-    {12, "PP3", "PP3", false, true},   {13, "PP4", "PP4", false, false}, {18, "TRUN", "TRUN1", true, true},
-    {19, "TRUN2", "TRUN2", true, false}, {21, "T5", "T5", false, false}, {22, "TON", "TON", true, true},
-    {23, "PP5", "PP5", false, false},  {24, "V5", "V5", false, true},
+    {0, "E1", "E1", true, true, kIncrement},          {1, "E2", "E2", true, false, kIncrement},
+    {2, "V1", "V1", false, true, kDifference},        {3, "V2", "V2", false, true, kDifference},
+    {4, "V3", "V3", false, true, kDifference},        {5, "V4", "V4", false, true, kDifference},
+    {6, "T1", "T1", false, false, kReading},          {7, "T2", "T2", false, false, kReading},
+    {8, "T3", "T3", false, false, kReading},          {9, "T4", "T4", false, false, kReading},
+    {10, "PP1", "PP1", false, true, kReading},        {11, "PP2", "PP2", false, false, kReading},
+    {12, "PP3", "PP3", false, true, kReading},        {13, "PP4", "PP4", false, false, kReading},
+    {18, "TRUN", "TRUN1", true, true, kIncrement},    {19, "TRUN2", "TRUN2", true, false, kIncrement},
+    {21, "T5", "T5", false, false, kReading},         {22, "TON", "TON", true, true, kIncrement},
+    {23, "PP5", "PP5", false, false, kReading},       {24, "V5", "V5", false, true, kDifference},
 }};
+
+// The channel whose row column is `column`; a name outside kChannels does not compile.
+consteval const Channel *channelOf(std::string_view column) {
+  for (const Channel &channel : kChannels)
+    if (column == channel.rowColumn)
+      return &channel;
+  throw "no channel with this row column";
+}
+
+consteval int slotOf(std::string_view column) { return channelOf(column)->slot; }
+
+// The row fields that show the difference between two channels of the same kind.
+struct ChannelPair {
+  const char *field;
+  const Channel *first;
+  const Channel *second;
+};
+
+constexpr std::array<ChannelPair, 4> kChannelPairs = {{
+    {"V1V2", channelOf("V1"), channelOf("V2")},
+    {"V3V4", channelOf("V3"), channelOf("V4")},
+    {"T1T2", channelOf("T1"), channelOf("T2")},
+    {"T3T4", channelOf("T3"), channelOf("T4")},
+}};
+
+// The volume channels in the order of the header's VINFO1... and VORM1... fields.
+constexpr std::array<int, 5> kVolumeSlots = {slotOf("V1"), slotOf("V2"), slotOf("V3"), slotOf("V4"), slotOf("V5")};
 
 // The counters whose readings the header shows at the start, the end and the latest reading,
 // by the suffix of their header field.
@@ -54,8 +93,10 @@ struct Counter {
 };
 
 constexpr std::array<Counter, 10> kCounters = {{
-    {0, "E1", "E1"}, {1, "E2", "E2"}, {2, "V1", "V1"}, {3, "V2", "V2"}, {4, "V3", "V3"},
-    {5, "V4", "V4"}, {24, "V5", "V5"}, {22, "TON", "TON"}, {18, "TRUN1", "TRUN1"}, {19, "TRUN2", "TRUN2"},
+    {slotOf("E1"), "E1", "E1"},       {slotOf("E2"), "E2", "E2"},          {slotOf("V1"), "V1", "V1"},
+    {slotOf("V2"), "V2", "V2"},       {slotOf("V3"), "V3", "V3"},          {slotOf("V4"), "V4", "V4"},
+    {slotOf("V5"), "V5", "V5"},       {slotOf("TON"), "TON", "TON"},       {slotOf("TRUN1"), "TRUN1", "TRUN1"},
+    {slotOf("TRUN2"), "TRUN2", "TRUN2"},
 }};
 
 // The counters whose steps the rows note when they roll over, restart or go back, with the
@@ -68,11 +109,11 @@ struct NotedCounter {
 };
 
 constexpr std::array<NotedCounter, 5> kNotedCounters = {{
-    {0, "E1", nullptr, "Q1"},
-    {1, "E2", nullptr, "Q2"},
-    {18, "TRUN1", "hmRepTimeRun", "время работы"},
-    {19, "TRUN2", "hmRepTimeRun2", "время работы 2"},
-    {22, "TON", "hmRepTimeOn", "время питания"},
+    {slotOf("E1"), "E1", nullptr, "Q1"},
+    {slotOf("E2"), "E2", nullptr, "Q2"},
+    {slotOf("TRUN1"), "TRUN1", "hmRepTimeRun", "время работы"},
+    {slotOf("TRUN2"), "TRUN2", "hmRepTimeRun2", "время работы 2"},
+    {slotOf("TON"), "TON", "hmRepTimeOn", "время питания"},
 }};
 
 QString counterName(const NotedCounter &counter) {
@@ -401,6 +442,7 @@ QVariant TReports::stepValue(const Row &row, const QString &name) const {
   const auto cur = [&](int slot) { return current.raw[size_t(slot)]; };
   const auto volume = [&](int slot) { return ValueDifference(slot, slot, cur(slot), prev(slot)); };
   const auto counter = [&](int slot) { return CounterIncrement(slot, cur(slot), prev(slot)); };
+  const auto reading = [&](int slot) { return ScaleValue(slot, cur(slot)); };
   if (name == QLatin1String("DT")) {
     // A step over days without records is labelled with the days it really spans.
     const QDateTime &d = previous.stamp;
@@ -415,54 +457,29 @@ QVariant TReports::stepValue(const Row &row, const QString &name) const {
     return stepFlag(row);
   if (name == QLatin1String("GAPDAYS"))
     return row.missingDays;
-  if (name == QLatin1String("E1"))
-    return counter(0);
-  if (name == QLatin1String("E2"))
-    return counter(1);
-  if (name == QLatin1String("V1"))
-    return volume(2);
-  if (name == QLatin1String("V2"))
-    return volume(3);
-  if (name == QLatin1String("V3"))
-    return volume(4);
-  if (name == QLatin1String("V4"))
-    return volume(5);
-  if (name == QLatin1String("V5"))
-    return volume(24);
-  if (name == QLatin1String("V1V2"))
-    return volume(2) - volume(3);
-  if (name == QLatin1String("V3V4"))
-    return volume(4) - volume(5);
-  if (name == QLatin1String("T1"))
-    return ScaleValue(6, cur(6));
-  if (name == QLatin1String("T2"))
-    return ScaleValue(7, cur(7));
-  if (name == QLatin1String("T3"))
-    return ScaleValue(8, cur(8));
-  if (name == QLatin1String("T4"))
-    return ScaleValue(9, cur(9));
+  // T5 is shown only when the meter's configuration has it.
   if (name == QLatin1String("T5"))
-    return T5 ? QVariant(ScaleValue(21, cur(21))) : QVariant(0);
-  if (name == QLatin1String("T1T2"))
-    return ValueDifference(6, 7, cur(6), cur(7));
-  if (name == QLatin1String("T3T4"))
-    return ValueDifference(8, 9, cur(8), cur(9));
-  if (name == QLatin1String("PP1"))
-    return ScaleValue(10, cur(10));
-  if (name == QLatin1String("PP2"))
-    return ScaleValue(11, cur(11));
-  if (name == QLatin1String("PP3"))
-    return ScaleValue(12, cur(12));
-  if (name == QLatin1String("PP4"))
-    return ScaleValue(13, cur(13));
-  if (name == QLatin1String("PP5"))
-    return ScaleValue(23, cur(23));
-  if (name == QLatin1String("TON"))
-    return counter(22);
-  if (name == QLatin1String("TRUN1"))
-    return counter(18);
-  if (name == QLatin1String("TRUN2"))
-    return counter(19);
+    return T5 ? QVariant(reading(slotOf("T5"))) : QVariant(0);
+  for (const Channel &channel : kChannels) {
+    if (name != QLatin1String(channel.rowColumn))
+      continue;
+    switch (channel.shows) {
+    case RowShows::Increment:
+      return counter(channel.slot);
+    case RowShows::Difference:
+      return volume(channel.slot);
+    case RowShows::Reading:
+      return reading(channel.slot);
+    }
+  }
+  for (const ChannelPair &pair : kChannelPairs) {
+    if (name != QLatin1String(pair.field))
+      continue;
+    const int first = pair.first->slot, second = pair.second->slot;
+    if (pair.first->shows == RowShows::Difference)
+      return volume(first) - volume(second);
+    return ValueDifference(first, second, cur(first), cur(second));
+  }
   return {};
 }
 
@@ -470,7 +487,7 @@ QString TReports::unitText(int slot) const {
   // A channel without a column description has no unit to name, nor has the energy of a meter
   // whose energy unit no read has told yet.
   const uint8_t energyUnit = FData ? FData->EType : uint8_t(etNone);
-  if (pors[size_t(slot)] == 0 || (slot == 0 && energyUnit == etNone))
+  if (pors[size_t(slot)] == 0 || (slot == slotOf("E1") && energyUnit == etNone))
     return {};
   return UnitSuffix(frRazr[size_t(slot)], energyUnit);
 }
@@ -537,7 +554,6 @@ QVariant TReports::headerValue(const QString &name) const {
     if (name == QLatin1String("REALR") + field)
       return currentStored ? QVariant(realR[slot]) : QVariant(QString());
   }
-  static constexpr std::array<int, 5> kVolumeSlots = {2, 3, 4, 5, 24};
   for (size_t i = 0; i < kVolumeSlots.size(); ++i) {
     const uint8_t code = frRazr[size_t(kVolumeSlots[i])];
     if (name == QStringLiteral("VINFO%1").arg(i + 1))
@@ -599,11 +615,11 @@ QVariant TReports::headerValue(const QString &name) const {
   if (name == QLatin1String("LASTDATE"))
     return realRDate == ZeroDateTime() ? QVariant(QString()) : QVariant(realRDate);
   if (name == QLatin1String("EINFO"))
-    return unitText(0);
+    return unitText(slotOf("E1"));
   if (name == QLatin1String("TIMEINFO"))
     return TimeUnitLabel(Opt.TType);
   if (name == QLatin1String("PINFO")) {
-    const uint8_t code = frRazr[10] ? frRazr[10] : frRazr[12];
+    const uint8_t code = frRazr[slotOf("PP1")] ? frRazr[slotOf("PP1")] : frRazr[slotOf("PP3")];
     return code ? UnitSuffix(code, FData ? FData->EType : 0)
                 : QStringLiteral(" ,") + LanguageManager().Get(QStringLiteral("opKPa"), QStringLiteral("кПа"));
   }
