@@ -25,7 +25,6 @@ class TReadingJob : public QObject {
   Q_OBJECT
 public:
   TReadingState &State() { return m_state; }
-  TJobState JobState() const { return m_jobState; }
   // Why the last run failed, in a few words; empty when it did not fail or gave no reason.
   const QString &FailureReason() const;
   // Pauses of the readers are multiplied by this (tests).
@@ -36,6 +35,7 @@ protected:
 
   // False (with the log line "another meter is being read") while any read runs in the program.
   static bool mayBegin();
+  TJobState jobState() const { return m_jobState; }
   // Takes the one-read flag, blinks with `activity` and forgets how the last run went.
   void begin(int16_t activity);
   // What the operator asked of the run in progress (Stopping, Cancelled).

@@ -162,7 +162,7 @@ void TCollectorJob::StopRead() {
   if (FSchetchik) {
     FSchetchik->SetStopLoop(true);
     // A cancelled replay stays cancelled.
-    if (JobState() == TJobState::Running)
+    if (jobState() == TJobState::Running)
       setJobState(TJobState::Stopping);
   }
   if (FZrv2k)
@@ -191,7 +191,7 @@ void TCollectorJob::OnClAddData(const QByteArray &newData, TDumpEnd end) {
   // still sending: the dump stays to be replayed later.
   if (end == TDumpEnd::TooLong)
     LogAdd(text("cwDumpNotReplayed", QStringLiteral("Дамп не обработан; его можно обработать повторно из списка дампов.")));
-  if (end == TDumpEnd::TooLong || JobState() == TJobState::Cancelled)
+  if (end == TDumpEnd::TooLong || jobState() == TJobState::Cancelled)
     BuildDumpTree();
   else
     StartReplay(0);
@@ -335,7 +335,7 @@ int64_t TCollectorJob::nextRunStart(TDataBaseNet &line) const {
 
 void TCollectorJob::nextReplayOrFinish(int64_t next) {
   FStartPos = next;
-  if (FStartPos != 0 && JobState() != TJobState::Cancelled) {
+  if (FStartPos != 0 && jobState() != TJobState::Cancelled) {
     try {
       StartReplay(FStartPos);
       return;
@@ -365,7 +365,7 @@ void TCollectorJob::TerminateRead(TAbstructCounter *reader) {
 
 bool TCollectorJob::transferStopped() const {
   // Stopping comes before any cancel: a cancel after it is taken for one too.
-  return JobState() == TJobState::Stopping || JobState() == TJobState::Cancelled;
+  return jobState() == TJobState::Stopping || jobState() == TJobState::Cancelled;
 }
 
 void TCollectorJob::finishRead() {
