@@ -410,6 +410,20 @@ TEST_F(ReadJobTest, ABadStoredNumberFailsTheReadNamingMeterAndNumber) {
   }));
 }
 
+// A read whose set-up fails before its reader starts holds nothing: the program may read again.
+TEST_F(ReadJobTest, AReadThatCannotBeSetUpLeavesTheProgramFreeToRead) {
+  db.UpdateIBQuery(QStringLiteral("DROP TABLE MODEMS"));
+  meter.LineType = ltModem;
+  test::storeLine(db, meter);
+  THeatCalculatorRead failing(db, &meter);
+  EXPECT_ANY_THROW(failing.ReadData());
+  EXPECT_FALSE(ReadingActive);
+  EXPECT_FALSE(failing.IsReading());
+  EXPECT_FALSE(failing.State().Blinking());
+  auto sim = simulate(QStringLiteral("2026-03-10T12:00"));
+  EXPECT_TRUE(read());
+}
+
 // Closing the page while its read runs: the read stops, nothing reaches the freed job, and
 // another read may start.
 TEST_F(ReadJobTest, DestroyingTheJobWhileReadingDetachesIt) {

@@ -9,6 +9,16 @@
 // True while any meter read runs; only one may run at a time in the whole program.
 extern bool ReadingActive;
 
+// Holds ReadingActive for as long as it lives: a read that ends later than the call that began it
+// keeps the guard and lets it go when it ends.
+class TReadingActiveGuard {
+public:
+  TReadingActiveGuard() { ReadingActive = true; }
+  ~TReadingActiveGuard() { ReadingActive = false; }
+  TReadingActiveGuard(const TReadingActiveGuard &) = delete;
+  TReadingActiveGuard &operator=(const TReadingActiveGuard &) = delete;
+};
+
 class TReadingState : public QObject {
   Q_OBJECT
 public:

@@ -37,13 +37,9 @@ TDataBaseNet &replayLine(const TAbstructCounter &reader) {
 } // namespace
 
 TCollectorJob::TCollectorJob(TCounterDB &db, PCounterData collector, QObject *parent)
-    : QObject(parent), FDataBase(db), FData(collector) {
-  m_readTimer.setInterval(500);
-  connect(&m_readTimer, &QTimer::timeout, &m_state, &TReadingState::BlinkStep);
-}
+    : TReadingJob(parent), FDataBase(db), FData(collector) {}
 
 TCollectorJob::~TCollectorJob() {
-  const bool running = FSchetchik || FZrv2k;
   if (FSchetchik) {
     FSchetchik->SetAddDataCallBack(nullptr);
     FSchetchik->SetOnTerminate(nullptr);
@@ -54,8 +50,6 @@ TCollectorJob::~TCollectorJob() {
     FZrv2k->SetOnTerminate(nullptr);
     FZrv2k->StopRead();
   }
-  if (running)
-    ReadingActive = false;
   // What the replay stored so far stays.
   try {
     commitBatch();
@@ -72,11 +66,8 @@ void TCollectorJob::commitBatch() {
 }
 
 bool TCollectorJob::mayStart() {
-  // One reader at a time in the whole program, writes included.
-  if (ReadingActive) {
-    LogAdd(text("cwReadOther", QStringLiteral("Идет чтение другого счетчика.")));
+  if (!mayBegin())
     return false;
-  }
   // The line may have been changed in the parameter list since the page took its copy.
   LoadCounterRow(FDataBase, FData->ID, *FData);
   return true;
@@ -88,31 +79,23 @@ bool TCollectorJob::beginRead() {
   FRecalcTree = false;
   NumbersList.clear();
   FEarliest = FLatest = QDateTime();
-  FNoData = true;
-  FFailed = false;
-  m_failureReason.clear();
-  FCancelled = false;
   FSkippedFrames = 0;
-  FCollectorStopped = false;
   // Every run of the replay reads what the options said when the read started.
   m_reads = ZRV2ReadOpt.Reads;
-  ReadingActive = true;
-  m_state.StartBlink(TReadingState::acReading);
-  m_readTimer.start();
+  begin(TReadingState::acReading);
   return true;
 }
 
 bool TCollectorJob::ReadData() {
   if (!beginRead())
     return false;
-  auto *reader = new TVadiRerori;
+  auto reader = std::make_unique<TVadiRerori>();
   reader->SetCDataCopy(*FData);
-  reader->SetTimeScale(m_timeScale);
+  reader->SetTimeScale(timeScale());
   reader->SetAddDataCallBack([this](const QByteArray &dump, TDumpEnd end) { OnClAddData(dump, end); });
   reader->SetOnTerminate([this](TAbstructCounter *finished) { TerminateRead(finished); });
-  connect(reader, &TVadiRerori::dumpProgress, this, &TCollectorJob::dumpProgress);
-  FSchetchik = reader;
-  reader->ReadAllData();
+  connect(reader.get(), &TVadiRerori::dumpProgress, this, &TCollectorJob::dumpProgress);
+  FSchetchik = launch(std::move(reader), &TVadiRerori::ReadAllData);
   emit readStarted();
   return true;
 }
@@ -156,7 +139,7 @@ void TCollectorJob::startStoring(const std::function<void()> &start) {
     LogAdd(QString::fromUtf8(error.what()));
     fail(QString::fromUtf8(error.what()));
   }
-  if (FNoData) {
+  if (!FZrv2k) {
     // Nothing stored or replayed: the read did not do its work.
     fail(text("cwNoDump", "сборщик не передал данных"));
     finishRead();
@@ -178,7 +161,9 @@ const TAbstructCounter *TCollectorJob::RunningReader() const {
 void TCollectorJob::StopRead() {
   if (FSchetchik) {
     FSchetchik->SetStopLoop(true);
-    FCollectorStopped = true;
+    // A cancelled replay stays cancelled.
+    if (jobState() == TJobState::Running)
+      setJobState(TJobState::Stopping);
   }
   if (FZrv2k)
     FZrv2k->SetStopLoop(true);
@@ -187,7 +172,7 @@ void TCollectorJob::StopRead() {
 void TCollectorJob::CancelReplay() {
   if (!FZrv2k && !FSchetchik)
     return;
-  FCancelled = true;
+  setJobState(TJobState::Cancelled);
   if (FZrv2k)
     FZrv2k->StopRead();
   LogAdd(text("cwStopRead", QStringLiteral("Чтение остановлено принудительно.")));
@@ -206,14 +191,14 @@ void TCollectorJob::OnClAddData(const QByteArray &newData, TDumpEnd end) {
   // still sending: the dump stays to be replayed later.
   if (end == TDumpEnd::TooLong)
     LogAdd(text("cwDumpNotReplayed", QStringLiteral("Дамп не обработан; его можно обработать повторно из списка дампов.")));
-  if (end == TDumpEnd::TooLong || FCancelled)
+  if (end == TDumpEnd::TooLong || jobState() == TJobState::Cancelled)
     BuildDumpTree();
   else
     StartReplay(0);
 }
 
 void TCollectorJob::StartReplay(int64_t position) {
-  auto *reader = new TZrv2K(TAbstructCounter::nkDataBase);
+  auto reader = std::make_unique<TZrv2K>(TAbstructCounter::nkDataBase);
   TDataBaseNet &line = replayLine(*reader);
   line.SetDataBase(&FDataBase);
   line.SetPos(position);
@@ -235,19 +220,14 @@ void TCollectorJob::StartReplay(int64_t position) {
   });
   reader->SetOnTerminate([this](TAbstructCounter *finished) { TerminateZrv2kRead(finished); });
   reader->SetLastDate({});
-  reader->SetTimeScale(m_timeScale);
-  try {
-    // Here, on the database's thread: the reader thread never touches the database.
-    if (m_replayDumpNumber != Fcnt) {
-      line.LoadDump();
-      m_replayDump = line.Dump();
-      m_replayDumpNumber = Fcnt;
-    } else {
-      line.UseDump(m_replayDump);
-    }
-  } catch (...) {
-    delete reader;
-    throw;
+  reader->SetTimeScale(timeScale());
+  // Here, on the database's thread: the reader thread never touches the database.
+  if (m_replayDumpNumber != Fcnt) {
+    line.LoadDump();
+    m_replayDump = line.Dump();
+    m_replayDumpNumber = Fcnt;
+  } else {
+    line.UseDump(m_replayDump);
   }
   for (TFieldInfoCollection &columns : m_replayColumns)
     columns.Clear();
@@ -256,9 +236,7 @@ void TCollectorJob::StartReplay(int64_t position) {
   // One batch runs on from one heat calculator to the next: a commit costs as much as many records.
   if (!FDataBase.InBatch())
     FDataBase.BeginBatch();
-  FZrv2k = reader;
-  reader->ReadAllData();
-  FNoData = false;
+  FZrv2k = launch(std::move(reader), &TZrv2K::ReadAllData);
 }
 
 TFieldInfoCollection &TCollectorJob::replayColumns(uint16_t tableType) {
@@ -319,7 +297,7 @@ void TCollectorJob::TerminateZrv2kRead(TAbstructCounter *reader) {
   const int64_t next = nextRunStart(replay);
   FSkippedFrames += replay.SkippedFrames();
   // A dump whose transfer the operator stopped ends inside a frame: that is no damage.
-  if (FCollectorStopped && replay.CutAtEnd())
+  if (transferStopped() && replay.CutAtEnd())
     --FSkippedFrames;
   try {
     if (!NumbersList.isEmpty()) {
@@ -357,7 +335,7 @@ int64_t TCollectorJob::nextRunStart(TDataBaseNet &line) const {
 
 void TCollectorJob::nextReplayOrFinish(int64_t next) {
   FStartPos = next;
-  if (FStartPos != 0 && !FCancelled) {
+  if (FStartPos != 0 && jobState() != TJobState::Cancelled) {
     try {
       StartReplay(FStartPos);
       return;
@@ -381,14 +359,13 @@ void TCollectorJob::TerminateRead(TAbstructCounter *reader) {
   if (reader->Status() != TLinkStatus::Ok)
     fail(reader->FailureReason());
   FSchetchik = nullptr;
-  if (FNoData || !FZrv2k)
+  if (!FZrv2k)
     finishRead();
 }
 
-void TCollectorJob::fail(const QString &reason) {
-  FFailed = true;
-  if (m_failureReason.isEmpty())
-    m_failureReason = reason;
+bool TCollectorJob::transferStopped() const {
+  // Stopping comes before any cancel: a cancel after it is taken for one too.
+  return jobState() == TJobState::Stopping || jobState() == TJobState::Cancelled;
 }
 
 void TCollectorJob::finishRead() {
@@ -398,42 +375,31 @@ void TCollectorJob::finishRead() {
     commitBatch();
   } catch (const std::exception &error) {
     LogAdd(QString::fromUtf8(error.what()));
-    FFailed = true;
+    fail(QString());
   }
   if (FSkippedFrames > 0) {
     const QString skipped = text("cwDumpFramesSkipped", QStringLiteral("Пропущено повреждённых кадров дампа: ")) % n(FSkippedFrames);
     LogAdd(skipped);
     fail(skipped);
   }
-  endActivity();
+  const bool failed = end();
   if (FRecalcTree)
     emit meterTreeChanged();
-  emit readFinished(FFailed);
-}
-
-void TCollectorJob::endActivity() {
-  ReadingActive = false;
-  m_readTimer.stop();
-  m_state.Stop(FFailed);
+  emit readFinished(failed);
 }
 
 bool TCollectorJob::WriteInfo(bool clearData, int depth) {
   if (!mayStart())
     return false;
-  FFailed = false;
-  m_failureReason.clear();
-  ReadingActive = true;
-  auto *reader = new TVadiRerori;
+  auto reader = std::make_unique<TVadiRerori>();
   reader->SetCDataCopy(*FData);
-  reader->SetTimeScale(m_timeScale);
+  reader->SetTimeScale(timeScale());
   reader->SetOnTerminate([this](TAbstructCounter *finished) { TerminateWrite(finished); });
   reader->SetClearData(clearData);
   // The collector counts the depth one past the records the operator asks for.
   reader->SetDaysRead(depth > 0 ? std::min(depth, INT_MAX - 1) + 1 : 0);
-  FSchetchik = reader;
-  m_state.StartBlink(TReadingState::acWriting);
-  reader->WriteInfo();
-  m_readTimer.start();
+  begin(TReadingState::acWriting);
+  FSchetchik = launch(std::move(reader), &TVadiRerori::WriteInfo);
   return true;
 }
 
@@ -441,8 +407,7 @@ void TCollectorJob::TerminateWrite(TAbstructCounter *reader) {
   if (reader->Status() != TLinkStatus::Ok)
     fail(reader->FailureReason());
   FSchetchik = nullptr;
-  endActivity();
-  emit writeFinished(FFailed);
+  emit writeFinished(end());
 }
 
 void TCollectorJob::BuildDumpTree() {

@@ -5,23 +5,21 @@
 // write run (reading depth, erase) and the list of stored dumps. State and progress go out by
 // signals.
 
-#include "ReadingState.h"
+#include "ReadingJob.h"
 #include "TCounterData.h"
 #include "TDumpTreeModel.h"
 #include "TFieldInfo.h"
 #include "TVadiRerori.h"
 #include "TZrv2K.h"
 
-#include <QObject>
 #include <QStringList>
-#include <QTimer>
 #include <array>
 #include <functional>
 
 class TCounterDB;
 class TDataBaseNet;
 
-class TCollectorJob : public QObject {
+class TCollectorJob : public TReadingJob {
   Q_OBJECT
 public:
   TCollectorJob(TCounterDB &db, PCounterData collector, QObject *parent = nullptr);
@@ -49,13 +47,10 @@ public:
   // Sends the reading depth (`depth` records, 0: none) and the erase command when `clearData`.
   // False when a read runs already.
   bool WriteInfo(bool clearData, int depth);
-  // Why the last read or write failed, in a few words; empty when it did not fail.
-  const QString &FailureReason() const { return m_failureReason; }
 
   void FirstBuildTree() { BuildDumpTree(); }
   void BuildDumpTree();
   TDumpTreeModel &DumpTree() { return m_dumpTree; }
-  TReadingState &State() { return m_state; }
   PCounterData Collector() const { return FData; }
   bool IsCollecting() const { return FSchetchik != nullptr; }
   bool IsReplaying() const { return FZrv2k != nullptr; }
@@ -66,8 +61,6 @@ public:
   // Damaged stretches of the dump the last read stepped over (it failed when there were any).
   int SkippedFrames() const { return FSkippedFrames; }
 
-  // Pauses of the readers are multiplied by this (tests).
-  void SetTimeScale(double scale) { m_timeScale = scale; }
   // Replay with the pauses a device line needs (off by default: nothing answers at the far end).
   void SetReplayPaced(bool paced) { m_replayPaced = paced; }
 
@@ -91,6 +84,8 @@ private:
   // as stored now.
   bool mayStart();
   bool beginRead();
+  // Whether the operator ended the collector's transfer, so that the dump ends inside a frame.
+  bool transferStopped() const;
   // Runs the start of a read's store and replay; a start that replays nothing ends the read failed.
   void startStoring(const std::function<void()> &start);
   void replayStoredDump(int64_t bid);
@@ -106,9 +101,6 @@ private:
   // Starts the run at `next`, or ends the read when it is 0.
   void nextReplayOrFinish(int64_t next);
   void finishRead();
-  void endActivity();
-  // Marks the read failed; the first reason given is the one its summary names.
-  void fail(const QString &reason);
   TFieldInfoCollection &replayColumns(uint16_t tableType);
   // Commits the replay's open batch of records, if any.
   void commitBatch();
@@ -130,14 +122,9 @@ private:
   int64_t Fcnt = 0;
   int64_t FStartPos = 0;
   int64_t FRunStart = 0;     // where the replay run in progress started
-  bool FNoData = false;
-  bool FRecalcTree = false;
-  bool FFailed = false;
-  QString m_failureReason;
-  bool FCancelled = false;
+  bool FRecalcTree = false;   // a replay run added a heat calculator to COUNTER
   int FSkippedFrames = 0;
   int FBatchRecords = 0;   // records of the open batch
-  bool FCollectorStopped = false;   // the operator ended the collector's transfer
   uint8_t m_reads = 0;   // what the replay runs of the read in progress fetch (TReadKind bits)
   TVadiRerori *FSchetchik = nullptr;
   // The heat calculator of the replay run in progress; it belongs to that run's reader.
@@ -148,8 +135,5 @@ private:
   QByteArray m_replayDump;
   int64_t m_replayDumpNumber = 0;
   TDumpTreeModel m_dumpTree;
-  TReadingState m_state;
-  QTimer m_readTimer;
-  double m_timeScale = 1.0;
   bool m_replayPaced = false;
 };

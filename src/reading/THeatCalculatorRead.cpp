@@ -24,9 +24,7 @@ QString n(int64_t value) { return QString::number(value); }
 } // namespace
 
 THeatCalculatorRead::THeatCalculatorRead(TCounterDB &db, PCounterData meter, QObject *parent)
-    : QObject(parent), FDataBase(db), FData(meter) {
-  m_readTimer.setInterval(500);
-  connect(&m_readTimer, &QTimer::timeout, &m_state, &TReadingState::BlinkStep);
+    : TReadingJob(parent), FDataBase(db), FData(meter) {
   // The after-read program is told how many rows each table got.
   connect(this, &THeatCalculatorRead::recordStored, this, [this](uint16_t tableType) { ++m_storedRows[tableType]; });
 }
@@ -35,7 +33,6 @@ THeatCalculatorRead::~THeatCalculatorRead() {
   if (FSchetchik) {
     FSchetchik->StopRead();
     detachReader();
-    ReadingActive = false;
   }
 }
 
@@ -104,66 +101,52 @@ void THeatCalculatorRead::SaveConfig() {
 }
 
 bool THeatCalculatorRead::ReadData() {
-  if (ReadingActive) {
-    LogAdd(LanguageManager().Get(QStringLiteral("cwReadOther"), QStringLiteral("Идет чтение другого счетчика.")));
+  if (!mayBegin())
     return false;
-  }
   // The line, the number and the energy unit may have changed since the record was loaded (the
   // parameter list, the last read, another program).
   reloadMeter();
   FReadDate = QDateTime();
   FRType = 0;
-  FError = false;
   m_clockAheadTold = false;
-  m_failureReason.clear();
   m_storedRows.clear();
-  ReadingActive = true;
 
-  auto *reader = new TZrv2K(TAbstructCounter::LineKindFor(FData->LineType));
-  QDateTime storedAhead;
+  // Until it starts, a reader that cannot be set up is freed here and the program may read again.
+  auto reader = std::make_unique<TZrv2K>(TAbstructCounter::LineKindFor(FData->LineType));
   reader->SetCDataCopy(*FData);
   reader->SetReads(ZRV2ReadOpt.Reads);
-  reader->SetTimeScale(m_timeScale);
-  try {
-    if (FData->LineType == ltModem) {
-      SelectCursor q = FDataBase.Select(
-          QStringLiteral("SELECT MODEMS.ID, MODEMS.NAME, MODEMS.BOUDRATE, MODEMS.COMPORT, MODEMS.PULSE FROM MODEMS "
-                         "WHERE MODEMS.ID=") %
-          n(FData->LineID) % QStringLiteral(";"));
-      if (!q->Eof()) {
-        TModemConfig modem;
-        modem.ID = uint16_t(FData->LineID & 0xFFFF);
-        modem.name = q->FieldByName(QStringLiteral("NAME")).AsString();
-        modem.boudrate = static_cast<TBaudRate>(q->FieldByName(QStringLiteral("BOUDRATE")).AsShort() & 0xFF);
-        modem.comport = q->FieldByName(QStringLiteral("COMPORT")).AsTrimString();
-        modem.pulse = q->FieldByName(QStringLiteral("PULSE")).AsShort() == 1;
-        reader->SetMData(modem);
-      }
-      q.Close();
+  reader->SetTimeScale(timeScale());
+  if (FData->LineType == ltModem) {
+    SelectCursor q = FDataBase.Select(
+        QStringLiteral("SELECT MODEMS.ID, MODEMS.NAME, MODEMS.BOUDRATE, MODEMS.COMPORT, MODEMS.PULSE FROM MODEMS "
+                       "WHERE MODEMS.ID=") %
+        n(FData->LineID) % QStringLiteral(";"));
+    if (!q->Eof()) {
+      TModemConfig modem;
+      modem.ID = uint16_t(FData->LineID & 0xFFFF);
+      modem.name = q->FieldByName(QStringLiteral("NAME")).AsString();
+      modem.boudrate = static_cast<TBaudRate>(q->FieldByName(QStringLiteral("BOUDRATE")).AsShort() & 0xFF);
+      modem.comport = q->FieldByName(QStringLiteral("COMPORT")).AsTrimString();
+      modem.pulse = q->FieldByName(QStringLiteral("PULSE")).AsShort() == 1;
+      reader->SetMData(modem);
     }
-    reader->SetAddDataCallBack([this](TZRV2KRealRec &record, uint64_t list, uint16_t tableType,
-                                      std::span<const uint8_t, FieldCount> units, uint8_t energyType) {
-      OnZrv2KAddRealData(record, list, tableType, units, energyType);
-    });
-    reader->SetOnTerminate([this](TAbstructCounter *finished) { TerminateRead(finished); });
-    const TMeterExchange exchange = LoadMeterExchange(FDataBase, FData->ID);
-    reader->SetFirstByteWait(exchange.answerTimeoutMs);
-    reader->SetEchoMode(exchange.echo);
-    const QDateTime now = WallClockNow();
-    const QDateTime lastDate = ResumeDate(FDataBase, FData->ID, now);
-    storedAhead = NewestStampAhead(FDataBase, FData->ID, now);
-    reader->SetLastDate(lastDate);
-    markArchivesUnfinished(lastDate, reader->Reads());
-  } catch (...) {
-    // The reader never started: it is freed here and the program may read again.
-    delete reader;
-    ReadingActive = false;
-    throw;
+    q.Close();
   }
-  FSchetchik = reader;
-  m_state.StartBlink(TReadingState::acReading);
-  reader->ReadAllData();
-  m_readTimer.start();
+  reader->SetAddDataCallBack([this](TZRV2KRealRec &record, uint64_t list, uint16_t tableType,
+                                    std::span<const uint8_t, FieldCount> units, uint8_t energyType) {
+    OnZrv2KAddRealData(record, list, tableType, units, energyType);
+  });
+  reader->SetOnTerminate([this](TAbstructCounter *finished) { TerminateRead(finished); });
+  const TMeterExchange exchange = LoadMeterExchange(FDataBase, FData->ID);
+  reader->SetFirstByteWait(exchange.answerTimeoutMs);
+  reader->SetEchoMode(exchange.echo);
+  const QDateTime now = WallClockNow();
+  const QDateTime lastDate = ResumeDate(FDataBase, FData->ID, now);
+  const QDateTime storedAhead = NewestStampAhead(FDataBase, FData->ID, now);
+  reader->SetLastDate(lastDate);
+  markArchivesUnfinished(lastDate, reader->Reads());
+  begin(TReadingState::acReading);
+  FSchetchik = launch(std::move(reader), &TZrv2K::ReadAllData);
   emit readStarted();
   if (storedAhead.isValid())
     tellClockAhead(storedAhead);
@@ -211,9 +194,8 @@ void THeatCalculatorRead::OnZrv2KAddRealData(TZRV2KRealRec &newData, uint64_t li
 
 void THeatCalculatorRead::TerminateRead(TAbstructCounter *reader) {
   auto *zrv = static_cast<TZrv2K *>(reader);
-  bool failed = FError || zrv->Status() != TLinkStatus::Ok;
-  if (failed)
-    m_failureReason = zrv->FailureReason();
+  if (zrv->Status() != TLinkStatus::Ok)
+    fail(zrv->FailureReason());
   bool meterExists = true;
   try {
     meterExists = MeterExists(FDataBase, FData->ID);
@@ -221,10 +203,9 @@ void THeatCalculatorRead::TerminateRead(TAbstructCounter *reader) {
       // The meter was deleted while it was read: what was stored for it until the store noticed
       // (and the marks of this read) goes as well.
       DeleteCounter(FDataBase, FData->ID);
-      if (m_failureReason != MeterDeletedText())
+      if (FailureReason() != MeterDeletedText())
         LogAdd(MeterDeletedText());
-      m_failureReason = MeterDeletedText();
-      failed = true;
+      failInstead(MeterDeletedText());
     } else {
       for (uint16_t table : {tblDays, tblHours})
         forgetCompletedArchive(*zrv, table);
@@ -241,26 +222,22 @@ void THeatCalculatorRead::TerminateRead(TAbstructCounter *reader) {
   } catch (const std::exception &error) {
     // The end of a read runs from the event loop: its errors are reported, not thrown on.
     LogAdd(QString::fromUtf8(error.what()));
-    if (!failed)
-      m_failureReason = QString::fromUtf8(error.what());
-    failed = true;
+    fail(QString::fromUtf8(error.what()));
   }
   // Kept apart from the rest: a failure to store the rows above is itself the outcome to keep.
   if (meterExists) {
     try {
-      StoreLastReadOutcome(FDataBase, FData->ID, failed, m_failureReason);
+      StoreLastReadOutcome(FDataBase, FData->ID, failing(), FailureReason());
     } catch (const std::exception &error) {
       LogAdd(QString::fromUtf8(error.what()));
     }
   }
-  ReadingActive = false;
-  m_readTimer.stop();
-  m_state.Stop(failed);
+  const bool failed = end();
   FSchetchik = nullptr;
   RunAfterReadHook(ZRV2ReadOpt.AfterRead,
-                   {FData->ID, FData->name, FData->number.text(), failed, m_failureReason, m_storedRows.value(tblCurrent),
+                   {FData->ID, FData->name, FData->number.text(), failed, FailureReason(), m_storedRows.value(tblCurrent),
                     m_storedRows.value(tblDays), m_storedRows.value(tblHours)},
-                   std::chrono::duration_cast<std::chrono::milliseconds>(kAfterReadTimeLimit * m_timeScale));
+                   std::chrono::duration_cast<std::chrono::milliseconds>(kAfterReadTimeLimit * timeScale()));
   emit readFinished(failed);
 }
 

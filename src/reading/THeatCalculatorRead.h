@@ -7,7 +7,7 @@
 // before it starts and again when it ends, so that whoever shows the record shows what is stored.
 
 #include "ColumnModel.h"
-#include "ReadingState.h"
+#include "ReadingJob.h"
 #include "TCounterData.h"
 #include "TFieldInfo.h"
 #include "TZRV2KConfig.h"
@@ -15,13 +15,11 @@
 
 #include <QDate>
 #include <QHash>
-#include <QObject>
-#include <QTimer>
 #include <optional>
 
 class TCounterDB;
 
-class THeatCalculatorRead : public QObject {
+class THeatCalculatorRead : public TReadingJob {
   Q_OBJECT
 public:
   THeatCalculatorRead(TCounterDB &db, PCounterData meter, QObject *parent = nullptr);
@@ -40,18 +38,13 @@ public:
   void SaveConfig();
 
   bool IsReading() const { return FSchetchik != nullptr; }
-  // Why the last read failed, in a few words; empty when it did not fail or gave no reason.
-  const QString &FailureReason() const { return m_failureReason; }
   PCounterData Meter() const { return FData; }
   uint16_t ShownTable() const { return FTType; }
   const QString &ShownTableName() const { return FtbName; }
   TFieldInfoCollection &Columns(uint16_t tableType);
   TFieldInfoCollection &ShownColumns() { return *FffInfo; }
   TUnitCodes &UnitCodes() { return m_unitCodes; }
-  TReadingState &State() { return m_state; }
   const std::optional<TZRV2KConfig> &Config() const { return rConfig; }
-  // Pauses of the reader are multiplied by this (tests).
-  void SetTimeScale(double scale) { m_timeScale = scale; }
 
 signals:
   void readStarted();
@@ -85,13 +78,8 @@ private:
   uint16_t FRType = 0;
   QString FtbName = QStringLiteral("ZRV2REALDATA");
   QDateTime FReadDate;
-  bool FError = false;
   bool m_clockAheadTold = false;
-  QString m_failureReason;
   QHash<uint16_t, int> m_storedRows;   // by table type, this read's
   std::optional<TZRV2KConfig> rConfig;
   TUnitCodes m_unitCodes;
-  TReadingState m_state;
-  QTimer m_readTimer;
-  double m_timeScale = 1.0;
 };
