@@ -1,5 +1,6 @@
 #include "TPlacePage.h"
 
+#include "ChangeNotifier.h"
 #include "LanguageText.h"
 #include "MeterNodeDelegate.h"
 #include "PlaceOverviewModel.h"
@@ -77,6 +78,8 @@ TPlacePage::TPlacePage(int64_t placeId, TCounterDB &db, const TMeterTreeModel &t
     : QWidget(parent), m_placeId(placeId), m_db(db), m_tree(tree) {
   createControls();
   SetLang();
+  connect(&ChangeNotifier::Instance(), &ChangeNotifier::languageChanged, this, &TPlacePage::SetLang);
+  connect(&ChangeNotifier::Instance(), &ChangeNotifier::metersChanged, this, &TPlacePage::Reload);
   Reload();
 }
 

@@ -1,5 +1,6 @@
 #include "TZRV2Reader.h"
 
+#include "ChangeNotifier.h"
 #include "CounterRows.h"
 #include "DatabaseCreation.h"
 #include "DatabaseError.h"
@@ -615,11 +616,7 @@ void TZRV2Reader::reloadTree(int64_t focusId) {
     FocusNodeByID(*m_mainTree->selectionModel(), focusId);
   // A load frees every record, and the parameter list must not keep showing one.
   mainTreeChange(m_mainTree->currentIndex());
-  for (int i = 0; i < m_pcInfo->count(); ++i)
-    if (auto *page = qobject_cast<TAbstructCounterForm *>(m_pcInfo->widget(i)))
-      showAsInTree(page);
-    else if (auto *place = qobject_cast<TPlacePage *>(m_pcInfo->widget(i)))
-      place->Reload();
+  emit ChangeNotifier::Instance().metersChanged();
 }
 
 void TZRV2Reader::showAsInTree(TAbstructCounterForm *page) {
@@ -697,6 +694,8 @@ TAbstructCounterForm *TZRV2Reader::OpenCounterTab() {
   else
     return nullptr;
   connect(page, &TAbstructCounterForm::meterChanged, this, &TZRV2Reader::showStoredMeter);
+  // Its tab is the window's: the caption follows a rename here, the page's record in the page.
+  connect(&ChangeNotifier::Instance(), &ChangeNotifier::metersChanged, page, [this, page] { showAsInTree(page); });
   // A read that was not the queue's (a collector's) frees the program's reader for the queue.
   connect(page, &TAbstructCounterForm::readFinished, &m_readQueue->Queue(), &ReadQueue::StartNext, Qt::QueuedConnection);
   m_pcInfo->setCurrentIndex(m_pcInfo->addTab(page, MnemonicFree(d->name.trimmed())));
@@ -764,6 +763,8 @@ void TZRV2Reader::closePage(TAbstructCounterForm *page) {
   if (!page)
     return;
   m_pcInfo->removeTab(m_pcInfo->indexOf(page));
+  // A closed page that still reads follows nothing any more, as it has no tab.
+  ChangeNotifier::Instance().disconnect(page);
   if (!page->IsReading()) {
     delete page;
     return;
@@ -1031,10 +1032,6 @@ void TZRV2Reader::StartOptions() {
     TOption &dialog = options();
     dialog.SetDataBase(&requireDataBase());
     dialog.Execute();
-    // Units and line styles may have changed: open heat calculator pages show them at once.
-    for (int i = 0; i < m_pcInfo->count(); ++i)
-      if (auto *page = qobject_cast<TZRV2KWorkerForm *>(m_pcInfo->widget(i)))
-        page->RenameColumns();
   });
 }
 
@@ -1112,11 +1109,7 @@ void TZRV2Reader::ApplyLanguage() {
   for (const MenuTitle &title : m_menus)
     title.menu->setTitle(Lang(title.key, title.text));
   m_treeFilter->setPlaceholderText(Lang("mfTreeFilter", "Найти по имени или номеру"));
-  for (int i = 0; m_pcInfo && i < m_pcInfo->count(); ++i)
-    if (auto *page = qobject_cast<TAbstructCounterForm *>(m_pcInfo->widget(i)))
-      page->SetCWLang();
-    else if (auto *place = qobject_cast<TPlacePage *>(m_pcInfo->widget(i)))
-      place->SetLang();
+  emit ChangeNotifier::Instance().languageChanged();
   m_noDataBase->SetLang();
   if (FOption)
     FOption->SetLang();
