@@ -120,7 +120,8 @@ template <typename Action> void TZRV2Reader::guarded(Action action) {
 }
 
 TZRV2Reader::TZRV2Reader(const QString &databasePath, QWidget *parent)
-    : QMainWindow(parent), m_tree(new TMeterTreeModel(this)), FReports(std::make_unique<TReports>(m_tree)) {
+    : QMainWindow(parent), m_tree(new TMeterTreeModel(this)), FReports(std::make_unique<TReports>(m_tree)),
+      m_actions(this) {
   FormCreate(databasePath);
 }
 
@@ -199,6 +200,36 @@ void TZRV2Reader::createControls() {
   createStatusBar();
   createReadQueue();
   createMenuBar();
+  connectActions();
+}
+
+void TZRV2Reader::connectActions() {
+  const std::pair<QAction *, void (TZRV2Reader::*)()> commands[] = {
+      {m_actions.EditCounter, &TZRV2Reader::EditCounter},
+      {m_actions.AddCounter, &TZRV2Reader::AddCounter},
+      {m_actions.ReloadTree, &TZRV2Reader::reloadTreeKeepingFocus},
+      {m_actions.OpenPage, &TZRV2Reader::OpenPage},
+      {m_actions.ReadCounter, &TZRV2Reader::ReadCounter},
+      {m_actions.ReadAll, &TZRV2Reader::ReadAll},
+      {m_actions.StopRead, &TZRV2Reader::StopRead},
+      {m_actions.WriteCollector, &TZRV2Reader::WriteCollectorInfo},
+      {m_actions.Modems, &TZRV2Reader::ModemList},
+      {m_actions.StartOptions, &TZRV2Reader::StartOptions},
+      {m_actions.LanguageButton, &TZRV2Reader::LanguageButtonClick},
+      {m_actions.StartHelp, &TZRV2Reader::ShowHelp},
+      {m_actions.AboutProgramm, &TZRV2Reader::AboutProgramm},
+      {m_actions.CloseTab, &TZRV2Reader::CloseTab},
+      {m_actions.NextPage, &TZRV2Reader::showNextPage},
+      {m_actions.PreviousPage, &TZRV2Reader::showPreviousPage},
+      {m_actions.ClearLog, &TZRV2Reader::ClearLog},
+      {m_actions.SaveLog, &TZRV2Reader::SaveLog},
+      {m_actions.OpenDataBase, &TZRV2Reader::OpenDataBase},
+      {m_actions.CreateDataBase, &TZRV2Reader::CreateDataBase},
+  };
+  for (const auto &[action, command] : commands)
+    connect(action, &QAction::triggered, this, command);
+  connect(m_actions.Quit, &QAction::triggered, this, &QWidget::close);
+  connect(m_actions.ErrorsOnly, &QAction::toggled, m_logMem, &TLogView::SetErrorsOnly);
 }
 
 void TZRV2Reader::createReadQueue() {
@@ -220,7 +251,6 @@ void TZRV2Reader::createReadQueue() {
   addDockWidget(Qt::BottomDockWidgetArea, dock);
   // Shown when a queue starts; the operator may close it.
   dock->hide();
-  addAction("ReadAll", QStringLiteral("read"), &TZRV2Reader::ReadAll);
 }
 
 QWidget *TZRV2Reader::createLeftPanel() {
@@ -283,12 +313,6 @@ QWidget *TZRV2Reader::createPages() {
   m_pcInfo->setUsesScrollButtons(true);
   connect(m_pcInfo, &QTabWidget::currentChanged, this, [this] { pcInfoChange(); });
   connect(m_pcInfo, &QTabWidget::tabCloseRequested, this, &TZRV2Reader::closeTab);
-  QAction *close = addAction("CloseTab", QString(), &TZRV2Reader::CloseTab);
-  close->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::CTRL | Qt::Key_F4)});
-  addAction("NextPage", QString(), &TZRV2Reader::showNextPage)
-      ->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)});
-  addAction("PreviousPage", QString(), &TZRV2Reader::showPreviousPage)
-      ->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::Key_PageUp)});
   m_pcInfo->tabBar()->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(m_pcInfo->tabBar(), &QWidget::customContextMenuRequested, this, &TZRV2Reader::handleTabContextMenu);
   QWidget *Panel3 = panel(this, "Panel3");
@@ -328,7 +352,7 @@ void TZRV2Reader::handleTabContextMenu(const QPoint &at) {
     return;
   m_pcInfo->setCurrentIndex(index);
   QMenu menu;
-  menu.addAction(findChild<QAction *>(QStringLiteral("CloseTab")));
+  menu.addAction(m_actions.CloseTab);
   menu.exec(m_pcInfo->tabBar()->mapToGlobal(at));
 }
 
@@ -347,14 +371,10 @@ QWidget *TZRV2Reader::createLogPanel() {
   auto *logBar = new QToolBar(Panel2);
   logBar->setOrientation(Qt::Vertical);
   logBar->setIconSize(QSize(20, 20));
-  logBar->addAction(addAction("ClearLog", QStringLiteral("clear_log"), &TZRV2Reader::ClearLog));
-  logBar->addAction(addAction("SaveLog", QStringLiteral("save_log"), &TZRV2Reader::SaveLog));
+  logBar->addAction(m_actions.ClearLog);
+  logBar->addAction(m_actions.SaveLog);
   m_logMem = new TLogView(Panel2);
-  auto *errorsOnly = new QAction(PictureIcon(QStringLiteral("errors_only")), QString(), this);
-  errorsOnly->setObjectName(QStringLiteral("ErrorsOnly"));
-  errorsOnly->setCheckable(true);
-  connect(errorsOnly, &QAction::toggled, m_logMem, &TLogView::SetErrorsOnly);
-  logBar->addAction(errorsOnly);
+  logBar->addAction(m_actions.ErrorsOnly);
   m_logMem->setObjectName(QStringLiteral("logMem"));
   QPalette logColours = m_logMem->palette();
   logColours.setColor(QPalette::Base, TMeterTreeView::BackgroundColor());
@@ -400,32 +420,30 @@ void TZRV2Reader::createStatusBar() {
 }
 
 void TZRV2Reader::createMenuBar() {
-  const auto action = [this](const char *name) { return findChild<QAction *>(QString::fromLatin1(name)); };
   QMenu *file = menuBar()->addMenu(QString());
-  file->addAction(addAction("OpenDataBaseAction", QString(), &TZRV2Reader::OpenDataBase));
+  file->addAction(m_actions.OpenDataBase);
   m_recentMenu = file->addMenu(QString());
   connect(m_recentMenu, &QMenu::aboutToShow, this, &TZRV2Reader::fillRecentMenu);
-  file->addAction(addAction("CreateDataBaseAction", QString(), &TZRV2Reader::CreateDataBase));
+  file->addAction(m_actions.CreateDataBase);
   file->addSeparator();
-  auto *quit = new QAction(this);
-  quit->setObjectName(QStringLiteral("Quit"));
-  quit->setShortcut(QKeySequence::Quit);
-  connect(quit, &QAction::triggered, this, &QWidget::close);
-  file->addAction(quit);
+  file->addAction(m_actions.Quit);
   QMenu *meters = menuBar()->addMenu(QString());
-  for (const char *name : {"EditCounter", "AddCounter", "ReloadTree", "", "OpenPage", "ReadCounter", "ReadAll", "StopRead", "WriteCollector", "",
-                           "NextPage", "PreviousPage", "CloseTab"})
-    if (*name)
-      meters->addAction(action(name));
+  // nullptr: a separator
+  for (QAction *action : {m_actions.EditCounter, m_actions.AddCounter, m_actions.ReloadTree, static_cast<QAction *>(nullptr),
+                          m_actions.OpenPage, m_actions.ReadCounter, m_actions.ReadAll, m_actions.StopRead,
+                          m_actions.WriteCollector, static_cast<QAction *>(nullptr), m_actions.NextPage,
+                          m_actions.PreviousPage, m_actions.CloseTab})
+    if (action)
+      meters->addAction(action);
     else
       meters->addSeparator();
   QMenu *service = menuBar()->addMenu(QString());
-  service->addAction(action("ToolButton14"));
-  service->addAction(action("StartOptions"));
+  service->addAction(m_actions.Modems);
+  service->addAction(m_actions.StartOptions);
   service->addMenu(pmLanguage);
   QMenu *help = menuBar()->addMenu(QString());
-  help->addAction(action("StartHelp"));
-  help->addAction(action("AboutProgramm"));
+  help->addAction(m_actions.StartHelp);
+  help->addAction(m_actions.AboutProgramm);
   m_menus = {{file, "mmFile", "&Файл"},
              {m_recentMenu, "mmRecentDataBases", "Последние базы данных"},
              {meters, "mmMeters", "&Приборы"},
@@ -442,14 +460,6 @@ void TZRV2Reader::fillRecentMenu() {
   m_recentMenu->setEnabled(true);
 }
 
-QAction *TZRV2Reader::addAction(const char *name, const QString &icon, void (TZRV2Reader::*handler)()) {
-  auto *action = new QAction(icon.isEmpty() ? QIcon() : PictureIcon(icon), QString(), this);
-  action->setObjectName(QString::fromLatin1(name));
-  connect(action, &QAction::triggered, this, handler);
-  QWidget::addAction(action);
-  return action;
-}
-
 void TZRV2Reader::createToolBar() {
   QToolBar *ToolBar2 = addToolBar(QString());
   ToolBar2->setObjectName(QStringLiteral("ToolBar2"));
@@ -457,45 +467,33 @@ void TZRV2Reader::createToolBar() {
   ToolBar2->setFloatable(false);
   ToolBar2->setIconSize(QSize(24, 24));
   ToolBar2->setContextMenuPolicy(Qt::PreventContextMenu);
-  ToolBar2->addAction(addAction("EditCounter", QStringLiteral("edit_tree"), &TZRV2Reader::EditCounter));
-  ToolBar2->addAction(addAction("AddCounter", QStringLiteral("add_meter"), &TZRV2Reader::AddCounter));
-  QAction *read = addAction("ReadCounter", QStringLiteral("read"), &TZRV2Reader::ReadCounter);
-  ToolBar2->addAction(read);
-  ToolBar2->widgetForAction(read)->setObjectName(QStringLiteral("ToolButton9"));
-  ToolBar2->addAction(addAction("OpenPage", QString(), &TZRV2Reader::OpenPage));
+  ToolBar2->addAction(m_actions.EditCounter);
+  ToolBar2->addAction(m_actions.AddCounter);
+  ToolBar2->addAction(m_actions.ReadCounter);
+  ToolBar2->widgetForAction(m_actions.ReadCounter)->setObjectName(QStringLiteral("ToolButton9"));
+  ToolBar2->addAction(m_actions.OpenPage);
   ToolBar2->addSeparator();
-  QAction *stop = addAction("StopRead", QStringLiteral("stop"), &TZRV2Reader::StopRead);
-  ToolBar2->addAction(stop);
-  ToolBar2->widgetForAction(stop)->setObjectName(QStringLiteral("ToolButton10"));
-  // Only a collector's page has a write run.
-  WriteCollector = addAction("WriteCollector", QStringLiteral("collector"), &TZRV2Reader::WriteCollectorInfo);
-  WriteCollector->setEnabled(false);
-  ToolBar2->addAction(WriteCollector);
+  ToolBar2->addAction(m_actions.StopRead);
+  ToolBar2->widgetForAction(m_actions.StopRead)->setObjectName(QStringLiteral("ToolButton10"));
+  ToolBar2->addAction(m_actions.WriteCollector);
   ToolBar2->addSeparator();
-  ToolBar2->addAction(addAction("ToolButton14", QStringLiteral("modem"), &TZRV2Reader::ModemList));
-  ToolBar2->addAction(addAction("StartOptions", QStringLiteral("options"), &TZRV2Reader::StartOptions));
+  ToolBar2->addAction(m_actions.Modems);
+  ToolBar2->addAction(m_actions.StartOptions);
 
   pmLanguage = new TLanguageMenu(this);
   m_languageButton = new QToolButton(ToolBar2);
   m_languageButton->setObjectName(QStringLiteral("ToolButton1"));
-  m_languageButton->setDefaultAction(addAction("LanguageButton", QStringLiteral("language"), &TZRV2Reader::LanguageButtonClick));
+  m_languageButton->setDefaultAction(m_actions.LanguageButton);
   m_languageButton->setMenu(pmLanguage);
   m_languageButton->setPopupMode(QToolButton::MenuButtonPopup);
   ToolBar2->addWidget(m_languageButton);
   ToolBar2->addSeparator();
 
-  QAction *reload = addAction("ReloadTree", QStringLiteral("edit_tree"), &TZRV2Reader::reloadTreeKeepingFocus);
-  reload->setShortcut(QKeySequence(Qt::Key_F5));
-  QAction *help = addAction("StartHelp", QStringLiteral("help"), &TZRV2Reader::ShowHelp);
-  help->setShortcut(QKeySequence(Qt::Key_F1));
-  help->setShortcutContext(Qt::WindowShortcut);
   auto *helpMenu = new QMenu(this);
-  QAction *about = helpMenu->addAction(QString());
-  about->setObjectName(QStringLiteral("AboutProgramm"));
-  connect(about, &QAction::triggered, this, &TZRV2Reader::AboutProgramm);
+  helpMenu->addAction(m_actions.AboutProgramm);
   m_helpButton = new QToolButton(ToolBar2);
   m_helpButton->setObjectName(QStringLiteral("StartHelpButton"));
-  m_helpButton->setDefaultAction(help);
+  m_helpButton->setDefaultAction(m_actions.StartHelp);
   m_helpButton->setMenu(helpMenu);
   m_helpButton->setPopupMode(QToolButton::MenuButtonPopup);
   ToolBar2->addWidget(m_helpButton);
@@ -549,8 +547,8 @@ bool TZRV2Reader::askToCreateDataBase(const QString &path) {
 
 void TZRV2Reader::showDataBaseState() {
   const bool open = FDataBase != nullptr;
-  for (const char *name : {"EditCounter", "AddCounter", "OpenPage", "ReadCounter", "StopRead", "ToolButton14", "StartOptions"})
-    findChild<QAction *>(QString::fromLatin1(name))->setEnabled(open);
+  for (QAction *command : m_actions.DataBaseCommands())
+    command->setEnabled(open);
   m_pcInfo->setVisible(open);
   m_noDataBase->setVisible(!open);
   updateWindowTitle();
@@ -659,8 +657,8 @@ void TZRV2Reader::mainTreeChange(const QModelIndex &current) {
   else if (d->ctype == ctHeatCalculator)
     m_counterName->setText(QLatin1Char('[') + Lang("ncZRV2KHeater", "ЗРВ-2К") + QStringLiteral("]   ") + d->name);
   // Read on a place queues its heat calculators; Stop on a place stops that queue.
-  findChild<QAction *>(QStringLiteral("ReadCounter"))->setEnabled(true);
-  findChild<QAction *>(QStringLiteral("StopRead"))->setEnabled(true);
+  m_actions.ReadCounter->setEnabled(true);
+  m_actions.StopRead->setEnabled(true);
   guarded([parameters, d] { parameters->SetRecord(d); });
 }
 
@@ -747,7 +745,7 @@ void TZRV2Reader::showReport(const THeatReportRequest &request) {
 }
 
 void TZRV2Reader::pcInfoChange() {
-  WriteCollector->setEnabled(qobject_cast<TcReader *>(ActivePage()) != nullptr);
+  m_actions.WriteCollector->setEnabled(qobject_cast<TcReader *>(ActivePage()) != nullptr);
   if (TAbstructCounterForm *page = ActivePage())
     FocusNodeByID(*m_mainTree->selectionModel(), page->MeterID());
 }
@@ -1074,38 +1072,7 @@ void TZRV2Reader::SelectLanguage() {
 void TZRV2Reader::ApplyLanguage() {
   updateWindowTitle();
   m_optionTree->Parameters()->SetLang();
-  const struct {
-    const char *action, *key, *text;
-  } hints[] = {
-      {"AboutProgramm", "htAbout", "О программе"},
-      {"StartHelp", "htHelp", "Помощь"},
-      {"EditCounter", "htEditCounter", "Редактировать список приборов"},
-      {"ReadCounter", "htReadCounter", "Получить данные по текущему прибору"},
-      {"OpenPage", "htOpenPage", "Открыть"},
-      {"StopRead", "htStopRead", "Остановить чтение прибора"},
-      {"ReadAll", "htReadAll", "Прочитать все тепловычислители"},
-      {"WriteCollector", "htWriteCollector", "Записать настройки в накопитель"},
-      {"AddCounter", "htAddCounter", "Добавить прибор"},
-      {"StartOptions", "htStartOptions", "Настройки"},
-      {"SaveLog", "htSaveLog", "Сохранить лог о сеансе работы"},
-      {"ClearLog", "htClearLog", "Очистить лог"},
-      {"ErrorsOnly", "htErrorsOnly", "Показывать только ошибки"},
-      {"LanguageButton", "htLan", "Установить язык интерфейса"},
-      {"ToolButton14", "htModems", "Список модемов"},
-      {"CloseTab", "hmCloseTab", "Close"},
-      {"ReloadTree", "htReloadTree", "Обновить список приборов (F5)"},
-      {"NextPage", "mmNextPage", "Следующая вкладка"},
-      {"PreviousPage", "mmPreviousPage", "Предыдущая вкладка"},
-      {"OpenDataBaseAction", "hmOpenDataBase", "Открыть базу данных..."},
-      {"CreateDataBaseAction", "hmCreateDataBase", "Создать базу данных..."},
-      {"Quit", "mmQuit", "Выход"},
-  };
-  for (const auto &hint : hints) {
-    auto *action = findChild<QAction *>(QString::fromLatin1(hint.action));
-    const QString text = Lang(hint.key, hint.text);
-    action->setText(text);
-    action->setToolTip(text);
-  }
+  m_actions.SetLang();
   for (const MenuTitle &title : m_menus)
     title.menu->setTitle(Lang(title.key, title.text));
   m_treeFilter->setPlaceholderText(Lang("mfTreeFilter", "Найти по имени или номеру"));

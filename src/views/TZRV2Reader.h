@@ -3,6 +3,7 @@
 // per opened meter on the right, the event log at the bottom and a clock in the status bar. It
 // owns the one database connection and hands it to every page.
 
+#include "MainWindowActions.h"
 #include "TCounterData.h"
 
 #include <QMainWindow>
@@ -125,7 +126,8 @@ private:
   // The window's frame, splitters, pages and selection as the last run left them.
   void restoreSession();
   void saveSession() const;
-  QAction *addAction(const char *name, const QString &icon, void (TZRV2Reader::*handler)());
+  // Each action runs its command of the window.
+  void connectActions();
   void openDataBase(const QString &path);
   void createDataBase(const QString &path);
   bool askToCreateDataBase(const QString &path);
@@ -177,6 +179,7 @@ private:
   TMeterTreeModel *m_tree;
   // The report module of the run, over the window's meter tree.
   std::unique_ptr<TReports> FReports;
+  MainWindowActions m_actions;
   TMeterTreeView *m_mainTree = nullptr;
   QSplitter *m_treeSplitter = nullptr;   // between the tree and the pages
   QSplitter *m_leftSplitter = nullptr;   // between the tree and the parameter list
@@ -203,7 +206,6 @@ private:
   QToolButton *m_languageButton = nullptr;
   QToolButton *m_helpButton = nullptr;
   QTimer *Timer = nullptr;
-  QAction *WriteCollector = nullptr;
   TOption *FOption = nullptr;
 };
 
