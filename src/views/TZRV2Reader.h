@@ -11,6 +11,8 @@
 #include <exception>
 #include <memory>
 
+class LogPanel;
+class MeterTreePanel;
 class QAction;
 class QLabel;
 class QMenu;
@@ -20,8 +22,6 @@ class QToolButton;
 class TAbstructCounterForm;
 class TCounterDB;
 class TLanguageMenu;
-class LogPanel;
-class MeterTreePanel;
 class TLogView;
 class TMeterTreeModel;
 class TMeterTreeView;
