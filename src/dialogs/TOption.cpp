@@ -1,5 +1,6 @@
 #include "TOption.h"
 
+#include "ChangeNotifier.h"
 #include "Enumerations.h"
 #include "LanguageText.h"
 #include "ShowHelp.h"
@@ -348,6 +349,8 @@ void TOption::loadPortLists() {
 void TOption::Execute() {
   Load();
   exec();
+  // Units and line styles may have changed: open pages show them at once.
+  emit ChangeNotifier::Instance().optionsChanged();
 }
 
 void TOption::changed() { btApply->setEnabled(true); }

@@ -1,5 +1,6 @@
 #include "TAbstructCounterForm.h"
 
+#include "ChangeNotifier.h"
 #include "MeterArchive.h"
 #include "Pictures.h"
 #include "ReadingState.h"
@@ -46,6 +47,7 @@ TAbstructCounterForm::TAbstructCounterForm(const TCounterData &meter, TCounterDB
   m_controls->addStretch(1);
   m_page->addWidget(m_controlsRow);
   m_page->addStretch(1);
+  connect(&ChangeNotifier::Instance(), &ChangeNotifier::languageChanged, this, &TAbstructCounterForm::SetCWLang);
 }
 
 void TAbstructCounterForm::SetData(const TCounterData &meter) {

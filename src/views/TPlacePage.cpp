@@ -1,5 +1,6 @@
 #include "TPlacePage.h"
 
+#include "ChangeNotifier.h"
 #include "LanguageText.h"
 #include "MeterNodeDelegate.h"
 #include "PlaceOverviewModel.h"
@@ -77,6 +78,8 @@ TPlacePage::TPlacePage(int64_t placeId, TCounterDB &db, const TMeterTreeModel &t
     : QWidget(parent), m_placeId(placeId), m_db(db), m_tree(tree) {
   createControls();
   SetLang();
+  connect(&ChangeNotifier::Instance(), &ChangeNotifier::languageChanged, this, &TPlacePage::SetLang);
+  connect(&ChangeNotifier::Instance(), &ChangeNotifier::metersChanged, this, &TPlacePage::Reload);
   Reload();
 }
 
@@ -128,10 +131,10 @@ void TPlacePage::createControls() {
   connect(m_table, &QTableView::doubleClicked, this,
           [this](const QModelIndex &index) { emit meterOpenRequested(index.data(PlaceOverviewModel::MeterIdRole).toLongLong()); });
   m_table->setContextMenuPolicy(Qt::ActionsContextMenu);
-  addMenuAction("cwTableCopy", [this] { QApplication::clipboard()->setText(SelectionText()); });
-  addMenuAction("cwTableSelectAll", [this] { m_table->selectAll(); });
-  addMenuAction("cwTableCsv", [this] { exportAs(TReadingTable::ExportFormat::Csv); });
-  addMenuAction("cwTableXlsx", [this] { exportAs(TReadingTable::ExportFormat::Xlsx); });
+  addMenuAction("cwTableCopy", "Копировать", [this] { QApplication::clipboard()->setText(SelectionText()); });
+  addMenuAction("cwTableSelectAll", "Выделить всё", [this] { m_table->selectAll(); });
+  addMenuAction("cwTableCsv", "Сохранить таблицу в CSV...", [this] { exportAs(TReadingTable::ExportFormat::Csv); });
+  addMenuAction("cwTableXlsx", "Сохранить таблицу в XLSX...", [this] { exportAs(TReadingTable::ExportFormat::Xlsx); });
 
   m_step = new QTimer(this);
   m_step->setSingleShot(true);
@@ -153,11 +156,12 @@ void TPlacePage::createControls() {
   layout->addWidget(m_table, 1);
 }
 
-void TPlacePage::addMenuAction(const char *name, const std::function<void()> &run) {
+void TPlacePage::addMenuAction(const char *name, const char *text, const std::function<void()> &run) {
   auto *action = new QAction(this);
   action->setObjectName(QString::fromLatin1(name));
   connect(action, &QAction::triggered, this, run);
   m_table->addAction(action);
+  m_menu.append({action, name, text});
 }
 
 void TPlacePage::SetLang() {
@@ -165,14 +169,8 @@ void TPlacePage::SetLang() {
   m_fromLabel->setText(Lang("cwFilterS", "Выборка с:"));
   m_toLabel->setText(Lang("cwFilterPO", "по"));
   m_report->setText(Lang("ppReport", "Отчёт"));
-  const struct {
-    const char *name, *text;
-  } menu[] = {{"cwTableCopy", "Копировать"},
-              {"cwTableSelectAll", "Выделить всё"},
-              {"cwTableCsv", "Сохранить таблицу в CSV..."},
-              {"cwTableXlsx", "Сохранить таблицу в XLSX..."}};
-  for (const auto &item : menu)
-    findChild<QAction *>(QLatin1String(item.name))->setText(Lang(item.name, item.text));
+  for (const MenuEntry &entry : m_menu)
+    entry.action->setText(Lang(entry.name, entry.text));
   m_rows->Retranslate();
   showProgress();
 }

@@ -9,6 +9,7 @@
 #include "TReadingTable.h"
 
 #include <QDate>
+#include <QList>
 #include <QWidget>
 #include <vector>
 
@@ -56,7 +57,8 @@ protected:
 
 private:
   void createControls();
-  void addMenuAction(const char *name, const std::function<void()> &run);
+  // A context menu entry of the table; `name` is also its text's key, `text` the text's Russian default.
+  void addMenuAction(const char *name, const char *text, const std::function<void()> &run);
   void exportAs(TReadingTable::ExportFormat format);
   void computeNext();
   void showProgress();
@@ -82,4 +84,9 @@ private:
   QSortFilterProxyModel *m_sorted;
   QTableView *m_table;
   QTimer *m_step;
+  struct MenuEntry {
+    QAction *action;
+    const char *name, *text;
+  };
+  QList<MenuEntry> m_menu;   // the table's context menu with its texts
 };

@@ -1,5 +1,6 @@
 #include "TZRV2KWorkerForm.h"
 
+#include "ChangeNotifier.h"
 #include "ColumnModel.h"
 #include "HeatSchemeNames.h"
 #include "LanguageText.h"
@@ -47,6 +48,7 @@ TZRV2KWorkerForm::TZRV2KWorkerForm(const TCounterData &meter, TCounterDB &db, QW
   createControls();
   connectControls();
   setTexts();
+  connect(&ChangeNotifier::Instance(), &ChangeNotifier::optionsChanged, this, &TZRV2KWorkerForm::RenameColumns);
 }
 
 void TZRV2KWorkerForm::createControls() {

@@ -1,10 +1,13 @@
 #include "TZRV2Reader.h"
 
+#include "ChangeNotifier.h"
 #include "CounterRows.h"
 #include "DatabaseCreation.h"
 #include "DatabaseError.h"
 #include "DatabaseSettings.h"
 #include "InterruptWatcher.h"
+#include "LogPanel.h"
+#include "MeterTreePanel.h"
 #include "LanguageText.h"
 #include "ModemRows.h"
 #include "Options.h"
@@ -37,10 +40,10 @@
 #include "TcModem.h"
 #include "TcReader.h"
 #include "ToProgramme.h"
-#include "Pictures.h"
 #include "PlaceReportPreview.h"
 #include "PlainText.h"
 #include "WindowSettings.h"
+#include "WindowStatusBar.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -49,13 +52,9 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMenuBar>
 #include <QMenu>
 #include <QMessageBox>
-#include <QResizeEvent>
 #include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
@@ -77,15 +76,8 @@ namespace {
 constexpr int ReadStopWaitMs = 15000;
 
 const char *const TreeWidthKey = "MainWindow/TreeWidth";
-constexpr int MinTreeWidth = 185;
 // The page area gives way to the tree down to this width; what does not fit is cut or scrolled.
 constexpr int PagesMinimumWidth = 240;
-constexpr int LogPanelMinHeight = 100;
-constexpr int MostParameterRows = 13;
-// Until the operator drags the parameter list, it gives way to this many tree rows and scrolls,
-// keeping a few rows of its own.
-constexpr int TreeRowsKept = 12;
-constexpr int FewestParameterRows = 2;
 // Fits a 1000 x 600 screen with the window's frame, its title bar and a panel.
 constexpr QSize SmallestWindow(960, 480);
 // On first start a very long name is cut rather than crowding the pages; the operator can widen it.
@@ -102,12 +94,6 @@ QString openFailureText(const DatabaseSettings &settings, const QString &message
       .arg(settings.path, message);
 }
 
-QWidget *panel(QWidget *parent, const char *name) {
-  auto *widget = new QWidget(parent);
-  widget->setObjectName(QString::fromLatin1(name));
-  return widget;
-}
-
 } // namespace
 
 template <typename Action> void TZRV2Reader::guarded(Action action) {
@@ -119,7 +105,8 @@ template <typename Action> void TZRV2Reader::guarded(Action action) {
 }
 
 TZRV2Reader::TZRV2Reader(const QString &databasePath, QWidget *parent)
-    : QMainWindow(parent), m_tree(new TMeterTreeModel(this)), FReports(std::make_unique<TReports>(m_tree)) {
+    : QMainWindow(parent), m_tree(new TMeterTreeModel(this)), FReports(std::make_unique<TReports>(m_tree)),
+      m_actions(this) {
   FormCreate(databasePath);
 }
 
@@ -129,7 +116,7 @@ void TZRV2Reader::FormCreate(const QString &databasePath) {
   createControls();
 
   // The log comes first, so that everything start-up has to say reaches the operator.
-  auto *display = new TLogDisplay(m_logMem);
+  auto *display = new TLogDisplay(logMem());
   LogThread = TLogThread::Create(display, display);
   connect(LogThread, &QThread::finished, display, &QObject::deleteLater);
 
@@ -163,7 +150,7 @@ TZRV2Reader::~TZRV2Reader() {
   for (TAbstructCounterForm *page : findChildren<TAbstructCounterForm *>())
     delete page;
   qDeleteAll(findChildren<TPlacePage *>());
-  m_optionTree->SetDataBase(nullptr);
+  optionTree()->SetDataBase(nullptr);
   FDataBase.reset();
   // The log thread may be waiting for this thread to show a line: asking it to stop is all we may do.
   if (LogThread) {
@@ -174,12 +161,16 @@ TZRV2Reader::~TZRV2Reader() {
 
 void TZRV2Reader::createControls() {
   createToolBar();
-  QWidget *left = createLeftPanel();
+  m_treeSide = new MeterTreePanel(m_tree, this);
+  connect(mainTree()->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this](const QModelIndex &current) { mainTreeChange(current); });
+  connect(mainTree(), &TMeterTreeView::openRequested, this, [this] { guarded([this] { OpenPage(); }); });
+  connect(optionTree()->Parameters(), &QAbstractItemModel::dataChanged, this, &TZRV2Reader::parametersChanged);
   QWidget *pages = createPages();
 
   m_treeSplitter = new QSplitter(Qt::Horizontal, this);
   m_treeSplitter->setObjectName(QStringLiteral("treeSplitter"));
-  m_treeSplitter->addWidget(left);
+  m_treeSplitter->addWidget(m_treeSide);
   m_treeSplitter->addWidget(pages);
   // Only the pages follow the window's width; the tree keeps the width it was given.
   m_treeSplitter->setStretchFactor(1, 1);
@@ -190,14 +181,44 @@ void TZRV2Reader::createControls() {
   m_logSplitter = new QSplitter(Qt::Vertical, this);
   m_logSplitter->setObjectName(QStringLiteral("logSplitter"));
   m_logSplitter->addWidget(m_treeSplitter);
-  m_logSplitter->addWidget(createLogPanel());
+  m_log = new LogPanel(m_actions, this);
+  m_logSplitter->addWidget(m_log);
   m_logSplitter->setStretchFactor(0, 1);
   m_logSplitter->setChildrenCollapsible(false);
-  m_logSplitter->setSizes({500, LogPanelMinHeight});
+  m_logSplitter->setSizes({500, LogPanel::MinimumHeight});
   setCentralWidget(m_logSplitter);
-  createStatusBar();
+  m_status = new WindowStatusBar(statusBar());
   createReadQueue();
   createMenuBar();
+  connectActions();
+}
+
+void TZRV2Reader::connectActions() {
+  const std::pair<QAction *, void (TZRV2Reader::*)()> commands[] = {
+      {m_actions.EditCounter, &TZRV2Reader::EditCounter},
+      {m_actions.AddCounter, &TZRV2Reader::AddCounter},
+      {m_actions.ReloadTree, &TZRV2Reader::reloadTreeKeepingFocus},
+      {m_actions.OpenPage, &TZRV2Reader::OpenPage},
+      {m_actions.ReadCounter, &TZRV2Reader::ReadCounter},
+      {m_actions.ReadAll, &TZRV2Reader::ReadAll},
+      {m_actions.StopRead, &TZRV2Reader::StopRead},
+      {m_actions.WriteCollector, &TZRV2Reader::WriteCollectorInfo},
+      {m_actions.Modems, &TZRV2Reader::ModemList},
+      {m_actions.StartOptions, &TZRV2Reader::StartOptions},
+      {m_actions.LanguageButton, &TZRV2Reader::LanguageButtonClick},
+      {m_actions.StartHelp, &TZRV2Reader::ShowHelp},
+      {m_actions.AboutProgramm, &TZRV2Reader::AboutProgramm},
+      {m_actions.CloseTab, &TZRV2Reader::CloseTab},
+      {m_actions.NextPage, &TZRV2Reader::showNextPage},
+      {m_actions.PreviousPage, &TZRV2Reader::showPreviousPage},
+      {m_actions.ClearLog, &TZRV2Reader::ClearLog},
+      {m_actions.SaveLog, &TZRV2Reader::SaveLog},
+      {m_actions.OpenDataBase, &TZRV2Reader::OpenDataBase},
+      {m_actions.CreateDataBase, &TZRV2Reader::CreateDataBase},
+  };
+  for (const auto &[action, command] : commands)
+    connect(action, &QAction::triggered, this, command);
+  connect(m_actions.Quit, &QAction::triggered, this, &QWidget::close);
 }
 
 void TZRV2Reader::createReadQueue() {
@@ -219,56 +240,6 @@ void TZRV2Reader::createReadQueue() {
   addDockWidget(Qt::BottomDockWidgetArea, dock);
   // Shown when a queue starts; the operator may close it.
   dock->hide();
-  addAction("ReadAll", QStringLiteral("read"), &TZRV2Reader::ReadAll);
-}
-
-QWidget *TZRV2Reader::createLeftPanel() {
-  auto *left = panel(this, "treePanel");
-  m_treeFilter = new QLineEdit(left);
-  m_treeFilter->setObjectName(QStringLiteral("treeFilter"));
-  m_treeFilter->setClearButtonEnabled(true);
-  m_mainTree = new TMeterTreeView(left);
-  m_mainTree->SetTree(m_tree);
-  connect(m_treeFilter, &QLineEdit::textChanged, m_mainTree, &TMeterTreeView::SetFilter);
-  connect(m_mainTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
-          [this](const QModelIndex &current) { mainTreeChange(current); });
-  connect(m_mainTree, &TMeterTreeView::openRequested, this, [this] { guarded([this] { OpenPage(); }); });
-
-  QWidget *paramOPT = panel(left, "paramOPT");
-  m_counterName = new QLabel(paramOPT);
-  m_counterName->setObjectName(QStringLiteral("counterName"));
-  m_counterName->setTextFormat(Qt::PlainText);  // a name is shown as typed
-  QFont bold = m_counterName->font();
-  bold.setBold(true);
-  m_counterName->setFont(bold);
-  QPalette labelColours = m_counterName->palette();
-  labelColours.setColor(QPalette::WindowText, TMeterTreeView::DeviceColor());
-  m_counterName->setPalette(labelColours);
-  m_counterName->setContentsMargins(4, 4, 4, 4);
-  m_optionTree = new TOptionList(paramOPT);
-  connect(m_optionTree->Parameters(), &QAbstractItemModel::dataChanged, this, &TZRV2Reader::parametersChanged);
-  auto *paramLayout = new QVBoxLayout(paramOPT);
-  paramLayout->setContentsMargins(0, 0, 0, 0);
-  paramLayout->setSpacing(0);
-  paramLayout->addWidget(m_counterName);
-  paramLayout->addWidget(m_optionTree, 1);
-
-  m_leftSplitter = new QSplitter(Qt::Vertical, left);
-  m_leftSplitter->setObjectName(QStringLiteral("Panel1"));
-  m_leftSplitter->addWidget(m_mainTree);
-  m_leftSplitter->addWidget(paramOPT);
-  // The parameter list folds away when the operator drags it down; the tree never does.
-  m_leftSplitter->setCollapsible(0, false);
-  m_leftSplitter->setStretchFactor(0, 1);
-  connect(m_leftSplitter, &QSplitter::splitterMoved, this, [this] { m_parametersPlaced = true; });
-  m_leftSplitter->installEventFilter(this);
-  auto *leftLayout = new QVBoxLayout(left);
-  leftLayout->setContentsMargins(0, 0, 0, 0);
-  leftLayout->setSpacing(2);
-  leftLayout->addWidget(m_treeFilter);
-  leftLayout->addWidget(m_leftSplitter, 1);
-  left->setMinimumWidth(MinTreeWidth);
-  return left;
 }
 
 QWidget *TZRV2Reader::createPages() {
@@ -282,15 +253,10 @@ QWidget *TZRV2Reader::createPages() {
   m_pcInfo->setUsesScrollButtons(true);
   connect(m_pcInfo, &QTabWidget::currentChanged, this, [this] { pcInfoChange(); });
   connect(m_pcInfo, &QTabWidget::tabCloseRequested, this, &TZRV2Reader::closeTab);
-  QAction *close = addAction("CloseTab", QString(), &TZRV2Reader::CloseTab);
-  close->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::CTRL | Qt::Key_F4)});
-  addAction("NextPage", QString(), &TZRV2Reader::showNextPage)
-      ->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)});
-  addAction("PreviousPage", QString(), &TZRV2Reader::showPreviousPage)
-      ->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::Key_PageUp)});
   m_pcInfo->tabBar()->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(m_pcInfo->tabBar(), &QWidget::customContextMenuRequested, this, &TZRV2Reader::handleTabContextMenu);
-  QWidget *Panel3 = panel(this, "Panel3");
+  auto *Panel3 = new QWidget(this);
+  Panel3->setObjectName(QStringLiteral("Panel3"));
   auto *tabLayout = new QVBoxLayout(Panel3);
   tabLayout->setContentsMargins(0, 0, 0, 0);
   tabLayout->addWidget(m_pcInfo);
@@ -303,31 +269,13 @@ QWidget *TZRV2Reader::createPages() {
   return Panel3;
 }
 
-bool TZRV2Reader::eventFilter(QObject *watched, QEvent *event) {
-  // Before the splitter shares out its new height, which only the tree's part follows.
-  if (watched == m_leftSplitter && event->type() == QEvent::Resize && !m_parametersPlaced)
-    fitParameterList(static_cast<QResizeEvent *>(event)->size().height());
-  return QMainWindow::eventFilter(watched, event);
-}
-
-void TZRV2Reader::fitParameterList(int height) {
-  const int rowHeight = m_mainTree->sizeHintForRow(0) > 0 ? m_mainTree->sizeHintForRow(0) : m_mainTree->fontMetrics().height();
-  const int tree = TreeRowsKept * rowHeight + 2 * m_mainTree->frameWidth();
-  const int label = m_counterName->sizeHint().height();
-  // All rows of the meter with the most (a heat calculator on a serial line) when there is room.
-  const int parameters = std::clamp(height - m_leftSplitter->handleWidth() - tree,
-                                    label + m_optionTree->HeightForRows(FewestParameterRows),
-                                    label + m_optionTree->HeightForRows(MostParameterRows));
-  m_leftSplitter->setSizes({std::max(height - parameters, 1), parameters});
-}
-
 void TZRV2Reader::handleTabContextMenu(const QPoint &at) {
   const int index = m_pcInfo->tabBar()->tabAt(at);
   if (index < 0)
     return;
   m_pcInfo->setCurrentIndex(index);
   QMenu menu;
-  menu.addAction(findChild<QAction *>(QStringLiteral("CloseTab")));
+  menu.addAction(m_actions.CloseTab);
   menu.exec(m_pcInfo->tabBar()->mapToGlobal(at));
 }
 
@@ -341,90 +289,31 @@ void TZRV2Reader::showPreviousPage() {
     m_pcInfo->setCurrentIndex((m_pcInfo->currentIndex() + m_pcInfo->count() - 1) % m_pcInfo->count());
 }
 
-QWidget *TZRV2Reader::createLogPanel() {
-  QWidget *Panel2 = panel(this, "Panel2");
-  auto *logBar = new QToolBar(Panel2);
-  logBar->setOrientation(Qt::Vertical);
-  logBar->setIconSize(QSize(20, 20));
-  logBar->addAction(addAction("ClearLog", QStringLiteral("clear_log"), &TZRV2Reader::ClearLog));
-  logBar->addAction(addAction("SaveLog", QStringLiteral("save_log"), &TZRV2Reader::SaveLog));
-  m_logMem = new TLogView(Panel2);
-  auto *errorsOnly = new QAction(PictureIcon(QStringLiteral("errors_only")), QString(), this);
-  errorsOnly->setObjectName(QStringLiteral("ErrorsOnly"));
-  errorsOnly->setCheckable(true);
-  connect(errorsOnly, &QAction::toggled, m_logMem, &TLogView::SetErrorsOnly);
-  logBar->addAction(errorsOnly);
-  m_logMem->setObjectName(QStringLiteral("logMem"));
-  QPalette logColours = m_logMem->palette();
-  logColours.setColor(QPalette::Base, TMeterTreeView::BackgroundColor());
-  m_logMem->setPalette(logColours);
-  auto *logLayout = new QHBoxLayout(Panel2);
-  logLayout->setContentsMargins(0, 0, 0, 0);
-  logLayout->setSpacing(0);
-  logLayout->addWidget(logBar);
-  logLayout->addWidget(m_logMem, 1);
-  Panel2->setMinimumHeight(LogPanelMinHeight);
-  Panel2->setMaximumHeight(400);
-  return Panel2;
-}
-
-void TZRV2Reader::createStatusBar() {
-  QStatusBar *stBar = statusBar();
-  stBar->setObjectName(QStringLiteral("stBar"));
-  // The first panel tells why the last read failed; it takes the room a long reason needs.
-  m_readOutcome = new QLabel(stBar);
-  m_readOutcome->setObjectName(QStringLiteral("readOutcome"));
-  m_readOutcome->setTextFormat(Qt::PlainText);
-  m_readOutcome->setMinimumWidth(200);
-  QPalette failure = m_readOutcome->palette();
-  failure.setColor(QPalette::WindowText, QColor(200, 0, 0));
-  m_readOutcome->setPalette(failure);
-  stBar->addWidget(m_readOutcome, 1);
-  const int widths[] = {150, 50};
-  for (int width : widths) {
-    auto *label = new QLabel(stBar);
-    label->setFixedWidth(width);
-    stBar->addWidget(label);
-    if (width == 150) {
-      label->setAlignment(Qt::AlignCenter);
-      label->setObjectName(QStringLiteral("clock"));
-      m_clockPanel = label;
-    }
-  }
-  Timer = new QTimer(this);
-  Timer->setInterval(100);
-  connect(Timer, &QTimer::timeout, this, [this] { m_clockPanel->setText(TimeStampText()); });
-  Timer->start();
-  m_clockPanel->setText(TimeStampText());
-}
-
 void TZRV2Reader::createMenuBar() {
-  const auto action = [this](const char *name) { return findChild<QAction *>(QString::fromLatin1(name)); };
   QMenu *file = menuBar()->addMenu(QString());
-  file->addAction(addAction("OpenDataBaseAction", QString(), &TZRV2Reader::OpenDataBase));
+  file->addAction(m_actions.OpenDataBase);
   m_recentMenu = file->addMenu(QString());
   connect(m_recentMenu, &QMenu::aboutToShow, this, &TZRV2Reader::fillRecentMenu);
-  file->addAction(addAction("CreateDataBaseAction", QString(), &TZRV2Reader::CreateDataBase));
+  file->addAction(m_actions.CreateDataBase);
   file->addSeparator();
-  auto *quit = new QAction(this);
-  quit->setObjectName(QStringLiteral("Quit"));
-  quit->setShortcut(QKeySequence::Quit);
-  connect(quit, &QAction::triggered, this, &QWidget::close);
-  file->addAction(quit);
+  file->addAction(m_actions.Quit);
   QMenu *meters = menuBar()->addMenu(QString());
-  for (const char *name : {"EditCounter", "AddCounter", "ReloadTree", "", "OpenPage", "ReadCounter", "ReadAll", "StopRead", "WriteCollector", "",
-                           "NextPage", "PreviousPage", "CloseTab"})
-    if (*name)
-      meters->addAction(action(name));
+  // nullptr: a separator
+  for (QAction *action : {m_actions.EditCounter, m_actions.AddCounter, m_actions.ReloadTree, static_cast<QAction *>(nullptr),
+                          m_actions.OpenPage, m_actions.ReadCounter, m_actions.ReadAll, m_actions.StopRead,
+                          m_actions.WriteCollector, static_cast<QAction *>(nullptr), m_actions.NextPage,
+                          m_actions.PreviousPage, m_actions.CloseTab})
+    if (action)
+      meters->addAction(action);
     else
       meters->addSeparator();
   QMenu *service = menuBar()->addMenu(QString());
-  service->addAction(action("ToolButton14"));
-  service->addAction(action("StartOptions"));
+  service->addAction(m_actions.Modems);
+  service->addAction(m_actions.StartOptions);
   service->addMenu(pmLanguage);
   QMenu *help = menuBar()->addMenu(QString());
-  help->addAction(action("StartHelp"));
-  help->addAction(action("AboutProgramm"));
+  help->addAction(m_actions.StartHelp);
+  help->addAction(m_actions.AboutProgramm);
   m_menus = {{file, "mmFile", "&Файл"},
              {m_recentMenu, "mmRecentDataBases", "Последние базы данных"},
              {meters, "mmMeters", "&Приборы"},
@@ -441,14 +330,6 @@ void TZRV2Reader::fillRecentMenu() {
   m_recentMenu->setEnabled(true);
 }
 
-QAction *TZRV2Reader::addAction(const char *name, const QString &icon, void (TZRV2Reader::*handler)()) {
-  auto *action = new QAction(icon.isEmpty() ? QIcon() : PictureIcon(icon), QString(), this);
-  action->setObjectName(QString::fromLatin1(name));
-  connect(action, &QAction::triggered, this, handler);
-  QWidget::addAction(action);
-  return action;
-}
-
 void TZRV2Reader::createToolBar() {
   QToolBar *ToolBar2 = addToolBar(QString());
   ToolBar2->setObjectName(QStringLiteral("ToolBar2"));
@@ -456,45 +337,33 @@ void TZRV2Reader::createToolBar() {
   ToolBar2->setFloatable(false);
   ToolBar2->setIconSize(QSize(24, 24));
   ToolBar2->setContextMenuPolicy(Qt::PreventContextMenu);
-  ToolBar2->addAction(addAction("EditCounter", QStringLiteral("edit_tree"), &TZRV2Reader::EditCounter));
-  ToolBar2->addAction(addAction("AddCounter", QStringLiteral("add_meter"), &TZRV2Reader::AddCounter));
-  QAction *read = addAction("ReadCounter", QStringLiteral("read"), &TZRV2Reader::ReadCounter);
-  ToolBar2->addAction(read);
-  ToolBar2->widgetForAction(read)->setObjectName(QStringLiteral("ToolButton9"));
-  ToolBar2->addAction(addAction("OpenPage", QString(), &TZRV2Reader::OpenPage));
+  ToolBar2->addAction(m_actions.EditCounter);
+  ToolBar2->addAction(m_actions.AddCounter);
+  ToolBar2->addAction(m_actions.ReadCounter);
+  ToolBar2->widgetForAction(m_actions.ReadCounter)->setObjectName(QStringLiteral("ToolButton9"));
+  ToolBar2->addAction(m_actions.OpenPage);
   ToolBar2->addSeparator();
-  QAction *stop = addAction("StopRead", QStringLiteral("stop"), &TZRV2Reader::StopRead);
-  ToolBar2->addAction(stop);
-  ToolBar2->widgetForAction(stop)->setObjectName(QStringLiteral("ToolButton10"));
-  // Only a collector's page has a write run.
-  WriteCollector = addAction("WriteCollector", QStringLiteral("collector"), &TZRV2Reader::WriteCollectorInfo);
-  WriteCollector->setEnabled(false);
-  ToolBar2->addAction(WriteCollector);
+  ToolBar2->addAction(m_actions.StopRead);
+  ToolBar2->widgetForAction(m_actions.StopRead)->setObjectName(QStringLiteral("ToolButton10"));
+  ToolBar2->addAction(m_actions.WriteCollector);
   ToolBar2->addSeparator();
-  ToolBar2->addAction(addAction("ToolButton14", QStringLiteral("modem"), &TZRV2Reader::ModemList));
-  ToolBar2->addAction(addAction("StartOptions", QStringLiteral("options"), &TZRV2Reader::StartOptions));
+  ToolBar2->addAction(m_actions.Modems);
+  ToolBar2->addAction(m_actions.StartOptions);
 
   pmLanguage = new TLanguageMenu(this);
   m_languageButton = new QToolButton(ToolBar2);
   m_languageButton->setObjectName(QStringLiteral("ToolButton1"));
-  m_languageButton->setDefaultAction(addAction("LanguageButton", QStringLiteral("language"), &TZRV2Reader::LanguageButtonClick));
+  m_languageButton->setDefaultAction(m_actions.LanguageButton);
   m_languageButton->setMenu(pmLanguage);
   m_languageButton->setPopupMode(QToolButton::MenuButtonPopup);
   ToolBar2->addWidget(m_languageButton);
   ToolBar2->addSeparator();
 
-  QAction *reload = addAction("ReloadTree", QStringLiteral("edit_tree"), &TZRV2Reader::reloadTreeKeepingFocus);
-  reload->setShortcut(QKeySequence(Qt::Key_F5));
-  QAction *help = addAction("StartHelp", QStringLiteral("help"), &TZRV2Reader::ShowHelp);
-  help->setShortcut(QKeySequence(Qt::Key_F1));
-  help->setShortcutContext(Qt::WindowShortcut);
   auto *helpMenu = new QMenu(this);
-  QAction *about = helpMenu->addAction(QString());
-  about->setObjectName(QStringLiteral("AboutProgramm"));
-  connect(about, &QAction::triggered, this, &TZRV2Reader::AboutProgramm);
+  helpMenu->addAction(m_actions.AboutProgramm);
   m_helpButton = new QToolButton(ToolBar2);
   m_helpButton->setObjectName(QStringLiteral("StartHelpButton"));
-  m_helpButton->setDefaultAction(help);
+  m_helpButton->setDefaultAction(m_actions.StartHelp);
   m_helpButton->setMenu(helpMenu);
   m_helpButton->setPopupMode(QToolButton::MenuButtonPopup);
   ToolBar2->addWidget(m_helpButton);
@@ -519,7 +388,7 @@ void TZRV2Reader::openDataBase(const QString &path) {
   }
   RememberDataBase(FDataBaseName);
   guarded([this] {
-    m_optionTree->SetDataBase(FDataBase.get());
+    optionTree()->SetDataBase(FDataBase.get());
     reloadTree(0);
     LoadOptions(*FDataBase);
     SelectLanguage();
@@ -548,8 +417,8 @@ bool TZRV2Reader::askToCreateDataBase(const QString &path) {
 
 void TZRV2Reader::showDataBaseState() {
   const bool open = FDataBase != nullptr;
-  for (const char *name : {"EditCounter", "AddCounter", "OpenPage", "ReadCounter", "StopRead", "ToolButton14", "StartOptions"})
-    findChild<QAction *>(QString::fromLatin1(name))->setEnabled(open);
+  for (QAction *command : m_actions.DataBaseCommands())
+    command->setEnabled(open);
   m_pcInfo->setVisible(open);
   m_noDataBase->setVisible(!open);
   updateWindowTitle();
@@ -589,7 +458,7 @@ bool TZRV2Reader::closeDataBase() {
   for (TAbstructCounterForm *page : pages)
     closePage(page);
   qDeleteAll(findChildren<TPlacePage *>());
-  m_optionTree->SetDataBase(nullptr);
+  optionTree()->SetDataBase(nullptr);
   m_tree->Clear();
   FDataBase.reset();
   return true;
@@ -605,21 +474,22 @@ TCounterDB &TZRV2Reader::requireDataBase() {
 
 void TZRV2Reader::AppException(const std::exception_ptr &error) { LogAdd(ExceptionMessage(error), LogKind::Error); }
 
-PCounterData TZRV2Reader::GetCurCounterData() const { return m_tree->Record(m_mainTree->currentIndex()); }
+TMeterTreeView *TZRV2Reader::mainTree() const { return m_treeSide->Tree(); }
+TOptionList *TZRV2Reader::optionTree() const { return m_treeSide->Parameters(); }
+QLabel *TZRV2Reader::counterName() const { return m_treeSide->MeterName(); }
+TLogView *TZRV2Reader::logMem() const { return m_log->View(); }
+
+PCounterData TZRV2Reader::GetCurCounterData() const { return m_tree->Record(mainTree()->currentIndex()); }
 
 void TZRV2Reader::reloadTree(int64_t focusId) {
   m_treeFingerprint = HierarchyFingerprint(requireDataBase());
   m_tree->LoadCounterTree(requireDataBase(), TMeterTreeModel::lmAll);
   m_tree->SortByName();
   if (focusId != 0)
-    FocusNodeByID(*m_mainTree->selectionModel(), focusId);
+    FocusNodeByID(*mainTree()->selectionModel(), focusId);
   // A load frees every record, and the parameter list must not keep showing one.
-  mainTreeChange(m_mainTree->currentIndex());
-  for (int i = 0; i < m_pcInfo->count(); ++i)
-    if (auto *page = qobject_cast<TAbstructCounterForm *>(m_pcInfo->widget(i)))
-      showAsInTree(page);
-    else if (auto *place = qobject_cast<TPlacePage *>(m_pcInfo->widget(i)))
-      place->Reload();
+  mainTreeChange(mainTree()->currentIndex());
+  emit ChangeNotifier::Instance().metersChanged();
 }
 
 void TZRV2Reader::showAsInTree(TAbstructCounterForm *page) {
@@ -633,13 +503,13 @@ void TZRV2Reader::showAsInTree(TAbstructCounterForm *page) {
 
 void TZRV2Reader::parametersChanged() {
   // The list reports a value before the record takes it: the tree shows the record once the edit is done.
-  if (const PCounterData d = m_optionTree->Parameters()->Record())
+  if (const PCounterData d = optionTree()->Parameters()->Record())
     QMetaObject::invokeMethod(m_tree, [tree = m_tree, id = d->ID] { tree->RecordChanged(id); }, Qt::QueuedConnection);
 }
 
 void TZRV2Reader::showStoredMeter(const TCounterData &meter) {
   const QModelIndex node = m_tree->UpdateRecord(meter);
-  if (node.isValid() && node == m_mainTree->currentIndex())
+  if (node.isValid() && node == mainTree()->currentIndex())
     mainTreeChange(node);
 }
 
@@ -651,19 +521,15 @@ int64_t TZRV2Reader::focusedPlaceId() const {
 }
 
 void TZRV2Reader::mainTreeChange(const QModelIndex &current) {
-  TParameterListModel *parameters = m_optionTree->Parameters();
+  TParameterListModel *parameters = optionTree()->Parameters();
   parameters->SetRecord(nullptr);
   const PCounterData d = m_tree->Record(current);
   if (!d)
     return;
-  m_counterName->clear();
-  if (d->ctype == ctCollector)
-    m_counterName->setText(QStringLiteral("[VA-4]   ") + d->name);
-  else if (d->ctype == ctHeatCalculator)
-    m_counterName->setText(QLatin1Char('[') + Lang("ncZRV2KHeater", "ЗРВ-2К") + QStringLiteral("]   ") + d->name);
+  m_treeSide->ShowMeterName(*d);
   // Read on a place queues its heat calculators; Stop on a place stops that queue.
-  findChild<QAction *>(QStringLiteral("ReadCounter"))->setEnabled(true);
-  findChild<QAction *>(QStringLiteral("StopRead"))->setEnabled(true);
+  m_actions.ReadCounter->setEnabled(true);
+  m_actions.StopRead->setEnabled(true);
   guarded([parameters, d] { parameters->SetRecord(d); });
 }
 
@@ -697,6 +563,8 @@ TAbstructCounterForm *TZRV2Reader::OpenCounterTab() {
   else
     return nullptr;
   connect(page, &TAbstructCounterForm::meterChanged, this, &TZRV2Reader::showStoredMeter);
+  // Its tab is the window's: the caption follows a rename here, the page's record in the page.
+  connect(&ChangeNotifier::Instance(), &ChangeNotifier::metersChanged, page, [this, page] { showAsInTree(page); });
   // A read that was not the queue's (a collector's) frees the program's reader for the queue.
   connect(page, &TAbstructCounterForm::readFinished, &m_readQueue->Queue(), &ReadQueue::StartNext, Qt::QueuedConnection);
   m_pcInfo->setCurrentIndex(m_pcInfo->addTab(page, MnemonicFree(d->name.trimmed())));
@@ -723,7 +591,7 @@ TPlacePage *TZRV2Reader::OpenPlacePage(int64_t placeId) {
     return nullptr;
   auto *page = new TPlacePage(placeId, requireDataBase(), *m_tree, m_pcInfo);
   connect(page, &TPlacePage::meterOpenRequested, this, [this](int64_t meterId) {
-    FocusNodeByID(*m_mainTree->selectionModel(), meterId);
+    FocusNodeByID(*mainTree()->selectionModel(), meterId);
     guarded([this] { OpenCounterTab(); });
   });
   connect(page, &TPlacePage::reportRequested, this, [this](int64_t id, const QDate &from, const QDate &to) {
@@ -748,9 +616,9 @@ void TZRV2Reader::showReport(const THeatReportRequest &request) {
 }
 
 void TZRV2Reader::pcInfoChange() {
-  WriteCollector->setEnabled(qobject_cast<TcReader *>(ActivePage()) != nullptr);
+  m_actions.WriteCollector->setEnabled(qobject_cast<TcReader *>(ActivePage()) != nullptr);
   if (TAbstructCounterForm *page = ActivePage())
-    FocusNodeByID(*m_mainTree->selectionModel(), page->MeterID());
+    FocusNodeByID(*mainTree()->selectionModel(), page->MeterID());
 }
 
 void TZRV2Reader::closeTab(int index) {
@@ -764,6 +632,8 @@ void TZRV2Reader::closePage(TAbstructCounterForm *page) {
   if (!page)
     return;
   m_pcInfo->removeTab(m_pcInfo->indexOf(page));
+  // A closed page that still reads follows nothing any more, as it has no tab.
+  ChangeNotifier::Instance().disconnect(page);
   if (!page->IsReading()) {
     delete page;
     return;
@@ -811,7 +681,7 @@ void TZRV2Reader::closeEvent(QCloseEvent *event) {
 void TZRV2Reader::saveSession() const {
   WindowSession session;
   session.geometry = saveGeometry();
-  for (const QSplitter *splitter : {m_leftSplitter, m_logSplitter})
+  for (const QSplitter *splitter : {m_treeSide->Splitter(), m_logSplitter})
     session.splitters.append({splitter->objectName(), splitter->saveState()});
   session.dataBase = FDataBaseName;
   for (int i = 0; i < m_pcInfo->count(); ++i)
@@ -833,16 +703,16 @@ void TZRV2Reader::restoreSession() {
   if (!session.geometry.isEmpty())
     restoreGeometry(session.geometry);
   for (const auto &[name, state] : session.splitters)
-    for (QSplitter *splitter : {m_leftSplitter, m_logSplitter})
-      if (splitter->objectName() == name && splitter->restoreState(state) && splitter == m_leftSplitter)
-        m_parametersPlaced = true;
+    for (QSplitter *splitter : {m_treeSide->Splitter(), m_logSplitter})
+      if (splitter->objectName() == name && splitter->restoreState(state) && splitter == m_treeSide->Splitter())
+        m_treeSide->SetParametersPlaced();
   // Pages belong to the database they were opened on; meters deleted since are left out.
   if (!FDataBase || session.dataBase != FDataBaseName)
     return;
   guarded([&] {
     for (int64_t id : session.pages)
       if (m_tree->FindNodeByID(id).isValid()) {
-        FocusNodeByID(*m_mainTree->selectionModel(), id);
+        FocusNodeByID(*mainTree()->selectionModel(), id);
         auto *heatPage = qobject_cast<TZRV2KWorkerForm *>(OpenCounterTab());
         if (heatPage && session.views.contains(id))
           heatPage->SetView(session.views.value(id));
@@ -851,7 +721,7 @@ void TZRV2Reader::restoreSession() {
       if (auto *page = qobject_cast<TAbstructCounterForm *>(m_pcInfo->widget(i)); page && page->MeterID() == session.activePage)
         m_pcInfo->setCurrentIndex(i);
     if (session.selected != 0)
-      FocusNodeByID(*m_mainTree->selectionModel(), session.selected);
+      FocusNodeByID(*mainTree()->selectionModel(), session.selected);
   });
 }
 
@@ -859,7 +729,7 @@ void TZRV2Reader::restoreTreeWidth() {
   const QSettings settings(WindowSettingsPath(), QSettings::IniFormat);
   bool stored = false;
   const int width = settings.value(QLatin1String(TreeWidthKey)).toInt(&stored);
-  const int tree = stored && width >= MinTreeWidth ? width : defaultTreeWidth();
+  const int tree = stored && width >= MeterTreePanel::MinimumWidth ? width : defaultTreeWidth();
   m_treeSplitter->setSizes({tree, std::max(this->width() - tree, 1)});
 }
 
@@ -869,7 +739,7 @@ void TZRV2Reader::saveTreeWidth() const {
 }
 
 int TZRV2Reader::defaultTreeWidth() const {
-  return std::clamp(std::max(m_mainTree->NamesWidth(), m_optionTree->ColumnsWidth()), MinTreeWidth, MaxDefaultTreeWidth);
+  return std::clamp(std::max(mainTree()->NamesWidth(), optionTree()->ColumnsWidth()), MeterTreePanel::MinimumWidth, MaxDefaultTreeWidth);
 }
 
 void TZRV2Reader::ReloadActive() {
@@ -889,7 +759,7 @@ void TZRV2Reader::EditCounter() {
     editor.SetBusyMeters(busyMeterIds());
     if (editor.Execute(selectedId, meterId))
       reloadTree(selectedId);
-    m_mainTree->setFocus();
+    mainTree()->setFocus();
   });
 }
 
@@ -907,7 +777,7 @@ void TZRV2Reader::AddCounter() {
     const int64_t placeId = focusedPlaceId();
     InsertNewCounter(db, ctHeatCalculator, QStringLiteral("0"), placeId);
     reloadTree(placeId);
-    m_mainTree->setFocus();
+    mainTree()->setFocus();
   });
 }
 
@@ -919,7 +789,7 @@ void TZRV2Reader::ReadCounter() {
       return;
     }
     if (d->ctype == ctPlace) {
-      queueMeters(HeatCalculatorsBelow(*m_tree, m_mainTree->currentIndex()));
+      queueMeters(HeatCalculatorsBelow(*m_tree, mainTree()->currentIndex()));
       return;
     }
     LogAdd(Lang("hmStartRead", "Старт чтения прибора \"") + d->name + QStringLiteral("\";"));
@@ -965,16 +835,10 @@ void TZRV2Reader::showReadOutcome(int row) {
     return;
   const bool failed = entry.Status == ReadQueue::Failed;
   m_tree->SetLastReadOutcome(entry.Meter.ID, {true, failed, entry.Reason});
-  if (failed) {
-    const QString reason = entry.Reason.isEmpty() ? Lang("hmReadFailedNoReason", "причина не известна") : entry.Reason;
-    m_readOutcome->setText(Lang("hmReadFailed", "Чтение \"%1\" не удалось: %2").arg(entry.Meter.name.trimmed(), reason));
-    m_readOutcome->setToolTip(m_readOutcome->text());
-    m_readOutcomeMeter = entry.Meter.ID;
-  } else if (m_readOutcomeMeter == entry.Meter.ID) {
-    m_readOutcome->clear();
-    m_readOutcome->setToolTip(QString());
-    m_readOutcomeMeter = 0;
-  }
+  if (failed)
+    m_status->ShowReadFailure(entry.Meter.ID, entry.Meter.name.trimmed(), entry.Reason);
+  else
+    m_status->ShowReadSuccess(entry.Meter.ID);
 }
 
 void TZRV2Reader::StopRead() {
@@ -1031,10 +895,6 @@ void TZRV2Reader::StartOptions() {
     TOption &dialog = options();
     dialog.SetDataBase(&requireDataBase());
     dialog.Execute();
-    // Units and line styles may have changed: open heat calculator pages show them at once.
-    for (int i = 0; i < m_pcInfo->count(); ++i)
-      if (auto *page = qobject_cast<TZRV2KWorkerForm *>(m_pcInfo->widget(i)))
-        page->RenameColumns();
   });
 }
 
@@ -1057,7 +917,7 @@ void TZRV2Reader::forgetDeletedModems(TCounterDB &db) {
   for (const QModelIndex &node : m_tree->NodesInTreeOrder())
     if (const PCounterData d = m_tree->Record(node); d && d->LineID != 0 && !modems.contains(d->LineID))
       d->LineID = 0;
-  mainTreeChange(m_mainTree->currentIndex());
+  mainTreeChange(mainTree()->currentIndex());
 }
 
 void TZRV2Reader::LanguageButtonClick() {
@@ -1076,47 +936,12 @@ void TZRV2Reader::SelectLanguage() {
 
 void TZRV2Reader::ApplyLanguage() {
   updateWindowTitle();
-  m_optionTree->Parameters()->SetLang();
-  const struct {
-    const char *action, *key, *text;
-  } hints[] = {
-      {"AboutProgramm", "htAbout", "О программе"},
-      {"StartHelp", "htHelp", "Помощь"},
-      {"EditCounter", "htEditCounter", "Редактировать список приборов"},
-      {"ReadCounter", "htReadCounter", "Получить данные по текущему прибору"},
-      {"OpenPage", "htOpenPage", "Открыть"},
-      {"StopRead", "htStopRead", "Остановить чтение прибора"},
-      {"ReadAll", "htReadAll", "Прочитать все тепловычислители"},
-      {"WriteCollector", "htWriteCollector", "Записать настройки в накопитель"},
-      {"AddCounter", "htAddCounter", "Добавить прибор"},
-      {"StartOptions", "htStartOptions", "Настройки"},
-      {"SaveLog", "htSaveLog", "Сохранить лог о сеансе работы"},
-      {"ClearLog", "htClearLog", "Очистить лог"},
-      {"ErrorsOnly", "htErrorsOnly", "Показывать только ошибки"},
-      {"LanguageButton", "htLan", "Установить язык интерфейса"},
-      {"ToolButton14", "htModems", "Список модемов"},
-      {"CloseTab", "hmCloseTab", "Close"},
-      {"ReloadTree", "htReloadTree", "Обновить список приборов (F5)"},
-      {"NextPage", "mmNextPage", "Следующая вкладка"},
-      {"PreviousPage", "mmPreviousPage", "Предыдущая вкладка"},
-      {"OpenDataBaseAction", "hmOpenDataBase", "Открыть базу данных..."},
-      {"CreateDataBaseAction", "hmCreateDataBase", "Создать базу данных..."},
-      {"Quit", "mmQuit", "Выход"},
-  };
-  for (const auto &hint : hints) {
-    auto *action = findChild<QAction *>(QString::fromLatin1(hint.action));
-    const QString text = Lang(hint.key, hint.text);
-    action->setText(text);
-    action->setToolTip(text);
-  }
+  optionTree()->Parameters()->SetLang();
+  m_actions.SetLang();
   for (const MenuTitle &title : m_menus)
     title.menu->setTitle(Lang(title.key, title.text));
-  m_treeFilter->setPlaceholderText(Lang("mfTreeFilter", "Найти по имени или номеру"));
-  for (int i = 0; m_pcInfo && i < m_pcInfo->count(); ++i)
-    if (auto *page = qobject_cast<TAbstructCounterForm *>(m_pcInfo->widget(i)))
-      page->SetCWLang();
-    else if (auto *place = qobject_cast<TPlacePage *>(m_pcInfo->widget(i)))
-      place->SetLang();
+  m_treeSide->SetLang();
+  emit ChangeNotifier::Instance().languageChanged();
   m_noDataBase->SetLang();
   if (FOption)
     FOption->SetLang();
@@ -1146,13 +971,13 @@ void TZRV2Reader::AboutProgramm() {
   about.exec();
 }
 
-void TZRV2Reader::ClearLog() { m_logMem->ClearLog(); }
+void TZRV2Reader::ClearLog() { logMem()->ClearLog(); }
 
 void TZRV2Reader::SaveLog() {
   const QString name = QFileDialog::getSaveFileName(this, Lang("htSaveLog", "Сохранить лог о сеансе работы"), QString(),
                                                     QStringLiteral("*.log (*.log);;*.* (*)"));
   if (name.isEmpty())
     return;
-  if (m_logMem->SaveLog(name).isEmpty())
+  if (logMem()->SaveLog(name).isEmpty())
     LogAdd(Lang("hmSaveLogFailed", "Не удалось записать журнал в файл ") + name);
 }

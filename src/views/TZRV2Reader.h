@@ -3,6 +3,7 @@
 // per opened meter on the right, the event log at the bottom and a clock in the status bar. It
 // owns the one database connection and hands it to every page.
 
+#include "MainWindowActions.h"
 #include "TCounterData.h"
 
 #include <QMainWindow>
@@ -10,13 +11,13 @@
 #include <exception>
 #include <memory>
 
+class LogPanel;
+class MeterTreePanel;
 class QAction;
 class QLabel;
-class QLineEdit;
 class QMenu;
 class QSplitter;
 class QTabWidget;
-class QTimer;
 class QToolButton;
 class TAbstructCounterForm;
 class TCounterDB;
@@ -30,6 +31,7 @@ class TOptionList;
 class TPlacePage;
 class TReadQueuePanel;
 class TReports;
+class WindowStatusBar;
 struct THeatReportRequest;
 
 class TZRV2Reader : public QMainWindow {
@@ -88,31 +90,26 @@ public:
   TAbstructCounterForm *ActivePage() const;
 
   TMeterTreeModel *Tree() const { return m_tree; }
-  TMeterTreeView *mainTree() const { return m_mainTree; }
-  TOptionList *optionTree() const { return m_optionTree; }
-  TLogView *logMem() const { return m_logMem; }
+  TMeterTreeView *mainTree() const;
+  TOptionList *optionTree() const;
+  TLogView *logMem() const;
   QTabWidget *pcInfo() const { return m_pcInfo; }
-  QLabel *counterName() const { return m_counterName; }
+  QLabel *counterName() const;
   TReadQueuePanel *readQueue() const { return m_readQueue; }
 
 protected:
   void closeEvent(QCloseEvent *event) override;
   // Coming back to the window reloads the tree when another program changed the hierarchy.
   void changeEvent(QEvent *event) override;
-  bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
   void FormCreate(const QString &databasePath);
   void createControls();
-  QWidget *createLeftPanel();
+  // The meter pages, or without a database the panel that offers one.
   QWidget *createPages();
-  QWidget *createLogPanel();
-  void createStatusBar();
   void createToolBar();
   // The menu bar holds every action of the tool bar, and the database commands.
   void createMenuBar();
-  // Shares the left panel's `height` between the tree and the parameter list.
-  void fitParameterList(int height);
   void handleTabContextMenu(const QPoint &at);
   // Ctrl+Tab and Ctrl+Shift+Tab: the next or previous page, round.
   void showNextPage();
@@ -125,7 +122,8 @@ private:
   // The window's frame, splitters, pages and selection as the last run left them.
   void restoreSession();
   void saveSession() const;
-  QAction *addAction(const char *name, const QString &icon, void (TZRV2Reader::*handler)());
+  // Each action runs its command of the window.
+  void connectActions();
   void openDataBase(const QString &path);
   void createDataBase(const QString &path);
   bool askToCreateDataBase(const QString &path);
@@ -177,33 +175,25 @@ private:
   TMeterTreeModel *m_tree;
   // The report module of the run, over the window's meter tree.
   std::unique_ptr<TReports> FReports;
-  TMeterTreeView *m_mainTree = nullptr;
+  MainWindowActions m_actions;
+  MeterTreePanel *m_treeSide = nullptr;
   QSplitter *m_treeSplitter = nullptr;   // between the tree and the pages
-  QSplitter *m_leftSplitter = nullptr;   // between the tree and the parameter list
   QSplitter *m_logSplitter = nullptr;    // between the tree and pages above and the log
-  QLineEdit *m_treeFilter = nullptr;
   QMenu *m_recentMenu = nullptr;
   struct MenuTitle {
     QMenu *menu;
     const char *key, *text;
   };
   QList<MenuTitle> m_menus;   // the menu bar's menus with their texts
-  bool m_parametersPlaced = false;  // the operator, or the last run, set the parameter list's height
   int m_chosenTreeWidth = 0;              // the tree's width the operator dragged to in this run; 0: none
-  TOptionList *m_optionTree = nullptr;
-  TLogView *m_logMem = nullptr;
+  LogPanel *m_log = nullptr;
   QTabWidget *m_pcInfo = nullptr;
   TNoDataBasePanel *m_noDataBase = nullptr;
-  QLabel *m_counterName = nullptr;
-  QLabel *m_clockPanel = nullptr;
-  QLabel *m_readOutcome = nullptr;
-  int64_t m_readOutcomeMeter = 0;   // whose failure the status bar shows
+  WindowStatusBar *m_status = nullptr;
   TReadQueuePanel *m_readQueue = nullptr;
   TLanguageMenu *pmLanguage = nullptr;
   QToolButton *m_languageButton = nullptr;
   QToolButton *m_helpButton = nullptr;
-  QTimer *Timer = nullptr;
-  QAction *WriteCollector = nullptr;
   TOption *FOption = nullptr;
 };
 

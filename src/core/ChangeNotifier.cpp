@@ -1,0 +1,6 @@
+#include "ChangeNotifier.h"
+
+ChangeNotifier &ChangeNotifier::Instance() {
+  static ChangeNotifier notifier;
+  return notifier;
+}
