@@ -21,8 +21,6 @@
 
 namespace {
 
-QString n(int64_t value) { return QString::number(value); }
-
 QString text(const char *key, const QString &fallback) {
   return LanguageManager().Get(QLatin1String(key), fallback);
 }
@@ -128,7 +126,7 @@ bool TCollectorJob::ImportDump(const QByteArray &dump) {
       // The same bytes again (an import that was broken off, or one done twice): replayed from the
       // stored copy, its summaries written anew.
       LogAdd(text("cwDumpAlreadyStored", QStringLiteral("Такой дамп уже сохранён, обрабатывается сохранённый дамп ")) %
-             n(stored));
+             SqlNumber(stored));
       emit dumpStored(stored, dump.size());
       replayStoredDump(stored);
     } else {
@@ -143,7 +141,7 @@ bool TCollectorJob::ReplayDump(int64_t bid) {
     return false;
   emit readStarted();
   startStoring([&] {
-    LogAdd(text("crReplayDump", QStringLiteral("Повторная обработка сохранённого дампа ")) % n(bid));
+    LogAdd(text("crReplayDump", QStringLiteral("Повторная обработка сохранённого дампа ")) % SqlNumber(bid));
     replayStoredDump(bid);
   });
   return true;
@@ -401,7 +399,7 @@ void TCollectorJob::finishRead() {
     FFailed = true;
   }
   if (FSkippedFrames > 0) {
-    const QString skipped = text("cwDumpFramesSkipped", QStringLiteral("Пропущено повреждённых кадров дампа: ")) % n(FSkippedFrames);
+    const QString skipped = text("cwDumpFramesSkipped", QStringLiteral("Пропущено повреждённых кадров дампа: ")) % SqlNumber(FSkippedFrames);
     LogAdd(skipped);
     fail(skipped);
   }
