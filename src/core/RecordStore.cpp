@@ -2,10 +2,10 @@
 
 #include "ColumnModel.h"
 #include "DatabaseError.h"
+#include "LanguageText.h"
 #include "SerialNumber.h"
 #include "SqlText.h"
 #include "TCounterDB.h"
-#include "TLanguageManager.h"
 #include "TLogThread.h"
 
 #include <QStringBuilder>
@@ -16,9 +16,6 @@
 
 namespace {
 
-QString text(const char *key, const char *fallback) {
-  return LanguageManager().Get(QLatin1String(key), QString::fromUtf8(fallback));
-}
 
 // The meter takes the device's number (at most 10 characters) and address.
 void adoptIdentity(TCounterDB &db, TCounterData &meter, const TZRV2KRealRec &record) {
@@ -34,12 +31,12 @@ void checkNumber(TCounterDB &db, TCounterData &meter, const TZRV2KRealRec &recor
     throw StoreError(LanguageManager().Get(QStringLiteral("cwBadNumber"),
                                            QStringLiteral("Номер прибора \"%1\" счетчика \"%2\" (ID %3) в Базе Данных "
                                                           "не является целым числом; исправьте его в параметрах прибора."))
-                         .arg(meter.number.text(), meter.name, SqlNumber(meter.ID)));
+                         .arg(meter.number.text(), meter.name, QString::number(meter.ID)));
   if (stored == 0) {
     adoptIdentity(db, meter, record);
   } else if (!SameSerialNumber(meter.number.text(), record.Number.text())) {
-    LogAdd(text("cwUnitNumber", "Номер прибора") % QStringLiteral(" [") % record.Number.text() % QStringLiteral("] ") %
-           text("cwElseNumber", "не совпадает с номером в Базе Данных") % QStringLiteral(" [") % meter.number.text() %
+    LogAdd(Lang("cwUnitNumber", "Номер прибора") % QStringLiteral(" [") % record.Number.text() % QStringLiteral("] ") %
+           Lang("cwElseNumber", "не совпадает с номером в Базе Данных") % QStringLiteral(" [") % meter.number.text() %
            QStringLiteral("]."));
     adoptIdentity(db, meter, record);
   }
@@ -180,8 +177,8 @@ void UpdateNumberAddress(TCounterDB &db, const TCounterData &meter) {
   db.UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET COUNTER.NUMBER=") % SqlQuote(meter.number) %
                    QStringLiteral(", COUNTER.ADDRESS=") % SqlNumber(meter.address) % QStringLiteral(" WHERE COUNTER.ID=") %
                    SqlNumber(meter.ID) % QStringLiteral(";"));
-  LogAdd(text("cwUnitDef", "Определение адреса и номера прибора:") % text("cwAddress", " адрес") %
-         QStringLiteral(" = [") % SqlNumber(meter.address) % QStringLiteral("], ") % text("cwNumber", "номер") %
+  LogAdd(Lang("cwUnitDef", "Определение адреса и номера прибора:") % Lang("cwAddress", " адрес") %
+         QStringLiteral(" = [") % QString::number(meter.address) % QStringLiteral("], ") % Lang("cwNumber", "номер") %
          QStringLiteral(" = [") % meter.number.text() % QStringLiteral("]."));
 }
 

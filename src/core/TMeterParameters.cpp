@@ -67,7 +67,7 @@ QString refusalReason(const TCounterData &d, int kind, TParameterCheck check) {
           .arg(MinAnswerTimeoutMs)
           .arg(MaxAnswerTimeoutMs);
     return language.Get(QStringLiteral("mfOutOfRange"), QStringLiteral("вне диапазона")) % QStringLiteral(" 0–") %
-           SqlNumber(ParameterMaximum(kind));
+           QString::number(ParameterMaximum(kind));
   case TParameterCheck::TooLong:
     return language.Get(QStringLiteral("mfTooLong"), QStringLiteral("длиннее %1 символов")).arg(ParameterMaximum(kind)) %
            (kind == orCOMPort ? language.Get(QStringLiteral("mfPortNameHint"),
@@ -176,13 +176,13 @@ std::vector<TOptionRow> CounterOptionRows(TCounterDB &db, const TCounterData &d)
   }
   if (line == ltTCPIP) {
     add(orTCPIP, d.TCPIP);
-    add(orTCPIPPort, SqlNumber(d.TCPIPPort));
+    add(orTCPIPPort, QString::number(d.TCPIPPort));
   }
   if (line == ltRS232)
     add(orCOMPort, d.comport);
   if (!collector) {
     add(orNumber, d.number);
-    add(orAddress, SqlNumber(d.address));
+    add(orAddress, QString::number(d.address));
     if (line == ltRS232) {
       add(orParity, SerialSettingLabel(TSerialSetting::Parity, d.parity));
       add(orDataBits, SerialSettingLabel(TSerialSetting::DataBits, d.databits));
@@ -193,7 +193,7 @@ std::vector<TOptionRow> CounterOptionRows(TCounterDB &db, const TCounterData &d)
     }
     add(orSecondary, d.secondary);
     const TMeterExchange exchange = LoadMeterExchange(db, d.ID);
-    add(orAnswerTimeout, exchange.answerTimeoutMs > 0 ? SqlNumber(exchange.answerTimeoutMs) : QString());
+    add(orAnswerTimeout, exchange.answerTimeoutMs > 0 ? QString::number(exchange.answerTimeoutMs) : QString());
     add(orEcho, EchoModeLabel(exchange.echo));
   }
   return rows;

@@ -5,12 +5,12 @@
 #include "DumpDescription.h"
 #include "DumpFrames.h"
 #include "DumpRows.h"
+#include "LanguageText.h"
 #include "RecordStore.h"
 #include "SerialNumber.h"
 #include "SqlText.h"
 #include "TCounterDB.h"
 #include "TDataBaseNet.h"
-#include "TLanguageManager.h"
 #include "TLogThread.h"
 #include "TVadiRerori.h"
 
@@ -20,10 +20,6 @@
 #include <climits>
 
 namespace {
-
-QString text(const char *key, const QString &fallback) {
-  return LanguageManager().Get(QLatin1String(key), fallback);
-}
 
 // A dump this short holds no frame worth replaying.
 constexpr qsizetype MinimumDumpSize = 10;
@@ -72,7 +68,7 @@ void TCollectorJob::commitBatch() {
 bool TCollectorJob::mayStart() {
   // One reader at a time in the whole program, writes included.
   if (ReadingActive) {
-    LogAdd(text("cwReadOther", QStringLiteral("Идет чтение другого счетчика.")));
+    LogAdd(Lang("cwReadOther", "Идет чтение другого счетчика."));
     return false;
   }
   // The line may have been changed in the parameter list since the page took its copy.
@@ -121,12 +117,12 @@ bool TCollectorJob::ImportDump(const QByteArray &dump) {
   emit readStarted();
   startStoring([&] {
     if (!DumpFrames::HoldsWholeFrame(dump)) {
-      LogAdd(text("cwDumpWithoutFrames", QStringLiteral("В файле нет ни одного целого кадра данных: он не сохранён.")));
+      LogAdd(Lang("cwDumpWithoutFrames", "В файле нет ни одного целого кадра данных: он не сохранён."));
     } else if (const int64_t stored = FindStoredDump(FDataBase, FData->ID, dump)) {
       // The same bytes again (an import that was broken off, or one done twice): replayed from the
       // stored copy, its summaries written anew.
-      LogAdd(text("cwDumpAlreadyStored", QStringLiteral("Такой дамп уже сохранён, обрабатывается сохранённый дамп ")) %
-             SqlNumber(stored));
+      LogAdd(Lang("cwDumpAlreadyStored", "Такой дамп уже сохранён, обрабатывается сохранённый дамп ") %
+             QString::number(stored));
       emit dumpStored(stored, dump.size());
       replayStoredDump(stored);
     } else {
@@ -141,7 +137,7 @@ bool TCollectorJob::ReplayDump(int64_t bid) {
     return false;
   emit readStarted();
   startStoring([&] {
-    LogAdd(text("crReplayDump", QStringLiteral("Повторная обработка сохранённого дампа ")) % SqlNumber(bid));
+    LogAdd(Lang("crReplayDump", "Повторная обработка сохранённого дампа ") % QString::number(bid));
     replayStoredDump(bid);
   });
   return true;
@@ -156,7 +152,7 @@ void TCollectorJob::startStoring(const std::function<void()> &start) {
   }
   if (FNoData) {
     // Nothing stored or replayed: the read did not do its work.
-    fail(text("cwNoDump", "сборщик не передал данных"));
+    fail(Lang("cwNoDump", "сборщик не передал данных"));
     finishRead();
   }
 }
@@ -188,7 +184,7 @@ void TCollectorJob::CancelReplay() {
   FCancelled = true;
   if (FZrv2k)
     FZrv2k->StopRead();
-  LogAdd(text("cwStopRead", QStringLiteral("Чтение остановлено принудительно.")));
+  LogAdd(Lang("cwStopRead", "Чтение остановлено принудительно."));
 }
 
 void TCollectorJob::OnClAddData(const QByteArray &newData, TDumpEnd end) {
@@ -203,7 +199,7 @@ void TCollectorJob::OnClAddData(const QByteArray &newData, TDumpEnd end) {
   // kept goes into no meter unless the operator replays it. Cancelled while the collector was
   // still sending: the dump stays to be replayed later.
   if (end == TDumpEnd::TooLong)
-    LogAdd(text("cwDumpNotReplayed", QStringLiteral("Дамп не обработан; его можно обработать повторно из списка дампов.")));
+    LogAdd(Lang("cwDumpNotReplayed", "Дамп не обработан; его можно обработать повторно из списка дампов."));
   if (end == TDumpEnd::TooLong || FCancelled)
     BuildDumpTree();
   else
@@ -275,11 +271,11 @@ void TCollectorJob::OnZrv2kAddRealData(TZRV2KRealRec &newData, uint64_t list, ui
     meter.number = number;
     const bool created = FindCounterByNumber(meter, FDataBase, *FData);
     FRecalcTree = FRecalcTree || created;
-    LogAdd(text("cwReadNewVadiRerori", QStringLiteral("Старт обработки прибора [")) % number % QLatin1Char(']'));
+    LogAdd(Lang("cwReadNewVadiRerori", "Старт обработки прибора [") % number % QLatin1Char(']'));
     emit meterStarted(number, created);
   } else if (!SameSerialNumber(number, meter.number.text())) {
     // The dump has moved on to the next heat calculator: the next run starts at this frame.
-    LogAdd(text("cwStopReadNewVadiRerori", QStringLiteral("Закончена обработка прибора [")) % meter.number.text() %
+    LogAdd(Lang("cwStopReadNewVadiRerori", "Закончена обработка прибора [") % meter.number.text() %
            QLatin1Char(']'));
     TDataBaseNet &line = replayLine(*FZrv2k);
     line.OutOldPos();
@@ -399,7 +395,7 @@ void TCollectorJob::finishRead() {
     FFailed = true;
   }
   if (FSkippedFrames > 0) {
-    const QString skipped = text("cwDumpFramesSkipped", QStringLiteral("Пропущено повреждённых кадров дампа: ")) % SqlNumber(FSkippedFrames);
+    const QString skipped = Lang("cwDumpFramesSkipped", "Пропущено повреждённых кадров дампа: ") % QString::number(FSkippedFrames);
     LogAdd(skipped);
     fail(skipped);
   }
