@@ -6,6 +6,7 @@
 #include "DumpFrames.h"
 #include "DumpRows.h"
 #include "LanguageText.h"
+#include "LoggedFailure.h"
 #include "RecordStore.h"
 #include "SerialNumber.h"
 #include "SqlText.h"
@@ -51,11 +52,7 @@ TCollectorJob::~TCollectorJob() {
   if (running)
     ReadingActive = false;
   // What the replay stored so far stays.
-  try {
-    commitBatch();
-  } catch (const std::exception &error) {
-    LogAdd(QString::fromUtf8(error.what()));
-  }
+  LoggedFailure([this] { commitBatch(); });
 }
 
 void TCollectorJob::commitBatch() {
@@ -144,12 +141,8 @@ bool TCollectorJob::ReplayDump(int64_t bid) {
 }
 
 void TCollectorJob::startStoring(const std::function<void()> &start) {
-  try {
-    start();
-  } catch (const std::exception &error) {
-    LogAdd(QString::fromUtf8(error.what()));
-    fail(QString::fromUtf8(error.what()));
-  }
+  if (const auto failure = LoggedFailure(start))
+    fail(*failure);
   if (FNoData) {
     // Nothing stored or replayed: the read did not do its work.
     fail(Lang("cwNoDump", "сборщик не передал данных"));
@@ -315,7 +308,8 @@ void TCollectorJob::TerminateZrv2kRead(TAbstructCounter *reader) {
   // A dump whose transfer the operator stopped ends inside a frame: that is no damage.
   if (FCollectorStopped && replay.CutAtEnd())
     --FSkippedFrames;
-  try {
+  // Runs from the event loop: reported, not thrown on.
+  const auto failure = LoggedFailure([this] {
     if (!NumbersList.isEmpty()) {
       const auto date = [](const QDateTime &stamp) { return QLocale().toString(stamp.date(), QLocale::ShortFormat); };
       const QString summary = NumbersList.first() % QStringLiteral(" (") % date(FEarliest) % QStringLiteral(" - ") %
@@ -323,11 +317,9 @@ void TCollectorJob::TerminateZrv2kRead(TAbstructCounter *reader) {
       InsertDumpSummary(FDataBase, FData->ID, Fcnt, summary);
       emit meterFinished(summary);
     }
-  } catch (const std::exception &error) {
-    // Runs from the event loop: reported, not thrown on.
-    LogAdd(QString::fromUtf8(error.what()));
-    fail(QString::fromUtf8(error.what()));
-  }
+  });
+  if (failure)
+    fail(*failure);
   NumbersList.clear();
   FEarliest = FLatest = QDateTime();
   FZrv2k = nullptr;
@@ -352,20 +344,13 @@ int64_t TCollectorJob::nextRunStart(TDataBaseNet &line) const {
 void TCollectorJob::nextReplayOrFinish(int64_t next) {
   FStartPos = next;
   if (FStartPos != 0 && !FCancelled) {
-    try {
-      StartReplay(FStartPos);
+    const auto failure = LoggedFailure([this] { StartReplay(FStartPos); });
+    if (!failure)
       return;
-    } catch (const std::exception &error) {
-      LogAdd(QString::fromUtf8(error.what()));
-      fail(QString::fromUtf8(error.what()));
-    }
+    fail(*failure);
   }
-  try {
-    BuildDumpTree();
-  } catch (const std::exception &error) {
-    LogAdd(QString::fromUtf8(error.what()));
-    fail(QString::fromUtf8(error.what()));
-  }
+  if (const auto failure = LoggedFailure([this] { BuildDumpTree(); }))
+    fail(*failure);
   // The collector's reader may still be finishing; the read ends when both are done.
   if (!FSchetchik)
     finishRead();
@@ -388,12 +373,8 @@ void TCollectorJob::fail(const QString &reason) {
 void TCollectorJob::finishRead() {
   m_replayDump.clear();
   m_replayDumpNumber = 0;
-  try {
-    commitBatch();
-  } catch (const std::exception &error) {
-    LogAdd(QString::fromUtf8(error.what()));
+  if (LoggedFailure([this] { commitBatch(); }))
     FFailed = true;
-  }
   if (FSkippedFrames > 0) {
     const QString skipped = Lang("cwDumpFramesSkipped", "Пропущено повреждённых кадров дампа: ") % QString::number(FSkippedFrames);
     LogAdd(skipped);

@@ -5,6 +5,7 @@
 #include "DatabaseError.h"
 #include "HierarchyEdits.h"
 #include "LastReadOutcome.h"
+#include "LoggedFailure.h"
 #include "MeterArchive.h"
 #include "MeterExchange.h"
 #include "RecordStore.h"
@@ -209,7 +210,8 @@ void THeatCalculatorRead::TerminateRead(TAbstructCounter *reader) {
   if (failed)
     m_failureReason = zrv->FailureReason();
   bool meterExists = true;
-  try {
+  // The end of a read runs from the event loop: its errors are reported, not thrown on.
+  const auto failure = LoggedFailure([&] {
     meterExists = MeterExists(FDataBase, FData->ID);
     if (!meterExists) {
       // The meter was deleted while it was read: what was stored for it until the store noticed
@@ -232,21 +234,15 @@ void THeatCalculatorRead::TerminateRead(TAbstructCounter *reader) {
       // What this read stored in the row (number, address, last read, energy unit, positions).
       reloadMeter();
     }
-  } catch (const std::exception &error) {
-    // The end of a read runs from the event loop: its errors are reported, not thrown on.
-    LogAdd(QString::fromUtf8(error.what()));
+  });
+  if (failure) {
     if (!failed)
-      m_failureReason = QString::fromUtf8(error.what());
+      m_failureReason = *failure;
     failed = true;
   }
   // Kept apart from the rest: a failure to store the rows above is itself the outcome to keep.
-  if (meterExists) {
-    try {
-      StoreLastReadOutcome(FDataBase, FData->ID, failed, m_failureReason);
-    } catch (const std::exception &error) {
-      LogAdd(QString::fromUtf8(error.what()));
-    }
-  }
+  if (meterExists)
+    LoggedFailure([&] { StoreLastReadOutcome(FDataBase, FData->ID, failed, m_failureReason); });
   ReadingActive = false;
   m_readTimer.stop();
   m_state.Stop(failed);
