@@ -1,5 +1,6 @@
 #include "TAbstructCounter.h"
 
+#include "ExceptionMessage.h"
 #include "TDataBaseNet.h"
 #include "TGSMModemNet.h"
 #include "TLanguageManager.h"
@@ -96,8 +97,9 @@ void TAbstructCounter::run() {
   try {
     Execute();
   } catch (const std::exception &error) {
-    LogAdd(QString::fromUtf8(error.what()), LogKind::Error);
-    Fail(QString::fromUtf8(error.what()));
+    const QString message = ExceptionMessage(error);
+    LogAdd(message, LogKind::Error);
+    Fail(message);
   } catch (...) {
     Fail(QString());
   }

@@ -1,6 +1,6 @@
 #include "TRS232Net.h"
 
-#include "TLanguageManager.h"
+#include "LanguageText.h"
 #include "TLogThread.h"
 
 #include <QDeadlineTimer>
@@ -14,25 +14,22 @@ QString portError(const QSerialPort &port) {
   return QStringLiteral("%1 (error code: %2)").arg(port.errorString()).arg(int(port.error()));
 }
 
-QString text(const char *key, const char *russian) {
-  return LanguageManager().Get(QLatin1String(key), QString::fromUtf8(russian));
-}
 
 // What went wrong when a port would not open, and what the operator can do about it.
 QString openFailureText(const QSerialPort &port) {
   const QString name = port.portName();
   switch (port.error()) {
   case QSerialPort::DeviceNotFoundError:
-    return text("ntPortNotFound", "Порт %1 не найден: проверьте имя порта в параметрах прибора и что устройство "
+    return Lang("ntPortNotFound", "Порт %1 не найден: проверьте имя порта в параметрах прибора и что устройство "
                                   "подключено.").arg(name);
   case QSerialPort::PermissionError:
     // Refused although we may read and write the device: another program holds it.
     if (::access(QFile::encodeName(SerialDevicePath(name)).constData(), R_OK | W_OK) == 0)
-      return text("ntPortBusy", "Порт %1 занят другой программой: закройте её и повторите чтение.").arg(name);
-    return text("ntPortNoAccess", "Нет прав на порт %1: дайте пользователю доступ к порту (например, группа dialout) "
+      return Lang("ntPortBusy", "Порт %1 занят другой программой: закройте её и повторите чтение.").arg(name);
+    return Lang("ntPortNoAccess", "Нет прав на порт %1: дайте пользователю доступ к порту (например, группа dialout) "
                                   "и повторите чтение.").arg(name);
   default:
-    return text("ntPortOpenFailed", "Порт %1 не открывается (%2): проверьте, что устройство подключено.")
+    return Lang("ntPortOpenFailed", "Порт %1 не открывается (%2): проверьте, что устройство подключено.")
         .arg(name, portError(port));
   }
 }
@@ -126,7 +123,7 @@ void TRS232Net::applyLineControl() {
   // A mode no port here has (a meter row written before such modes were refused): the line is
   // held on, and the operator is told so rather than left to believe the mode is in force.
   const auto notApplied = [&port](const QString &mode, const char *line) {
-    LogAdd(text("ntModeNotApplied", "Порт %1: режим %2 не поддерживается, линия %3 включена постоянно; выберите в "
+    LogAdd(Lang("ntModeNotApplied", "Порт %1: режим %2 не поддерживается, линия %3 включена постоянно; выберите в "
                                     "параметрах прибора «Выключена» или «Включена».")
                .arg(port.portName(), mode, QLatin1String(line)));
   };

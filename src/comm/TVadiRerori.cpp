@@ -1,7 +1,7 @@
 #include "TVadiRerori.h"
 
+#include "LanguageText.h"
 #include "MBusWire.h"
-#include "TLanguageManager.h"
 #include "TLogThread.h"
 
 #include <QElapsedTimer>
@@ -13,12 +13,6 @@ const QByteArray AnswerOk("vgzok!\n\r");
 const QByteArray AnswerError("vgzerr\n\r");
 constexpr int ProgressEveryBlocks = 20;
 
-QString text(const char *key, const QString &fallback) {
-  return LanguageManager().Get(QLatin1String(key), fallback);
-}
-QString text(const char *key, const char *fallback) {
-  return text(key, QString::fromUtf8(fallback));
-}
 
 std::span<const uint8_t> bytesOf(const QByteArray &bytes) {
   return {reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size())};
@@ -61,17 +55,17 @@ void TVadiRerori::Execute() {
   if (FWrite) {
     FMBusNet->ClearBuffer();
     const auto report = [this](bool ok) {
-      const QString outcome = ok ? text("crWriteAllOk", "Успешно.") : text("crWriteWithError", "Ошибка записи VadiRerori.");
+      const QString outcome = ok ? Lang("crWriteAllOk", "Успешно.") : Lang("crWriteWithError", "Ошибка записи VadiRerori.");
       if (!ok)
         failWith(outcome);
       LogAdd(outcome);
     };
     if (FDaysRead > 0) {
-      LogAdd(text("crSetDays", QStringLiteral("Задать глубину чтения в днях: ")) % QString::number(FDaysRead));
+      LogAdd(Lang("crSetDays", "Задать глубину чтения в днях: ") % QString::number(FDaysRead));
       report(command("rov+init=" + QByteArray::number(FDaysRead) + '\r'));
     }
     if (FClearData) {
-      LogAdd(text("crClearData", "Стереть данные в приборе"));
+      LogAdd(Lang("crClearData", "Стереть данные в приборе"));
       report(command("rov+fmt\r"));
     }
     return;
@@ -84,7 +78,7 @@ void TVadiRerori::Execute() {
       OnClAddData(FAllData, end);
   });
   FAllData.clear();
-  LogAdd(text("zrvStopRead", "Окончено чтение данных по прибору ") % QLatin1Char('"') % FCData->name %
+  LogAdd(Lang("zrvStopRead", "Окончено чтение данных по прибору ") % QLatin1Char('"') % FCData->name %
          QStringLiteral("\"."));
 }
 
@@ -96,8 +90,8 @@ void TVadiRerori::failWith(const QString &reason) {
 
 TDumpEnd TVadiRerori::ReadDump() {
   if (!command("rov+dump\r")) {
-    failWith(text("crNoAnswer", "сборщик не ответил на команду чтения"));
-    LogAdd(text("crReadWithError", "Чтение завершилось ошибкой."));
+    failWith(Lang("crNoAnswer", "сборщик не ответил на команду чтения"));
+    LogAdd(Lang("crReadWithError", "Чтение завершилось ошибкой."));
     return TDumpEnd::BrokenOff;
   }
   QElapsedTimer elapsed;
@@ -108,7 +102,7 @@ TDumpEnd TVadiRerori::ReadDump() {
   bool tooLong = false;
   do {
     if (FStopLoop) {
-      LogAdd(text("cwStopRead", "Чтение остановлено принудительно."));
+      LogAdd(Lang("cwStopRead", "Чтение остановлено принудительно."));
       break;
     }
     if (elapsed.hasExpired(m_dumpTimeLimitMs)) {
@@ -130,13 +124,13 @@ TDumpEnd TVadiRerori::ReadDump() {
     FMBusNet->WriteData({&ack, 1}, 1);
     emit dumpProgress(total);
     if (++blocks % ProgressEveryBlocks == 0)
-      LogAdd(text("crReadLen", "Прочитано байт: ") % QString::number(total));
+      LogAdd(Lang("crReadLen", "Прочитано байт: ") % QString::number(total));
   } while (count == BlockSize);
-  LogAdd(text("crReadLenAll", "Всего прочитано байт: ") % QString::number(total));
+  LogAdd(Lang("crReadLenAll", "Всего прочитано байт: ") % QString::number(total));
   if (tooLong) {
     // The collector is still sending: what comes is dropped, and the line closes with the run.
     FMBusNet->ClearBuffer();
-    const QString reason = text("crDumpTooLong", "Дамп слишком длинный: передача превысила объём памяти сборщика или "
+    const QString reason = Lang("crDumpTooLong", "Дамп слишком длинный: передача превысила объём памяти сборщика или "
                                                  "время его чтения; чтение прервано.");
     failWith(reason);
     LogAdd(reason);
@@ -147,8 +141,8 @@ TDumpEnd TVadiRerori::ReadDump() {
   if (answer == AnswerOk)
     return TDumpEnd::Whole;
   if (answer == AnswerError) {
-    failWith(text("crReportedError", "сборщик сообщил об ошибке чтения"));
-    LogAdd(text("crReadWithError", "Чтение завершилось ошибкой."));
+    failWith(Lang("crReportedError", "сборщик сообщил об ошибке чтения"));
+    LogAdd(Lang("crReadWithError", "Чтение завершилось ошибкой."));
     return TDumpEnd::BrokenOff;
   }
   // After a stop the collector is still sending: what follows says nothing about the dump, which
@@ -157,7 +151,7 @@ TDumpEnd TVadiRerori::ReadDump() {
     return TDumpEnd::Stopped;
   // A short block that was a pause, not the end: more dump bytes (or nothing) instead of the
   // closing answer.
-  const QString brokenOff = text("crDumpBrokenOff", "Сборщик прервал передачу: дамп прочитан не полностью.");
+  const QString brokenOff = Lang("crDumpBrokenOff", "Сборщик прервал передачу: дамп прочитан не полностью.");
   failWith(brokenOff);
   LogAdd(brokenOff);
   return TDumpEnd::BrokenOff;

@@ -1,9 +1,9 @@
 #include "TZrv2K.h"
 
+#include "LanguageText.h"
 #include "MBusTypeFDate.h"
 #include "SqlText.h"
 #include "TDataBaseNet.h"
-#include "TLanguageManager.h"
 #include "TLogThread.h"
 #include "TelegramChain.h"
 
@@ -13,9 +13,6 @@
 
 namespace {
 
-QString text(const char *key, const char *fallback) {
-  return LanguageManager().Get(QLatin1String(key), QString::fromUtf8(fallback));
-}
 
 // The catalogue index a channel-dependent field group gives channel n, or -1 when the group has
 // no such channel.
@@ -166,14 +163,14 @@ void TZrv2K::Execute() {
   // A line that does not open ends the run: every request would only wait out its time-outs.
   if (FMBusNet->Connect() != TLinkStatus::Ok) {
     const QString &cause = FMBusNet->ConnectFailure();
-    Fail(cause.isEmpty() ? text("zrvLineRefused", "линия не открылась") : cause);
+    Fail(cause.isEmpty() ? Lang("zrvLineRefused", "линия не открылась") : cause);
     return;
   }
   if (modem) {
     const TLinkStatus dialled = DialModem();
     if (dialled != TLinkStatus::Ok) {
-      LogAdd(dialled == TLinkStatus::TimedOut ? text("zrvModemError", "Ошибка подключения к модему.")
-                                              : text("zrvStopModem", "Нет связи"),
+      LogAdd(dialled == TLinkStatus::TimedOut ? Lang("zrvModemError", "Ошибка подключения к модему.")
+                                              : Lang("zrvStopModem", "Нет связи"),
              LogKind::Error);
       Fail(modemFailure(dialled));
       // A dial that failed or ran out of time may still connect late; the line must not stay online.
@@ -187,7 +184,7 @@ void TZrv2K::Execute() {
   handOver();
   if (modem)
     HangUpModem();
-  LogAdd(text("zrvStopRead", "Окончено чтение данных по прибору ") + QLatin1Char('"') + FCData->name +
+  LogAdd(Lang("zrvStopRead", "Окончено чтение данных по прибору ") + QLatin1Char('"') + FCData->name +
          QStringLiteral("\"."));
 }
 
@@ -195,21 +192,21 @@ void TZrv2K::Execute() {
 QString TZrv2K::modemFailure(TLinkStatus dialled) const {
   const QString &answer = LastModemAnswer();
   if (!answer.isEmpty())
-    return text("zrvModemAnswered", "модем ответил %1").arg(answer);
-  return dialled == TLinkStatus::TimedOut ? text("zrvModemSilent", "модем не отвечает на команды")
-                       : text("zrvNoCarrierInTime", "модем не соединился с прибором за отведённое время");
+    return Lang("zrvModemAnswered", "модем ответил %1").arg(answer);
+  return dialled == TLinkStatus::TimedOut ? Lang("zrvModemSilent", "модем не отвечает на команды")
+                       : Lang("zrvNoCarrierInTime", "модем не соединился с прибором за отведённое время");
 }
 
 TLinkStatus TZrv2K::ReadCurrent() {
-  LogAdd(text("zrvStartReal", "Чтение текущих данных."), LogKind::Progress);
+  LogAdd(Lang("zrvStartReal", "Чтение текущих данных."), LogKind::Progress);
   TLinkStatus result = TLinkStatus::Ok;
   if (m_reads & rkCurrent) {
     FTableType = tblCurrent;
     if (!openLink()) {
-      LogAdd(text("zrvErrorReadReal", "Ошибка чтения текущих данных."), LogKind::Error);
+      LogAdd(Lang("zrvErrorReadReal", "Ошибка чтения текущих данных."), LogKind::Error);
       Fail(FCData->secondary.isEmpty()
-               ? text("zrvNoAnswerAt", "нет ответа от прибора по адресу %1").arg(FCData->address)
-               : text("zrvNoAnswerAtSecondary", "нет ответа от прибора со вторичным адресом %1").arg(FCData->secondary));
+               ? Lang("zrvNoAnswerAt", "нет ответа от прибора по адресу %1").arg(FCData->address)
+               : Lang("zrvNoAnswerAtSecondary", "нет ответа от прибора со вторичным адресом %1").arg(FCData->secondary));
       return TLinkStatus::Failed;
     }
     PauseBeforeRequest(20);
@@ -226,7 +223,7 @@ TLinkStatus TZrv2K::ReadCurrent() {
     }
     result = TLinkStatus::Answered;
   }
-  LogAdd(text("zrvStopReal", "Чтение текущих данных окончено."));
+  LogAdd(Lang("zrvStopReal", "Чтение текущих данных окончено."));
   return result;
 }
 
@@ -255,9 +252,9 @@ bool TZrv2K::openLink() {
 
 QString TZrv2K::currentFailure(TLinkStatus answered) const {
   if (answered == TLinkStatus::Ok)
-    return text("zrvNoCurrentRecord", "В ответе на запрос текущих данных нет записи с допустимой меткой времени.");
-  return lendata > 0 ? text("zrvCurrentDamaged", "Ответ на запрос текущих данных пришёл неполным или искажённым.")
-                     : text("zrvNoCurrentAnswer", "Прибор не ответил на запрос текущих данных.");
+    return Lang("zrvNoCurrentRecord", "В ответе на запрос текущих данных нет записи с допустимой меткой времени.");
+  return lendata > 0 ? Lang("zrvCurrentDamaged", "Ответ на запрос текущих данных пришёл неполным или искажённым.")
+                     : Lang("zrvNoCurrentAnswer", "Прибор не ответил на запрос текущих данных.");
 }
 
 TLinkStatus TZrv2K::ReadDays() {
@@ -278,7 +275,7 @@ TLinkStatus TZrv2K::ReadArchive(uint16_t tableType) {
   TArchivePass &pass = days ? m_daysPass : m_hoursPass;
   pass = TArchivePass::Cut;
   m_firstImpossibleDate.reset();
-  LogAdd(days ? text("zrvStartDay", "Чтение дневных данных.") : text("zrvStartHour", "Чтение почасовых данных."),
+  LogAdd(days ? Lang("zrvStartDay", "Чтение дневных данных.") : Lang("zrvStartHour", "Чтение почасовых данных."),
          LogKind::Progress);
   PauseBeforeRequest(20);
   SendApplicationReset(days ? arDays : arHours);
@@ -289,7 +286,7 @@ TLinkStatus TZrv2K::ReadArchive(uint16_t tableType) {
     // silence here leaves the older part of the archive unread.
     if (RequestRecord() == TLinkStatus::Failed) {
       handOver();
-      const QString cut = text("zrvArchiveCut", "Прибор перестал отвечать, архив прочитан не полностью.");
+      const QString cut = Lang("zrvArchiveCut", "Прибор перестал отвечать, архив прочитан не полностью.");
       LogAdd(cut, LogKind::Error);
       Fail(cut);
       return TLinkStatus::Failed;
@@ -298,8 +295,8 @@ TLinkStatus TZrv2K::ReadArchive(uint16_t tableType) {
   handOver();
   if (FStopLoop)
     pass = TArchivePass::Complete;
-  LogAdd(days ? text("zrvStopDay", "Чтение дневных данных окончено.")
-              : text("zrvStopHour", "Чтение почасовых данных окончено."));
+  LogAdd(days ? Lang("zrvStopDay", "Чтение дневных данных окончено.")
+              : Lang("zrvStopHour", "Чтение почасовых данных окончено."));
   return TLinkStatus::Answered;
 }
 
@@ -367,7 +364,7 @@ void TZrv2K::deliver(TZRV2KRealRec &record, uint64_t fields, uint16_t tableType,
   const char *fallback = tableType == tblCurrent ? "Обработаны текущие данные на"
                          : tableType == tblDays  ? "Обработаны дневные данные за"
                                                  : "Обработаны почасовые данные за";
-  LogAdd(text(key, fallback) + QLatin1Char(' ') + DisplayDateTime(record.DandT), LogKind::Record);
+  LogAdd(Lang(key, fallback) + QLatin1Char(' ') + DisplayDateTime(record.DandT), LogKind::Record);
 }
 
 bool TZrv2K::readAhead() {
@@ -429,7 +426,7 @@ void TZrv2K::note(const QString &text) {
 // A record whose stamp names no real time is not delivered, and it does not end the archive: the
 // records after it are still wanted. Only its repetition (the meter has come round) ends the pass.
 void TZrv2K::SkipImpossibleDate(uint32_t date) {
-  note(text("zrvImpossibleDate", "Запись с недопустимой датой не сохранена:") + QLatin1Char(' ') + TypeFDateFields(date));
+  note(Lang("zrvImpossibleDate", "Запись с недопустимой датой не сохранена:") + QLatin1Char(' ') + TypeFDateFields(date));
   if (FTableType == tblCurrent)
     return;
   if (!m_firstImpossibleDate)

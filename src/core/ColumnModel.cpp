@@ -4,6 +4,7 @@
 #include "Enumerations.h"
 #include "FieldCatalogue.h"
 #include "Options.h"
+#include "SqlText.h"
 #include "TCounterDB.h"
 #include "TLanguageManager.h"
 
@@ -11,8 +12,6 @@
 #include <array>
 
 namespace {
-
-QString n(int64_t value) { return QString::number(value); }
 
 // A field counts volume in m3 when its unit code is below 27, else mass.
 bool isVolumeKind(uint8_t unitCode) { return unitCode < 27; }
@@ -230,14 +229,14 @@ void saveColumnValue(TCounterDB &db, int64_t meterId, uint16_t tableType, const 
                      int value) {
   if (item.IsComputed())
     db.UpdateIBQuery(QStringLiteral("UPDATE AUTOFIELDINFO SET AUTOFIELDINFO.") % QLatin1String(column) %
-                     QStringLiteral("=") % n(value) % QStringLiteral(" WHERE AUTOFIELDINFO.CID=") % n(meterId) %
-                     QStringLiteral(" and AUTOFIELDINFO.TABLETYPE=") % n(tableType) %
-                     QStringLiteral(" and AUTOFIELDINFO.FIELDTYPE=") % n(item.FAutoType) % QStringLiteral(";"));
+                     QStringLiteral("=") % SqlNumber(value) % QStringLiteral(" WHERE AUTOFIELDINFO.CID=") % SqlNumber(meterId) %
+                     QStringLiteral(" and AUTOFIELDINFO.TABLETYPE=") % SqlNumber(tableType) %
+                     QStringLiteral(" and AUTOFIELDINFO.FIELDTYPE=") % SqlNumber(item.FAutoType) % QStringLiteral(";"));
   else
     db.UpdateIBQuery(QStringLiteral("UPDATE FIELDINFO SET FIELDINFO.") % QLatin1String(column) % QStringLiteral("=") %
-                     n(value) % QStringLiteral(" WHERE FIELDINFO.CID=") % n(meterId) %
-                     QStringLiteral(" and FIELDINFO.TABLETYPE=") % n(tableType) % QStringLiteral(" and FIELDINFO.NUM=") %
-                     n(item.FNum) % QStringLiteral(";"));
+                     SqlNumber(value) % QStringLiteral(" WHERE FIELDINFO.CID=") % SqlNumber(meterId) %
+                     QStringLiteral(" and FIELDINFO.TABLETYPE=") % SqlNumber(tableType) % QStringLiteral(" and FIELDINFO.NUM=") %
+                     SqlNumber(item.FNum) % QStringLiteral(";"));
 }
 } // namespace
 

@@ -14,31 +14,27 @@
 
 QString NewCounterName = QStringLiteral("ЗРВ-2К");
 
-namespace {
-QString n(int64_t value) { return QString::number(value); }
-} // namespace
-
 int64_t InsertNewCounter(TCounterDB &db, int16_t type, const QString &number, int64_t parentId,
                          const QString &name) {
   const int baudRate = type == ctCollector ? br115200 : ZRV2Opt.BoudRate;
   return InsertReturningId(
       db, QStringLiteral("INSERT INTO COUNTER (NAME, NODE, NUMBER, ADDRESS, TYPE, PARITY, DATABITS, "
                          "STOPBITS, BOUDRATE, DTR, RTS, COMPORT, LINETYPE, RDLIST) VALUES (") %
-              SqlQuote(name.isEmpty() ? NewCounterName : name) % QStringLiteral(", ") % n(parentId) % QStringLiteral(", ") % SqlQuote(number) %
-              QStringLiteral(", 1, ") % n(type) % QStringLiteral(", ") % n(ZRV2Opt.parity) % QStringLiteral(", ") %
-              n(ZRV2Opt.DataBits) % QStringLiteral(", ") % n(ZRV2Opt.StopBits) % QStringLiteral(", ") % n(baudRate) %
-              QStringLiteral(", ") % n(ZRV2Opt.DTR) % QStringLiteral(", ") % n(ZRV2Opt.RTS) % QStringLiteral(", ") %
+              SqlQuote(name.isEmpty() ? NewCounterName : name) % QStringLiteral(", ") % SqlNumber(parentId) % QStringLiteral(", ") % SqlQuote(number) %
+              QStringLiteral(", 1, ") % SqlNumber(type) % QStringLiteral(", ") % SqlNumber(ZRV2Opt.parity) % QStringLiteral(", ") %
+              SqlNumber(ZRV2Opt.DataBits) % QStringLiteral(", ") % SqlNumber(ZRV2Opt.StopBits) % QStringLiteral(", ") % SqlNumber(baudRate) %
+              QStringLiteral(", ") % SqlNumber(ZRV2Opt.DTR) % QStringLiteral(", ") % SqlNumber(ZRV2Opt.RTS) % QStringLiteral(", ") %
               SqlQuote(ZRV2Opt.COMPort) % QStringLiteral(", 1, 0)"));
 }
 
 int64_t InsertPlace(TCounterDB &db, const QString &name, int64_t parentId) {
   return InsertReturningId(db, QStringLiteral("INSERT INTO COUNTER (NAME, NODE, NUMBER, ADDRESS, TYPE) VALUES (") %
-                                   SqlQuote(name) % QStringLiteral(", ") % n(parentId) % QStringLiteral(", '0', 0, 0)"));
+                                   SqlQuote(name) % QStringLiteral(", ") % SqlNumber(parentId) % QStringLiteral(", '0', 0, 0)"));
 }
 
 int64_t CollectorPlace(TCounterDB &db, const TCounterData &collector) {
   int64_t id = 0;
-  SelectCursor q = db.Select(QStringLiteral("SELECT a.ID FROM COUNTER a WHERE a.TYPE=") % n(ctPlace) % QStringLiteral(" AND a.NODE=") % n(collector.node) %
+  SelectCursor q = db.Select(QStringLiteral("SELECT a.ID FROM COUNTER a WHERE a.TYPE=") % SqlNumber(ctPlace) % QStringLiteral(" AND a.NODE=") % SqlNumber(collector.node) %
                                QStringLiteral(" AND a.NAME=") % SqlQuote(collector.name) % QStringLiteral(" ORDER BY a.ID;"));
   if (!q->Eof())
     id = q->FieldByName(QStringLiteral("ID")).AsInt64();
@@ -60,7 +56,7 @@ bool FindCounterByNumber(TCounterData &data, TCounterDB &db, const TCounterData 
     id = InsertNewCounter(db, ctHeatCalculator, data.number, CollectorPlace(db, collector),
                           NewCounterName % QLatin1Char(' ') % data.number.text());
     // No line: the port defaults would send an unattended read to a port the meter is not on.
-    db.UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET LINETYPE=0, COMPORT='' WHERE ID=") % n(id) % QStringLiteral(";"));
+    db.UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET LINETYPE=0, COMPORT='' WHERE ID=") % SqlNumber(id) % QStringLiteral(";"));
   }
   q = db.Select(
       QStringLiteral("SELECT a.ID, a.NODE, a.TYPE, a.NAME, a.NUMBER, a.ADDRESS, a.PARITY, a.DATABITS, a.STOPBITS, "
@@ -76,7 +72,7 @@ bool FindCounterByNumber(TCounterData &data, TCounterDB &db, const TCounterData 
 }
 
 bool LoadCounterRow(TCounterDB &db, int64_t id, TCounterData &data) {
-  SelectCursor q = db.Select(QStringLiteral("SELECT * FROM COUNTER WHERE COUNTER.ID=") % n(id) % QStringLiteral(";"));
+  SelectCursor q = db.Select(QStringLiteral("SELECT * FROM COUNTER WHERE COUNTER.ID=") % SqlNumber(id) % QStringLiteral(";"));
   const bool found = !q->Eof();
   if (found) {
     ReadCounterData(data, *q);

@@ -6,12 +6,8 @@
 #include <QBuffer>
 #include <QStringBuilder>
 
-namespace {
-QString n(int64_t value) { return QString::number(value); }
-} // namespace
-
 int64_t NextDumpNumber(TCounterDB &db, int64_t collectorId) {
-  SelectCursor q = db.Select(QStringLiteral("SELECT BIGDATA.BID FROM BIGDATA WHERE BIGDATA.CID=") % n(collectorId) %
+  SelectCursor q = db.Select(QStringLiteral("SELECT BIGDATA.BID FROM BIGDATA WHERE BIGDATA.CID=") % SqlNumber(collectorId) %
                                QStringLiteral(" ORDER BY BIGDATA.BID DESC;"));
   const int64_t bid = (q->Eof() ? 0 : q->FieldByName(QStringLiteral("BID")).AsInt64()) + 1;
   q.Close();
@@ -23,8 +19,8 @@ void InsertDump(TCounterDB &db, int64_t collectorId, int64_t bid, const QString 
   QByteArray copy = bytes;
   QBuffer blob(&copy);
   blob.open(QIODevice::ReadOnly);
-  db.UpdateIBQueryParam(QStringLiteral("INSERT INTO BIGDATA (CID, TYPE, BID, ALLINFO, BDATA) VALUES (") % n(collectorId) %
-                            QStringLiteral(", 2, ") % n(bid) % QStringLiteral(", ") % SqlQuote(allInfo) %
+  db.UpdateIBQueryParam(QStringLiteral("INSERT INTO BIGDATA (CID, TYPE, BID, ALLINFO, BDATA) VALUES (") % SqlNumber(collectorId) %
+                            QStringLiteral(", 2, ") % SqlNumber(bid) % QStringLiteral(", ") % SqlQuote(allInfo) %
                             QStringLiteral(", :PARAM);"),
                         blob);
 }
@@ -32,8 +28,8 @@ void InsertDump(TCounterDB &db, int64_t collectorId, int64_t bid, const QString 
 int64_t FindStoredDump(TCounterDB &db, int64_t collectorId, const QByteArray &bytes) {
   // Only dumps of the same length are fetched and compared.
   SelectCursor q = db.Select(QStringLiteral("SELECT BIGDATA.BID, BIGDATA.BDATA FROM BIGDATA WHERE BIGDATA.CID=") %
-                               n(collectorId) % QStringLiteral(" AND BIGDATA.TYPE=2 AND OCTET_LENGTH(BIGDATA.BDATA)=") %
-                               n(bytes.size()) % QStringLiteral(" ORDER BY BIGDATA.BID;"));
+                               SqlNumber(collectorId) % QStringLiteral(" AND BIGDATA.TYPE=2 AND OCTET_LENGTH(BIGDATA.BDATA)=") %
+                               SqlNumber(bytes.size()) % QStringLiteral(" ORDER BY BIGDATA.BID;"));
   int64_t bid = 0;
   for (; !q->Eof() && bid == 0; q->Next())
     if (q->FieldByName(QStringLiteral("BDATA")).AsBytes() == bytes)
@@ -43,11 +39,11 @@ int64_t FindStoredDump(TCounterDB &db, int64_t collectorId, const QByteArray &by
 }
 
 void InsertDumpSummary(TCounterDB &db, int64_t collectorId, int64_t bid, const QString &summary) {
-  db.UpdateIBQuery(QStringLiteral("INSERT INTO CLINFO (CID, BID, ALLINFO) VALUES (") % n(collectorId) %
-                   QStringLiteral(", ") % n(bid) % QStringLiteral(", ") % SqlQuote(summary) % QStringLiteral(");"));
+  db.UpdateIBQuery(QStringLiteral("INSERT INTO CLINFO (CID, BID, ALLINFO) VALUES (") % SqlNumber(collectorId) %
+                   QStringLiteral(", ") % SqlNumber(bid) % QStringLiteral(", ") % SqlQuote(summary) % QStringLiteral(");"));
 }
 
 void DeleteDumpSummaries(TCounterDB &db, int64_t collectorId, int64_t bid) {
-  db.UpdateIBQuery(QStringLiteral("DELETE FROM CLINFO WHERE CLINFO.CID=") % n(collectorId) %
-                   QStringLiteral(" AND CLINFO.BID=") % n(bid) % QStringLiteral(";"));
+  db.UpdateIBQuery(QStringLiteral("DELETE FROM CLINFO WHERE CLINFO.CID=") % SqlNumber(collectorId) %
+                   QStringLiteral(" AND CLINFO.BID=") % SqlNumber(bid) % QStringLiteral(";"));
 }

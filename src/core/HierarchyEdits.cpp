@@ -13,8 +13,6 @@
 
 namespace {
 
-QString n(int64_t value) { return QString::number(value); }
-
 // Every table that keeps rows of a meter under its ID, in the order they are emptied; the COUNTER
 // row itself goes after the readings and column layouts and before the dumps and parameters.
 constexpr std::array<const char *, 13> kMeterTables = {
@@ -25,7 +23,7 @@ void appendDeletes(QStringList &statements, int64_t id) {
   for (const char *table : kMeterTables) {
     const QString name = QLatin1String(table);
     const QString key = name == QLatin1String("COUNTER") ? QStringLiteral(".ID=") : QStringLiteral(".CID=");
-    statements << QStringLiteral("DELETE FROM ") % name % QStringLiteral(" WHERE ") % name % key % n(id) % QLatin1Char(';');
+    statements << QStringLiteral("DELETE FROM ") % name % QStringLiteral(" WHERE ") % name % key % SqlNumber(id) % QLatin1Char(';');
   }
 }
 
@@ -49,20 +47,20 @@ QHash<int64_t, TCounterLink> loadLinks(TCounterDB &db) {
 } // namespace
 
 bool RenameCounter(TCounterDB &db, int64_t id, const QString &name) {
-  SelectCursor q = db.Select(QStringLiteral("SELECT a.NAME FROM COUNTER a WHERE a.ID=") % n(id) % QLatin1Char(';'));
+  SelectCursor q = db.Select(QStringLiteral("SELECT a.NAME FROM COUNTER a WHERE a.ID=") % SqlNumber(id) % QLatin1Char(';'));
   const bool found = !q->Eof();
   const QString current = found ? q->FieldByName(QStringLiteral("NAME")).AsTrimString() : QString();
   q.Close();
   if (!found || current == name)
     return false;
   db.UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET COUNTER.NAME=") % SqlQuote(name) %
-                   QStringLiteral(" WHERE COUNTER.ID=") % n(id) % QLatin1Char(';'));
+                   QStringLiteral(" WHERE COUNTER.ID=") % SqlNumber(id) % QLatin1Char(';'));
   return true;
 }
 
 void MoveCounter(TCounterDB &db, int64_t meterId, int64_t placeId) {
-  db.UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET COUNTER.NODE=") % n(placeId) % QStringLiteral(" WHERE COUNTER.ID=") %
-                   n(meterId) % QStringLiteral(" AND COUNTER.TYPE<>") % n(ctPlace) % QLatin1Char(';'));
+  db.UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET COUNTER.NODE=") % SqlNumber(placeId) % QStringLiteral(" WHERE COUNTER.ID=") %
+                   SqlNumber(meterId) % QStringLiteral(" AND COUNTER.TYPE<>") % SqlNumber(ctPlace) % QLatin1Char(';'));
 }
 
 int PlaceLevel(TCounterDB &db, int64_t placeId) {
@@ -109,7 +107,7 @@ int64_t CountStoredRecords(TCounterDB &db, const std::vector<int64_t> &ids) {
       continue;
     for (int64_t id : ids) {
       SelectCursor q = db.Select(QStringLiteral("SELECT COUNT(*) AS N FROM ") % QLatin1String(table) %
-                                   QStringLiteral(" WHERE CID=") % n(id) % QLatin1Char(';'));
+                                   QStringLiteral(" WHERE CID=") % SqlNumber(id) % QLatin1Char(';'));
       count += q->FieldByName(QStringLiteral("N")).AsInt64();
       q.Close();
     }

@@ -2,10 +2,10 @@
 
 #include "ColumnModel.h"
 #include "DatabaseError.h"
+#include "LanguageText.h"
 #include "SerialNumber.h"
 #include "SqlText.h"
 #include "TCounterDB.h"
-#include "TLanguageManager.h"
 #include "TLogThread.h"
 
 #include <QStringBuilder>
@@ -16,11 +16,6 @@
 
 namespace {
 
-QString n(int64_t value) { return QString::number(value); }
-
-QString text(const char *key, const char *fallback) {
-  return LanguageManager().Get(QLatin1String(key), QString::fromUtf8(fallback));
-}
 
 // The meter takes the device's number (at most 10 characters) and address.
 void adoptIdentity(TCounterDB &db, TCounterData &meter, const TZRV2KRealRec &record) {
@@ -36,12 +31,12 @@ void checkNumber(TCounterDB &db, TCounterData &meter, const TZRV2KRealRec &recor
     throw StoreError(LanguageManager().Get(QStringLiteral("cwBadNumber"),
                                            QStringLiteral("Номер прибора \"%1\" счетчика \"%2\" (ID %3) в Базе Данных "
                                                           "не является целым числом; исправьте его в параметрах прибора."))
-                         .arg(meter.number.text(), meter.name, n(meter.ID)));
+                         .arg(meter.number.text(), meter.name, QString::number(meter.ID)));
   if (stored == 0) {
     adoptIdentity(db, meter, record);
   } else if (!SameSerialNumber(meter.number.text(), record.Number.text())) {
-    LogAdd(text("cwUnitNumber", "Номер прибора") % QStringLiteral(" [") % record.Number.text() % QStringLiteral("] ") %
-           text("cwElseNumber", "не совпадает с номером в Базе Данных") % QStringLiteral(" [") % meter.number.text() %
+    LogAdd(Lang("cwUnitNumber", "Номер прибора") % QStringLiteral(" [") % record.Number.text() % QStringLiteral("] ") %
+           Lang("cwElseNumber", "не совпадает с номером в Базе Данных") % QStringLiteral(" [") % meter.number.text() %
            QStringLiteral("]."));
     adoptIdentity(db, meter, record);
   }
@@ -113,8 +108,8 @@ void AdoptEnergyUnit(TCounterDB &db, TCounterData &meter, uint64_t mask,
   if (meter.EType == etNone)
     return;
   BookkeepingUpdate([&] {
-    db.UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET COUNTER.ETYPE=") % n(meter.EType) %
-                     QStringLiteral(" WHERE COUNTER.ID=") % n(meter.ID) % QStringLiteral(";"));
+    db.UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET COUNTER.ETYPE=") % SqlNumber(meter.EType) %
+                     QStringLiteral(" WHERE COUNTER.ID=") % SqlNumber(meter.ID) % QStringLiteral(";"));
   });
 }
 
@@ -175,15 +170,15 @@ QString MeterDeletedText() {
 
 void UpdateLastRead(TCounterDB &db, int64_t meterId, const QDateTime &time) {
   db.UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET COUNTER.LASTREAD=") % SqlDateTime(time) %
-                   QStringLiteral("WHERE COUNTER.ID=") % n(meterId));
+                   QStringLiteral("WHERE COUNTER.ID=") % SqlNumber(meterId));
 }
 
 void UpdateNumberAddress(TCounterDB &db, const TCounterData &meter) {
   db.UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET COUNTER.NUMBER=") % SqlQuote(meter.number) %
-                   QStringLiteral(", COUNTER.ADDRESS=") % n(meter.address) % QStringLiteral(" WHERE COUNTER.ID=") %
-                   n(meter.ID) % QStringLiteral(";"));
-  LogAdd(text("cwUnitDef", "Определение адреса и номера прибора:") % text("cwAddress", " адрес") %
-         QStringLiteral(" = [") % n(meter.address) % QStringLiteral("], ") % text("cwNumber", "номер") %
+                   QStringLiteral(", COUNTER.ADDRESS=") % SqlNumber(meter.address) % QStringLiteral(" WHERE COUNTER.ID=") %
+                   SqlNumber(meter.ID) % QStringLiteral(";"));
+  LogAdd(Lang("cwUnitDef", "Определение адреса и номера прибора:") % Lang("cwAddress", " адрес") %
+         QStringLiteral(" = [") % QString::number(meter.address) % QStringLiteral("], ") % Lang("cwNumber", "номер") %
          QStringLiteral(" = [") % meter.number.text() % QStringLiteral("]."));
 }
 
@@ -208,7 +203,7 @@ bool StoreRecord(TCounterDB &db, TCounterData &meter, const TZRV2KRealRec &recor
     return true;
 
   QString names = QStringLiteral("INSERT INTO ") % table % QStringLiteral(" (CID");
-  QString literals = QStringLiteral(" VALUES (") % n(meter.ID);
+  QString literals = QStringLiteral(" VALUES (") % SqlNumber(meter.ID);
   QString parameters = QStringLiteral(" VALUES (?");
   QVariantList bound{qlonglong(meter.ID)};
   bool bindable = true;

@@ -4,6 +4,7 @@
 // for current values the time of the last read and the meter's identity.
 
 #include "FieldCatalogue.h"
+#include "MessageError.h"
 #include "TCounterData.h"
 #include "TFieldInfo.h"
 #include "TZRV2KRealRec.h"
@@ -11,18 +12,13 @@
 #include <QString>
 #include <functional>
 #include <span>
-#include <stdexcept>
 
 class TCounterDB;
 
 // A record that cannot be stored for a reason the operator must fix.
-class StoreError : public std::runtime_error {
+class StoreError : public MessageError {
 public:
-  explicit StoreError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
-  const QString &message() const { return m_message; }
-
-private:
-  QString m_message;
+  using MessageError::MessageError;
 };
 
 // Stores the record; false when it has no time stamp in its field set (the read should stop).

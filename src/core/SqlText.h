@@ -5,9 +5,12 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QString>
+#include <cstdint>
 
 // 'text' with every inner single quote doubled.
 QString SqlQuote(const QString &text);
+// A number (an ID, a count) as it stands in a statement's text.
+inline QString SqlNumber(int64_t value) { return QString::number(value); }
 
 // 'YYYY-MM-DD HH:MM:SS', the form Firebird accepts in every locale; 'YYYY-MM-DD' at exactly
 // midnight. The value's date and time are written as they stand (no zone conversion); an invalid

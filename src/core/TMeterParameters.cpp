@@ -16,8 +16,6 @@
 
 namespace {
 
-QString n(int64_t value) { return QString::number(value); }
-
 QString noneText() {
   return LanguageManager().Get(QStringLiteral("glNone"), QStringLiteral("Отсутствует"));
 }
@@ -36,7 +34,7 @@ std::optional<qlonglong> decimalValue(const QString &text) {
 template <typename Field>
 QString setSetting(Field &field, TSerialSetting setting, const QString &text, QLatin1String column) {
   field = static_cast<Field>(SerialSettingFromLabel(setting, text));
-  return column % n(field);
+  return column % SqlNumber(field);
 }
 
 // Dotted IPv4 (four decimals of 0-255) or a host name (letters, digits and hyphens in dot-separated
@@ -69,7 +67,7 @@ QString refusalReason(const TCounterData &d, int kind, TParameterCheck check) {
           .arg(MinAnswerTimeoutMs)
           .arg(MaxAnswerTimeoutMs);
     return language.Get(QStringLiteral("mfOutOfRange"), QStringLiteral("вне диапазона")) % QStringLiteral(" 0–") %
-           n(ParameterMaximum(kind));
+           QString::number(ParameterMaximum(kind));
   case TParameterCheck::TooLong:
     return language.Get(QStringLiteral("mfTooLong"), QStringLiteral("длиннее %1 символов")).arg(ParameterMaximum(kind)) %
            (kind == orCOMPort ? language.Get(QStringLiteral("mfPortNameHint"),
@@ -178,13 +176,13 @@ std::vector<TOptionRow> CounterOptionRows(TCounterDB &db, const TCounterData &d)
   }
   if (line == ltTCPIP) {
     add(orTCPIP, d.TCPIP);
-    add(orTCPIPPort, n(d.TCPIPPort));
+    add(orTCPIPPort, QString::number(d.TCPIPPort));
   }
   if (line == ltRS232)
     add(orCOMPort, d.comport);
   if (!collector) {
     add(orNumber, d.number);
-    add(orAddress, n(d.address));
+    add(orAddress, QString::number(d.address));
     if (line == ltRS232) {
       add(orParity, SerialSettingLabel(TSerialSetting::Parity, d.parity));
       add(orDataBits, SerialSettingLabel(TSerialSetting::DataBits, d.databits));
@@ -195,7 +193,7 @@ std::vector<TOptionRow> CounterOptionRows(TCounterDB &db, const TCounterData &d)
     }
     add(orSecondary, d.secondary);
     const TMeterExchange exchange = LoadMeterExchange(db, d.ID);
-    add(orAnswerTimeout, exchange.answerTimeoutMs > 0 ? n(exchange.answerTimeoutMs) : QString());
+    add(orAnswerTimeout, exchange.answerTimeoutMs > 0 ? QString::number(exchange.answerTimeoutMs) : QString());
     add(orEcho, EchoModeLabel(exchange.echo));
   }
   return rows;
@@ -203,7 +201,7 @@ std::vector<TOptionRow> CounterOptionRows(TCounterDB &db, const TCounterData &d)
 
 QString ModemName(TCounterDB &db, int64_t modemId) {
   QString name = noneText();
-  SelectCursor q = db.Select(QStringLiteral("SELECT MODEMS.NAME FROM MODEMS WHERE MODEMS.ID=") % n(modemId) %
+  SelectCursor q = db.Select(QStringLiteral("SELECT MODEMS.NAME FROM MODEMS WHERE MODEMS.ID=") % SqlNumber(modemId) %
                                QStringLiteral(";"));
   if (!q->Eof())
     name = q->FieldByName(QStringLiteral("NAME")).AsTrimString();
@@ -219,8 +217,8 @@ std::vector<TModemItem> FillModemList(TCounterDB &db) {
 }
 
 void SetCounterLineID(TCounterDB &db, TCounterData &d, int64_t modemId) {
-  db.UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET COUNTER.LINEID=") % n(modemId) %
-                   QStringLiteral(" WHERE COUNTER.ID=") % n(d.ID) % QStringLiteral(";"));
+  db.UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET COUNTER.LINEID=") % SqlNumber(modemId) %
+                   QStringLiteral(" WHERE COUNTER.ID=") % SqlNumber(d.ID) % QStringLiteral(";"));
   d.LineID = modemId;
 }
 
@@ -297,7 +295,7 @@ bool StoreParameter(TCounterDB &db, TCounterData &d, int kind, const QString &te
     break;
   case orAddress:
     changed.address = static_cast<uint8_t>(*decimalValue(text));
-    assignment = QStringLiteral("COUNTER.ADDRESS=") % n(changed.address);
+    assignment = QStringLiteral("COUNTER.ADDRESS=") % SqlNumber(changed.address);
     break;
   case orParity: assignment = setSetting(changed.parity, TSerialSetting::Parity, text, QLatin1String("COUNTER.PARITY=")); break;
   case orDataBits:
@@ -317,7 +315,7 @@ bool StoreParameter(TCounterDB &db, TCounterData &d, int kind, const QString &te
     break;
   case orLineType:
     changed.LineType = static_cast<int16_t>(LineTypeFromLabel(text));
-    assignment = QStringLiteral("COUNTER.LINETYPE=") % n(changed.LineType);
+    assignment = QStringLiteral("COUNTER.LINETYPE=") % SqlNumber(changed.LineType);
     break;
   case orPhone:
     changed.phone = text;
@@ -329,7 +327,7 @@ bool StoreParameter(TCounterDB &db, TCounterData &d, int kind, const QString &te
     break;
   case orTCPIPPort:
     changed.TCPIPPort = static_cast<uint16_t>(*decimalValue(text));
-    assignment = QStringLiteral("COUNTER.IP4PORT=") % n(changed.TCPIPPort);
+    assignment = QStringLiteral("COUNTER.IP4PORT=") % SqlNumber(changed.TCPIPPort);
     break;
   // Kept in CPARAM rows of their own, not in the record.
   case orAnswerTimeout:
@@ -347,7 +345,7 @@ bool StoreParameter(TCounterDB &db, TCounterData &d, int kind, const QString &te
   default:
     return true;
   }
-  db.UpdateIBQuery(QStringLiteral("UPDATE COUNTER set ") % assignment % QStringLiteral(" where COUNTER.ID=") % n(d.ID) %
+  db.UpdateIBQuery(QStringLiteral("UPDATE COUNTER set ") % assignment % QStringLiteral(" where COUNTER.ID=") % SqlNumber(d.ID) %
                    QStringLiteral(";"));
   d = changed;
   return true;

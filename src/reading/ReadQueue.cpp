@@ -1,5 +1,6 @@
 #include "ReadQueue.h"
 
+#include "ExceptionMessage.h"
 #include "THeatCalculatorRead.h"
 #include "TLanguageManager.h"
 #include "TMeterTreeModel.h"
@@ -71,7 +72,7 @@ void ReadQueue::startRead(int row) {
     }
   } catch (const std::exception &error) {
     entry.Status = Failed;
-    entry.Reason = QString::fromUtf8(error.what());
+    entry.Reason = ExceptionMessage(error);
   }
   if (job)
     disconnect(job, nullptr, this, nullptr);

@@ -5,12 +5,13 @@
 #include "DumpDescription.h"
 #include "DumpFrames.h"
 #include "DumpRows.h"
+#include "LanguageText.h"
+#include "LoggedFailure.h"
 #include "RecordStore.h"
 #include "SerialNumber.h"
 #include "SqlText.h"
 #include "TCounterDB.h"
 #include "TDataBaseNet.h"
-#include "TLanguageManager.h"
 #include "TLogThread.h"
 #include "TVadiRerori.h"
 
@@ -20,12 +21,6 @@
 #include <climits>
 
 namespace {
-
-QString n(int64_t value) { return QString::number(value); }
-
-QString text(const char *key, const QString &fallback) {
-  return LanguageManager().Get(QLatin1String(key), fallback);
-}
 
 // A dump this short holds no frame worth replaying.
 constexpr qsizetype MinimumDumpSize = 10;
@@ -51,11 +46,7 @@ TCollectorJob::~TCollectorJob() {
     FZrv2k->StopRead();
   }
   // What the replay stored so far stays.
-  try {
-    commitBatch();
-  } catch (const std::exception &error) {
-    LogAdd(QString::fromUtf8(error.what()));
-  }
+  LoggedFailure([this] { commitBatch(); });
 }
 
 void TCollectorJob::commitBatch() {
@@ -106,12 +97,12 @@ bool TCollectorJob::ImportDump(const QByteArray &dump) {
   emit readStarted();
   startStoring([&] {
     if (!DumpFrames::HoldsWholeFrame(dump)) {
-      LogAdd(text("cwDumpWithoutFrames", QStringLiteral("В файле нет ни одного целого кадра данных: он не сохранён.")));
+      LogAdd(Lang("cwDumpWithoutFrames", "В файле нет ни одного целого кадра данных: он не сохранён."));
     } else if (const int64_t stored = FindStoredDump(FDataBase, FData->ID, dump)) {
       // The same bytes again (an import that was broken off, or one done twice): replayed from the
       // stored copy, its summaries written anew.
-      LogAdd(text("cwDumpAlreadyStored", QStringLiteral("Такой дамп уже сохранён, обрабатывается сохранённый дамп ")) %
-             n(stored));
+      LogAdd(Lang("cwDumpAlreadyStored", "Такой дамп уже сохранён, обрабатывается сохранённый дамп ") %
+             QString::number(stored));
       emit dumpStored(stored, dump.size());
       replayStoredDump(stored);
     } else {
@@ -126,22 +117,18 @@ bool TCollectorJob::ReplayDump(int64_t bid) {
     return false;
   emit readStarted();
   startStoring([&] {
-    LogAdd(text("crReplayDump", QStringLiteral("Повторная обработка сохранённого дампа ")) % n(bid));
+    LogAdd(Lang("crReplayDump", "Повторная обработка сохранённого дампа ") % QString::number(bid));
     replayStoredDump(bid);
   });
   return true;
 }
 
 void TCollectorJob::startStoring(const std::function<void()> &start) {
-  try {
-    start();
-  } catch (const std::exception &error) {
-    LogAdd(QString::fromUtf8(error.what()));
-    fail(QString::fromUtf8(error.what()));
-  }
+  if (const auto failure = LoggedFailure(start))
+    fail(*failure);
   if (!FZrv2k) {
     // Nothing stored or replayed: the read did not do its work.
-    fail(text("cwNoDump", "сборщик не передал данных"));
+    fail(Lang("cwNoDump", "сборщик не передал данных"));
     finishRead();
   }
 }
@@ -175,7 +162,7 @@ void TCollectorJob::CancelReplay() {
   setJobState(TJobState::Cancelled);
   if (FZrv2k)
     FZrv2k->StopRead();
-  LogAdd(text("cwStopRead", QStringLiteral("Чтение остановлено принудительно.")));
+  LogAdd(Lang("cwStopRead", "Чтение остановлено принудительно."));
 }
 
 void TCollectorJob::OnClAddData(const QByteArray &newData, TDumpEnd end) {
@@ -190,7 +177,7 @@ void TCollectorJob::OnClAddData(const QByteArray &newData, TDumpEnd end) {
   // kept goes into no meter unless the operator replays it. Cancelled while the collector was
   // still sending: the dump stays to be replayed later.
   if (end == TDumpEnd::TooLong)
-    LogAdd(text("cwDumpNotReplayed", QStringLiteral("Дамп не обработан; его можно обработать повторно из списка дампов.")));
+    LogAdd(Lang("cwDumpNotReplayed", "Дамп не обработан; его можно обработать повторно из списка дампов."));
   if (end == TDumpEnd::TooLong || jobState() == TJobState::Cancelled)
     BuildDumpTree();
   else
@@ -255,11 +242,11 @@ void TCollectorJob::OnZrv2kAddRealData(TZRV2KRealRec &newData, uint64_t list, ui
     meter.number = number;
     const bool created = FindCounterByNumber(meter, FDataBase, *FData);
     FRecalcTree = FRecalcTree || created;
-    LogAdd(text("cwReadNewVadiRerori", QStringLiteral("Старт обработки прибора [")) % number % QLatin1Char(']'));
+    LogAdd(Lang("cwReadNewVadiRerori", "Старт обработки прибора [") % number % QLatin1Char(']'));
     emit meterStarted(number, created);
   } else if (!SameSerialNumber(number, meter.number.text())) {
     // The dump has moved on to the next heat calculator: the next run starts at this frame.
-    LogAdd(text("cwStopReadNewVadiRerori", QStringLiteral("Закончена обработка прибора [")) % meter.number.text() %
+    LogAdd(Lang("cwStopReadNewVadiRerori", "Закончена обработка прибора [") % meter.number.text() %
            QLatin1Char(']'));
     TDataBaseNet &line = replayLine(*FZrv2k);
     line.OutOldPos();
@@ -299,7 +286,8 @@ void TCollectorJob::TerminateZrv2kRead(TAbstructCounter *reader) {
   // A dump whose transfer the operator stopped ends inside a frame: that is no damage.
   if (transferStopped() && replay.CutAtEnd())
     --FSkippedFrames;
-  try {
+  // Runs from the event loop: reported, not thrown on.
+  const auto failure = LoggedFailure([this] {
     if (!NumbersList.isEmpty()) {
       const auto date = [](const QDateTime &stamp) { return QLocale().toString(stamp.date(), QLocale::ShortFormat); };
       const QString summary = NumbersList.first() % QStringLiteral(" (") % date(FEarliest) % QStringLiteral(" - ") %
@@ -307,11 +295,9 @@ void TCollectorJob::TerminateZrv2kRead(TAbstructCounter *reader) {
       InsertDumpSummary(FDataBase, FData->ID, Fcnt, summary);
       emit meterFinished(summary);
     }
-  } catch (const std::exception &error) {
-    // Runs from the event loop: reported, not thrown on.
-    LogAdd(QString::fromUtf8(error.what()));
-    fail(QString::fromUtf8(error.what()));
-  }
+  });
+  if (failure)
+    fail(*failure);
   NumbersList.clear();
   FEarliest = FLatest = QDateTime();
   FZrv2k = nullptr;
@@ -336,20 +322,13 @@ int64_t TCollectorJob::nextRunStart(TDataBaseNet &line) const {
 void TCollectorJob::nextReplayOrFinish(int64_t next) {
   FStartPos = next;
   if (FStartPos != 0 && jobState() != TJobState::Cancelled) {
-    try {
-      StartReplay(FStartPos);
+    const auto failure = LoggedFailure([this] { StartReplay(FStartPos); });
+    if (!failure)
       return;
-    } catch (const std::exception &error) {
-      LogAdd(QString::fromUtf8(error.what()));
-      fail(QString::fromUtf8(error.what()));
-    }
+    fail(*failure);
   }
-  try {
-    BuildDumpTree();
-  } catch (const std::exception &error) {
-    LogAdd(QString::fromUtf8(error.what()));
-    fail(QString::fromUtf8(error.what()));
-  }
+  if (const auto failure = LoggedFailure([this] { BuildDumpTree(); }))
+    fail(*failure);
   // The collector's reader may still be finishing; the read ends when both are done.
   if (!FSchetchik)
     finishRead();
@@ -371,14 +350,10 @@ bool TCollectorJob::transferStopped() const {
 void TCollectorJob::finishRead() {
   m_replayDump.clear();
   m_replayDumpNumber = 0;
-  try {
-    commitBatch();
-  } catch (const std::exception &error) {
-    LogAdd(QString::fromUtf8(error.what()));
+  if (LoggedFailure([this] { commitBatch(); }))
     fail(QString());
-  }
   if (FSkippedFrames > 0) {
-    const QString skipped = text("cwDumpFramesSkipped", QStringLiteral("Пропущено повреждённых кадров дампа: ")) % n(FSkippedFrames);
+    const QString skipped = Lang("cwDumpFramesSkipped", "Пропущено повреждённых кадров дампа: ") % QString::number(FSkippedFrames);
     LogAdd(skipped);
     fail(skipped);
   }

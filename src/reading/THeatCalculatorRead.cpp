@@ -5,6 +5,7 @@
 #include "DatabaseError.h"
 #include "HierarchyEdits.h"
 #include "LastReadOutcome.h"
+#include "LoggedFailure.h"
 #include "MeterArchive.h"
 #include "MeterExchange.h"
 #include "RecordStore.h"
@@ -16,12 +17,6 @@
 #include <QBuffer>
 #include <QStringBuilder>
 #include <cstring>
-
-namespace {
-
-QString n(int64_t value) { return QString::number(value); }
-
-} // namespace
 
 THeatCalculatorRead::THeatCalculatorRead(TCounterDB &db, PCounterData meter, QObject *parent)
     : TReadingJob(parent), FDataBase(db), FData(meter) {
@@ -72,7 +67,7 @@ void THeatCalculatorRead::LoadTableFieldInfo(uint16_t tableType) {
 }
 
 void THeatCalculatorRead::LoadConfig() {
-  SelectCursor q = FDataBase.Select(QStringLiteral("SELECT * FROM BIGDATA WHERE BIGDATA.CID=") % n(FData->ID) %
+  SelectCursor q = FDataBase.Select(QStringLiteral("SELECT * FROM BIGDATA WHERE BIGDATA.CID=") % SqlNumber(FData->ID) %
                                       QStringLiteral(" and BIGDATA.TYPE=4;"));
   if (!q->Eof()) {
     const QByteArray bytes = q->FieldByName(QStringLiteral("BDATA")).AsBytes();
@@ -89,14 +84,14 @@ void THeatCalculatorRead::SaveConfig() {
   if (rConfig || !FSchetchik || !FSchetchik->ConfigData())
     return;
   rConfig = FSchetchik->ConfigData();
-  FDataBase.UpdateIBQuery(QStringLiteral("INSERT INTO BIGDATA (CID, TYPE, BID, ALLINFO) VALUES (") % n(FData->ID) %
+  FDataBase.UpdateIBQuery(QStringLiteral("INSERT INTO BIGDATA (CID, TYPE, BID, ALLINFO) VALUES (") % SqlNumber(FData->ID) %
                           QStringLiteral(", 4, 1, ") % SqlQuote(QStringLiteral("Конфигурация прибора ") + FData->name) %
                           QStringLiteral(");"));
   QByteArray bytes(reinterpret_cast<const char *>(&*rConfig), sizeof(TZRV2KConfig));
   QBuffer blob(&bytes);
   blob.open(QIODevice::ReadOnly);
   FDataBase.UpdateIBQueryParam(QStringLiteral("UPDATE BIGDATA SET BIGDATA.BDATA = :PARAM WHERE BIGDATA.CID=") %
-                                   n(FData->ID) % QStringLiteral(" and BIGDATA.TYPE=4;"),
+                                   SqlNumber(FData->ID) % QStringLiteral(" and BIGDATA.TYPE=4;"),
                                blob);
 }
 
@@ -120,7 +115,7 @@ bool THeatCalculatorRead::ReadData() {
     SelectCursor q = FDataBase.Select(
         QStringLiteral("SELECT MODEMS.ID, MODEMS.NAME, MODEMS.BOUDRATE, MODEMS.COMPORT, MODEMS.PULSE FROM MODEMS "
                        "WHERE MODEMS.ID=") %
-        n(FData->LineID) % QStringLiteral(";"));
+        SqlNumber(FData->LineID) % QStringLiteral(";"));
     if (!q->Eof()) {
       TModemConfig modem;
       modem.ID = uint16_t(FData->LineID & 0xFFFF);
@@ -197,7 +192,8 @@ void THeatCalculatorRead::TerminateRead(TAbstructCounter *reader) {
   if (zrv->Status() != TLinkStatus::Ok)
     fail(zrv->FailureReason());
   bool meterExists = true;
-  try {
+  // The end of a read runs from the event loop: its errors are reported, not thrown on.
+  const auto failure = LoggedFailure([&] {
     meterExists = MeterExists(FDataBase, FData->ID);
     if (!meterExists) {
       // The meter was deleted while it was read: what was stored for it until the store noticed
@@ -213,25 +209,18 @@ void THeatCalculatorRead::TerminateRead(TAbstructCounter *reader) {
       // The archive positions come with the configuration; without it the stored ones stay.
       if (const std::optional<TZRV2KConfig> &config = zrv->ConfigData()) {
         const int64_t positions = int64_t(config->DSAR) | int64_t(config->TSAR) << 8 | int64_t(config->SSAR) << 16;
-        FDataBase.UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET COUNTER.RDLIST=") % n(positions) %
-                                QStringLiteral(" WHERE COUNTER.ID=") % n(FData->ID) % QStringLiteral(";"));
+        FDataBase.UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET COUNTER.RDLIST=") % SqlNumber(positions) %
+                                QStringLiteral(" WHERE COUNTER.ID=") % SqlNumber(FData->ID) % QStringLiteral(";"));
       }
       // What this read stored in the row (number, address, last read, energy unit, positions).
       reloadMeter();
     }
-  } catch (const std::exception &error) {
-    // The end of a read runs from the event loop: its errors are reported, not thrown on.
-    LogAdd(QString::fromUtf8(error.what()));
-    fail(QString::fromUtf8(error.what()));
-  }
+  });
+  if (failure)
+    fail(*failure);
   // Kept apart from the rest: a failure to store the rows above is itself the outcome to keep.
-  if (meterExists) {
-    try {
-      StoreLastReadOutcome(FDataBase, FData->ID, failing(), FailureReason());
-    } catch (const std::exception &error) {
-      LogAdd(QString::fromUtf8(error.what()));
-    }
-  }
+  if (meterExists)
+    LoggedFailure([&] { StoreLastReadOutcome(FDataBase, FData->ID, failing(), FailureReason()); });
   const bool failed = end();
   FSchetchik = nullptr;
   RunAfterReadHook(ZRV2ReadOpt.AfterRead,

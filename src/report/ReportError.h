@@ -2,15 +2,9 @@
 // The exception every report failure is raised as: a template that cannot be read, a field that
 // no dataset declares, a file that cannot be written.
 
-#include <QString>
-#include <stdexcept>
+#include "MessageError.h"
 
-class ReportError : public std::runtime_error {
+class ReportError : public MessageError {
 public:
-  explicit ReportError(const QString &message)
-      : std::runtime_error(message.toStdString()), m_message(message) {}
-  const QString &message() const { return m_message; }
-
-private:
-  QString m_message;
+  using MessageError::MessageError;
 };

@@ -1,13 +1,13 @@
 #include "TPlacePage.h"
 
 #include "ChangeNotifier.h"
+#include "ExceptionMessage.h"
 #include "LanguageText.h"
 #include "MeterNodeDelegate.h"
 #include "PlaceOverviewModel.h"
 #include "ReadingTableExport.h"
 #include "TLogThread.h"
 #include "TMeterTreeModel.h"
-#include "TReaderApplication.h"
 #include "TableSelectionText.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
 #include "TReaderApplication.h"
 
-#include "DatabaseError.h"
+#include "ExceptionMessage.h"
 #include "TLogThread.h"
 #include "TZRV2Reader.h"
 
@@ -16,16 +16,4 @@ bool TReaderApplication::notify(QObject *receiver, QEvent *event) {
       LogAdd(ExceptionMessage(std::current_exception()));
   }
   return false;
-}
-
-QString ExceptionMessage(const std::exception_ptr &error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const DatabaseError &e) {
-    return e.message();
-  } catch (const std::exception &e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-  }
-  return QStringLiteral("unknown error");
 }

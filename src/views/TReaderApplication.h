@@ -3,7 +3,6 @@
 // ends the event it came from and becomes one line of the event log; the program goes on.
 
 #include <QApplication>
-#include <exception>
 
 class TReaderApplication : public QApplication {
   Q_OBJECT
@@ -11,6 +10,3 @@ public:
   TReaderApplication(int &argc, char **argv);
   bool notify(QObject *receiver, QEvent *event) override;
 };
-
-// The message an exception carries (a database error's server message, what() of others).
-QString ExceptionMessage(const std::exception_ptr &error);

@@ -1,5 +1,6 @@
 #include "TReadingTable.h"
 
+#include "ExceptionMessage.h"
 #include "LanguageText.h"
 #include "ReadingTableExport.h"
 #include "TLogThread.h"
@@ -170,7 +171,7 @@ bool TReadingTable::WriteLogged(const QString &path, const std::function<void()>
   try {
     write();
   } catch (const std::exception &error) {
-    LogAdd(Lang("cwTableSaveFailed", "Не удалось сохранить таблицу в файл %1: %2").arg(shown, QString::fromStdString(error.what())));
+    LogAdd(Lang("cwTableSaveFailed", "Не удалось сохранить таблицу в файл %1: %2").arg(shown, ExceptionMessage(error)));
     return false;
   }
   LogAdd(Lang("cwTableSaved", "Таблица сохранена в файл ") + shown);

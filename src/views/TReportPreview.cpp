@@ -1,5 +1,6 @@
 #include "TReportPreview.h"
 
+#include "ExceptionMessage.h"
 #include "LanguageText.h"
 #include "PlainText.h"
 #include "ReportExporter.h"
@@ -294,7 +295,7 @@ void TReportPreview::Print() {
     runWithProgress(Lang("rpPrinting", "Печать отчета"),
                     [this](const ReportProgress &progress) { ReportPainter::printFitted(m_report, *m_printer, progress); });
   } catch (const std::exception &error) {
-    LogAdd(Lang("rpPrintFailed", "Не удалось напечатать отчет: ") + QString::fromStdString(error.what()));
+    LogAdd(Lang("rpPrintFailed", "Не удалось напечатать отчет: ") + ExceptionMessage(error));
   }
 }
 
@@ -328,7 +329,7 @@ bool TReportPreview::Export(const QString &path) {
                         ReportExporter::exportFile(m_report, path, progress);
                     });
   } catch (const std::exception &error) {
-    LogAdd(Lang("rpExportFailed", "Не удалось записать отчет в файл %1: %2").arg(shown, QString::fromStdString(error.what())));
+    LogAdd(Lang("rpExportFailed", "Не удалось записать отчет в файл %1: %2").arg(shown, ExceptionMessage(error)));
     return false;
   }
   LogAdd(Lang("rpExported", "Отчет записан в файл ") + shown);

@@ -1,5 +1,5 @@
 #pragma once
-// Shorthand for the windows: the text of a key in the language in use, with its Russian default
+// Shorthand for every layer: the text of a key in the language in use, with its Russian default
 // written as UTF-8 at the place of use.
 
 #include "TLanguageManager.h"
