@@ -50,15 +50,16 @@ void forEachRow(TCounterDB &db, const TCounterData &meter, uint16_t tableType, T
   }
 }
 
-// A cell for other programs: no locale, numbers rounded as shown.
-QJsonValue machineCell(const TReadingView::CellValue &value) {
+// A cell for other programs, as JSON: no locale, numbers rounded as shown.
+void appendMachineCell(QByteArray &json, const TReadingView::CellValue &value) {
   if (const auto *time = std::get_if<QDateTime>(&value))
-    return MachineTime(*time);
-  if (const auto *bits = std::get_if<uint16_t>(&value))
-    return TReadingView::ErrorBits(*bits);
-  if (const auto *number = std::get_if<double>(&value))
-    return MachineNumber(*number);
-  return 0;
+    AppendJsonString(json, MachineTime(*time));
+  else if (const auto *bits = std::get_if<uint16_t>(&value))
+    AppendJsonString(json, TReadingView::ErrorBits(*bits));
+  else if (const auto *number = std::get_if<double>(&value))
+    AppendJsonNumber(json, MachineNumber(*number));
+  else
+    AppendJsonNumber(json, 0);
 }
 
 QString csvCell(const TReadingView::CellValue &value) {
@@ -170,21 +171,27 @@ void printJson(TCounterDB &db, const TReadingView &view, const QList<int> &shown
   const qsizetype rowsOpen = document.indexOf(emptyRows) + emptyRows.size() - qsizetype(sizeof("    ]") - 1);
   // A row's members in the order its object would keep them; a name met twice is kept once, as
   // an object keeps the last value given for it.
-  QList<std::pair<QString, QJsonValue>> members;
+  const QStringList memberNames = keys.keys();
   std::vector<const MachineColumn *> memberColumns;
-  for (const QString &key : keys.keys()) {
-    members.append({key, QJsonValue()});
+  for (const QString &key : memberNames) {
     const auto last = std::find_if(columns.rbegin(), columns.rend(), [&](const MachineColumn &c) { return c.name == key; });
     memberColumns.push_back(key == kFlagColumn ? nullptr : &*last);
   }
+  const IndentedJsonObjects rowObjects(memberNames, 2);
+  QByteArray row;
   bool first = true;
   forEachRow(db, meter, view.TableType(), filter, [&](const TZRV2KRealRec &record, const TZRV2KRealRec *previous) {
-    for (size_t m = 0; m < memberColumns.size(); ++m)
-      members[qsizetype(m)].second = memberColumns[m]
-                                         ? machineCell(view.RecordCellValue(memberColumns[m]->column, record, previous))
-                                         : QJsonValue(rowFlag(view, columns, record, previous));
-    writeBytes(first ? document.first(rowsOpen) + "        " : QByteArrayLiteral(",\n        "));
-    writeBytes(IndentedJsonObject(members, 2));
+    row.truncate(0);
+    row += first ? document.first(rowsOpen) + "        " : QByteArrayLiteral(",\n        ");
+    for (size_t m = 0; m < memberColumns.size(); ++m) {
+      rowObjects.key(row, qsizetype(m));
+      if (memberColumns[m])
+        appendMachineCell(row, view.RecordCellValue(memberColumns[m]->column, record, previous));
+      else
+        AppendJsonString(row, rowFlag(view, columns, record, previous));
+    }
+    rowObjects.close(row);
+    writeBytes(row);
     first = false;
   });
   if (first)
