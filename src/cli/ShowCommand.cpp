@@ -1,5 +1,6 @@
 #include "ShowCommand.h"
 
+#include "AlignedColumns.h"
 #include "CliContext.h"
 #include "ColumnModel.h"
 #include "CommandUsage.h"
@@ -200,46 +201,25 @@ void printJson(TCounterDB &db, const TReadingView &view, const QList<int> &shown
     writeBytes('\n' + document.sliced(rowsOpen));
 }
 
-// The grid's text: right-aligned as the grid shows it, each column as wide as its widest text. A
-// first pass over the rows keeps no more than the widths, and whether any row has a note.
+// The grid's text: right-aligned as the grid shows it, each column as wide as its widest text;
+// each cell is formatted once and kept until the widths are known.
 void printTable(TCounterDB &db, const TReadingView &view, const QList<int> &shown, const TCounterData &meter,
                 const TDateFilter &filter) {
   const std::vector<MachineColumn> columns = machineColumns(view, shown, meter);
-  QStringList titles;
+  AlignedColumns grid(shown.size() + 1);
   for (int c : shown)
-    titles << view.ColumnAt(c).Title;
-  const QString noteTitle = LanguageManager().Get(QStringLiteral("clShowNote"), QStringLiteral("примечание"));
-  QList<qsizetype> widths;
-  for (const QString &title : titles)
-    widths << title.size();
-  qsizetype noteWidth = 0;
+    grid.add(view.ColumnAt(c).Title);
+  grid.add(LanguageManager().Get(QStringLiteral("clShowNote"), QStringLiteral("примечание")));
+  bool noted = false;
   forEachRow(db, meter, view.TableType(), filter, [&](const TZRV2KRealRec &record, const TZRV2KRealRec *previous) {
-    for (qsizetype c = 0; c < shown.size(); ++c)
-      widths[c] = qMax(widths[c], view.RecordCellText(shown[c], record, previous).size());
-    noteWidth = qMax(noteWidth, rowNote(view, columns, record, previous).size());
+    for (int c : shown)
+      grid.add(view.RecordCellText(c, record, previous));
+    const QString note = rowNote(view, columns, record, previous);
+    noted = noted || !note.isEmpty();
+    grid.add(note);
   });
   // A note column only where a step has something to say, so that ordinary tables stay as they were.
-  const bool noted = noteWidth > 0;
-  if (noted) {
-    titles << noteTitle;
-    widths << qMax(noteTitle.size(), noteWidth);
-  }
-  QTextStream out(stdout);
-  const auto printLine = [&](const QStringList &line) {
-    QStringList cells;
-    for (qsizetype c = 0; c < line.size(); ++c)
-      cells << line[c].rightJustified(widths[c]);
-    out << cells.join(QStringLiteral("  ")) << '\n';
-  };
-  printLine(titles);
-  forEachRow(db, meter, view.TableType(), filter, [&](const TZRV2KRealRec &record, const TZRV2KRealRec *previous) {
-    QStringList line;
-    for (int c : shown)
-      line << view.RecordCellText(c, record, previous);
-    if (noted)
-      line << rowNote(view, columns, record, previous);
-    printLine(line);
-  });
+  grid.write(stdout, noted ? shown.size() + 1 : shown.size());
 }
 
 } // namespace

@@ -1,0 +1,53 @@
+#include "AlignedColumns.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr char kCellEnd = '\xFF';
+
+// The UTF-16 length of UTF-8 text: one unit a character, two for those beyond the first plane.
+qsizetype utf16Length(QByteArrayView text) {
+  qsizetype units = 0;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    units += (byte & 0xC0) != 0x80;
+    units += byte >= 0xF0;
+  }
+  return units;
+}
+
+} // namespace
+
+AlignedColumns::AlignedColumns(qsizetype columns) : m_columns(columns), m_widths(size_t(columns), 0) {}
+
+void AlignedColumns::add(const QString &cell) {
+  m_widths[size_t(m_column)] = std::max(m_widths[size_t(m_column)], cell.size());
+  m_row += cell.toUtf8();
+  m_row += kCellEnd;
+  if (++m_column < m_columns)
+    return;
+  // A copy of its own size: the row being built keeps the room it grew.
+  m_rows.emplace_back(m_row.constData(), m_row.size());
+  m_row.truncate(0);
+  m_column = 0;
+}
+
+void AlignedColumns::write(FILE *out, qsizetype columns) const {
+  QByteArray line;
+  for (const QByteArray &row : m_rows) {
+    line.truncate(0);
+    qsizetype begin = 0;
+    for (qsizetype column = 0; column < columns; ++column) {
+      const qsizetype end = row.indexOf(kCellEnd, begin);
+      const QByteArrayView text = QByteArrayView(row).sliced(begin, end - begin);
+      begin = end + 1;
+      if (column > 0)
+        line += "  ";
+      line.append(std::max<qsizetype>(0, m_widths[size_t(column)] - utf16Length(text)), ' ');
+      line += text;
+    }
+    line += '\n';
+    std::fwrite(line.constData(), 1, size_t(line.size()), out);
+  }
+}
