@@ -1,6 +1,7 @@
 #include "ValueFormat.h"
 
 #include <cmath>
+#include <optional>
 
 namespace {
 long double powerOfTen(int decimals) {
@@ -18,6 +19,49 @@ long double nearestEven(long double value) {
   if (std::fabs(rounded - value) != 0.5L)
     return rounded;
   return 2 * std::roundl(value / 2);
+}
+
+// `value`'s digits in threes with `group` between them, with room for `more` characters after.
+QString groupedDigits(unsigned long long value, const QString &group, int more = 0) {
+  char16_t digits[20];
+  int count = 0;
+  do {
+    digits[count++] = char16_t(u'0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  QString text;
+  text.reserve(count + (count - 1) / 3 * group.size() + more);
+  for (int i = count - 1; i >= 0; --i) {
+    text += QChar(digits[i]);
+    if (i > 0 && i % 3 == 0)
+      text += group;
+  }
+  return text;
+}
+
+// What a locale writes around the digits, and whether its whole numbers are plain digits grouped
+// in threes, as its own text of a number of every length shows. Found once for the locale in use:
+// the tables format every cell they paint through here.
+struct LocaleNumbers {
+  QLocale locale;
+  bool plainDigits = false;
+  QString group, decimalPoint, negativeSign;
+};
+
+const LocaleNumbers &localeNumbers(const QLocale &locale) {
+  thread_local std::optional<LocaleNumbers> known;
+  if (known && known->locale == locale)
+    return *known;
+  // The thousands are always grouped, also where the locale would leave them out.
+  QLocale grouped = locale;
+  grouped.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+  known = LocaleNumbers{locale, true, grouped.groupSeparator(), locale.decimalPoint(), locale.negativeSign()};
+  unsigned long long probe = 0;
+  for (int length = 1; length <= 19; ++length) {
+    probe = probe * 10 + unsigned(length % 10);
+    known->plainDigits = known->plainDigits && grouped.toString(probe) == groupedDigits(probe, known->group);
+  }
+  return *known;
 }
 } // namespace
 
@@ -39,19 +83,24 @@ QString FormatRoundedValue(double value, int decimals, const QLocale &locale) {
   const unsigned long long magnitude = whole < 0 ? 0ULL - static_cast<unsigned long long>(whole)
                                                  : static_cast<unsigned long long>(whole);
   const unsigned long long divisor = static_cast<unsigned long long>(scale);
-  // The thousands are always grouped. A copy of the locale only where it would leave them out:
-  // tables format every cell they paint through here.
+  const LocaleNumbers &numbers = localeNumbers(locale);
   QString text;
-  if (locale.numberOptions() & QLocale::OmitGroupSeparator) {
+  if (numbers.plainDigits) {
+    text = groupedDigits(magnitude / divisor, numbers.group, decimals > 0 ? int(numbers.decimalPoint.size()) + decimals : 0);
+  } else {
     QLocale grouped = locale;
     grouped.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
     text = grouped.toString(magnitude / divisor);
-  } else {
-    text = locale.toString(magnitude / divisor);
   }
-  if (decimals > 0)
-    text += locale.decimalPoint() + QString::number(magnitude % divisor).rightJustified(decimals, QLatin1Char('0'));
+  if (decimals > 0) {
+    text += numbers.decimalPoint;
+    const qsizetype end = text.size() + decimals;
+    text.resize(end);
+    unsigned long long fraction = magnitude % divisor;
+    for (qsizetype at = end - 1; at >= end - decimals; --at, fraction /= 10)
+      text[at] = QChar(char16_t(u'0' + fraction % 10));
+  }
   if (whole < 0)
-    text.prepend(locale.negativeSign());
+    text.prepend(numbers.negativeSign);
   return text;
 }
