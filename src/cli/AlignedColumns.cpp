@@ -23,7 +23,18 @@ AlignedColumns::AlignedColumns(qsizetype columns) : m_columns(columns), m_widths
 
 void AlignedColumns::add(const QString &cell) {
   m_widths[size_t(m_column)] = std::max(m_widths[size_t(m_column)], cell.size());
-  m_row += cell.toUtf8();
+  // Nearly every cell is ASCII, copied here a character at a time without a conversion.
+  const qsizetype start = m_row.size();
+  m_row.resize(start + cell.size());
+  char *byte = m_row.data() + start;
+  for (const QChar c : cell) {
+    if (c.unicode() >= 0x80) {
+      m_row.truncate(start);
+      m_row += cell.toUtf8();
+      break;
+    }
+    *byte++ = char(c.unicode());
+  }
   m_row += kCellEnd;
   if (++m_column < m_columns)
     return;
