@@ -1,5 +1,6 @@
 #include "ValueFormat.h"
 
+#include <QVarLengthArray>
 #include <cmath>
 #include <optional>
 
@@ -21,22 +22,38 @@ long double nearestEven(long double value) {
   return 2 * std::roundl(value / 2);
 }
 
-// `value`'s digits in threes with `group` between them, with room for `more` characters after.
-QString groupedDigits(unsigned long long value, const QString &group, int more = 0) {
+// A shown value's text, made on the stack and copied into its QString once.
+using ValueText = QVarLengthArray<char16_t, 96>;
+
+void append(ValueText &text, const QString &part) {
+  text.append(reinterpret_cast<const char16_t *>(part.utf16()), part.size());
+}
+
+// `value` as `width` digits at least.
+void appendDigits(ValueText &text, unsigned long long value, int width = 1) {
   char16_t digits[20];
   int count = 0;
-  do {
+  for (; count < width || value != 0; value /= 10)
     digits[count++] = char16_t(u'0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  QString text;
-  text.reserve(count + (count - 1) / 3 * group.size() + more);
-  for (int i = count - 1; i >= 0; --i) {
-    text += QChar(digits[i]);
-    if (i > 0 && i % 3 == 0)
-      text += group;
+  while (count > 0)
+    text.append(digits[--count]);
+}
+
+// `value`'s digits in threes with `group` between them.
+void appendGroupedDigits(ValueText &text, unsigned long long value, const QString &group) {
+  ValueText digits;
+  appendDigits(digits, value);
+  for (qsizetype i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0)
+      append(text, group);
+    text.append(digits[i]);
   }
-  return text;
+}
+
+QString groupedDigits(unsigned long long value, const QString &group) {
+  ValueText text;
+  appendGroupedDigits(text, value, group);
+  return QString(reinterpret_cast<const QChar *>(text.constData()), text.size());
 }
 
 // What a locale writes around the digits, and whether its whole numbers are plain digits grouped
@@ -84,23 +101,19 @@ QString FormatRoundedValue(double value, int decimals, const QLocale &locale) {
                                                  : static_cast<unsigned long long>(whole);
   const unsigned long long divisor = static_cast<unsigned long long>(scale);
   const LocaleNumbers &numbers = localeNumbers(locale);
-  QString text;
+  ValueText text;
+  if (whole < 0)
+    append(text, numbers.negativeSign);
   if (numbers.plainDigits) {
-    text = groupedDigits(magnitude / divisor, numbers.group, decimals > 0 ? int(numbers.decimalPoint.size()) + decimals : 0);
+    appendGroupedDigits(text, magnitude / divisor, numbers.group);
   } else {
     QLocale grouped = locale;
     grouped.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
-    text = grouped.toString(magnitude / divisor);
+    append(text, grouped.toString(magnitude / divisor));
   }
   if (decimals > 0) {
-    text += numbers.decimalPoint;
-    const qsizetype end = text.size() + decimals;
-    text.resize(end);
-    unsigned long long fraction = magnitude % divisor;
-    for (qsizetype at = end - 1; at >= end - decimals; --at, fraction /= 10)
-      text[at] = QChar(char16_t(u'0' + fraction % 10));
+    append(text, numbers.decimalPoint);
+    appendDigits(text, magnitude % divisor, decimals);
   }
-  if (whole < 0)
-    text.prepend(numbers.negativeSign);
-  return text;
+  return QString(reinterpret_cast<const QChar *>(text.constData()), text.size());
 }
