@@ -1,6 +1,7 @@
 #include "AlignedColumns.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -25,17 +26,20 @@ void AlignedColumns::add(const QString &cell) {
   m_widths[size_t(m_column)] = std::max(m_widths[size_t(m_column)], cell.size());
   // Nearly every cell is ASCII, copied here a character at a time without a conversion.
   const qsizetype start = m_row.size();
-  m_row.resize(start + cell.size());
+  m_row.resize(start + cell.size() + 1);
   char *byte = m_row.data() + start;
   for (const QChar c : cell) {
     if (c.unicode() >= 0x80) {
       m_row.truncate(start);
       m_row += cell.toUtf8();
+      m_row += kCellEnd;
+      byte = nullptr;
       break;
     }
     *byte++ = char(c.unicode());
   }
-  m_row += kCellEnd;
+  if (byte)
+    *byte = kCellEnd;
   if (++m_column < m_columns)
     return;
   // A copy of its own size: the row being built keeps the room it grew.
@@ -45,20 +49,28 @@ void AlignedColumns::add(const QString &cell) {
 }
 
 void AlignedColumns::write(FILE *out, qsizetype columns) const {
+  qsizetype lineWidth = 2 * columns;
+  for (qsizetype column = 0; column < columns; ++column)
+    lineWidth += m_widths[size_t(column)];
   QByteArray line;
   for (const QByteArray &row : m_rows) {
-    line.truncate(0);
-    qsizetype begin = 0;
+    // No longer than the padding of every column and all of the row's text.
+    line.resize(lineWidth + row.size());
+    char *at = line.data();
+    const char *cell = row.constData();
     for (qsizetype column = 0; column < columns; ++column) {
-      const qsizetype end = row.indexOf(kCellEnd, begin);
-      const QByteArrayView text = QByteArrayView(row).sliced(begin, end - begin);
-      begin = end + 1;
-      if (column > 0)
-        line += "  ";
-      line.append(std::max<qsizetype>(0, m_widths[size_t(column)] - utf16Length(text)), ' ');
-      line += text;
+      const char *end = static_cast<const char *>(std::memchr(cell, kCellEnd, size_t(row.constEnd() - cell)));
+      const QByteArrayView text(cell, end - cell);
+      cell = end + 1;
+      if (column > 0) {
+        *at++ = ' ';
+        *at++ = ' ';
+      }
+      const qsizetype padding = std::max<qsizetype>(0, m_widths[size_t(column)] - utf16Length(text));
+      at = std::fill_n(at, padding, ' ');
+      at = std::copy(text.begin(), text.end(), at);
     }
-    line += '\n';
-    std::fwrite(line.constData(), 1, size_t(line.size()), out);
+    *at++ = '\n';
+    std::fwrite(line.constData(), 1, size_t(at - line.constData()), out);
   }
 }
