@@ -84,11 +84,10 @@ BENCHMARK(BM_ShowHourly)->DenseRange(0, int(kFormats.size()) - 1)->Unit(benchmar
 int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);
   readingFixture();   // made before the first child opens it
-  // The table goes over the rows twice, once for its columns' widths and once to print them.
+  // Every format goes over the rows once; the table keeps its formatted rows until the widths are known.
   std::vector<RatioBound> ratios;
   for (size_t format = 0; format < kFormats.size(); ++format)
-    ratios.push_back({"BM_ShowHourly/" + std::to_string(format), "BM_HourlyBareFetchValues",
-                      kFormats[format] == std::string("table") ? 2 * 1.3 : 1.3});
+    ratios.push_back({"BM_ShowHourly/" + std::to_string(format), "BM_HourlyBareFetchValues", 1.3});
   bool kept = RunBenchmarksWithBounds(argc, argv, ratios) == 0;
   for (size_t format = 0; format < kFormats.size(); ++format) {
     if (peakMegabytes[format] <= 0)

@@ -7,7 +7,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -72,9 +74,56 @@ TEST(MachineOutput, AFlatObjectIsWrittenAsTheDocumentWriterWritesIt) {
     ASSERT_EQ(object.keys()[i], members[i].first) << "the members must be in the object's own order";
   // Inside a document: {"rows": [ROW]} puts the row at level 2.
   const QByteArray document = QJsonDocument(QJsonObject{{QStringLiteral("rows"), QJsonArray{object}}}).toJson();
-  const QByteArray row = IndentedJsonObject(members, 2);
+  QStringList keys;
+  for (const auto &member : members)
+    keys << member.first;
+  const IndentedJsonObjects objects(keys, 2);
+  QByteArray row;
+  for (qsizetype i = 0; i < members.size(); ++i) {
+    objects.key(row, i);
+    AppendJsonValue(row, members[i].second);
+  }
+  objects.close(row);
   EXPECT_EQ(document.toStdString(), QByteArray("{\n    \"rows\": [\n        " + row + "\n    ]\n}\n").toStdString());
-  EXPECT_EQ(IndentedJsonObject({}, 0) + '\n', QJsonDocument(QJsonObject()).toJson());
+  // An object without members, alone and inside a document.
+  QByteArray alone, nested;
+  IndentedJsonObjects({}, 0).close(alone);
+  IndentedJsonObjects({}, 2).close(nested);
+  EXPECT_EQ(alone + '\n', QJsonDocument(QJsonObject()).toJson());
+  EXPECT_EQ(QByteArray("{\n    \"rows\": [\n        " + nested + "\n    ]\n}\n"),
+            QJsonDocument(QJsonObject{{QStringLiteral("rows"), QJsonArray{QJsonObject()}}}).toJson());
+}
+
+// Each value on its own, as a one-element array's writer gives it: numbers made from doubles of
+// every kind and texts with every escape, non-ASCII letters and surrogates, paired and alone.
+TEST(MachineOutput, ValuesAreWrittenAsTheDocumentWriterWritesThem) {
+  const auto written = [](const QJsonValue &value) {
+    const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return array.sliced(1, array.size() - 2);
+  };
+  const double numbers[] = {0,     -0.0,   1,       -1,     950,          951.25,      -4.7,   0.1 + 0.2,  1e-7, 0.0001,
+                            0.001, 1.5e300, 1e17,   -1e17,  9007199254740992.0, 9007199254740993.0, 4503599627370495.5,
+                            123456789012.34, 5e-324, std::numeric_limits<double>::infinity(), std::nan("")};
+  for (const double number : numbers) {
+    QByteArray json;
+    AppendJsonNumber(json, number);
+    EXPECT_EQ(json.toStdString(), written(number).toStdString()) << number;
+  }
+  const char16_t loneHigh[] = {u'a', 0xD83D, u'b'}, loneLow[] = {0xDE00, u'z'};
+  const QString texts[] = {QString(),
+                           QStringLiteral("2026-01-01T00:00:00"),
+                           QStringLiteral("dE1:rollover dV1:decrease"),
+                           QStringLiteral("\"quoted\" back\\slash /slash"),
+                           QStringLiteral("Узел №2 — ГДж"),
+                           QStringLiteral("line\nfeed\rreturn\ttab\bback\fform\u0001\u001f\u007f"),
+                           QStringLiteral("emoji \U0001F600 and Ä"),
+                           QString(reinterpret_cast<const QChar *>(loneHigh), 3),
+                           QString(reinterpret_cast<const QChar *>(loneLow), 2)};
+  for (const QString &text : texts) {
+    QByteArray json;
+    AppendJsonString(json, text);
+    EXPECT_EQ(json.toStdString(), written(text).toStdString()) << text.toStdString();
+  }
 }
 
 } // namespace

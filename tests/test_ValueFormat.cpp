@@ -30,6 +30,38 @@ TEST(FormatRoundedValue, UsesTheLocaleSeparators) {
   EXPECT_EQ(text, QStringLiteral("1") + russian.groupSeparator() + QStringLiteral("234,50"));
 }
 
+// The digits written here are the locale's own text of the number, thousands grouped, in locales
+// of every kind of separator and digit, also where the locale would leave the groups out.
+TEST(FormatRoundedValue, IsTheLocaleTextOfTheRoundedNumber) {
+  QLocale omitting(QLocale::Russian, QLocale::Russia);
+  omitting.setNumberOptions(QLocale::OmitGroupSeparator);
+  const QLocale locales[] = {QLocale::c(),
+                             QLocale(QLocale::English, QLocale::UnitedStates),
+                             QLocale(QLocale::Russian, QLocale::Russia),
+                             QLocale(QLocale::German, QLocale::Germany),
+                             QLocale(QLocale::French, QLocale::France),
+                             QLocale(QLocale::German, QLocale::Switzerland),
+                             QLocale(QLocale::Hindi, QLocale::India),
+                             omitting};
+  // Exact in binary and no halves at these decimals, so that the locale's own rounding agrees.
+  const double values[] = {0,        7,         -7.25,      12.5,         999.75,          1000,
+                           -1234.5,  65536.125, 1234567.75, -98765432.5,  281474976710655.5};
+  for (const QLocale &locale : locales) {
+    QLocale grouped = locale;
+    grouped.setNumberOptions(QLocale::DefaultNumberOptions);
+    for (const int decimals : {3, 4})
+      for (const double value : values)
+        EXPECT_EQ(FormatRoundedValue(value, decimals, locale), grouped.toString(value, 'f', decimals))
+            << locale.name().toStdString() << " " << value << " to " << decimals;
+    // The same locale once more, after another: nothing of the one before is kept.
+    EXPECT_EQ(FormatRoundedValue(-1234567.75, 3, locale), grouped.toString(-1234567.75, 'f', 3)) << locale.name().toStdString();
+  }
+  // A locale of digits of its own writes its whole numbers itself.
+  const QLocale arabic(QLocale::Arabic, QLocale::Egypt);
+  for (const double value : {0.0, 7.0, -1234.0, 1234567.0})
+    EXPECT_EQ(FormatRoundedValue(value, 0, arabic), arabic.toString(value, 'f', 0)) << value;
+}
+
 TEST(SqlText, QuotesDoubleInnerQuotes) {
   EXPECT_EQ(SqlQuote(QStringLiteral("d'Art'")), QStringLiteral("'d''Art'''"));
   EXPECT_EQ(SqlQuote(QStringLiteral("Узел №2")), QStringLiteral("'Узел №2'"));

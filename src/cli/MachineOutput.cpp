@@ -158,65 +158,83 @@ void PrintJson(const QJsonValue &document) {
 
 namespace {
 
-// A string as the JSON writer writes it. Control characters, rare in what the commands write,
-// are left to the writer itself.
-void appendJsonString(QByteArray &json, const QString &text) {
-  for (const QChar c : text)
-    if (c.unicode() < 0x20 || c.unicode() == 0x7F) {
-      const QByteArray quoted = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
-      json += QByteArrayView(quoted).sliced(1, quoted.size() - 2);
-      return;
-    }
-  json += '"';
-  for (const char byte : text.toUtf8()) {
-    if (byte == '"' || byte == '\\')
-      json += '\\';
-    json += byte;
-  }
-  json += '"';
-}
-
-void appendJsonValue(QByteArray &json, const QJsonValue &value) {
-  switch (value.type()) {
-  case QJsonValue::Bool: json += value.toBool() ? "true" : "false"; return;
-  case QJsonValue::String: appendJsonString(json, value.toString()); return;
-  case QJsonValue::Double: {
-    // Whole numbers up to 2^53 and integers of any size are written as integers.
-    constexpr double exactWhole = 9007199254740992.0;
-    const double number = value.toDouble();
-    if (!std::isfinite(number))
-      json += "null";
-    else if (std::trunc(number) == number && std::fabs(number) <= exactWhole)
-      json += QByteArray::number(qint64(number));
-    else if (std::fabs(number) > exactWhole && value.toVariant().typeId() == QMetaType::LongLong)
-      json += QByteArray::number(value.toInteger());
-    else
-      json += QByteArray::number(number, 'g', QLocale::FloatingPointShortest);
-    return;
-  }
-  default: {
-    // Nothing else appears in a flat row; whatever it is, the writer says how it reads.
-    const QByteArray written = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-    json += QByteArrayView(written).sliced(1, written.size() - 2);
-  }
-  }
+// The text the writer itself gives a value, for what is rare in what the commands write.
+void appendAsWriterWrites(QByteArray &json, const QJsonValue &value) {
+  const QByteArray written = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+  json += QByteArrayView(written).sliced(1, written.size() - 2);
 }
 
 } // namespace
 
-QByteArray IndentedJsonObject(const QList<std::pair<QString, QJsonValue>> &members, int level) {
-  const QByteArray outer(4 * level, ' '), inner(4 * (level + 1), ' ');
-  QByteArray json = "{\n";
-  for (qsizetype i = 0; i < members.size(); ++i) {
-    json += inner;
-    appendJsonString(json, members[i].first);
-    json += ": ";
-    appendJsonValue(json, members[i].second);
-    json += i + 1 < members.size() ? ",\n" : "\n";
+void AppendJsonString(QByteArray &json, QStringView text) {
+  bool ascii = true;
+  for (const QChar c : text) {
+    // Control characters and surrogates are left to the writer itself.
+    if (c.unicode() < 0x20 || c.unicode() == 0x7F || c.isSurrogate()) {
+      appendAsWriterWrites(json, text.toString());
+      return;
+    }
+    ascii = ascii && c.unicode() < 0x80;
   }
-  json += outer;
-  json += '}';
-  return json;
+  json += '"';
+  // Nearly every text written is ASCII, taken here a character at a time without a conversion.
+  const auto appendByte = [&json](char byte) {
+    if (byte == '"' || byte == '\\')
+      json += '\\';
+    json += byte;
+  };
+  if (ascii)
+    for (const QChar c : text)
+      appendByte(char(c.unicode()));
+  else
+    for (const char byte : text.toUtf8())
+      appendByte(byte);
+  json += '"';
+}
+
+void AppendJsonNumber(QByteArray &json, double number) {
+  constexpr double exactWhole = 9007199254740992.0;
+  if (!std::isfinite(number)) {
+    json += "null";
+  } else if (std::trunc(number) == number && std::fabs(number) <= exactWhole) {
+    const long long whole = static_cast<long long>(number);
+    char text[24];
+    char *const end = text + sizeof text;
+    char *begin = digitsBefore(end, whole < 0 ? 0ULL - uint64_t(whole) : uint64_t(whole));
+    if (whole < 0)
+      *--begin = '-';
+    json.append(begin, end - begin);
+  } else {
+    json += QByteArray::number(number, 'g', QLocale::FloatingPointShortest);
+  }
+}
+
+void AppendJsonValue(QByteArray &json, const QJsonValue &value) {
+  switch (value.type()) {
+  case QJsonValue::Bool: json += value.toBool() ? "true" : "false"; return;
+  case QJsonValue::String: AppendJsonString(json, value.toString()); return;
+  case QJsonValue::Double:
+    // Integers beyond 2^53 are kept as integers, written with all their digits.
+    if (std::fabs(value.toDouble()) > 9007199254740992.0 && value.toVariant().typeId() == QMetaType::LongLong)
+      json += QByteArray::number(value.toInteger());
+    else
+      AppendJsonNumber(json, value.toDouble());
+    return;
+  default: appendAsWriterWrites(json, value);
+  }
+}
+
+IndentedJsonObjects::IndentedJsonObjects(const QStringList &keys, int level) {
+  const QByteArray outer(4 * level, ' '), inner(4 * (level + 1), ' ');
+  for (const QString &name : keys) {
+    QByteArray key = m_keys.isEmpty() ? QByteArrayLiteral("{\n") : QByteArrayLiteral(",\n");
+    key += inner;
+    AppendJsonString(key, name);
+    key += ": ";
+    m_keys.append(key);
+  }
+  m_close = '\n' + outer + '}';
+  m_empty = "{\n" + outer + '}';
 }
 
 QString CsvField(const QString &text) {

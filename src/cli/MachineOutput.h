@@ -44,7 +44,25 @@ QString MachineEnergyUnit(uint8_t energyUnit);
 
 // Writes `document` (an object or array) to stdout.
 void PrintJson(const QJsonValue &document);
-// A flat object (members of no deeper objects or arrays), written as PrintJson would write it at
-// `level` within an indented document, from its first brace to its last; `members` are in the
-// order a QJsonObject keeps its keys. For documents written a part at a time.
-QByteArray IndentedJsonObject(const QList<std::pair<QString, QJsonValue>> &members, int level);
+// Flat objects (members of no deeper objects or arrays) of one set of keys, written as PrintJson
+// would write them at `level` within an indented document, from the first brace to the last. For
+// documents written a part at a time: the keys' text is made once for all the objects. An object
+// is written as key(json, 0), its value, key(json, 1), its value, ... close(json); the keys are
+// given in the order a QJsonObject keeps them.
+class IndentedJsonObjects {
+public:
+  IndentedJsonObjects(const QStringList &keys, int level);
+  // Ends the value before (or opens the object) and writes member `index`'s key, up to its value.
+  void key(QByteArray &json, qsizetype index) const { json += m_keys[index]; }
+  void close(QByteArray &json) const { json += m_keys.isEmpty() ? m_empty : m_close; }
+
+private:
+  QList<QByteArray> m_keys;
+  QByteArray m_close, m_empty;
+};
+
+// Values as the document writer writes them: a string with its escapes, a number made from a
+// double (whole ones up to 2^53 as integers), and any value of a flat object.
+void AppendJsonString(QByteArray &json, QStringView text);
+void AppendJsonNumber(QByteArray &json, double number);
+void AppendJsonValue(QByteArray &json, const QJsonValue &value);

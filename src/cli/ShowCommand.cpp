@@ -1,5 +1,6 @@
 #include "ShowCommand.h"
 
+#include "AlignedColumns.h"
 #include "CliContext.h"
 #include "ColumnModel.h"
 #include "CommandUsage.h"
@@ -50,15 +51,16 @@ void forEachRow(TCounterDB &db, const TCounterData &meter, uint16_t tableType, T
   }
 }
 
-// A cell for other programs: no locale, numbers rounded as shown.
-QJsonValue machineCell(const TReadingView::CellValue &value) {
+// A cell for other programs, as JSON: no locale, numbers rounded as shown.
+void appendMachineCell(QByteArray &json, const TReadingView::CellValue &value) {
   if (const auto *time = std::get_if<QDateTime>(&value))
-    return MachineTime(*time);
-  if (const auto *bits = std::get_if<uint16_t>(&value))
-    return TReadingView::ErrorBits(*bits);
-  if (const auto *number = std::get_if<double>(&value))
-    return MachineNumber(*number);
-  return 0;
+    AppendJsonString(json, MachineTime(*time));
+  else if (const auto *bits = std::get_if<uint16_t>(&value))
+    AppendJsonString(json, TReadingView::ErrorBits(*bits));
+  else if (const auto *number = std::get_if<double>(&value))
+    AppendJsonNumber(json, MachineNumber(*number));
+  else
+    AppendJsonNumber(json, 0);
 }
 
 QString csvCell(const TReadingView::CellValue &value) {
@@ -170,21 +172,27 @@ void printJson(TCounterDB &db, const TReadingView &view, const QList<int> &shown
   const qsizetype rowsOpen = document.indexOf(emptyRows) + emptyRows.size() - qsizetype(sizeof("    ]") - 1);
   // A row's members in the order its object would keep them; a name met twice is kept once, as
   // an object keeps the last value given for it.
-  QList<std::pair<QString, QJsonValue>> members;
+  const QStringList memberNames = keys.keys();
   std::vector<const MachineColumn *> memberColumns;
-  for (const QString &key : keys.keys()) {
-    members.append({key, QJsonValue()});
+  for (const QString &key : memberNames) {
     const auto last = std::find_if(columns.rbegin(), columns.rend(), [&](const MachineColumn &c) { return c.name == key; });
     memberColumns.push_back(key == kFlagColumn ? nullptr : &*last);
   }
+  const IndentedJsonObjects rowObjects(memberNames, 2);
+  QByteArray row;
   bool first = true;
   forEachRow(db, meter, view.TableType(), filter, [&](const TZRV2KRealRec &record, const TZRV2KRealRec *previous) {
-    for (size_t m = 0; m < memberColumns.size(); ++m)
-      members[qsizetype(m)].second = memberColumns[m]
-                                         ? machineCell(view.RecordCellValue(memberColumns[m]->column, record, previous))
-                                         : QJsonValue(rowFlag(view, columns, record, previous));
-    writeBytes(first ? document.first(rowsOpen) + "        " : QByteArrayLiteral(",\n        "));
-    writeBytes(IndentedJsonObject(members, 2));
+    row.truncate(0);
+    row += first ? document.first(rowsOpen) + "        " : QByteArrayLiteral(",\n        ");
+    for (size_t m = 0; m < memberColumns.size(); ++m) {
+      rowObjects.key(row, qsizetype(m));
+      if (memberColumns[m])
+        appendMachineCell(row, view.RecordCellValue(memberColumns[m]->column, record, previous));
+      else
+        AppendJsonString(row, rowFlag(view, columns, record, previous));
+    }
+    rowObjects.close(row);
+    writeBytes(row);
     first = false;
   });
   if (first)
@@ -193,46 +201,25 @@ void printJson(TCounterDB &db, const TReadingView &view, const QList<int> &shown
     writeBytes('\n' + document.sliced(rowsOpen));
 }
 
-// The grid's text: right-aligned as the grid shows it, each column as wide as its widest text. A
-// first pass over the rows keeps no more than the widths, and whether any row has a note.
+// The grid's text: right-aligned as the grid shows it, each column as wide as its widest text;
+// each cell is formatted once and kept until the widths are known.
 void printTable(TCounterDB &db, const TReadingView &view, const QList<int> &shown, const TCounterData &meter,
                 const TDateFilter &filter) {
   const std::vector<MachineColumn> columns = machineColumns(view, shown, meter);
-  QStringList titles;
+  AlignedColumns grid(shown.size() + 1);
   for (int c : shown)
-    titles << view.ColumnAt(c).Title;
-  const QString noteTitle = LanguageManager().Get(QStringLiteral("clShowNote"), QStringLiteral("примечание"));
-  QList<qsizetype> widths;
-  for (const QString &title : titles)
-    widths << title.size();
-  qsizetype noteWidth = 0;
+    grid.add(view.ColumnAt(c).Title);
+  grid.add(LanguageManager().Get(QStringLiteral("clShowNote"), QStringLiteral("примечание")));
+  bool noted = false;
   forEachRow(db, meter, view.TableType(), filter, [&](const TZRV2KRealRec &record, const TZRV2KRealRec *previous) {
-    for (qsizetype c = 0; c < shown.size(); ++c)
-      widths[c] = qMax(widths[c], view.RecordCellText(shown[c], record, previous).size());
-    noteWidth = qMax(noteWidth, rowNote(view, columns, record, previous).size());
+    for (int c : shown)
+      grid.add(view.RecordCellText(c, record, previous));
+    const QString note = rowNote(view, columns, record, previous);
+    noted = noted || !note.isEmpty();
+    grid.add(note);
   });
   // A note column only where a step has something to say, so that ordinary tables stay as they were.
-  const bool noted = noteWidth > 0;
-  if (noted) {
-    titles << noteTitle;
-    widths << qMax(noteTitle.size(), noteWidth);
-  }
-  QTextStream out(stdout);
-  const auto printLine = [&](const QStringList &line) {
-    QStringList cells;
-    for (qsizetype c = 0; c < line.size(); ++c)
-      cells << line[c].rightJustified(widths[c]);
-    out << cells.join(QStringLiteral("  ")) << '\n';
-  };
-  printLine(titles);
-  forEachRow(db, meter, view.TableType(), filter, [&](const TZRV2KRealRec &record, const TZRV2KRealRec *previous) {
-    QStringList line;
-    for (int c : shown)
-      line << view.RecordCellText(c, record, previous);
-    if (noted)
-      line << rowNote(view, columns, record, previous);
-    printLine(line);
-  });
+  grid.write(stdout, noted ? shown.size() + 1 : shown.size());
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "ValueFormat.h"
 
+#include <QVarLengthArray>
 #include <cmath>
+#include <optional>
 
 namespace {
 long double powerOfTen(int decimals) {
@@ -18,6 +20,65 @@ long double nearestEven(long double value) {
   if (std::fabs(rounded - value) != 0.5L)
     return rounded;
   return 2 * std::roundl(value / 2);
+}
+
+// A shown value's text, made on the stack and copied into its QString once.
+using ValueText = QVarLengthArray<char16_t, 96>;
+
+void append(ValueText &text, const QString &part) {
+  text.append(reinterpret_cast<const char16_t *>(part.utf16()), part.size());
+}
+
+// `value` as `width` digits at least.
+void appendDigits(ValueText &text, unsigned long long value, int width = 1) {
+  char16_t digits[20];
+  int count = 0;
+  for (; count < width || value != 0; value /= 10)
+    digits[count++] = char16_t(u'0' + value % 10);
+  while (count > 0)
+    text.append(digits[--count]);
+}
+
+// `value`'s digits in threes with `group` between them.
+void appendGroupedDigits(ValueText &text, unsigned long long value, const QString &group) {
+  ValueText digits;
+  appendDigits(digits, value);
+  for (qsizetype i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0)
+      append(text, group);
+    text.append(digits[i]);
+  }
+}
+
+QString groupedDigits(unsigned long long value, const QString &group) {
+  ValueText text;
+  appendGroupedDigits(text, value, group);
+  return QString(reinterpret_cast<const QChar *>(text.constData()), text.size());
+}
+
+// What a locale writes around the digits, and whether its whole numbers are plain digits grouped
+// in threes, as its own text of a number of every length shows. Found once for the locale in use:
+// the tables format every cell they paint through here.
+struct LocaleNumbers {
+  QLocale locale;
+  bool plainDigits = false;
+  QString group, decimalPoint, negativeSign;
+};
+
+const LocaleNumbers &localeNumbers(const QLocale &locale) {
+  thread_local std::optional<LocaleNumbers> known;
+  if (known && known->locale == locale)
+    return *known;
+  // The thousands are always grouped, also where the locale would leave them out.
+  QLocale grouped = locale;
+  grouped.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+  known = LocaleNumbers{locale, true, grouped.groupSeparator(), locale.decimalPoint(), locale.negativeSign()};
+  unsigned long long probe = 0;
+  for (int length = 1; length <= 19; ++length) {
+    probe = probe * 10 + unsigned(length % 10);
+    known->plainDigits = known->plainDigits && grouped.toString(probe) == groupedDigits(probe, known->group);
+  }
+  return *known;
 }
 } // namespace
 
@@ -39,19 +100,20 @@ QString FormatRoundedValue(double value, int decimals, const QLocale &locale) {
   const unsigned long long magnitude = whole < 0 ? 0ULL - static_cast<unsigned long long>(whole)
                                                  : static_cast<unsigned long long>(whole);
   const unsigned long long divisor = static_cast<unsigned long long>(scale);
-  // The thousands are always grouped. A copy of the locale only where it would leave them out:
-  // tables format every cell they paint through here.
-  QString text;
-  if (locale.numberOptions() & QLocale::OmitGroupSeparator) {
+  const LocaleNumbers &numbers = localeNumbers(locale);
+  ValueText text;
+  if (whole < 0)
+    append(text, numbers.negativeSign);
+  if (numbers.plainDigits) {
+    appendGroupedDigits(text, magnitude / divisor, numbers.group);
+  } else {
     QLocale grouped = locale;
     grouped.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
-    text = grouped.toString(magnitude / divisor);
-  } else {
-    text = locale.toString(magnitude / divisor);
+    append(text, grouped.toString(magnitude / divisor));
   }
-  if (decimals > 0)
-    text += locale.decimalPoint() + QString::number(magnitude % divisor).rightJustified(decimals, QLatin1Char('0'));
-  if (whole < 0)
-    text.prepend(locale.negativeSign());
-  return text;
+  if (decimals > 0) {
+    append(text, numbers.decimalPoint);
+    appendDigits(text, magnitude % divisor, decimals);
+  }
+  return QString(reinterpret_cast<const QChar *>(text.constData()), text.size());
 }
