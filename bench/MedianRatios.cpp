@@ -54,8 +54,8 @@ int RunBenchmarksWithBounds(int &argc, char **argv, const std::vector<RatioBound
       continue;
     const double value = time / reference;
     kept = kept && value <= ratio.bound;
-    std::printf("%s / %s = %.2f (bound %.2f)%s\n", ratio.measured.c_str(), ratio.reference.c_str(), value,
-                ratio.bound, value <= ratio.bound ? "" : "  EXCEEDED");
+    std::printf("%s / %s = %.2f (bound %.2f)%s\n", ratio.measured.c_str(), ratio.reference.c_str(), value, ratio.bound,
+                value <= ratio.bound ? "" : "  EXCEEDED");
   }
   for (const TimeBound &bound : times) {
     const double milliseconds = MeasuredMedianSeconds(bound.measured) * 1e3;

@@ -13,8 +13,8 @@
 namespace {
 
 // The channels a typical meter delivers (the simulator's default set).
-const std::array<const char *, 14> kChannels = {"E1", "E2", "V1", "V2", "T1", "T2", "T3", "T4",
-                                                "Q1", "P1", "ERROR1", "TON", "TRUN", "TQMAX1"};
+const std::array<const char *, 14> kChannels = {"E1", "E2", "V1", "V2",     "T1",  "T2",   "T3",
+                                                "T4", "Q1", "P1", "ERROR1", "TON", "TRUN", "TQMAX1"};
 
 } // namespace
 
@@ -22,7 +22,8 @@ ReadingFixture::ReadingFixture() {
   settings = DatabaseSettingsFor(QDir(dir.path()).filePath(QStringLiteral("PLINT.HDB")));
   CreateDatabase(settings, QStringLiteral(ZRV2_SOURCE_DIR "/resources/create_database.sql"));
   db = std::make_unique<TInterbaseDB>(settings);
-  db->UpdateIBQuery(QStringLiteral("INSERT INTO COUNTER (NAME, NODE, NUMBER, ADDRESS, TYPE) VALUES ('Bench', 0, '1', 1, 5)"));
+  db->UpdateIBQuery(
+      QStringLiteral("INSERT INTO COUNTER (NAME, NODE, NUMBER, ADDRESS, TYPE) VALUES ('Bench', 0, '1', 1, 5)"));
   SelectCursor q = db->Select(QStringLiteral("SELECT MAX(ID) FROM COUNTER"));
   meter.ID = q->Field(0).AsInt64();
   q.Close();
@@ -56,8 +57,8 @@ void ReadingFixture::fill(uint16_t tableType, int count, int daysPerStep) {
                                         "VALUES (?,?,?,?,?,?,70.5,50.25,60,45,1.5,20,0,?,?,0)");
   db->BeginBatch();
   for (int i = 1; i < count; ++i)
-    db->UpdatePrepared(insert, {QVariant::fromValue(meter.ID), SqlDateTimeValue(stamp(i)), 1000 + 43.2 * i, 300 + 12.9 * i,
-                                5000 + 516.0 * i, 4990 + 513.4 * i, 3600 * i, 3500 * i});
+    db->UpdatePrepared(insert, {QVariant::fromValue(meter.ID), SqlDateTimeValue(stamp(i)), 1000 + 43.2 * i,
+                                300 + 12.9 * i, 5000 + 516.0 * i, 4990 + 513.4 * i, 3600 * i, 3500 * i});
   db->CommitBatch();
 }
 

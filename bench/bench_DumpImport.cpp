@@ -75,7 +75,7 @@ int importDump(Database &base) {
 constexpr int kRepetitions = 5;
 
 void DumpImport(benchmark::State &state) {
-  dump();   // made by the simulator once, outside the timing
+  dump(); // made by the simulator once, outside the timing
   for (auto _ : state) {
     state.PauseTiming();
     Database base;
@@ -153,9 +153,9 @@ void BareQtSqlInOneTransaction(benchmark::State &state) {
         exists.setForwardOnly(true);
         exists.prepare(QStringLiteral("SELECT CID FROM ") + rows.table + QStringLiteral(" WHERE CID = ? AND DT = ?"));
         QSqlQuery insert(db);
-        insert.prepare(QStringLiteral("INSERT INTO ") + rows.table + QStringLiteral(" (") + rows.columns.join(QLatin1Char(',')) +
-                       QStringLiteral(") VALUES (") + QStringList(rows.columns.size(), QStringLiteral("?")).join(QLatin1Char(',')) +
-                       QLatin1Char(')'));
+        insert.prepare(QStringLiteral("INSERT INTO ") + rows.table + QStringLiteral(" (") +
+                       rows.columns.join(QLatin1Char(',')) + QStringLiteral(") VALUES (") +
+                       QStringList(rows.columns.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')'));
         const int cid = int(rows.columns.indexOf(QStringLiteral("CID")));
         const int dt = int(rows.columns.indexOf(QStringLiteral("DT")));
         for (const QVariantList &values : rows.values) {
@@ -183,7 +183,11 @@ void BareQtSqlInOneTransaction(benchmark::State &state) {
 }
 
 BENCHMARK(DumpImport)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(kRepetitions)->UseManualTime();
-BENCHMARK(BareQtSqlInOneTransaction)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(kRepetitions)->UseManualTime();
+BENCHMARK(BareQtSqlInOneTransaction)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(kRepetitions)
+    ->UseManualTime();
 
 } // namespace
 
@@ -194,7 +198,7 @@ int main(int argc, char **argv) {
   const double importSeconds = MeasuredMedianSeconds("DumpImport");
   const double bareSeconds = MeasuredMedianSeconds("BareQtSqlInOneTransaction");
   if (importSeconds > 0 && bareSeconds > 0)
-    std::printf("dump import %.0f records/s, bare QtSql %.0f records/s, ratio %.2f (medians)\n", kRecords / importSeconds,
-                kRecords / bareSeconds, bareSeconds / importSeconds);
+    std::printf("dump import %.0f records/s, bare QtSql %.0f records/s, ratio %.2f (medians)\n",
+                kRecords / importSeconds, kRecords / bareSeconds, bareSeconds / importSeconds);
   return kept;
 }

@@ -44,8 +44,8 @@ void ReadDailyArchive(benchmark::State &state) {
   const QString trace = dir.filePath(QStringLiteral("trace.txt"));
   QProcess sim;
   sim.start(QCoreApplication::applicationDirPath() + QStringLiteral("/zrv2sim"),
-            {"meter", "--pty", "--address", "5", "--number", "12345678", "--days", QString::number(kRecords),
-             "--hours", "0", "--baud", QString::number(baud)});
+            {"meter", "--pty", "--address", "5", "--number", "12345678", "--days", QString::number(kRecords), "--hours",
+             "0", "--baud", QString::number(baud)});
   sim.waitForReadyRead(10000);
   const QString port = QString::fromLocal8Bit(sim.readLine()).trimmed();
 
@@ -65,13 +65,14 @@ void ReadDailyArchive(benchmark::State &state) {
     reader->SetCData(&meter);
     QDateTime first;
     int records = 0;
-    reader->SetAddDataCallBack([&](TZRV2KRealRec &record, uint64_t, uint16_t, std::span<const uint8_t, FieldCount>, uint8_t) {
-      if (first == record.DandT)
-        reader->SetStopLoop(true);
-      if (!first.isValid())
-        first = record.DandT;
-      ++records;
-    });
+    reader->SetAddDataCallBack(
+        [&](TZRV2KRealRec &record, uint64_t, uint16_t, std::span<const uint8_t, FieldCount>, uint8_t) {
+          if (first == record.DandT)
+            reader->SetStopLoop(true);
+          if (!first.isValid())
+            first = record.DandT;
+          ++records;
+        });
     QEventLoop loop;
     reader->SetOnTerminate([&](TAbstructCounter *) { loop.quit(); });
     QElapsedTimer timer;

@@ -19,7 +19,9 @@ namespace {
 
 constexpr int kMeters = 8;
 
-QString programPath(const char *name) { return QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(name); }
+QString programPath(const char *name) {
+  return QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(name);
+}
 
 int runCli(const QStringList &args) {
   QProcess cli;
@@ -34,8 +36,9 @@ struct Simulators {
   Simulators() {
     for (int i = 0; i < kMeters; ++i) {
       auto sim = std::make_unique<QProcess>();
-      sim->start(programPath("zrv2sim"), {"meter", "--tcp", "0", "--address", "5", "--number", QString::number(20000000 + i),
-                                          "--days", "30", "--hours", "24", "--baud", "9600", "--start", "2026-03-10T12:00"});
+      sim->start(programPath("zrv2sim"),
+                 {"meter", "--tcp", "0", "--address", "5", "--number", QString::number(20000000 + i), "--days", "30",
+                  "--hours", "24", "--baud", "9600", "--start", "2026-03-10T12:00"});
       sim->waitForReadyRead(10000);
       ports.push_back(QString::fromLocal8Bit(sim->readLine()).trimmed().section(QLatin1Char(':'), 1));
       processes.push_back(std::move(sim));

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr uint64_t kMask = 0b1111111111111111111111111111111;   // DT and the first 30 fields
+constexpr uint64_t kMask = 0b1111111111111111111111111111111; // DT and the first 30 fields
 
 struct Fixture {
   QTemporaryDir dir;
@@ -35,7 +35,7 @@ struct Fixture {
                                                      "VALUES ('bench', 0, '12345678', 1, 5)"));
     meter.number = QStringLiteral("12345678");
     units.fill(0x06);
-    columns.Add();   // the meter's columns are known: no FIELDINFO rows per record
+    columns.Add(); // the meter's columns are known: no FIELDINFO rows per record
   }
 };
 
@@ -68,7 +68,8 @@ void BareQtSql(benchmark::State &state) {
   db.open();
   QString columns, values;
   for (int k = 1; k < 31; ++k)
-    columns += QLatin1Char(',') + QLatin1String(FieldCatalogue[size_t(k)].column.data(), qsizetype(FieldCatalogue[size_t(k)].column.size()));
+    columns += QLatin1Char(',') + QLatin1String(FieldCatalogue[size_t(k)].column.data(),
+                                                qsizetype(FieldCatalogue[size_t(k)].column.size()));
   int day = 0;
   for (auto _ : state) {
     const TZRV2KRealRec record = recordOf(day++);
@@ -77,7 +78,9 @@ void BareQtSql(benchmark::State &state) {
     {
       QSqlQuery exists(db);
       exists.setForwardOnly(true);
-      exists.exec(QStringLiteral("select ZRV2DAYSDATA.CID from ZRV2DAYSDATA WHERE ZRV2DAYSDATA.CID=1 AND ZRV2DAYSDATA.DT=") + stamp + QLatin1Char(';'));
+      exists.exec(
+          QStringLiteral("select ZRV2DAYSDATA.CID from ZRV2DAYSDATA WHERE ZRV2DAYSDATA.CID=1 AND ZRV2DAYSDATA.DT=") +
+          stamp + QLatin1Char(';'));
       benchmark::DoNotOptimize(exists.next());
     }
     db.commit();
@@ -87,7 +90,8 @@ void BareQtSql(benchmark::State &state) {
     db.transaction();
     {
       QSqlQuery insert(db);
-      insert.exec(QStringLiteral("INSERT INTO ZRV2DAYSDATA (CID,DT") + columns + QStringLiteral(") VALUES (") + insertValues + QStringLiteral(");"));
+      insert.exec(QStringLiteral("INSERT INTO ZRV2DAYSDATA (CID,DT") + columns + QStringLiteral(") VALUES (") +
+                  insertValues + QStringLiteral(");"));
     }
     db.commit();
   }

@@ -79,7 +79,8 @@ void BM_ReplotAfterWheelStep(benchmark::State &state) {
   for (auto _ : state) {
     // In and out by turns, so that every step still shows the whole two years.
     delta = -delta;
-    QWheelEvent wheel(at, chart.mapToGlobal(at), {}, {0, delta}, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(at, chart.mapToGlobal(at), {}, {0, delta}, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                      false);
     QApplication::sendEvent(&chart, &wheel);
     chart.replot();
   }

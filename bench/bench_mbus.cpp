@@ -12,8 +12,7 @@
 
 namespace {
 
-std::vector<QByteArray> loadCorpus()
-{
+std::vector<QByteArray> loadCorpus() {
   std::vector<QByteArray> telegrams;
   for (const char *folder : {"test-frames", "error-frames", "unsupported-frames"}) {
     QDir dir(QStringLiteral(ZRV2_MBUS_FRAMES_DIR "/") + QLatin1String(folder));
@@ -27,8 +26,7 @@ std::vector<QByteArray> loadCorpus()
   return telegrams;
 }
 
-const std::vector<QByteArray> &corpus()
-{
+const std::vector<QByteArray> &corpus() {
   static const std::vector<QByteArray> telegrams = loadCorpus();
   return telegrams;
 }
@@ -37,14 +35,12 @@ const std::vector<QByteArray> &corpus()
 // decoding only.
 [[maybe_unused]] const std::vector<QByteArray> &loadedCorpus = corpus();
 
-std::span<const uint8_t> bytesOf(const QByteArray &b)
-{
+std::span<const uint8_t> bytesOf(const QByteArray &b) {
   return {reinterpret_cast<const uint8_t *>(b.constData()), size_t(b.size())};
 }
 
 // Frame parse and record walk only: the path that must not touch the heap.
-void BM_ParseCorpus(benchmark::State &state)
-{
+void BM_ParseCorpus(benchmark::State &state) {
   auto data = std::make_unique<TDataVariable>();
   int64_t records = 0;
   for (auto _ : state) {
@@ -63,8 +59,7 @@ void BM_ParseCorpus(benchmark::State &state)
 BENCHMARK(BM_ParseCorpus);
 
 // The same plus the text of every record's value, as the reader takes it.
-void BM_ParseAndDecodeCorpus(benchmark::State &state)
-{
+void BM_ParseAndDecodeCorpus(benchmark::State &state) {
   auto data = std::make_unique<TDataVariable>();
   for (auto _ : state) {
     for (const QByteArray &telegram : corpus()) {
@@ -81,8 +76,7 @@ void BM_ParseAndDecodeCorpus(benchmark::State &state)
 BENCHMARK(BM_ParseAndDecodeCorpus);
 
 // Parse, every record's value as a number and its unit text: what reading a meter takes.
-void BM_ParseValuesUnitsCorpus(benchmark::State &state)
-{
+void BM_ParseValuesUnitsCorpus(benchmark::State &state) {
   auto data = std::make_unique<TDataVariable>();
   for (auto _ : state) {
     for (const QByteArray &telegram : corpus()) {

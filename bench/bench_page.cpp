@@ -96,9 +96,8 @@ int main(int argc, char **argv) {
   QApplication app(argc, argv);
   Opt.fTruncall = 2;
   UpdateNumberFormat();
-  const int kept = RunBenchmarksWithBounds(argc, argv,
-                                           {{"BM_TabChangeToPaintedHourlyGrid", "BM_HourlyBareFetchValues", 1.3}},
-                                           {{"BM_ScrollOneScreen", 16}});
+  const int kept = RunBenchmarksWithBounds(
+      argc, argv, {{"BM_TabChangeToPaintedHourlyGrid", "BM_HourlyBareFetchValues", 1.3}}, {{"BM_ScrollOneScreen", 16}});
   shownPage.reset();
   return kept;
 }

@@ -61,8 +61,14 @@ void BM_ShowHourly(benchmark::State &state) {
   const size_t format = size_t(state.range(0));
   const std::vector<std::string> args = {
       QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("zrv2cli")).toStdString(),
-      "--database", f.settings.path.toStdString(), "show", std::to_string(f.meter.ID), "--table", "hourly",
-      "--format", kFormats[format]};
+      "--database",
+      f.settings.path.toStdString(),
+      "show",
+      std::to_string(f.meter.ID),
+      "--table",
+      "hourly",
+      "--format",
+      kFormats[format]};
   for (auto _ : state) {
     rusage usage{};
     if (!runShow(args, usage)) {
@@ -83,7 +89,7 @@ BENCHMARK(BM_ShowHourly)->DenseRange(0, int(kFormats.size()) - 1)->Unit(benchmar
 
 int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);
-  readingFixture();   // made before the first child opens it
+  readingFixture(); // made before the first child opens it
   // Every format goes over the rows once; the table keeps its formatted rows until the widths are known.
   std::vector<RatioBound> ratios;
   for (size_t format = 0; format < kFormats.size(); ++format)
@@ -94,8 +100,8 @@ int main(int argc, char **argv) {
       continue;
     const bool within = peakMegabytes[format] <= kPeakMegabytesBound;
     kept = kept && within;
-    std::printf("peak memory of show --format %s = %.1f MB (bound %.0f MB)%s\n", kFormats[format], peakMegabytes[format],
-                kPeakMegabytesBound, within ? "" : "  EXCEEDED");
+    std::printf("peak memory of show --format %s = %.1f MB (bound %.0f MB)%s\n", kFormats[format],
+                peakMegabytes[format], kPeakMegabytesBound, within ? "" : "  EXCEEDED");
   }
   return kept ? 0 : 1;
 }

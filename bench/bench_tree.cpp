@@ -44,12 +44,15 @@ struct Hierarchy {
     QStringList batch;
     const auto flush = [&](bool always) {
       if (batch.size() == 200 || (always && !batch.isEmpty())) {
-        db.UpdateListQuery(QStringList{QStringLiteral("EXECUTE BLOCK AS BEGIN")} + batch + QStringList{QStringLiteral("END")});
+        db.UpdateListQuery(QStringList{QStringLiteral("EXECUTE BLOCK AS BEGIN")} + batch +
+                           QStringList{QStringLiteral("END")});
         batch.clear();
       }
     };
     const auto place = [&](int i) {
-      batch << QStringLiteral("INSERT INTO COUNTER (NAME, NODE, NUMBER, ADDRESS, TYPE) VALUES ('Place %1', 0, '0', 0, 0);").arg(i);
+      batch << QStringLiteral(
+                   "INSERT INTO COUNTER (NAME, NODE, NUMBER, ADDRESS, TYPE) VALUES ('Place %1', 0, '0', 0, 0);")
+                   .arg(i);
       flush(false);
     };
     for (int i = 0; i < kPlaces; ++i)
@@ -94,8 +97,8 @@ struct Simulator {
   QProcess process;
   QString port;
   Simulator() {
-    process.start(programPath("zrv2sim"), {"meter", "--tcp", "0", "--address", "5", "--number", "10000000", "--days", "2",
-                                           "--hours", "2", "--start", "2026-03-10T12:00"});
+    process.start(programPath("zrv2sim"), {"meter", "--tcp", "0", "--address", "5", "--number", "10000000", "--days",
+                                           "2", "--hours", "2", "--start", "2026-03-10T12:00"});
     process.waitForReadyRead(10000);
     port = QString::fromLocal8Bit(process.readLine()).trimmed().section(QLatin1Char(':'), 1);
   }
@@ -111,11 +114,12 @@ void BM_CliReadOne(benchmark::State &state) {
   const QString meter = QString::number(kPlaces + 1);
   {
     TInterbaseDB db(h.settings);
-    db.UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET LINETYPE=3, ADDRESS=5, IP4ADRES='127.0.0.1', IP4PORT=") % sim.port %
-                     QStringLiteral(" WHERE ID=") % meter % QLatin1Char(';'));
+    db.UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET LINETYPE=3, ADDRESS=5, IP4ADRES='127.0.0.1', IP4PORT=") %
+                     sim.port % QStringLiteral(" WHERE ID=") % meter % QLatin1Char(';'));
   }
   QProcess setup;
-  setup.start(programPath("zrv2cli"), {QStringLiteral("--database"), h.settings.path, QStringLiteral("options"), QStringLiteral("reads=current")});
+  setup.start(programPath("zrv2cli"), {QStringLiteral("--database"), h.settings.path, QStringLiteral("options"),
+                                       QStringLiteral("reads=current")});
   setup.waitForFinished(60000);
   for (auto _ : state) {
     QProcess cli;
@@ -130,7 +134,8 @@ void BM_CliTree(benchmark::State &state) {
   Hierarchy &h = hierarchy(int(state.range(0)));
   for (auto _ : state) {
     QProcess cli;
-    runToEnd(cli, programPath("zrv2cli"), {QStringLiteral("--database"), h.settings.path, QStringLiteral("tree")}, state);
+    runToEnd(cli, programPath("zrv2cli"), {QStringLiteral("--database"), h.settings.path, QStringLiteral("tree")},
+             state);
   }
 }
 
@@ -147,8 +152,8 @@ void BM_IsqlSelect(benchmark::State &state) {
   for (auto _ : state) {
     QProcess isql;
     runToEnd(isql, QStringLiteral("isql-fb"),
-             {QStringLiteral("-q"), QStringLiteral("-user"), h.settings.user, QStringLiteral("-password"), h.settings.password,
-              QStringLiteral("-i"), script, h.settings.path},
+             {QStringLiteral("-q"), QStringLiteral("-user"), h.settings.user, QStringLiteral("-password"),
+              h.settings.password, QStringLiteral("-i"), script, h.settings.path},
              state);
   }
 }
@@ -196,6 +201,7 @@ int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   PrepareFirebirdEnvironment();
-  return RunBenchmarksWithBounds(argc, argv, {{"BM_CliTree/20000", "BM_IsqlSelect/20000", 1.2}, {"BM_CliReadOne/20000", "BM_CliReadOne/10", 1.1}},
-                                 {{"BM_WindowStartUp/5000", 400}, {"BM_TreeLoad/5000", 400}});
+  return RunBenchmarksWithBounds(
+      argc, argv, {{"BM_CliTree/20000", "BM_IsqlSelect/20000", 1.2}, {"BM_CliReadOne/20000", "BM_CliReadOne/10", 1.1}},
+      {{"BM_WindowStartUp/5000", 400}, {"BM_TreeLoad/5000", 400}});
 }

@@ -41,7 +41,7 @@ void BM_HourlyBareFetchValues(benchmark::State &state) {
 void refreshModel(benchmark::State &state, uint16_t tableType) {
   ReadingFixture &f = readingFixture();
   TReadingTableModel model;
-  TFieldInfoCollection list;   // loaded once, as a page keeps it
+  TFieldInfoCollection list; // loaded once, as a page keeps it
   for (auto _ : state) {
     TDateFilter filter;
     model.RefreshView(*f.db, f.meter, tableType, list, filter);
@@ -54,8 +54,12 @@ void refreshModel(benchmark::State &state, uint16_t tableType) {
   state.counters["points"] = double(points);
 }
 
-void BM_HourlyModel(benchmark::State &state) { refreshModel(state, tblHours); }
-void BM_DailyModel(benchmark::State &state) { refreshModel(state, tblDays); }
+void BM_HourlyModel(benchmark::State &state) {
+  refreshModel(state, tblHours);
+}
+void BM_DailyModel(benchmark::State &state) {
+  refreshModel(state, tblDays);
+}
 
 // What one screen of the table costs: 40 rows of every column.
 void BM_ScreenOfCellTexts(benchmark::State &state) {

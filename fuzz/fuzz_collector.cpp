@@ -99,8 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
 
   FuzzCheck(handedOver <= 1, "a read hands its dump over once");
   const std::vector<uint8_t> &blocks = stream.Blocks();
-  FuzzCheck(size_t(dump.size()) <= blocks.size() && std::equal(dump.begin(), dump.end(), blocks.begin(),
-                                                               [](char a, uint8_t b) { return uint8_t(a) == b; }),
+  FuzzCheck(size_t(dump.size()) <= blocks.size() &&
+                std::equal(dump.begin(), dump.end(), blocks.begin(), [](char a, uint8_t b) { return uint8_t(a) == b; }),
             "the dump handed over is what the collector sent in its blocks");
   return 0;
 }

@@ -8,8 +8,7 @@
 #include <memory>
 #include <span>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
   static const auto data = std::make_unique<TDataVariable>();
   const std::span<const uint8_t> input(bytes, size);
 
@@ -34,8 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
 
   if (size >= 4) {
     TMBus::DataFloatDecode(input.first<4>());
-    DecodeTypeFDate(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16
-                    | uint32_t(bytes[3]) << 24);
+    DecodeTypeFDate(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24);
   }
   TMBus::DataBcdDecode(input, int(size));
   TMBus::DataIntDecode(input, int(size));

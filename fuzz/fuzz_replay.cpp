@@ -25,7 +25,7 @@ public:
 };
 
 struct RunResult {
-  int64_t next = 0;   // where the next run starts
+  int64_t next = 0; // where the next run starts
   int records = 0;
 };
 
@@ -45,26 +45,26 @@ RunResult replayRun(const QByteArray &dump, int64_t start, uint8_t reads, bool b
   reader.SetLastDate({});
   RunResult result;
   QString meter;
-  reader.SetAddDataCallBack([&](TZRV2KRealRec &record, uint64_t, uint16_t tableType,
-                                std::span<const uint8_t, FieldCount>, uint8_t) {
-    const QString number = record.Number.text();
-    if (meter.isEmpty()) {
-      meter = number;
-    } else if (!SameSerialNumber(number, meter)) {
-      line.OutOldPos();
-      reader.SetStopLoop(true);
-      return;
-    }
-    ++result.records;
-    FuzzCheck(record.DandT.isValid(), "a record handed over has a time stamp");
-    const int64_t frame = line.Mark().startPosition;
-    FuzzCheck(frame >= 0 && frame < dump.size(), "a record comes from a frame of the dump");
-    const auto marker = uint8_t(dump.at(frame));
-    if (tableType == tblDays)
-      FuzzCheck(marker == DumpFrames::StartByte, "a daily record comes from a daily frame");
-    if (tableType == tblHours)
-      FuzzCheck(marker == DumpFrames::HourlyStartByte, "an hourly record comes from an hourly frame");
-  });
+  reader.SetAddDataCallBack(
+      [&](TZRV2KRealRec &record, uint64_t, uint16_t tableType, std::span<const uint8_t, FieldCount>, uint8_t) {
+        const QString number = record.Number.text();
+        if (meter.isEmpty()) {
+          meter = number;
+        } else if (!SameSerialNumber(number, meter)) {
+          line.OutOldPos();
+          reader.SetStopLoop(true);
+          return;
+        }
+        ++result.records;
+        FuzzCheck(record.DandT.isValid(), "a record handed over has a time stamp");
+        const int64_t frame = line.Mark().startPosition;
+        FuzzCheck(frame >= 0 && frame < dump.size(), "a record comes from a frame of the dump");
+        const auto marker = uint8_t(dump.at(frame));
+        if (tableType == tblDays)
+          FuzzCheck(marker == DumpFrames::StartByte, "a daily record comes from a daily frame");
+        if (tableType == tblHours)
+          FuzzCheck(marker == DumpFrames::HourlyStartByte, "an hourly record comes from an hourly frame");
+      });
   line.UseDump(dump);
   reader.RunHere();
 

@@ -14,7 +14,14 @@ namespace test {
 
 // An RSP_UD of meter 12345678 at address 5 holding these data records.
 inline QByteArray MeterAnswer(const QByteArray &records) {
-  const QByteArray ud = QByteArray::fromHex("78563412" "2D2C" "01" "04" "00" "00" "0000") + records;
+  const QByteArray ud = QByteArray::fromHex("78563412"
+                                            "2D2C"
+                                            "01"
+                                            "04"
+                                            "00"
+                                            "00"
+                                            "0000") +
+                        records;
   TMBus frame(mfLong);
   frame.SetFlag(0x08, mfgC);
   frame.SetFlag(5, mfgA);
@@ -42,10 +49,11 @@ private:
       qsizetype length = 0;
       if (m_pending.startsWith(char(0x10)) && m_pending.size() >= 5)
         length = 5;
-      else if (m_pending.startsWith(char(0x68)) && m_pending.size() >= 2 && m_pending.size() >= uint8_t(m_pending[1]) + 6)
+      else if (m_pending.startsWith(char(0x68)) && m_pending.size() >= 2 &&
+               m_pending.size() >= uint8_t(m_pending[1]) + 6)
         length = uint8_t(m_pending[1]) + 6;
       else if (!m_pending.isEmpty() && !m_pending.startsWith(char(0x10)) && !m_pending.startsWith(char(0x68)))
-        length = 1;  // noise before a frame
+        length = 1; // noise before a frame
       if (length == 0)
         return;
       const bool requestForData = length == 5 && (uint8_t(m_pending[1]) & 0xCF) == 0x4B;

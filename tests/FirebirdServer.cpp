@@ -53,8 +53,8 @@ void FirebirdServer::kill() {
 }
 
 QString FirebirdServer::fetchProgram(QString &whyNot) {
-  const QString folder =
-      QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/zrv2/firebird3.0-server");
+  const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+                         QStringLiteral("/zrv2/firebird3.0-server");
   const QString program = folder + QStringLiteral("/usr/sbin/firebird");
   if (QFileInfo(program).isExecutable())
     return program;
@@ -68,8 +68,9 @@ QString FirebirdServer::fetchProgram(QString &whyNot) {
   if (QFileInfo(program).isExecutable())
     return program;
   whyNot = QStringLiteral("the Firebird server package could not be fetched into %1 (%2)")
-               .arg(folder, fetch.error() == QProcess::FailedToStart ? fetch.errorString()
-                                                                     : QString::fromLocal8Bit(fetch.readAll()).trimmed());
+               .arg(folder, fetch.error() == QProcess::FailedToStart
+                                ? fetch.errorString()
+                                : QString::fromLocal8Bit(fetch.readAll()).trimmed());
   return {};
 }
 
@@ -89,8 +90,10 @@ bool FirebirdServer::start(const QString &program, QString &error) {
                                                "AuthServer = Srp\n"
                                                "UserManager = Srp\n"
                                                "ServerMode = Super\n");
-  const QString databases = QStringLiteral("security.db = %1\n{\n  RemoteAccess = false\n}\n").arg(path(QStringLiteral("security3.fdb")));
-  if (!QDir(m_root.path()).mkdir(QStringLiteral("lock")) || !writeFile(path(QStringLiteral("firebird.conf")), configuration) ||
+  const QString databases =
+      QStringLiteral("security.db = %1\n{\n  RemoteAccess = false\n}\n").arg(path(QStringLiteral("security3.fdb")));
+  if (!QDir(m_root.path()).mkdir(QStringLiteral("lock")) ||
+      !writeFile(path(QStringLiteral("firebird.conf")), configuration) ||
       !writeFile(path(QStringLiteral("databases.conf")), databases)) {
     error = QStringLiteral("cannot prepare the server's folder %1").arg(m_root.path());
     return false;
@@ -144,13 +147,15 @@ bool FirebirdServer::createSecurityDatabase(const QString &packageRoot, QString 
                                "input '%2';\n"
                                "create user %3 password '%4' using plugin Srp;\n"
                                "commit;\n")
-                    .arg(path(QStringLiteral("security3.fdb")), packageRoot + QStringLiteral("/usr/share/firebird/3.0/security.sql"),
-                         user(), m_password)
+                    .arg(path(QStringLiteral("security3.fdb")),
+                         packageRoot + QStringLiteral("/usr/share/firebird/3.0/security.sql"), user(), m_password)
                     .toUtf8());
   process.closeWriteChannel();
-  const bool made = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+  const bool made = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit &&
+                    process.exitCode() == 0;
   if (!made)
-    error = QStringLiteral("cannot create the server's security database: ") + QString::fromLocal8Bit(process.readAll());
+    error = QStringLiteral("cannot create the server's security database: ") +
+            QString::fromLocal8Bit(process.readAll());
   return made;
 }
 
@@ -164,13 +169,13 @@ bool FirebirdServer::waitUntilListening(QString &error) {
       probe.connectToHost(QHostAddress::LocalHost, m_port);
       if (probe.waitForConnected(1000))
         return true;
-      m_server.waitForFinished(50);   // a pause that ends at once should the server give up
+      m_server.waitForFinished(50); // a pause that ends at once should the server give up
     }
   }
   const QString state = m_server.state() == QProcess::Running ? QStringLiteral("still running")
-                      : m_server.error() == QProcess::FailedToStart
-                          ? m_server.errorString()
-                          : QStringLiteral("ended with exit status %1").arg(m_server.exitCode());
+                        : m_server.error() == QProcess::FailedToStart
+                            ? m_server.errorString()
+                            : QStringLiteral("ended with exit status %1").arg(m_server.exitCode());
   error = QStringLiteral("the Firebird server did not accept connections on 127.0.0.1:%1 (%2): %3\n%4")
               .arg(m_port)
               .arg(state, QString::fromLocal8Bit(m_server.readAll()), readFile(path(QStringLiteral("firebird.log"))));

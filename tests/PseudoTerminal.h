@@ -24,7 +24,7 @@ public:
 
 private:
   int m_master = -1;
-  int m_slaveKeeper = -1;   // keeps the slave side alive between openings by the program
+  int m_slaveKeeper = -1; // keeps the slave side alive between openings by the program
   QString m_slavePath;
 };
 

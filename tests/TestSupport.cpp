@@ -42,7 +42,9 @@ InLanguage::InLanguage(const QString &name) {
   EXPECT_TRUE(LanguageManager().UseLanguage(name)) << name.toStdString();
 }
 
-InLanguage::~InLanguage() { LanguageManager().UseLanguage(QStringLiteral("Русский")); }
+InLanguage::~InLanguage() {
+  LanguageManager().UseLanguage(QStringLiteral("Русский"));
+}
 
 LogCapture::~LogCapture() {
   TLogThread *thread = LogThread;
@@ -97,8 +99,14 @@ QStringList readingRows(TCounterDB &db, const QString &table) {
   return rows;
 }
 
-QString sourceDir() { return QStringLiteral(ZRV2_SOURCE_DIR); }
-QString mbusFramesDir() { return sourceDir() + QStringLiteral("/tests/data/mbus-frames"); }
-QString programPath(const QString &name) { return QCoreApplication::applicationDirPath() + QLatin1Char('/') + name; }
+QString sourceDir() {
+  return QStringLiteral(ZRV2_SOURCE_DIR);
+}
+QString mbusFramesDir() {
+  return sourceDir() + QStringLiteral("/tests/data/mbus-frames");
+}
+QString programPath(const QString &name) {
+  return QCoreApplication::applicationDirPath() + QLatin1Char('/') + name;
+}
 
 } // namespace test

@@ -77,7 +77,7 @@ void storeLine(TCounterDB &db, const TCounterData &meter);
 QStringList readingRows(TCounterDB &db, const QString &table);
 
 QString sourceDir();
-QString mbusFramesDir();   // the M-Bus telegram corpus with its licence
-QString programPath(const QString &name);   // a program built beside the tests
+QString mbusFramesDir();                  // the M-Bus telegram corpus with its licence
+QString programPath(const QString &name); // a program built beside the tests
 
 } // namespace test

@@ -17,7 +17,7 @@ namespace test {
 // Runs the event loop until `done` holds; false when it did not within `ms`.
 inline bool waitUntil(const std::function<bool()> &done, int ms = 10000) {
   QDeadlineTimer deadline(ms);
-  QTimer tick;  // wakes the loop, so that a condition set by another thread is seen
+  QTimer tick; // wakes the loop, so that a condition set by another thread is seen
   tick.start(5);
   while (!done()) {
     if (deadline.hasExpired())

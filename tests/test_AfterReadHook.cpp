@@ -30,7 +30,8 @@ protected:
   AfterReadHookTest() {
     LoadOptions(db);
     meter.ID = InsertNewCounter(db, ctHeatCalculator, QStringLiteral("0"), 0);
-    db.UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET NAME = %1 WHERE ID = %2").arg(SqlQuote(HostileName), QString::number(meter.ID)));
+    db.UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET NAME = %1 WHERE ID = %2")
+                         .arg(SqlQuote(HostileName), QString::number(meter.ID)));
     LoadCounterRow(db, meter.ID, meter);
   }
   ~AfterReadHookTest() override {
@@ -62,12 +63,13 @@ protected:
 
   std::unique_ptr<test::SimProcess> simulate(const QStringList &extra = {}) { return simulate(meter, extra); }
   std::unique_ptr<test::SimProcess> simulate(TCounterData &on, const QStringList &extra = {}) {
-    auto sim = std::make_unique<test::SimProcess>(QStringList{"meter", "--pty", "--address", "5", "--number", "12345678",
-                                                              "--days", "3", "--hours", "2", "--start",
-                                                              "2026-03-10T12:00"} + extra);
+    auto sim = std::make_unique<test::SimProcess>(QStringList{"meter", "--pty", "--address", "5", "--number",
+                                                              "12345678", "--days", "3", "--hours", "2", "--start",
+                                                              "2026-03-10T12:00"} +
+                                                  extra);
     on.LineType = ltRS232;
     on.comport = sim->address();
-    on.parity = prNone;   // pseudo-terminals refuse even parity
+    on.parity = prNone; // pseudo-terminals refuse even parity
     on.address = 5;
     test::storeLine(db, on);
     return sim;
@@ -96,7 +98,8 @@ protected:
   }
 
   int rows(const char *table) {
-    TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE CID = %2").arg(QLatin1String(table)).arg(meter.ID));
+    TIBSQL *q = db.SelectIBQuery(
+        QStringLiteral("SELECT COUNT(*) FROM %1 WHERE CID = %2").arg(QLatin1String(table)).arg(meter.ID));
     const int n = q->Field(0).AsInteger();
     db.StopQuery();
     return n;
@@ -146,7 +149,8 @@ TEST_F(AfterReadHookTest, TheWindowsReadTellsTheHookOnceWhatItStored) {
       {QStringLiteral("ZRV2_RECORDS_DAILY"), QString::number(rows("ZRV2DAYSDATA"))},
       {QStringLiteral("ZRV2_RECORDS_HOURLY"), QString::number(rows("ZRV2HOURSDATA"))}};
   for (auto it = expected.cbegin(); it != expected.cend(); ++it)
-    EXPECT_EQ(telling.variables.value(it.key(), QStringLiteral("(unset)")).toStdString(), it.value().toStdString()) << it.key().toStdString();
+    EXPECT_EQ(telling.variables.value(it.key(), QStringLiteral("(unset)")).toStdString(), it.value().toStdString())
+        << it.key().toStdString();
   EXPECT_EQ(telling.variables.value(QStringLiteral("ZRV2_RECORDS_DAILY")), QStringLiteral("3"));
 
   const QJsonObject json = telling.json;
@@ -175,7 +179,8 @@ TEST_F(AfterReadHookTest, AFailedReadIsToldWithItsReason) {
   EXPECT_EQ(telling.variables.value(QStringLiteral("ZRV2_RESULT")), QStringLiteral("failed"));
   EXPECT_FALSE(telling.variables.value(QStringLiteral("ZRV2_REASON")).isEmpty());
   EXPECT_EQ(telling.json.value(QStringLiteral("result")).toString(), QStringLiteral("failed"));
-  EXPECT_EQ(telling.json.value(QStringLiteral("reason")).toString(), telling.variables.value(QStringLiteral("ZRV2_REASON")));
+  EXPECT_EQ(telling.json.value(QStringLiteral("reason")).toString(),
+            telling.variables.value(QStringLiteral("ZRV2_REASON")));
   EXPECT_EQ(telling.json.value(QStringLiteral("records")).toObject().value(QStringLiteral("current")).toInt(), 0);
 }
 
@@ -217,11 +222,12 @@ TEST_F(AfterReadHookTest, ZrvCliReadWaitsForTheHookAndKeepsItsOutcome) {
     SCOPED_TRACE(status);
     auto sim = simulate();
     QFile::remove(written());
-    const test::ProgramRun set = test::runProgram(QStringLiteral("zrv2cli"),
-                                                  base + QStringList{QStringLiteral("options"), QStringLiteral("after-read=") + hookCommand(status)});
+    const test::ProgramRun set = test::runProgram(
+        QStringLiteral("zrv2cli"),
+        base + QStringList{QStringLiteral("options"), QStringLiteral("after-read=") + hookCommand(status)});
     ASSERT_EQ(set.exitCode, 0) << set.err.toStdString();
-    const test::ProgramRun run =
-        test::runProgram(QStringLiteral("zrv2cli"), base + QStringList{QStringLiteral("read"), QString::number(meter.ID)});
+    const test::ProgramRun run = test::runProgram(
+        QStringLiteral("zrv2cli"), base + QStringList{QStringLiteral("read"), QString::number(meter.ID)});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.out.count(QLatin1Char('\n')), 1) << run.out.toStdString();
     EXPECT_EQ(run.err.contains(QStringLiteral("exited with status 3")), status == 3) << run.err.toStdString();
@@ -240,11 +246,14 @@ TEST_F(AfterReadHookTest, ParallelReadsTellEveryMeterOnce) {
   auto sim = simulate();
   auto secondSim = simulate(second);
   const QStringList base = {QStringLiteral("--database"), temp.settings().path};
-  ASSERT_EQ(test::runProgram(QStringLiteral("zrv2cli"), base + QStringList{QStringLiteral("options"), QStringLiteral("after-read=") + hookCommand(0)})
-                .exitCode,
-            0);
-  const test::ProgramRun run = test::runProgram(
-      QStringLiteral("zrv2cli"), base + QStringList{QStringLiteral("read"), QStringLiteral("--all"), QStringLiteral("--jobs"), QStringLiteral("2")});
+  ASSERT_EQ(
+      test::runProgram(QStringLiteral("zrv2cli"),
+                       base + QStringList{QStringLiteral("options"), QStringLiteral("after-read=") + hookCommand(0)})
+          .exitCode,
+      0);
+  const test::ProgramRun run = test::runProgram(QStringLiteral("zrv2cli"),
+                                                base + QStringList{QStringLiteral("read"), QStringLiteral("--all"),
+                                                                   QStringLiteral("--jobs"), QStringLiteral("2")});
   EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
   const QString all = told();
   EXPECT_EQ(all.count(QStringLiteral("\nend\n")), 2) << all.toStdString();

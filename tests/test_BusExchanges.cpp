@@ -17,7 +17,9 @@
 namespace {
 
 using CliRun = test::ProgramRun;
-CliRun zrv2cli(const QStringList &args) { return test::runProgram(QStringLiteral("zrv2cli"), args); }
+CliRun zrv2cli(const QStringList &args) {
+  return test::runProgram(QStringLiteral("zrv2cli"), args);
+}
 
 QJsonObject jsonOf(const CliRun &run) {
   QJsonParseError error;
@@ -33,7 +35,8 @@ QStringList logLines(const QString &path) {
   return QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-const QStringList DefaultChannels = {"E1", "E2", "V1", "V2", "T1", "T2", "T3", "T4", "Q1", "P1", "ERROR1", "TON", "TRUN", "TQMAX1"};
+const QStringList DefaultChannels = {"E1", "E2", "V1", "V2",     "T1",  "T2",   "T3",
+                                     "T4", "Q1", "P1", "ERROR1", "TON", "TRUN", "TQMAX1"};
 
 // The values of the first record of a probe in JSON.
 QStringList firstRecordFields(const CliRun &probe) {
@@ -68,8 +71,8 @@ TEST(BusExchanges, AMeterAnsweringInThreeTelegramsIsProbedWhole) {
 
 TEST(BusExchanges, AScanJoinsTheTelegramsOfALongAnswer) {
   test::SimProcess sim({"meter", "--pty", "--address", "2", "--number", "77", "--telegrams", "3"});
-  const CliRun scan = zrv2cli({"scan", "--serial", sim.address(), "--parity", "none", "--from", "2", "--to", "2",
-                               "--format", "json"});
+  const CliRun scan = zrv2cli(
+      {"scan", "--serial", sim.address(), "--parity", "none", "--from", "2", "--to", "2", "--format", "json"});
   ASSERT_EQ(scan.exitCode, 0) << scan.err.toStdString();
   const QJsonArray meters = jsonOf(scan).value("meters").toArray();
   ASSERT_EQ(meters.size(), 1);
@@ -121,8 +124,8 @@ TEST(BusExchanges, AGarbledAnswerInAScanIsACollision) {
   const QStringList simArgs{"meter", "--pty", "--bus", "3,4,4", "--number", "900", "--start", "2026-03-10T12:00"};
   {
     test::SimProcess sim(simArgs);
-    const CliRun scan = zrv2cli({"scan", "--serial", sim.address(), "--parity", "none", "--from", "3", "--to", "5",
-                                 "--format", "json"});
+    const CliRun scan = zrv2cli(
+        {"scan", "--serial", sim.address(), "--parity", "none", "--from", "3", "--to", "5", "--format", "json"});
     ASSERT_EQ(scan.exitCode, 0) << scan.err.toStdString();
     const QJsonObject json = jsonOf(scan);
     EXPECT_EQ(json.value("collisions").toArray(), QJsonArray({4}));
@@ -143,12 +146,13 @@ TEST(BusExchanges, MetersSharingAddressZeroAreFoundAndReadBySecondaryAddress) {
   test::TempDatabase temp;
   const QStringList base = {QStringLiteral("--database"), temp.settings().path};
   const int64_t place = InsertPlace(temp.db(), QStringLiteral("Bus"), 0);
-  test::SimProcess sim({"meter", "--pty", "--bus", "0,0,0", "--number", "20000000", "--days", "1", "--hours", "1",
-                        "--log", log});
+  test::SimProcess sim(
+      {"meter", "--pty", "--bus", "0,0,0", "--number", "20000000", "--days", "1", "--hours", "1", "--log", log});
   const QStringList line{"--serial", sim.address(), "--parity", "none"};
 
-  const CliRun scan = zrv2cli(base + QStringList{"scan"} + line +
-                              QStringList{"--secondary", "--format", "json", "--add", "--parent", QString::number(place)});
+  const CliRun scan = zrv2cli(
+      base + QStringList{"scan"} + line +
+      QStringList{"--secondary", "--format", "json", "--add", "--parent", QString::number(place)});
   ASSERT_EQ(scan.exitCode, 0) << scan.err.toStdString();
   const QJsonObject json = jsonOf(scan);
   EXPECT_EQ(json.value("collisions").toArray(), QJsonArray());
@@ -168,21 +172,23 @@ TEST(BusExchanges, MetersSharingAddressZeroAreFoundAndReadBySecondaryAddress) {
     EXPECT_EQ(jsonOf(shown).value("secondary").toString(), found[k].section(' ', 1)) << k;
     const CliRun read = zrv2cli(base + QStringList{"read", QString::number(ids[k])});
     EXPECT_EQ(read.exitCode, 0) << read.err.toStdString();
-    EXPECT_TRUE(read.out.contains(QLatin1String("1 current, 1 daily, 1 hourly records stored; ok"))) << read.out.toStdString();
+    EXPECT_TRUE(read.out.contains(QLatin1String("1 current, 1 daily, 1 hourly records stored; ok")))
+        << read.out.toStdString();
   }
   const QStringList requests = logLines(log).mid(scanRequests);
   // Each read opens with its meter's selection; nothing goes to address 0.
   EXPECT_EQ(requests.filter(QRegularExpression("^68 0B 0B 68 53 FD 52 0[0-2] 00 00 20 56 6A 01 04 ")).size(), 3)
       << requests.join('\n').toStdString();
-  EXPECT_TRUE(requests.filter(QRegularExpression("^10 .. 00 |^68 .. .. 68 .. 00 ")).isEmpty()) << requests.join('\n').toStdString();
+  EXPECT_TRUE(requests.filter(QRegularExpression("^10 .. 00 |^68 .. .. 68 .. 00 ")).isEmpty())
+      << requests.join('\n').toStdString();
   EXPECT_EQ(requests.filter(QRegularExpression("^10 [57]B FD ")).size(), 15);
 }
 
 // A line whose answers crawl: the wait is counted from each byte, so the answer comes whole.
 TEST(BusExchanges, AnAnswerSpreadOverSixSecondsIsReadWhole) {
   test::SimProcess sim({"meter", "--tcp", "0", "--address", "5", "--number", "42", "--slow-answer", "6000"});
-  const CliRun probe = zrv2cli({"probe", "--tcp", sim.address().section(' ', 1), "--address", "5", "--reads", "current",
-                                "--format", "json"});
+  const CliRun probe = zrv2cli(
+      {"probe", "--tcp", sim.address().section(' ', 1), "--address", "5", "--reads", "current", "--format", "json"});
   ASSERT_EQ(probe.exitCode, 0) << probe.err.toStdString() << probe.out.toStdString();
   EXPECT_EQ(jsonOf(probe).value("current").toInt(), 1);
   EXPECT_EQ(firstRecordFields(probe).size(), DefaultChannels.size());
@@ -222,7 +228,8 @@ TEST(BusExchanges, AReadOfAnEchoingConverterFollowsTheMetersEchoMode) {
   ASSERT_EQ(zrv2cli(base + QStringList{"meter", "set", id, "echo=on"}).exitCode, 0);
   const CliRun read = zrv2cli(base + QStringList{"read", id});
   EXPECT_EQ(read.exitCode, 0) << read.err.toStdString() << read.out.toStdString();
-  EXPECT_TRUE(read.out.contains(QLatin1String("1 current, 1 daily, 1 hourly records stored; ok"))) << read.out.toStdString();
+  EXPECT_TRUE(read.out.contains(QLatin1String("1 current, 1 daily, 1 hourly records stored; ok")))
+      << read.out.toStdString();
 }
 
 // The converter drops the link halfway through the second answer: the read fails there and
@@ -232,8 +239,8 @@ TEST(BusExchanges, APeerClosingMidAnswerFailsTheReadAtOnce) {
                         "--close-in-answer", "2"});
   QElapsedTimer took;
   took.start();
-  const CliRun probe = zrv2cli({"probe", "--tcp", sim.address().section(' ', 1), "--address", "5", "--reads",
-                                "current+daily"});
+  const CliRun probe = zrv2cli(
+      {"probe", "--tcp", sim.address().section(' ', 1), "--address", "5", "--reads", "current+daily"});
   EXPECT_LT(took.elapsed(), 4000);
   EXPECT_EQ(probe.exitCode, 1);
   EXPECT_TRUE(probe.out.contains(QLatin1String("The converter closed the connection"))) << probe.out.toStdString();

@@ -28,7 +28,8 @@ QByteArray makeDump(const QStringList &options) {
   const QString path = dir.filePath(QStringLiteral("dump.bin"));
   QProcess sim;
   sim.start(test::programPath(QStringLiteral("zrv2sim")),
-            QStringList{QStringLiteral("make-dump"), QStringLiteral("--start"), Start, QStringLiteral("--out"), path} + options);
+            QStringList{QStringLiteral("make-dump"), QStringLiteral("--start"), Start, QStringLiteral("--out"), path} +
+                options);
   sim.waitForFinished();
   QFile file(path);
   file.open(QIODevice::ReadOnly);
@@ -58,7 +59,8 @@ struct Outcome {
 Outcome follow(TCollectorJob &job, const std::function<bool()> &start) {
   Outcome outcome;
   QEventLoop loop;
-  QObject::connect(&job, &TCollectorJob::meterFinished, &loop, [&](const QString &summary) { outcome.summaries << summary; });
+  QObject::connect(&job, &TCollectorJob::meterFinished, &loop,
+                   [&](const QString &summary) { outcome.summaries << summary; });
   QObject::connect(&job, &TCollectorJob::meterTreeChanged, &loop, [&] { outcome.treeChanged = true; });
   QObject::connect(&job, &TCollectorJob::readFinished, &loop, [&](bool failed) {
     outcome.finished = true;
@@ -83,7 +85,8 @@ protected:
   }
   static TCounterData newCollector(test::TempDatabase &base) {
     TCounterData data;
-    const int64_t id = InsertNewCounter(base.db(), ctCollector, QStringLiteral("0"), 0, QStringLiteral("Сборщик 'Север'"));
+    const int64_t id = InsertNewCounter(base.db(), ctCollector, QStringLiteral("0"), 0,
+                                        QStringLiteral("Сборщик 'Север'"));
     LoadCounterRow(base.db(), id, data);
     return data;
   }
@@ -136,7 +139,8 @@ TEST_F(CollectorJobTest, EachHeatCalculatorOfADumpIsStoredOnceAndSummarised) {
   EXPECT_FALSE(second.treeChanged);
   EXPECT_EQ(second.summaries, summaries);
   EXPECT_EQ(count(db(), QStringLiteral("SELECT COUNT(*) FROM COUNTER WHERE TYPE = 5")), 2);
-  EXPECT_EQ(column(db(), QStringLiteral("SELECT BID FROM BIGDATA WHERE TYPE = 2 ORDER BY BID")), QStringList{QStringLiteral("1")});
+  EXPECT_EQ(column(db(), QStringLiteral("SELECT BID FROM BIGDATA WHERE TYPE = 2 ORDER BY BID")),
+            QStringList{QStringLiteral("1")});
   EXPECT_EQ(column(db(), QStringLiteral("SELECT ALLINFO FROM CLINFO ORDER BY ALLINFO")), summaries);
 
   // A different dump gets the next BID, and the first keeps its bytes.
@@ -165,9 +169,9 @@ TEST_F(CollectorJobTest, EachHeatCalculatorOfADumpIsStoredOnceAndSummarised) {
 // The archive comes newest first; the summary still reads from the earliest to the latest day.
 TEST_F(CollectorJobTest, TheSummaryNamesTheEarliestAndLatestDateDelivered) {
   ZRV2ReadOpt.Reads = rkDays;
-  const Outcome outcome = import(makeDump({QStringLiteral("--days"), QStringLiteral("3"), QStringLiteral("--hours"),
-                                           QStringLiteral("0")}),
-                                 database, collector);
+  const Outcome outcome = import(
+      makeDump({QStringLiteral("--days"), QStringLiteral("3"), QStringLiteral("--hours"), QStringLiteral("0")}),
+      database, collector);
   const QLocale locale;
   EXPECT_EQ(outcome.summaries, QStringList{QStringLiteral("0010000001 (%1 - %2)")
                                                .arg(locale.toString(QDate(2026, 5, 8), QLocale::ShortFormat),
@@ -205,7 +209,7 @@ TEST_F(CollectorJobTest, AnImportedMeterIsNamedByItsNumberAndTakesItsEnergyUnit)
 TEST_F(CollectorJobTest, DamagedDumpsEndCleanlyWithWhatCouldBeStored) {
   const QByteArray dump = makeDump({QStringLiteral("--meters"), QStringLiteral("2"), QStringLiteral("--days"),
                                     QStringLiteral("2"), QStringLiteral("--hours"), QStringLiteral("2")});
-  const qsizetype frame = dump.size() / 8;   // every frame of this dump has the same length
+  const qsizetype frame = dump.size() / 8; // every frame of this dump has the same length
   // A's first daily frame without a date, marked as an hourly frame: a run that starts on it can
   // use nothing and must not start there again.
   QByteArray undated = dump.left(frame);
@@ -230,11 +234,13 @@ TEST_F(CollectorJobTest, DamagedDumpsEndCleanlyWithWhatCouldBeStored) {
     const char *says;
   } cases[] = {
       {"nine bytes", dump.left(9), 0, 0, 0, true, "В файле нет ни одного целого кадра данных: он не сохранён."},
-      {"no frames", QByteArray(300, char(0x33)), 0, 0, 0, true, "В файле нет ни одного целого кадра данных: он не сохранён."},
+      {"no frames", QByteArray(300, char(0x33)), 0, 0, 0, true,
+       "В файле нет ни одного целого кадра данных: он не сохранён."},
       {"cut in B's hourly archive", dump.left(dump.size() - frame / 2), 1, 2, 5 + 4, true,
        "Пропущено повреждённых кадров дампа: 1"},
       // Every other frame is still replayed, B's included.
-      {"a checksum flipped in A's second frame", badChecksum, 1, 2, 4 + 5, true, "Пропущено повреждённых кадров дампа: 1"},
+      {"a checksum flipped in A's second frame", badChecksum, 1, 2, 4 + 5, true,
+       "Пропущено повреждённых кадров дампа: 1"},
       {"an undated frame first", undated + dump, 1, 2, 5 + 5, false, nullptr},
       {"an undated frame between the meters", meterA + undated + meterB, 1, 2, 5 + 5, false, nullptr},
   };
@@ -247,7 +253,8 @@ TEST_F(CollectorJobTest, DamagedDumpsEndCleanlyWithWhatCouldBeStored) {
     EXPECT_EQ(outcome.failed, c.failed) << c.name;
     LogThread->WaitUntilShown();
     if (c.says) {
-      EXPECT_TRUE(log.lines().contains(QString::fromUtf8(c.says))) << c.name << "\n" << log.lines().join('\n').toStdString();
+      EXPECT_TRUE(log.lines().contains(QString::fromUtf8(c.says))) << c.name << "\n"
+                                                                   << log.lines().join('\n').toStdString();
     }
     EXPECT_EQ(count(base.db(), QStringLiteral("SELECT COUNT(*) FROM BIGDATA")), c.bigdataRows) << c.name;
     EXPECT_EQ(count(base.db(), QStringLiteral("SELECT COUNT(*) FROM CLINFO")), c.clinfoRows) << c.name;
@@ -266,16 +273,21 @@ TEST_F(CollectorJobTest, ArchivesNotReadAreSkippedAndEachMeterIsSummarisedOnce) 
     uint8_t reads;
     int current, daily, hourly;
     int damagedHour = -1;
-  } cases[] = {{rkCurrent, 1, 0, 0},          {rkCurrent | rkDays, 1, 3, 0},    {rkCurrent | rkHours, 1, 0, 3},
-               {rkHours, 0, 0, 3},            {rkCurrent | rkDays, 1, 3, 0, 0}, {rkCurrent | rkDays, 1, 3, 0, 1},
-               {rkCurrent | rkDays, 1, 3, 0, 2}, {rkCurrent, 1, 0, 0, 1}};
+  } cases[] = {{rkCurrent, 1, 0, 0},
+               {rkCurrent | rkDays, 1, 3, 0},
+               {rkCurrent | rkHours, 1, 0, 3},
+               {rkHours, 0, 0, 3},
+               {rkCurrent | rkDays, 1, 3, 0, 0},
+               {rkCurrent | rkDays, 1, 3, 0, 1},
+               {rkCurrent | rkDays, 1, 3, 0, 2},
+               {rkCurrent, 1, 0, 0, 1}};
   uint32_t first = 20000001;
   for (const auto &c : cases) {
     ZRV2ReadOpt.Reads = c.reads;
-    QByteArray dump = makeDump({QStringLiteral("--meters"), QStringLiteral("2"), QStringLiteral("--days"), QStringLiteral("3"),
-                                QStringLiteral("--hours"), QStringLiteral("3"), QStringLiteral("--number"),
-                                QString::number(first)});
-    const qsizetype frame = dump.size() / 12;   // every frame of this dump has the same length
+    QByteArray dump = makeDump({QStringLiteral("--meters"), QStringLiteral("2"), QStringLiteral("--days"),
+                                QStringLiteral("3"), QStringLiteral("--hours"), QStringLiteral("3"),
+                                QStringLiteral("--number"), QString::number(first)});
+    const qsizetype frame = dump.size() / 12; // every frame of this dump has the same length
     if (c.damagedHour >= 0)
       dump[(3 + c.damagedHour) * frame + frame / 2] ^= char(0x5A);
     const Outcome outcome = import(dump, database, collector);
@@ -293,9 +305,9 @@ TEST_F(CollectorJobTest, ArchivesNotReadAreSkippedAndEachMeterIsSummarisedOnce) 
 
 TEST_F(CollectorJobTest, AMeterNumberTypedWithoutLeadingZerosIsTheDumpsMeter) {
   InsertNewCounter(db(), ctHeatCalculator, QStringLiteral("10000001"), 0);
-  const Outcome outcome = import(makeDump({QStringLiteral("--days"), QStringLiteral("3"), QStringLiteral("--hours"),
-                                           QStringLiteral("2")}),
-                                 database, collector);
+  const Outcome outcome = import(
+      makeDump({QStringLiteral("--days"), QStringLiteral("3"), QStringLiteral("--hours"), QStringLiteral("2")}),
+      database, collector);
   EXPECT_FALSE(outcome.failed);
   EXPECT_FALSE(outcome.treeChanged);
   EXPECT_EQ(outcome.summaries.size(), 1);
@@ -307,9 +319,9 @@ TEST_F(CollectorJobTest, AMeterNumberTypedWithoutLeadingZerosIsTheDumpsMeter) {
 
 TEST_F(CollectorJobTest, ADumpTheCollectorBrokeOffIsStoredMarkedAndTheReadFails) {
   // 108-byte frames, five a meter: the pause falls after B's first frame.
-  test::SimProcess sim({QStringLiteral("collector"), QStringLiteral("--pty"), QStringLiteral("--meters"), QStringLiteral("2"),
-                        QStringLiteral("--days"), QStringLiteral("3"), QStringLiteral("--hours"), QStringLiteral("2"),
-                        QStringLiteral("--pause-at"), QStringLiteral("648")});
+  test::SimProcess sim({QStringLiteral("collector"), QStringLiteral("--pty"), QStringLiteral("--meters"),
+                        QStringLiteral("2"), QStringLiteral("--days"), QStringLiteral("3"), QStringLiteral("--hours"),
+                        QStringLiteral("2"), QStringLiteral("--pause-at"), QStringLiteral("648")});
   onPort(collector, sim.address());
   TCollectorJob job(db(), &collector);
   job.SetTimeScale(0.05);
@@ -318,7 +330,8 @@ TEST_F(CollectorJobTest, ADumpTheCollectorBrokeOffIsStoredMarkedAndTheReadFails)
   EXPECT_EQ(outcome.summaries.size(), 2);
   EXPECT_EQ(rows(QStringLiteral("ZRV2DAYSDATA"), QStringLiteral("0010000001")), 3);
   EXPECT_EQ(rows(QStringLiteral("ZRV2DAYSDATA"), QStringLiteral("0010000002")), 1);
-  EXPECT_EQ(column(db(), QStringLiteral("SELECT OCTET_LENGTH(BDATA) FROM BIGDATA")), QStringList{QStringLiteral("648")});
+  EXPECT_EQ(column(db(), QStringLiteral("SELECT OCTET_LENGTH(BDATA) FROM BIGDATA")),
+            QStringList{QStringLiteral("648")});
   job.BuildDumpTree();
   ASSERT_EQ(job.DumpTree().rowCount(), 1);
   EXPECT_TRUE(job.DumpTree().data(job.DumpTree().index(0, 0)).toString().endsWith(QStringLiteral(" (неполный)")));
@@ -327,15 +340,17 @@ TEST_F(CollectorJobTest, ADumpTheCollectorBrokeOffIsStoredMarkedAndTheReadFails)
 // A collector that never ends its dump: what is stored stops at the collector's memory size,
 // marked as incomplete, and none of it goes into a meter; the read fails and frees the program.
 TEST_F(CollectorJobTest, ADumpLongerThanTheCollectorsMemoryIsStoredCutAndMarkedButNotReplayed) {
-  test::SimProcess sim({QStringLiteral("collector"), QStringLiteral("--pty"), QStringLiteral("--days"), QStringLiteral("3"),
-                        QStringLiteral("--hours"), QStringLiteral("2"), QStringLiteral("--endless")});
+  test::SimProcess sim({QStringLiteral("collector"), QStringLiteral("--pty"), QStringLiteral("--days"),
+                        QStringLiteral("3"), QStringLiteral("--hours"), QStringLiteral("2"),
+                        QStringLiteral("--endless")});
   onPort(collector, sim.address());
   TCollectorJob job(db(), &collector);
   test::LogCapture log;
   const Outcome outcome = follow(job, [&] { return job.ReadData(); });
   ASSERT_TRUE(outcome.finished);
   EXPECT_TRUE(outcome.failed);
-  EXPECT_TRUE(job.FailureReason().startsWith(QStringLiteral("Дамп слишком длинный"))) << job.FailureReason().toStdString();
+  EXPECT_TRUE(job.FailureReason().startsWith(QStringLiteral("Дамп слишком длинный")))
+      << job.FailureReason().toStdString();
   EXPECT_EQ(column(db(), QStringLiteral("SELECT OCTET_LENGTH(BDATA) FROM BIGDATA")),
             QStringList{QString::number(TVadiRerori::MemorySize)});
   EXPECT_TRUE(outcome.summaries.isEmpty());
@@ -345,14 +360,15 @@ TEST_F(CollectorJobTest, ADumpLongerThanTheCollectorsMemoryIsStoredCutAndMarkedB
   ASSERT_EQ(job.DumpTree().rowCount(), 1);
   EXPECT_TRUE(job.DumpTree().data(job.DumpTree().index(0, 0)).toString().endsWith(QStringLiteral(" (неполный)")));
   LogThread->WaitUntilShown();
-  EXPECT_TRUE(log.lines().contains(QStringLiteral("Дамп не обработан; его можно обработать повторно из списка дампов.")));
+  EXPECT_TRUE(
+      log.lines().contains(QStringLiteral("Дамп не обработан; его можно обработать повторно из списка дампов.")));
 }
 
 TEST_F(CollectorJobTest, ACollectedDumpStoresTheRowsOfADirectRead) {
   // The operator's collector holds no current values, so both sides read the archives.
   ZRV2ReadOpt.Reads = rkDays | rkHours;
-  const QStringList archive = {QStringLiteral("--days"), QStringLiteral("3"), QStringLiteral("--hours"), QStringLiteral("5"),
-                               QStringLiteral("--start"), Start};
+  const QStringList archive = {QStringLiteral("--days"), QStringLiteral("3"),       QStringLiteral("--hours"),
+                               QStringLiteral("5"),      QStringLiteral("--start"), Start};
   test::TempDatabase direct;
   for (const uint32_t number : {10000001u, 10000002u}) {
     test::SimProcess meterSim(QStringList{QStringLiteral("meter"), QStringLiteral("--pty"), QStringLiteral("--address"),
@@ -376,8 +392,8 @@ TEST_F(CollectorJobTest, ACollectedDumpStoresTheRowsOfADirectRead) {
     loop.exec();
   }
 
-  test::SimProcess collectorSim(QStringList{QStringLiteral("collector"), QStringLiteral("--pty"), QStringLiteral("--meters"),
-                                            QStringLiteral("2")} +
+  test::SimProcess collectorSim(QStringList{QStringLiteral("collector"), QStringLiteral("--pty"),
+                                            QStringLiteral("--meters"), QStringLiteral("2")} +
                                 archive);
   onPort(collector, collectorSim.address());
   TCollectorJob job(db(), &collector);
@@ -393,8 +409,9 @@ TEST_F(CollectorJobTest, ACollectedDumpStoresTheRowsOfADirectRead) {
     EXPECT_EQ(expected.size(), table == QLatin1String("ZRV2DAYSDATA") ? 6 : 10);
     EXPECT_EQ(test::readingRows(db(), table), expected) << table.toStdString();
   }
-  const QString columns = QStringLiteral("SELECT f.TABLETYPE || ' ' || f.NUM || ' ' || f.RAZR FROM FIELDINFO f JOIN COUNTER c "
-                                         "ON c.ID = f.CID ORDER BY c.NUMBER, f.TABLETYPE, f.NUM");
+  const QString columns = QStringLiteral(
+      "SELECT f.TABLETYPE || ' ' || f.NUM || ' ' || f.RAZR FROM FIELDINFO f JOIN COUNTER c "
+      "ON c.ID = f.CID ORDER BY c.NUMBER, f.TABLETYPE, f.NUM");
   EXPECT_EQ(column(db(), columns), column(direct.db(), columns));
 }
 
@@ -405,7 +422,8 @@ TEST_F(CollectorJobTest, PacedAndUnpacedReplaysStoreTheSameRows) {
   test::TempDatabase paced;
   TCounterData pacedCollector = newCollector(paced);
   EXPECT_FALSE(import(dump, paced, pacedCollector, true).failed);
-  for (const QString &table : {QStringLiteral("ZRV2REALDATA"), QStringLiteral("ZRV2DAYSDATA"), QStringLiteral("ZRV2HOURSDATA")}) {
+  for (const QString &table :
+       {QStringLiteral("ZRV2REALDATA"), QStringLiteral("ZRV2DAYSDATA"), QStringLiteral("ZRV2HOURSDATA")}) {
     const QStringList unpacedRows = test::readingRows(db(), table);
     EXPECT_FALSE(unpacedRows.isEmpty());
     EXPECT_EQ(test::readingRows(paced.db(), table), unpacedRows) << table.toStdString();
@@ -427,9 +445,11 @@ TEST_F(CollectorJobTest, ABatchedReplayDeliversWhatARecordByRecordReplayDelivers
     TCollectorJob job(base.db(), &owner);
     job.SetReplayPaced(paced);
     job.SetTimeScale(0.01);
-    QObject::connect(&job, &TCollectorJob::recordStored, [&](const QString &number, uint16_t table, const QDateTime &stamp) {
-      result.progress << number + QLatin1Char(' ') + QString::number(table) + QLatin1Char(' ') + stamp.toString(Qt::ISODate);
-    });
+    QObject::connect(&job, &TCollectorJob::recordStored,
+                     [&](const QString &number, uint16_t table, const QDateTime &stamp) {
+                       result.progress << number + QLatin1Char(' ') + QString::number(table) + QLatin1Char(' ') +
+                                              stamp.toString(Qt::ISODate);
+                     });
     result.outcome = follow(job, [&] { return job.ImportDump(dump); });
     LogThread->WaitUntilShown();
     result.log = log.lines();
@@ -448,7 +468,8 @@ TEST_F(CollectorJobTest, ABatchedReplayDeliversWhatARecordByRecordReplayDelivers
     // Joined, so that a difference shows as text.
     EXPECT_EQ(batched.progress.join('\n').toStdString(), oneByOne.progress.join('\n').toStdString()) << hours;
     EXPECT_EQ(batched.log.join('\n').toStdString(), oneByOne.log.join('\n').toStdString()) << hours;
-    for (const QString &table : {QStringLiteral("ZRV2REALDATA"), QStringLiteral("ZRV2DAYSDATA"), QStringLiteral("ZRV2HOURSDATA")})
+    for (const QString &table :
+         {QStringLiteral("ZRV2REALDATA"), QStringLiteral("ZRV2DAYSDATA"), QStringLiteral("ZRV2HOURSDATA")})
       EXPECT_EQ(test::readingRows(batchedBase.db(), table), test::readingRows(pacedBase.db(), table))
           << table.toStdString() << " " << hours;
   }

@@ -28,7 +28,7 @@ QStringList names(const TFieldInfoCollection &list) {
 TEST(LoadFieldInfo, DailyListsGetTheirComputedColumnsByVolumeOrMass) {
   test::TempDatabase temp;
   TCounterDB &db = temp.db();
-  for (int k : {1, 2, 4, 6})   // E1, E2, V1, SUBV2
+  for (int k : {1, 2, 4, 6}) // E1, E2, V1, SUBV2
     addField(db, 7, tblDays, k, k == 4 ? 27 : 20);
   for (int k : {1, 4})
     addField(db, 7, tblCurrent, k, 20);
@@ -82,10 +82,11 @@ TEST(LoadFieldInfo, ComputedColumnsKeepTheirStoredWidthAndVisibility) {
 TEST(LoadFieldInfo, AComputedColumnStoredByAnotherProgramMeanwhileIsNotStoredAgain) {
   test::TempDatabase temp;
   TCounterDB &db = temp.db();
-  db.UpdateIBQuery(QStringLiteral("CREATE TRIGGER OTHER_PROGRAM FOR AUTOFIELDINFO BEFORE INSERT AS BEGIN "
-                                  "IF (NEW.WIDTH = 80) THEN IN AUTONOMOUS TRANSACTION DO INSERT INTO AUTOFIELDINFO (CID, "
-                                  "TABLETYPE, FIELDTYPE, WIDTH, VISIBLE) VALUES (NEW.CID, NEW.TABLETYPE, NEW.FIELDTYPE, 81, 1); "
-                                  "END"));
+  db.UpdateIBQuery(
+      QStringLiteral("CREATE TRIGGER OTHER_PROGRAM FOR AUTOFIELDINFO BEFORE INSERT AS BEGIN "
+                     "IF (NEW.WIDTH = 80) THEN IN AUTONOMOUS TRANSACTION DO INSERT INTO AUTOFIELDINFO (CID, "
+                     "TABLETYPE, FIELDTYPE, WIDTH, VISIBLE) VALUES (NEW.CID, NEW.TABLETYPE, NEW.FIELDTYPE, 81, 1); "
+                     "END"));
   addField(db, 3, tblDays, 1, 6);
   TFieldInfoCollection list;
   ASSERT_NO_THROW(LoadFieldInfo(nullptr, 3, db, tblDays, list));
@@ -100,7 +101,7 @@ TEST(SaveColumnVisibilities, WritesEveryItemWithAGridColumn) {
   test::TempDatabase temp;
   TCounterDB &db = temp.db();
   for (uint16_t table : {tblCurrent, tblDays})
-    for (int k : {1, 34, 36})   // E1, TRUN2, TSUM1
+    for (int k : {1, 34, 36}) // E1, TRUN2, TSUM1
       addField(db, 5, table, k, 20);
   for (uint16_t table : {tblCurrent, tblDays}) {
     TFieldInfoCollection list;
@@ -122,7 +123,14 @@ TEST(SaveColumnVisibilities, WritesEveryItemWithAGridColumn) {
 TEST(ColumnTitle, TitlesAndUnitSuffixes) {
   Opt.TType = ttDay;
   const auto mask = [](int k) { return FieldCatalogue[size_t(k)].mask; };
-  const struct { uint8_t unit; const char *name; uint16_t table; uint8_t energy; uint64_t mask; const char *title; } cases[] = {
+  const struct {
+    uint8_t unit;
+    const char *name;
+    uint16_t table;
+    uint8_t energy;
+    uint64_t mask;
+    const char *title;
+  } cases[] = {
       {6, "E1", tblDays, etGj, mask(1), "E1, ГДж"},
       {20, "V1", tblDays, 0, mask(4), "V1 под.к1, m3"},
       {27, "V1", tblDays, 0, mask(4), "M1 под.к1, т"},
@@ -147,7 +155,13 @@ TEST(ColumnTitle, EnglishTitlesAndUnitSuffixes) {
   const test::InLanguage english(QStringLiteral("English"));
   Opt.TType = ttHour;
   const auto mask = [](int k) { return FieldCatalogue[size_t(k)].mask; };
-  const struct { uint8_t unit; const char *name; uint16_t table; uint64_t mask; const char *title; } cases[] = {
+  const struct {
+    uint8_t unit;
+    const char *name;
+    uint16_t table;
+    uint64_t mask;
+    const char *title;
+  } cases[] = {
       {20, "V1", tblDays, mask(4), "V1 supply c1, m3"},
       {27, "V1", tblDays, mask(4), "M1 supply c1, t"},
       {20, "V2", tblDays, mask(5), "V2 return c1, m3"},

@@ -34,11 +34,14 @@ TEST(CreateDatabase, RemovesTheWorkingFilesOfCreationsThatNoLongerRun) {
 
   QTemporaryDir dir;
   const QString own = QString::number(QCoreApplication::applicationPid());
-  const struct { QString name; bool kept; } cases[] = {
+  const struct {
+    QString name;
+    bool kept;
+  } cases[] = {
       {QStringLiteral("new.hdb.creating-%1").arg(endedPid), false},
       {QStringLiteral("other.hdb.creating-%1").arg(strangerPid), false},
       {QStringLiteral("other.hdb.creating-999999999"), false},
-      {QStringLiteral("busy.hdb.creating-") + own, true},   // this program runs, building it
+      {QStringLiteral("busy.hdb.creating-") + own, true}, // this program runs, building it
       {QStringLiteral("notes.creating-draft"), true},
       {QStringLiteral("other.hdb"), true},
   };

@@ -23,7 +23,9 @@
 
 namespace {
 
-QString ownUserName() { return QString::fromLocal8Bit(getpwuid(getuid())->pw_name); }
+QString ownUserName() {
+  return QString::fromLocal8Bit(getpwuid(getuid())->pw_name);
+}
 
 // The refusal's text, or empty when the guard was taken (and then dropped again).
 QString refusalOf(const QString &path, const QString &lockFolder) {
@@ -46,7 +48,8 @@ TEST(DatabaseFileGuard, OneLockTableSharesTheFileAnotherIsRefusedUntilItIsFree) 
   auto held = std::make_unique<DatabaseFileGuard>(path, first);
   auto alsoHeld = std::make_unique<DatabaseFileGuard>(path, first);
   const QString refused = refusalOf(path, second);
-  EXPECT_TRUE(refused.contains(ownUserName()) && refused.contains(second) && refused.contains(QLatin1String("FIREBIRD_LOCK")) &&
+  EXPECT_TRUE(refused.contains(ownUserName()) && refused.contains(second) &&
+              refused.contains(QLatin1String("FIREBIRD_LOCK")) &&
               refused.contains(QStringLiteral("--database host:") + QFileInfo(path).absoluteFilePath()))
       << refused.toStdString();
   EXPECT_EQ(refusalOf(path, first), QString());
@@ -101,7 +104,8 @@ protected:
   TwoReads() {
     // Another user may write the file and make its folder.
     QFile::setPermissions(m_temp.folder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                               QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
+                                               QFileDevice::ReadOther | QFileDevice::WriteOther |
+                                               QFileDevice::ExeOther);
     QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther |
                                       QFileDevice::WriteOther);
     TInterbaseDB db(m_temp.settings());
@@ -131,10 +135,10 @@ protected:
     if (asUser.isEmpty())
       cli.start(test::programPath(QStringLiteral("zrv2cli")), read);
     else
-      cli.start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=") + asUser, QStringLiteral("--regid=nogroup"),
-                                                       QStringLiteral("--clear-groups"),
-                                                       test::programPath(QStringLiteral("zrv2cli"))} +
-                                               read);
+      cli.start(QStringLiteral("setpriv"),
+                QStringList{QStringLiteral("--reuid=") + asUser, QStringLiteral("--regid=nogroup"),
+                            QStringLiteral("--clear-groups"), test::programPath(QStringLiteral("zrv2cli"))} +
+                    read);
   }
 
   static test::ProgramRun finish(QProcess &cli) {
@@ -147,8 +151,8 @@ protected:
   QString validationErrors() const {
     const DatabaseSettings &settings = m_temp.settings();
     QProcess gfix;
-    gfix.start(QStringLiteral("gfix"), {QStringLiteral("-v"), QStringLiteral("-full"), QStringLiteral("-user"), settings.user,
-                                        QStringLiteral("-password"), settings.password, settings.path});
+    gfix.start(QStringLiteral("gfix"), {QStringLiteral("-v"), QStringLiteral("-full"), QStringLiteral("-user"),
+                                        settings.user, QStringLiteral("-password"), settings.password, settings.path});
     EXPECT_TRUE(gfix.waitForFinished(60000)) << "gfix did not run (run scripts/setup)";
     EXPECT_EQ(gfix.exitCode(), 0);
     return QString::fromLocal8Bit(gfix.readAllStandardOutput() + gfix.readAllStandardError()).trimmed();
@@ -177,8 +181,8 @@ protected:
   test::TempDatabase m_temp;
   QTemporaryDir m_tmpdirs[2];
   std::unique_ptr<test::SimProcess> m_sims[2] = {
-      std::make_unique<test::SimProcess>(QStringList{"meter", "--tcp", "0", "--address", "5", "--number", "10000001",
-                                                     "--days", "3", "--hours", "24"}),
+      std::make_unique<test::SimProcess>(
+          QStringList{"meter", "--tcp", "0", "--address", "5", "--number", "10000001", "--days", "3", "--hours", "24"}),
       std::make_unique<test::SimProcess>(QStringList{"meter", "--tcp", "0", "--address", "5", "--number", "10000002",
                                                      "--days", "3", "--hours", "24"})};
   QStringList m_meters;
@@ -208,8 +212,7 @@ TEST_F(TwoReads, OfTwoUsersTheSecondIsRefusedAndTheFileStaysSound) {
     startRead(theirs, 1, QStringLiteral("nobody"));
     const test::ProgramRun refused = finish(theirs);
     EXPECT_NE(refused.exitCode, 0);
-    EXPECT_TRUE(refused.err.contains(ownUserName()) && refused.err.contains(serverForm()))
-        << refused.err.toStdString();
+    EXPECT_TRUE(refused.err.contains(ownUserName()) && refused.err.contains(serverForm())) << refused.err.toStdString();
   }
   EXPECT_EQ(rowCounts(), (QStringList{kNothing, kNothing}));
 

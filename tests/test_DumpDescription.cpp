@@ -14,7 +14,8 @@ namespace {
 
 TEST(DumpDescription, StoredRussianAndShownInTheLanguageInUse) {
   test::TempDatabase temp;
-  const int64_t collector = InsertNewCounter(temp.db(), ctCollector, QStringLiteral("0"), 0, QStringLiteral("Сборщик 1"));
+  const int64_t collector = InsertNewCounter(temp.db(), ctCollector, QStringLiteral("0"), 0,
+                                             QStringLiteral("Сборщик 1"));
   const QDateTime when(QDate(2026, 5, 10), QTime(14, 30), Qt::UTC);
   const QString date = DisplayDateTime(when);
   {
@@ -27,13 +28,15 @@ TEST(DumpDescription, StoredRussianAndShownInTheLanguageInUse) {
 
   const struct {
     const char *language;
-    QStringList shown;   // newest first
+    QStringList shown; // newest first
   } cases[] = {
       {"Русский",
-       {QStringLiteral("Импорт из старой программы"), QStringLiteral("Обработка данных прибора Сборщик 1 %1 (неполный)").arg(date),
+       {QStringLiteral("Импорт из старой программы"),
+        QStringLiteral("Обработка данных прибора Сборщик 1 %1 (неполный)").arg(date),
         QStringLiteral("Обработка данных прибора Сборщик 1 %1").arg(date)}},
       {"English",
-       {QStringLiteral("Импорт из старой программы"), QStringLiteral("Data of device Сборщик 1 %1 (incomplete)").arg(date),
+       {QStringLiteral("Импорт из старой программы"),
+        QStringLiteral("Data of device Сборщик 1 %1 (incomplete)").arg(date),
         QStringLiteral("Data of device Сборщик 1 %1").arg(date)}},
   };
   TDumpTreeModel tree;

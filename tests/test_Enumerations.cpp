@@ -34,7 +34,11 @@ TEST(Enumerations, LineTypeLabels) {
 }
 
 TEST(Enumerations, SerialSettingFromLabel) {
-  const struct { TSerialSetting kind; const char *label; int expected; } cases[] = {
+  const struct {
+    TSerialSetting kind;
+    const char *label;
+    int expected;
+  } cases[] = {
       {TSerialSetting::BaudRate, "115200", br115200},
       {TSerialSetting::BaudRate, "no such speed", br9600},
       {TSerialSetting::BaudRate, "custom", brCustom},
@@ -42,7 +46,7 @@ TEST(Enumerations, SerialSettingFromLabel) {
       {TSerialSetting::DataBits, "9", dbEight},
       {TSerialSetting::StopBits, "1.5", sbOne5StopBits},
       {TSerialSetting::DTR, "handshake", dtrHandshake},
-      {TSerialSetting::DTR, "включена", dtrDisable},   // Cyrillic letters are compared as they are
+      {TSerialSetting::DTR, "включена", dtrDisable}, // Cyrillic letters are compared as they are
       {TSerialSetting::DTR, "Включена", dtrEnable},
       {TSerialSetting::RTS, "TOGGLE", rtsToggle},
       {TSerialSetting::Parity, "Четный", prEven},

@@ -54,7 +54,8 @@ protected:
     const test::ProgramRun run{process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
                                QString::fromUtf8(process.readAllStandardError())};
     EXPECT_FALSE(run.out.contains(s_server->password()) || run.err.contains(s_server->password()))
-        << "the password was printed:\n" << run.out.toStdString() << run.err.toStdString();
+        << "the password was printed:\n"
+        << run.out.toStdString() << run.err.toStdString();
     return run;
   }
   static test::ProgramRun cliAs(const QString &user, const QString &password, const QStringList &args) {
@@ -91,15 +92,14 @@ TEST_F(FirebirdServerTest, TwoBranchesReadAtOnceLandInTheServersDatabase) {
   QStringList places, meters;
   QString tree;
   for (const Branch &branch : branches) {
-    sims.push_back(std::make_unique<test::SimProcess>(QStringList{"meter", "--tcp", "0", "--address", branch.address, "--number",
-                                                                  branch.number, "--days", "3", "--hours", "2", "--start",
-                                                                  "2026-03-10T12:00"}));
+    sims.push_back(std::make_unique<test::SimProcess>(QStringList{"meter", "--tcp", "0", "--address", branch.address,
+                                                                  "--number", branch.number, "--days", "3", "--hours",
+                                                                  "2", "--start", "2026-03-10T12:00"}));
     places << newId({"place", "add", branch.place});
     meters << newId({"meter", "add", "--parent", places.last(), "--name", branch.meter});
-    const test::ProgramRun set =
-        cli(base + QStringList{"meter", "set", meters.last(), "line=tcp", "ip=127.0.0.1",
-                               "tcpport=" + QString::number(sims.back()->tcpPort()), "address=" + branch.address,
-                               "number=" + branch.number});
+    const test::ProgramRun set = cli(base + QStringList{"meter", "set", meters.last(), "line=tcp", "ip=127.0.0.1",
+                                                        "tcpport=" + QString::number(sims.back()->tcpPort()),
+                                                        "address=" + branch.address, "number=" + branch.number});
     ASSERT_EQ(set.exitCode, 0) << set.err.toStdString();
     tree += QStringLiteral("%1 place %2\n  %3 heat %4 [%5: %6]\n")
                 .arg(places.last(), branch.place, meters.last(), branch.meter, branch.address, branch.number);
@@ -109,7 +109,8 @@ TEST_F(FirebirdServerTest, TwoBranchesReadAtOnceLandInTheServersDatabase) {
   // The two branches at once, as two machines sharing the server's meters read them.
   QProcess reads[2];
   for (int k = 0; k < 2; ++k)
-    start(reads[k], base + QStringList{"read", "--place", places[k]}, test::FirebirdServer::user(), s_server->password());
+    start(reads[k], base + QStringList{"read", "--place", places[k]}, test::FirebirdServer::user(),
+          s_server->password());
   for (int k = 0; k < 2; ++k) {
     const test::ProgramRun read = finish(reads[k]);
     EXPECT_EQ(read.exitCode, 0) << read.err.toStdString();
@@ -144,8 +145,8 @@ TEST_F(FirebirdServerTest, TwoBranchesReadAtOnceLandInTheServersDatabase) {
     }
     ASSERT_EQ(days, (QStringList{"2026-03-08T00:00:00", "2026-03-09T00:00:00", "2026-03-10T00:00:00"}));
 
-    const test::ProgramRun report =
-        cli(base + QStringList{"report", meters[k], "--from", "2026-03-08", "--to", "2026-03-10", "--datasets"});
+    const test::ProgramRun report = cli(
+        base + QStringList{"report", meters[k], "--from", "2026-03-08", "--to", "2026-03-10", "--datasets"});
     ASSERT_EQ(report.exitCode, 0) << report.err.toStdString();
     const QStringList lines = report.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     EXPECT_TRUE(lines.contains("NUMBER\t" + branches[k].number)) << report.out.toStdString();
@@ -155,7 +156,8 @@ TEST_F(FirebirdServerTest, TwoBranchesReadAtOnceLandInTheServersDatabase) {
     const QStringList rows = lines.mid(rowHeader + 1);
     ASSERT_EQ(rows.size(), 2) << report.out.toStdString();
     for (qsizetype day = 0; day < rows.size(); ++day)
-      EXPECT_NEAR(rows[day].section(QLatin1Char('\t'), 2, 2).toDouble(), e1[day + 1] - e1[day], 0.01) << rows[day].toStdString();
+      EXPECT_NEAR(rows[day].section(QLatin1Char('\t'), 2, 2).toDouble(), e1[day + 1] - e1[day], 0.01)
+          << rows[day].toStdString();
   }
 }
 
@@ -210,7 +212,8 @@ TEST_F(FirebirdServerTest, AConnectionLostWhileRowsAreFetchedRaises) {
   CreateDatabase(settings, script.fileName());
   TInterbaseDB db(settings);
   // Far more rows than the client takes over the network at once.
-  const QString manyRows = QStringLiteral("SELECT a.RDB$RELATION_ID FROM RDB$RELATIONS a, RDB$RELATIONS b, RDB$RELATIONS c;");
+  const QString manyRows = QStringLiteral(
+      "SELECT a.RDB$RELATION_ID FROM RDB$RELATIONS a, RDB$RELATIONS b, RDB$RELATIONS c;");
   int all = 0;
   for (SelectCursor q = db.Select(manyRows); !q->Eof(); q->Next())
     ++all;
@@ -225,7 +228,8 @@ TEST_F(FirebirdServerTest, AConnectionLostWhileRowsAreFetchedRaises) {
     ADD_FAILURE() << fetched << " of " << all << " rows and no error";
   } catch (const DatabaseError &lost) {
     EXPECT_LT(fetched, all);
-    EXPECT_TRUE(lost.message().contains(QLatin1String("connection"), Qt::CaseInsensitive)) << lost.message().toStdString();
+    EXPECT_TRUE(lost.message().contains(QLatin1String("connection"), Qt::CaseInsensitive))
+        << lost.message().toStdString();
   }
   // The abandoned select left no cursor behind: the next statement tells of the lost connection.
   try {

@@ -12,12 +12,13 @@
 namespace {
 
 // The tables that keep rows of a meter under its CID.
-const char *const kTables[] = {"ZRV2REALDATA", "ZRV2HOURSERRORS", "ZRV2HOURSDATA", "ZRV2DAYSDATA", "ZRV2DATEERRORS",
-                               "FIELDINFO",    "AUTOFIELDINFO",   "CPARAM",        "CLINFO",       "BIGDATA",
-                               "REPORTSFORM2", "SUBSCRIBER"};
+const char *const kTables[] = {"ZRV2REALDATA",   "ZRV2HOURSERRORS", "ZRV2HOURSDATA", "ZRV2DAYSDATA",
+                               "ZRV2DATEERRORS", "FIELDINFO",       "AUTOFIELDINFO", "CPARAM",
+                               "CLINFO",         "BIGDATA",         "REPORTSFORM2",  "SUBSCRIBER"};
 
 int64_t rows(TCounterDB &db, const QString &table, const QString &where) {
-  TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT COUNT(*) AS N FROM ") % table % QStringLiteral(" WHERE ") % where % QLatin1Char(';'));
+  TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT COUNT(*) AS N FROM ") % table % QStringLiteral(" WHERE ") %
+                               where % QLatin1Char(';'));
   const int64_t n = q->FieldByName(QStringLiteral("N")).AsInt64();
   db.StopQuery();
   return n;
@@ -38,8 +39,10 @@ int64_t meterWithData(TCounterDB &db, int64_t place) {
   meter.store(tblHours, test::stamp(2026, 3, 1, 5), {{"T1", 70.0}});
   const QString id = QString::number(meter.meter.ID);
   for (const char *table : {"ZRV2HOURSERRORS", "ZRV2DATEERRORS", "CPARAM", "CLINFO", "BIGDATA", "REPORTSFORM2"})
-    db.UpdateIBQuery(QStringLiteral("INSERT INTO ") % QLatin1String(table) % QStringLiteral(" (CID) VALUES (") % id % QStringLiteral(");"));
-  db.UpdateIBQuery(QStringLiteral("INSERT INTO AUTOFIELDINFO (CID, TABLETYPE, FIELDTYPE) VALUES (") % id % QStringLiteral(", 2, 1);"));
+    db.UpdateIBQuery(QStringLiteral("INSERT INTO ") % QLatin1String(table) % QStringLiteral(" (CID) VALUES (") % id %
+                     QStringLiteral(");"));
+  db.UpdateIBQuery(QStringLiteral("INSERT INTO AUTOFIELDINFO (CID, TABLETYPE, FIELDTYPE) VALUES (") % id %
+                   QStringLiteral(", 2, 1);"));
   TSubscriber subscriber;
   subscriber.Name = QStringLiteral("Абонент");
   SaveSubscriber(db, meter.meter.ID, subscriber);
@@ -61,7 +64,7 @@ TEST(HierarchyEdits, DeletingABranchRemovesEveryRowOfItsPlacesAndMetersAndNothin
   const int64_t otherPlace = InsertPlace(db, QStringLiteral("other"), 0);
   const int64_t otherRows = rowsOf(db, other);
   ASSERT_GT(rows(db, QStringLiteral("ZRV2DAYSDATA"), QStringLiteral("CID=%1").arg(northMeter)), 0);
-  ASSERT_GT(otherRows, int64_t(std::size(kTables)));   // a row in every table
+  ASSERT_GT(otherRows, int64_t(std::size(kTables))); // a row in every table
 
   // Sub-places' branches first, each place's meters before the place, the place itself last.
   std::vector<int64_t> order;
@@ -76,7 +79,7 @@ TEST(HierarchyEdits, DeletingABranchRemovesEveryRowOfItsPlacesAndMetersAndNothin
   EXPECT_EQ(rowsOf(db, other), otherRows);
   EXPECT_EQ(rows(db, QStringLiteral("COUNTER"), QStringLiteral("1=1")), 2);
   EXPECT_EQ(rows(db, QStringLiteral("COUNTER"), QStringLiteral("ID=%1").arg(otherPlace)), 1);
-  EXPECT_TRUE(BranchRows(db, other).empty());   // a meter is no branch
+  EXPECT_TRUE(BranchRows(db, other).empty()); // a meter is no branch
 }
 
 TEST(HierarchyEdits, AFailedDeleteLeavesTheWholeBranch) {
@@ -88,7 +91,8 @@ TEST(HierarchyEdits, AFailedDeleteLeavesTheWholeBranch) {
   // Its last statement fails once every other row of the branch is deleted.
   db.UpdateIBQuery(QStringLiteral("CREATE EXCEPTION KEPT 'kept';"));
   db.UpdateIBQuery(QStringLiteral("CREATE TRIGGER COUNTER_BD FOR COUNTER BEFORE DELETE AS "
-                                  "BEGIN IF (OLD.ID = %1) THEN EXCEPTION KEPT; END").arg(site));
+                                  "BEGIN IF (OLD.ID = %1) THEN EXCEPTION KEPT; END")
+                       .arg(site));
   EXPECT_THROW(DeleteBranch(db, site), DatabaseError);
   EXPECT_EQ(rowsOf(db, meter), stored);
   EXPECT_EQ(BranchRows(db, site).size(), 3u);

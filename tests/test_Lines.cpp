@@ -100,8 +100,9 @@ TEST(TRS232Net, APortHeldByAnotherProgramSaysSo) {
   second.SetParam(&meter);
   EXPECT_EQ(int(second.Connect()), -1);
   ASSERT_FALSE(log.lines().isEmpty());
-  EXPECT_EQ(log.lines().last(), QStringLiteral("Порт %1 занят другой программой: закройте её и повторите чтение.")
-                                    .arg(pty.slavePath().mid(5)));
+  EXPECT_EQ(
+      log.lines().last(),
+      QStringLiteral("Порт %1 занят другой программой: закройте её и повторите чтение.").arg(pty.slavePath().mid(5)));
 }
 
 // The port a serial line drives, to see the modes it was given.
@@ -131,7 +132,8 @@ TEST(TRS232Net, LineControlModesAreAppliedOrSaidToBeHeldOn) {
     const QString expected = QStringLiteral("Порт %1: режим %2 не поддерживается").arg(port, QLatin1String(mode));
     const QStringList lines = log.lines();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString &l) { return l.startsWith(expected); }))
-        << mode << "\n" << lines.join('\n').toStdString();
+        << mode << "\n"
+        << lines.join('\n').toStdString();
   }
 }
 
@@ -190,9 +192,10 @@ TEST(TTCPIPNet, ConnectionRefusedFailsQuickly) {
   timer.start();
   EXPECT_EQ(int(line.Connect()), -1);
   EXPECT_LT(timer.elapsed(), 2000);
-  EXPECT_EQ(log.lines(), QStringList{QStringLiteral("Адрес 127.0.0.1 отклонил соединение на порт %1: проверьте порт TCP "
-                                                    "в параметрах прибора.")
-                                         .arg(meter.TCPIPPort)});
+  EXPECT_EQ(log.lines(),
+            QStringList{QStringLiteral("Адрес 127.0.0.1 отклонил соединение на порт %1: проверьте порт TCP "
+                                       "в параметрах прибора.")
+                            .arg(meter.TCPIPPort)});
 }
 
 TEST(TTCPIPNet, EachConnectFailureSaysWhatToCheck) {
@@ -205,7 +208,8 @@ TEST(TTCPIPNet, EachConnectFailureSaysWhatToCheck) {
       {QAbstractSocket::NetworkError, "Нет соединения с 10.0.0.5:502 (Network unreachable): проверьте адрес"},
   };
   for (const auto &c : cases) {
-    const QString text = TcpConnectFailureText(c.error, QStringLiteral("10.0.0.5"), 502, QStringLiteral("Network unreachable"));
+    const QString text = TcpConnectFailureText(c.error, QStringLiteral("10.0.0.5"), 502,
+                                               QStringLiteral("Network unreachable"));
     EXPECT_TRUE(text.startsWith(QString::fromUtf8(c.says))) << text.toStdString();
   }
 }
@@ -250,10 +254,10 @@ TEST(TSimpleRS232Net, ReadsUnderItsTimeOuts) {
 
   uint8_t buffer[64];
   pty.write("abcdef");
-  EXPECT_EQ(line.ReadSimple(buffer, 4), 4);   // as many as asked for
-  EXPECT_EQ(line.ReadSimple(buffer, 10), 2);  // the rest, after the gap time-out
+  EXPECT_EQ(line.ReadSimple(buffer, 4), 4);  // as many as asked for
+  EXPECT_EQ(line.ReadSimple(buffer, 10), 2); // the rest, after the gap time-out
   EXPECT_EQ(bytesOf(buffer, 2), QByteArray("ef"));
-  EXPECT_EQ(line.ReadSimple(buffer, 10), 0);  // nothing at all: the total time-out
+  EXPECT_EQ(line.ReadSimple(buffer, 10), 0); // nothing at all: the total time-out
 }
 
 TEST(TSimpleRS232Net, AMissingPortIsLoggedAndFails) {

@@ -10,10 +10,16 @@ namespace {
 
 const QString Cyrillic = QStringLiteral("нет соединения с сервером «база»");
 
-template <class Error> std::exception_ptr raised(const Error &error) { return std::make_exception_ptr(error); }
+template <class Error> std::exception_ptr raised(const Error &error) {
+  return std::make_exception_ptr(error);
+}
 
 TEST(ExceptionMessage, GivesEachKindOfErrorItsOwnText) {
-  const struct { const char *kind; std::exception_ptr error; QString message; } cases[] = {
+  const struct {
+    const char *kind;
+    std::exception_ptr error;
+    QString message;
+  } cases[] = {
       {"database", raised(DatabaseError(Cyrillic)), Cyrillic},
       {"store", raised(StoreError(Cyrillic)), Cyrillic},
       {"standard", raised(std::runtime_error(Cyrillic.toStdString())), Cyrillic},

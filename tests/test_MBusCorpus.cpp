@@ -29,15 +29,13 @@ const QString FramesDir = test::mbusFramesDir();
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes hexBytes(QByteArrayView text)
-{
+Bytes hexBytes(QByteArrayView text) {
   QByteArray bytes;
   EXPECT_TRUE(HexTextToBytes(text, bytes));
   return Bytes(bytes.begin(), bytes.end());
 }
 
-QStringList hexFiles(const QString &folder)
-{
+QStringList hexFiles(const QString &folder) {
   QDir dir(FramesDir + '/' + folder);
   QStringList files;
   for (const QString &name : dir.entryList({QStringLiteral("*.hex")}, QDir::Files, QDir::Name))
@@ -45,8 +43,7 @@ QStringList hexFiles(const QString &folder)
   return files;
 }
 
-Bytes readHexFile(const QString &path)
-{
+Bytes readHexFile(const QString &path) {
   QFile file(path);
   EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
   return hexBytes(file.readAll());
@@ -63,8 +60,7 @@ struct Decoded {
   int variableCode = 0;
 };
 
-Decoded decode(const Bytes &wire)
-{
+Decoded decode(const Bytes &wire) {
   Decoded d;
   d.code = d.frame->Parse(wire, int(wire.size()));
   if (d.code != 0 || d.frame->Frame().typef != mfLong)
@@ -90,8 +86,7 @@ struct ReferenceRecord {
 };
 
 // The DataRecords of a reference decoding, in telegram order.
-std::vector<ReferenceRecord> referenceRecords(const QString &xmlPath)
-{
+std::vector<ReferenceRecord> referenceRecords(const QString &xmlPath) {
   QFile file(xmlPath);
   EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << xmlPath.toStdString();
   QXmlStreamReader xml(&file);
@@ -110,15 +105,13 @@ std::vector<ReferenceRecord> referenceRecords(const QString &xmlPath)
   return records;
 }
 
-bool hasVendorEntry(const TDataVariable &data)
-{
+bool hasVendorEntry(const TDataVariable &data) {
   const uint8_t dif = data.rec[data.nrecords].drh.dib.dif;
   return dif == 0x0F || dif == 0x1F;
 }
 
 // A digit above 9 other than the sign (an F as the top digit).
-bool hasNibbleAbove9(const TDataRecord &rec, int bytes)
-{
+bool hasNibbleAbove9(const TDataRecord &rec, int bytes) {
   for (int k = 0; k < bytes; ++k) {
     const bool signDigit = k == bytes - 1 && (rec.data[k] >> 4) == 0x0F;
     if ((rec.data[k] & 0x0F) > 9 || (!signDigit && (rec.data[k] >> 4) > 9))
@@ -129,8 +122,7 @@ bool hasNibbleAbove9(const TDataRecord &rec, int bytes)
 
 // The reference value a record of ours must equal, where its coding is one we turn into a number.
 // Our rules differ from the reference on purpose in two places, both adjusted for here.
-std::optional<double> expectedValue(const TDataRecord &rec, const ReferenceRecord &ref)
-{
+std::optional<double> expectedValue(const TDataRecord &rec, const ReferenceRecord &ref) {
   const int coding = rec.drh.dib.dif & 0x0F;
   const bool integer = coding >= 1 && coding <= 4;
   const bool bcd = coding >= 9 && coding <= 12;
@@ -150,8 +142,7 @@ std::optional<double> expectedValue(const TDataRecord &rec, const ReferenceRecor
 
 } // namespace
 
-TEST(MBusCorpus, EveryTelegramParsesAndDecodes)
-{
+TEST(MBusCorpus, EveryTelegramParsesAndDecodes) {
   // Two files are no frames: L = 0, and a corrupt first byte.
   const std::map<QString, int> failing = {{"invalid_length.hex", -2}, {"manual_frame1.hex", -4}};
   int telegrams = 0;
@@ -166,8 +157,7 @@ TEST(MBusCorpus, EveryTelegramParsesAndDecodes)
   EXPECT_EQ(telegrams, 103);
 }
 
-TEST(MBusCorpus, ValuesMatchReferenceDecoding)
-{
+TEST(MBusCorpus, ValuesMatchReferenceDecoding) {
   int compared = 0;
   for (const QString &path : hexFiles(QStringLiteral("test-frames"))) {
     SCOPED_TRACE(path.toStdString());
@@ -178,7 +168,7 @@ TEST(MBusCorpus, ValuesMatchReferenceDecoding)
       ASSERT_EQ(refs.size(), 2u);
       EXPECT_EQ(d.fixedCode, 0);
       const bool binary = d.fixed.status & 0x80;
-      const auto counter = [&](const uint8_t (&v)[5]) {
+      const auto counter = [&](const uint8_t(&v)[5]) {
         return binary ? TMBus::DataIntDecode(v, 4) : TMBus::DataBcdDecode(v, 4);
       };
       EXPECT_EQ(counter(d.fixed.cnt1_val), refs[0].value.toInt());
@@ -196,8 +186,7 @@ TEST(MBusCorpus, ValuesMatchReferenceDecoding)
       if (!expected)
         continue;
       // The reference prints reals with six decimals.
-      EXPECT_NEAR(TMBus::DataRecordValue(data.rec[k]).toDouble(), *expected,
-                  std::max(5e-7, std::abs(*expected) * 1e-7))
+      EXPECT_NEAR(TMBus::DataRecordValue(data.rec[k]).toDouble(), *expected, std::max(5e-7, std::abs(*expected) * 1e-7))
           << refs[size_t(k)].value.toStdString();
       ++compared;
     }
@@ -206,8 +195,7 @@ TEST(MBusCorpus, ValuesMatchReferenceDecoding)
 }
 
 // The numbers the reader stores are what the value's text reads as, to the last bit.
-void expectNumberIsItsText(const TDataRecord &record)
-{
+void expectNumberIsItsText(const TDataRecord &record) {
   const QString text = TMBus::DataRecordValue(record);
   const TRecordNumber number = TMBus::DataRecordNumber(record);
   SCOPED_TRACE(text.isNull() ? std::string("(null)") : text.toStdString());
@@ -216,8 +204,7 @@ void expectNumberIsItsText(const TDataRecord &record)
   EXPECT_EQ(std::bit_cast<uint64_t>(number.real), std::bit_cast<uint64_t>(text.toDouble()));
 }
 
-TEST(MBusCorpus, NumbersOfValuesAreWhatTheirTextsReadAs)
-{
+TEST(MBusCorpus, NumbersOfValuesAreWhatTheirTextsReadAs) {
   int records = 0;
   for (const char *folder : {"test-frames", "error-frames", "unsupported-frames"})
     for (const QString &path : hexFiles(QString::fromLatin1(folder))) {
@@ -230,21 +217,31 @@ TEST(MBusCorpus, NumbersOfValuesAreWhatTheirTextsReadAs)
 
   // Every coding, and the reals whose texts are no plain decimals.
   const std::vector<std::pair<uint8_t, Bytes>> values = {
-      {0x00, {}}, {0x01, {0xFF}}, {0x02, {0xFF, 0xFF}}, {0x03, {0x01, 0x02, 0x83}}, {0x04, {0xFF, 0xFF, 0xFF, 0xFF}},
-      {0x06, {0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}}, {0x07, {1, 2, 3, 4, 5, 6, 7, 0x88}}, {0x08, {}},
-      {0x0A, {0x99, 0x99}}, {0x0C, {0x78, 0x56, 0x34, 0x12}}, {0x0B, {0xFA, 0xFB, 0xFC}},
-      {0x0E, {0x12, 0x34, 0x56, 0x78, 0x90, 0xF1}}, {0x0D, {0x02, 0x41, 0x42}}, {0x0F, {}},
-      {0x05, {0x00, 0x00, 0xC0, 0x3F}},   // 1.5
-      {0x05, {0xCD, 0xCC, 0xCC, 0x3D}},   // 0.1
-      {0x05, {0x00, 0x00, 0x40, 0x40}},   // 3
-      {0x05, {0xF9, 0x02, 0x15, 0x50}},   // 1e10
-      {0x05, {0x01, 0x00, 0x00, 0x00}},   // the smallest denormal
-      {0x05, {0x00, 0x00, 0x00, 0x80}},   // -0
-      {0x05, {0x00, 0x00, 0x80, 0x7F}},   // infinity
-      {0x05, {0x00, 0x00, 0x80, 0xFF}},   // minus infinity
-      {0x05, {0x00, 0x00, 0xC0, 0x7F}},   // NaN
-      {0x05, {0x00, 0x00, 0xC0, 0xFF}},   // NaN with the sign bit
-      {0x05, {0xFF, 0xFF, 0x7F, 0x7F}},   // the largest float
+      {0x00, {}},
+      {0x01, {0xFF}},
+      {0x02, {0xFF, 0xFF}},
+      {0x03, {0x01, 0x02, 0x83}},
+      {0x04, {0xFF, 0xFF, 0xFF, 0xFF}},
+      {0x06, {0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+      {0x07, {1, 2, 3, 4, 5, 6, 7, 0x88}},
+      {0x08, {}},
+      {0x0A, {0x99, 0x99}},
+      {0x0C, {0x78, 0x56, 0x34, 0x12}},
+      {0x0B, {0xFA, 0xFB, 0xFC}},
+      {0x0E, {0x12, 0x34, 0x56, 0x78, 0x90, 0xF1}},
+      {0x0D, {0x02, 0x41, 0x42}},
+      {0x0F, {}},
+      {0x05, {0x00, 0x00, 0xC0, 0x3F}}, // 1.5
+      {0x05, {0xCD, 0xCC, 0xCC, 0x3D}}, // 0.1
+      {0x05, {0x00, 0x00, 0x40, 0x40}}, // 3
+      {0x05, {0xF9, 0x02, 0x15, 0x50}}, // 1e10
+      {0x05, {0x01, 0x00, 0x00, 0x00}}, // the smallest denormal
+      {0x05, {0x00, 0x00, 0x00, 0x80}}, // -0
+      {0x05, {0x00, 0x00, 0x80, 0x7F}}, // infinity
+      {0x05, {0x00, 0x00, 0x80, 0xFF}}, // minus infinity
+      {0x05, {0x00, 0x00, 0xC0, 0x7F}}, // NaN
+      {0x05, {0x00, 0x00, 0xC0, 0xFF}}, // NaN with the sign bit
+      {0x05, {0xFF, 0xFF, 0x7F, 0x7F}}, // the largest float
   };
   for (const auto &[dif, data] : values) {
     TDataRecord record;
@@ -255,16 +252,13 @@ TEST(MBusCorpus, NumbersOfValuesAreWhatTheirTextsReadAs)
   }
 }
 
-TEST(MBusCorpus, MalformedRecordsEndTheWalk)
-{
+TEST(MBusCorpus, MalformedRecordsEndTheWalk) {
   // Records cut off or over-long damage the answer.
   const std::map<QString, int> records = {
-      {"premature_end_of_data1.hex", 2}, {"premature_end_of_data2.hex", 2},
-      {"premature_end_of_dif1.hex", 2},  {"premature_end_of_dif2.hex", 2},
-      {"premature_end_of_vif1.hex", 2},  {"premature_end_of_var_vif1.hex", 3},
-      {"too_long_var_vif.hex", 3},       {"too_many_dife.hex", 2},
-      {"too_many_vife.hex", 2},          {"too_short_header.hex", 0},
-      {"svm_f22_telegram2.hex", 0}};
+      {"premature_end_of_data1.hex", 2}, {"premature_end_of_data2.hex", 2}, {"premature_end_of_dif1.hex", 2},
+      {"premature_end_of_dif2.hex", 2},  {"premature_end_of_vif1.hex", 2},  {"premature_end_of_var_vif1.hex", 3},
+      {"too_long_var_vif.hex", 3},       {"too_many_dife.hex", 2},          {"too_many_vife.hex", 2},
+      {"too_short_header.hex", 0},       {"svm_f22_telegram2.hex", 0}};
   for (const char *folder : {"error-frames", "unsupported-frames"}) {
     for (const QString &path : hexFiles(QString::fromLatin1(folder))) {
       const auto expected = records.find(QFileInfo(path).fileName());
@@ -285,8 +279,7 @@ TEST(MBusCorpus, MalformedRecordsEndTheWalk)
   EXPECT_EQ(shortFixed.fixedCode, -1);
 }
 
-TEST(MBusCorpus, CraftedFrames)
-{
+TEST(MBusCorpus, CraftedFrames) {
   // Our outcome for every crafted frame: the parse code and, for variable data, the number of
   // records (-1: not decoded). The frame layer checks neither the stop byte, the second start byte
   // nor the C field, and a byte after a complete frame makes its checksum fail.
@@ -295,49 +288,31 @@ TEST(MBusCorpus, CraftedFrames)
     int records;
   };
   const std::map<QString, Outcome> outcomes = {
-      {"ok_single_record", {0, 1}},
-      {"L_below_3", {-2, -1}},
-      {"L1_ne_L2", {-2, -1}},
-      {"bad_checksum", {-3, -1}},
-      {"bad_stop", {-2, -1}},
-      {"bad_start2", {0, 1}},
-      {"truncated", {4, -1}},
-      {"trailing_byte", {-3, -1}},
-      {"bad_C_field", {0, 1}},
-      {"ci_7A_short_header", {0, -1}},  // CI 0x7A and 0x76 are no structure we decode
-      {"ci_76_msb_first", {0, -1}},
-      {"ci_72_no_data", {0, -1}},       // a control frame: no user data
-      {"header_only", {0, 0}},
-      {"fillers_only", {0, 0}},
-      {"dif_last_byte", {0, 0}},  // damaged: the record before is no answer either
-      {"vif_ext_last_byte", {0, 0}},  // damaged: the record before is no answer either
-      {"dife_chain_to_end", {0, 0}},  // damaged: the record before is no answer either
-      {"dife_10_ok", {0, 1}},
-      {"dife_11", {0, 0}},
-      {"vife_10_ok", {0, 1}},
-      {"vife_11", {0, 0}},
-      {"lvar_missing", {0, 0}},
-      {"lvar_too_long", {0, 0}},
-      {"lvar_reserved_F7", {0, 0}},
-      {"lvar_reserved_CA", {0, 0}},
-      {"lvar_bcd_C2", {0, 1}},
-      {"lvar_bcd_C2_then_rec", {0, 2}},
-      {"lvar_binary_E3", {0, 1}},
-      {"plain_vif_len_128", {0, 1}},
-      {"plain_vif_len_129", {0, 1}},
-      {"plain_vif_len_last", {0, 0}},  // damaged: the record before is no answer either
-      {"mfr_0F_max_len", {0, 0}},
-      {"mfr_1F_max_len", {0, 0}},
-      {"date_G_FFFF", {0, 1}},
-      {"bcd_negative", {0, 1}},
-      {"fixed_short", {0, -1}},
-      {"wrong_direction", {0, 1}},
-      {"short_frame", {0, -1}},
-      {"ack", {0, -1}},
+      {"ok_single_record", {0, 1}},  {"L_below_3", {-2, -1}},
+      {"L1_ne_L2", {-2, -1}},        {"bad_checksum", {-3, -1}},
+      {"bad_stop", {-2, -1}},        {"bad_start2", {0, 1}},
+      {"truncated", {4, -1}},        {"trailing_byte", {-3, -1}},
+      {"bad_C_field", {0, 1}},       {"ci_7A_short_header", {0, -1}}, // CI 0x7A and 0x76 are no structure we decode
+      {"ci_76_msb_first", {0, -1}},  {"ci_72_no_data", {0, -1}},      // a control frame: no user data
+      {"header_only", {0, 0}},       {"fillers_only", {0, 0}},
+      {"dif_last_byte", {0, 0}},     // damaged: the record before is no answer either
+      {"vif_ext_last_byte", {0, 0}}, // damaged: the record before is no answer either
+      {"dife_chain_to_end", {0, 0}}, // damaged: the record before is no answer either
+      {"dife_10_ok", {0, 1}},        {"dife_11", {0, 0}},
+      {"vife_10_ok", {0, 1}},        {"vife_11", {0, 0}},
+      {"lvar_missing", {0, 0}},      {"lvar_too_long", {0, 0}},
+      {"lvar_reserved_F7", {0, 0}},  {"lvar_reserved_CA", {0, 0}},
+      {"lvar_bcd_C2", {0, 1}},       {"lvar_bcd_C2_then_rec", {0, 2}},
+      {"lvar_binary_E3", {0, 1}},    {"plain_vif_len_128", {0, 1}},
+      {"plain_vif_len_129", {0, 1}}, {"plain_vif_len_last", {0, 0}}, // damaged: the record before is no answer either
+      {"mfr_0F_max_len", {0, 0}},    {"mfr_1F_max_len", {0, 0}},
+      {"date_G_FFFF", {0, 1}},       {"bcd_negative", {0, 1}},
+      {"fixed_short", {0, -1}},      {"wrong_direction", {0, 1}},
+      {"short_frame", {0, -1}},      {"ack", {0, -1}},
   };
   QFile file(FramesDir + "/crafted-malformed.tsv");
   ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
-  file.readLine();  // column titles
+  file.readLine(); // column titles
   size_t rows = 0;
   while (!file.atEnd()) {
     const QList<QByteArray> columns = file.readLine().split('\t');
@@ -348,16 +323,14 @@ TEST(MBusCorpus, CraftedFrames)
     ASSERT_NE(outcome, outcomes.end());
     const Decoded d = decode(hexBytes(columns[1]));
     EXPECT_EQ(d.code, outcome->second.code);
-    const bool variable = d.code == 0 && d.frame->Frame().typef == mfLong
-                          && d.frame->Frame().CIF == mciVariableData;
+    const bool variable = d.code == 0 && d.frame->Frame().typef == mfLong && d.frame->Frame().CIF == mciVariableData;
     EXPECT_EQ(variable ? d.variable->nrecords : -1, outcome->second.records);
     ++rows;
   }
   EXPECT_EQ(rows, outcomes.size());
 }
 
-TEST(MBusCorpus, CraftedEdgeValues)
-{
+TEST(MBusCorpus, CraftedEdgeValues) {
   struct Case {
     const char *hex;
     int record;
@@ -398,8 +371,7 @@ struct FullReference {
   }
 };
 
-std::vector<FullReference> fullReference(const QString &xmlPath)
-{
+std::vector<FullReference> fullReference(const QString &xmlPath) {
   QFile file(xmlPath);
   EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << xmlPath.toStdString();
   QXmlStreamReader xml(&file);
@@ -422,8 +394,7 @@ std::vector<FullReference> fullReference(const QString &xmlPath)
   return records;
 }
 
-const char *referenceFunction(uint8_t dif)
-{
+const char *referenceFunction(uint8_t dif) {
   switch ((dif >> 4) & 3) {
   case 0: return "Instantaneous value";
   case 1: return "Maximum value";
@@ -432,15 +403,13 @@ const char *referenceFunction(uint8_t dif)
   }
 }
 
-bool near(double ours, double theirs)
-{
+bool near(double ours, double theirs) {
   // The reference prints reals with six decimals, from single precision.
   return std::abs(ours - theirs) <= std::max(5e-7, std::abs(theirs) * 1e-7);
 }
 
 // The reference's normalised view gives durations in seconds.
-double inReferenceUnits(double scaled, const QString &unit)
-{
+double inReferenceUnits(double scaled, const QString &unit) {
   static const std::map<QString, double> seconds = {{"min", 60}, {"h", 3600}, {"d", 86400}};
   const auto it = seconds.find(unit);
   return it == seconds.end() ? scaled : scaled * it->second;
@@ -448,8 +417,7 @@ double inReferenceUnits(double scaled, const QString &unit)
 
 // Where one of our records and the two reference views of it differ, field by field; empty when
 // they agree.
-QStringList disagreements(const TDataRecord &rec, const FullReference &raw, const FullReference &norm)
-{
+QStringList disagreements(const TDataRecord &rec, const FullReference &raw, const FullReference &norm) {
   QStringList out;
   const auto differ = [&out](const char *what, const QString &ours, const QString &theirs) {
     out << QStringLiteral("%1: ours %2, reference %3").arg(QLatin1String(what), ours, theirs);
@@ -503,8 +471,7 @@ QStringList disagreements(const TDataRecord &rec, const FullReference &raw, cons
 // Every record of every real telegram against the two reference views beside it (raw and
 // normalised): place, function, raw value, scaled value, text, dates. The disagreements left are
 // listed with the file and record; each is a place where the standard says otherwise.
-TEST(MBusCorpus, AgreementWithReferenceDecodings)
-{
+TEST(MBusCorpus, AgreementWithReferenceDecodings) {
   int records = 0;
   int agreeing = 0;
   QStringList report;
@@ -529,7 +496,8 @@ TEST(MBusCorpus, AgreementWithReferenceDecodings)
         const int ours = binary ? TMBus::DataIntDecode(*values[k], 4) : TMBus::DataBcdDecode(*values[k], 4);
         tally(k, ours == raw[size_t(k)].at("Value").toInt()
                      ? QStringList()
-                     : QStringList{QStringLiteral("counter: ours %1, reference %2").arg(ours).arg(raw[size_t(k)].at("Value"))});
+                     : QStringList{
+                           QStringLiteral("counter: ours %1, reference %2").arg(ours).arg(raw[size_t(k)].at("Value"))});
       }
       continue;
     }
@@ -540,11 +508,12 @@ TEST(MBusCorpus, AgreementWithReferenceDecodings)
       tally(k, disagreements(data.rec[k], raw[size_t(k)], norm[size_t(k)]));
     if (hasVendorEntry(data)) {
       const TDataRecord &tail = data.rec[data.nrecords];
-      const QString ours =
-          QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(tail.data), tail.data_len).toHex().toUpper());
+      const QString ours = QString::fromLatin1(
+          QByteArray(reinterpret_cast<const char *>(tail.data), tail.data_len).toHex().toUpper());
       const QString theirs = QString(raw.back().at("Value")).remove(' ').toUpper();
-      tally(data.nrecords, ours == theirs ? QStringList()
-                                          : QStringList{QStringLiteral("vendor data: ours %1, reference %2").arg(ours, theirs)});
+      tally(data.nrecords, ours == theirs
+                               ? QStringList()
+                               : QStringList{QStringLiteral("vendor data: ours %1, reference %2").arg(ours, theirs)});
     }
   }
   for (const QString &line : report)

@@ -4,8 +4,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(MBusHexText, Reads)
-{
+TEST(MBusHexText, Reads) {
   struct Case {
     const char *text;
     bool ok;
@@ -15,7 +14,7 @@ TEST(MBusHexText, Reads)
       {"68 04  04 \r\n\r\n\n", true, QByteArray::fromHex("680404")},
       {"6804 04", true, QByteArray::fromHex("680404")},
       {"e5 0a", true, QByteArray::fromHex("e50a")},
-      {"D 68", true, QByteArray::fromHex("0d68")},  // a lone digit is one byte
+      {"D 68", true, QByteArray::fromHex("0d68")}, // a lone digit is one byte
       {"", true, {}},
       {"68 0x04", false, QByteArray::fromHex("68")},
       {"68 G4", false, QByteArray::fromHex("68")},

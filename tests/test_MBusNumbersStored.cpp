@@ -45,7 +45,8 @@ QStringList storedRows(TCounterDB &db, const QString &table) {
 class NumbersStoredTest : public ::testing::Test {
 protected:
   test::ProgramRun zrv2cli(const QStringList &args) {
-    return test::runProgram(QStringLiteral("zrv2cli"), QStringList{QStringLiteral("--database"), database.settings().path} + args);
+    return test::runProgram(QStringLiteral("zrv2cli"),
+                            QStringList{QStringLiteral("--database"), database.settings().path} + args);
   }
   test::TempDatabase database;
 };

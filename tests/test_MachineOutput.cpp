@@ -14,8 +14,8 @@
 namespace {
 
 TEST(MachineOutput, NumbersAreTheGeneralConversionOfTheRoundedValue) {
-  const double values[] = {0,      0.004,   -0.004,  -0.005,   0.005,       0.125,        2.5,          -2.5,
-                           1234.5, -1234.5, 999.995, 1.005,    3785276.8,   45206084,     1e13 + 0.25, -9.87654e12,
+  const double values[] = {0,      0.004,   -0.004,  -0.005,  0.005,         0.125,      2.5,         -2.5,
+                           1234.5, -1234.5, 999.995, 1.005,   3785276.8,     45206084,   1e13 + 0.25, -9.87654e12,
                            1e15,   -3e17,   5e-324,  1.0 / 3, 123456789.125, 315356400.0};
   const int savedDecimals = Opt.fTruncall;
   for (const int decimals : {0, 1, 2, 3, 6}) {
@@ -101,9 +101,27 @@ TEST(MachineOutput, ValuesAreWrittenAsTheDocumentWriterWritesThem) {
     const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
     return array.sliced(1, array.size() - 2);
   };
-  const double numbers[] = {0,     -0.0,   1,       -1,     950,          951.25,      -4.7,   0.1 + 0.2,  1e-7, 0.0001,
-                            0.001, 1.5e300, 1e17,   -1e17,  9007199254740992.0, 9007199254740993.0, 4503599627370495.5,
-                            123456789012.34, 5e-324, std::numeric_limits<double>::infinity(), std::nan("")};
+  const double numbers[] = {0,
+                            -0.0,
+                            1,
+                            -1,
+                            950,
+                            951.25,
+                            -4.7,
+                            0.1 + 0.2,
+                            1e-7,
+                            0.0001,
+                            0.001,
+                            1.5e300,
+                            1e17,
+                            -1e17,
+                            9007199254740992.0,
+                            9007199254740993.0,
+                            4503599627370495.5,
+                            123456789012.34,
+                            5e-324,
+                            std::numeric_limits<double>::infinity(),
+                            std::nan("")};
   for (const double number : numbers) {
     QByteArray json;
     AppendJsonNumber(json, number);

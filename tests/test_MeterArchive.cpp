@@ -34,7 +34,7 @@ TEST_F(ResumeDateTest, NothingStoredReadsEverything) {
 TEST_F(ResumeDateTest, TheOlderEndOfTheOldestGapWins) {
   for (int day : {10, 11, 12, 15})
     addRow(db, "ZRV2DAYSDATA", 1, at(3, day));
-  addRow(db, "ZRV2DAYSDATA", 2, at(3, 1));   // another meter's row changes nothing
+  addRow(db, "ZRV2DAYSDATA", 2, at(3, 1)); // another meter's row changes nothing
   EXPECT_EQ(ResumeDate(db, 1), at(3, 12));
 }
 
@@ -52,8 +52,8 @@ TEST_F(ResumeDateTest, TheDayLimitBoundsEachScanAndTheEarlierArchiveWins) {
 TEST_F(ResumeDateTest, EachArchiveFindsItsGapsInItsOwnStep) {
   const struct {
     const char *what;
-    std::vector<int> days;               // March
-    std::vector<std::pair<int, int>> hours;  // (day, hour) in March
+    std::vector<int> days;                  // March
+    std::vector<std::pair<int, int>> hours; // (day, hour) in March
     QDateTime expected;
   } cases[] = {
       {"no gaps", {10, 11, 12}, {{12, 5}, {12, 6}, {12, 7}, {12, 8}}, at(3, 12)},
@@ -85,7 +85,7 @@ TEST_F(ResumeDateTest, ACutReadIsReadAgainFromWhereItStarted) {
   RememberUnfinishedArchive(db, 1, tblHours, at(3, 7, 22));
   EXPECT_EQ(ResumeDate(db, 1), at(3, 7, 22));
   ForgetUnfinishedArchive(db, 1, tblHours);
-  RememberUnfinishedArchive(db, 1, tblDays, QDateTime());   // that read wanted everything
+  RememberUnfinishedArchive(db, 1, tblDays, QDateTime()); // that read wanted everything
   EXPECT_FALSE(ResumeDate(db, 1).isValid());
   ForgetUnfinishedArchive(db, 1, tblDays);
   EXPECT_EQ(ResumeDate(db, 1), at(3, 12));
@@ -98,11 +98,14 @@ TEST_F(ResumeDateTest, StampsAheadOfTheClockSetNoResumePoint) {
   const struct {
     const char *what;
     std::vector<QDateTime> days, hours;
-    std::optional<QDateTime> mark;   // of the hourly archive
+    std::optional<QDateTime> mark; // of the hourly archive
     QDateTime expected, newestAhead;
   } cases[] = {
-      {"only rows ahead", {QDateTime(QDate(2030, 3, 12), QTime(0, 0), Qt::UTC)},
-       {QDateTime(QDate(2030, 3, 12), QTime(9, 0), Qt::UTC)}, {}, QDateTime(),
+      {"only rows ahead",
+       {QDateTime(QDate(2030, 3, 12), QTime(0, 0), Qt::UTC)},
+       {QDateTime(QDate(2030, 3, 12), QTime(9, 0), Qt::UTC)},
+       {},
+       QDateTime(),
        QDateTime(QDate(2030, 3, 12), QTime(9, 0), Qt::UTC)},
       {"rows ahead above a gap", {at(3, 8), at(3, 9), at(3, 11), at(4, 20)}, {}, {}, at(3, 9), at(4, 20)},
       {"a day ahead is still the clock's", {}, {at(3, 13, 9), at(3, 13, 10)}, {}, at(3, 13, 10), QDateTime()},

@@ -67,13 +67,21 @@ TEST_F(MeterParametersTest, RowsFollowNodeKindAndLineKind) {
     int16_t line;
     std::vector<int> kinds;
   } cases[] = {
-      {ctHeatCalculator, ltRS232, {orLineType, orCOMPort, orNumber, orAddress, orParity, orDataBits, orStopBits,
-                                   orBoudRate, orDTR, orRTS, orSecondary, orAnswerTimeout, orEcho}},
-      {ctHeatCalculator, ltModem, {orLineType, orLineID, orPhone, orNumber, orAddress, orSecondary, orAnswerTimeout, orEcho}},
-      {ctHeatCalculator, ltTCPIP, {orLineType, orTCPIP, orTCPIPPort, orNumber, orAddress, orSecondary, orAnswerTimeout, orEcho}},
+      {ctHeatCalculator,
+       ltRS232,
+       {orLineType, orCOMPort, orNumber, orAddress, orParity, orDataBits, orStopBits, orBoudRate, orDTR, orRTS,
+        orSecondary, orAnswerTimeout, orEcho}},
+      {ctHeatCalculator,
+       ltModem,
+       {orLineType, orLineID, orPhone, orNumber, orAddress, orSecondary, orAnswerTimeout, orEcho}},
+      {ctHeatCalculator,
+       ltTCPIP,
+       {orLineType, orTCPIP, orTCPIPPort, orNumber, orAddress, orSecondary, orAnswerTimeout, orEcho}},
       // A read takes an unknown line kind as the serial line, so the rows show that line.
-      {ctHeatCalculator, 0, {orLineType, orCOMPort, orNumber, orAddress, orParity, orDataBits, orStopBits,
-                             orBoudRate, orDTR, orRTS, orSecondary, orAnswerTimeout, orEcho}},
+      {ctHeatCalculator,
+       0,
+       {orLineType, orCOMPort, orNumber, orAddress, orParity, orDataBits, orStopBits, orBoudRate, orDTR, orRTS,
+        orSecondary, orAnswerTimeout, orEcho}},
       {ctCollector, ltRS232, {orCOMPort}},
       {ctCollector, ltTCPIP, {orTCPIP, orTCPIPPort}},
       {ctPlace, ltRS232, {}},
@@ -96,8 +104,8 @@ TEST_F(MeterParametersTest, RowsShowTheRecordsValues) {
   d.comport = QStringLiteral("ttyS1");
   d.secondary = QStringLiteral("12345678-ZRV");
   std::vector<TOptionRow> rows = CounterOptionRows(db(), d);
-  const QStringList serial = {"RS232", "ttyS1", "12345678", "7", "Четный", "8", "1", "115200", "Выключена", "Toggle", "12345678-ZRV",
-                              "", "определять"};
+  const QStringList serial = {"RS232",     "ttyS1",  "12345678",     "7", "Четный",    "8", "1", "115200",
+                              "Выключена", "Toggle", "12345678-ZRV", "",  "определять"};
   ASSERT_EQ(rows.size(), size_t(serial.size()));
   for (size_t i = 0; i < rows.size(); ++i)
     EXPECT_EQ(rows[i].value, serial[qsizetype(i)]) << i;
@@ -109,7 +117,7 @@ TEST_F(MeterParametersTest, RowsShowTheRecordsValues) {
   EXPECT_EQ(rows[1].value, QStringLiteral("ttyS1"));
 
   d.LineType = ltModem;
-  d.LineID = 42;   // no such modem
+  d.LineID = 42; // no such modem
   d.phone = QStringLiteral("+7 495 1234567");
   rows = CounterOptionRows(db(), d);
   EXPECT_EQ(rows[0].value, QStringLiteral("Модем"));
@@ -195,8 +203,8 @@ TEST_F(MeterParametersTest, ChangingTheLineKindRebuildsTheRows) {
   parameters.SetRecord(&d);
   ASSERT_EQ(parameters.NewText(rowOf(parameters, orLineType), QStringLiteral("IP Адрес")),
             TMeterParameters::NewTextResult::RowsRebuilt);
-  EXPECT_EQ(kindsOf(parameters.Rows()), (std::vector<int>{orLineType, orTCPIP, orTCPIPPort, orNumber, orAddress, orSecondary, orAnswerTimeout,
-                                                          orEcho}));
+  EXPECT_EQ(kindsOf(parameters.Rows()), (std::vector<int>{orLineType, orTCPIP, orTCPIPPort, orNumber, orAddress,
+                                                          orSecondary, orAnswerTimeout, orEcho}));
   EXPECT_EQ(column(d.ID, "LINETYPE"), QStringLiteral("3"));
 
   EXPECT_EQ(parameters.NewText(rowOf(parameters, orTCPIPPort), QStringLiteral("502")),
@@ -217,7 +225,8 @@ TEST_F(MeterParametersTest, TheAnswerTimeoutAndEchoRowsKeepTheMetersExchangeSett
   TMeterParameters parameters(db());
   parameters.SetRecord(&d);
   const auto rows = [&] {
-    return count(QStringLiteral("SELECT COUNT(*) FROM CPARAM WHERE CID = %1 AND PNAME IN ('ANSWERTIMEOUT', 'ECHO')").arg(d.ID));
+    return count(
+        QStringLiteral("SELECT COUNT(*) FROM CPARAM WHERE CID = %1 AND PNAME IN ('ANSWERTIMEOUT', 'ECHO')").arg(d.ID));
   };
   using R = TMeterParameters::NewTextResult;
   const struct {
@@ -241,7 +250,8 @@ TEST_F(MeterParametersTest, TheAnswerTimeoutAndEchoRowsKeepTheMetersExchangeSett
     EXPECT_EQ(LoadMeterExchange(db(), d.ID), c.loaded) << c.text;
   }
   EXPECT_EQ(rows(), 0);
-  EXPECT_EQ(log.lines().filter(QStringLiteral("вне диапазона 100–60000")).size(), 2) << log.lines().join('\n').toStdString();
+  EXPECT_EQ(log.lines().filter(QStringLiteral("вне диапазона 100–60000")).size(), 2)
+      << log.lines().join('\n').toStdString();
   EXPECT_EQ(log.lines().filter(QStringLiteral("не является целым")).size(), 1);
 
   // Rows built again show what is stored; an empty time-out is the default too.
@@ -306,8 +316,9 @@ TEST_F(MeterParametersTest, TextsTheRecordCannotHoldAndModesThePortCannotTakeAre
     const char *logged;
   } cases[] = {
       {&serial, orCOMPort, "/dev/ttyUSB0123456", "COM порт: \"/dev/ttyUSB0123456\" длиннее 12 символов (укажите имя"},
-      {&serial, orNumber, "123456789012345678901", "ЗРВ-2К [1: 0], Номер: \"123456789012345678901\" длиннее 20 символов; "
-                                                  "значение не записано"},
+      {&serial, orNumber, "123456789012345678901",
+       "ЗРВ-2К [1: 0], Номер: \"123456789012345678901\" длиннее 20 символов; "
+       "значение не записано"},
       {&serial, orCOMPort, "/dev/serial/by-id/usb-0403", "длиннее 12 символов"},
       {&serial, orDTR, "Handshake", "Линия DTR: \"Handshake\" нельзя установить на порту ttyS0"},
       {&serial, orRTS, "toggle", "нельзя установить на порту ttyS0"},
@@ -320,7 +331,8 @@ TEST_F(MeterParametersTest, TextsTheRecordCannotHoldAndModesThePortCannotTakeAre
     TMeterParameters parameters(db());
     parameters.SetRecord(c.meter);
     EXPECT_EQ(parameters.NewText(rowOf(parameters, c.kind), QString::fromUtf8(c.text)),
-              TMeterParameters::NewTextResult::Refused) << c.text;
+              TMeterParameters::NewTextResult::Refused)
+        << c.text;
     const QStringList lines = log.lines();
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_TRUE(lines.last().contains(QString::fromUtf8(c.logged))) << lines.last().toStdString();

@@ -14,7 +14,8 @@
 namespace {
 
 int rows(TCounterDB &db, const char *table, int64_t meterId) {
-  TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE CID = %2;").arg(QLatin1String(table)).arg(meterId));
+  TIBSQL *q = db.SelectIBQuery(
+      QStringLiteral("SELECT COUNT(*) FROM %1 WHERE CID = %2;").arg(QLatin1String(table)).arg(meterId));
   const int n = q->Field(0).AsInteger();
   db.StopQuery();
   return n;
@@ -31,7 +32,7 @@ TEST(NoisyLineRead, TwentyDaysAndAHundredHoursReachTheDatabaseInAFewReads) {
                         "--start", "2026-03-10T12:00", "--noise", "0.002", "--seed", "11"});
   meter.LineType = ltRS232;
   meter.comport = sim.address();
-  meter.parity = prNone;   // pseudo-terminals refuse even parity
+  meter.parity = prNone; // pseudo-terminals refuse even parity
   meter.address = 5;
   test::storeLine(db, meter);
 

@@ -35,7 +35,7 @@ TEST_F(OptionsTest, SaveAndLoadRoundTrip) {
   const TZRV2Opt loadedReading = ZRV2Opt;
   Opt.TType = ttDay;
   Opt.fTruncall = 1;
-  Opt.EType = etGj;   // not saved: the per-meter unit is what the views use
+  Opt.EType = etGj; // not saved: the per-meter unit is what the views use
   Opt.Lang = QStringLiteral("Язык 'свой'");
   ZRV2Opt.Reads = rkDays;
   ZRV2Opt.COMPort = QStringLiteral("tty'USB%2");
@@ -81,7 +81,7 @@ TEST_F(OptionsTest, OnlyTheChangedOptionsAreStored) {
   TOpt second = first;
   TZRV2Opt secondReading = firstReading;
   second.fTruncall = 0;
-  secondReading.Reads = rkCurrent | rkHours;   // daily reading off
+  secondReading.Reads = rkCurrent | rkHours; // daily reading off
   secondReading.COMPort = QStringLiteral("ttyS1");
   SaveChangedOptions(db, first, second, firstReading, secondReading);
 
@@ -117,8 +117,11 @@ TEST_F(OptionsTest, EmptyTablesLeaveZeros) {
 }
 
 TEST_F(OptionsTest, NumberFormatFollowsTheDecimals) {
-  const struct { uint8_t decimals; const char *format; int digits; } cases[] = {
-      {0, "#,##0", 0}, {1, "#,##0.0", -1}, {2, "#,##0.00", -2}};
+  const struct {
+    uint8_t decimals;
+    const char *format;
+    int digits;
+  } cases[] = {{0, "#,##0", 0}, {1, "#,##0.0", -1}, {2, "#,##0.00", -2}};
   for (const auto &c : cases) {
     Opt.fTruncall = c.decimals;
     UpdateNumberFormat();

@@ -39,13 +39,13 @@ protected:
   }
 
   void rename(test::StoredMeter &meter, const char *name) {
-    m_temp.db().UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET NAME='%1' WHERE ID=%2")
-                                  .arg(QLatin1String(name))
-                                  .arg(meter.meter.ID));
+    m_temp.db().UpdateIBQuery(
+        QStringLiteral("UPDATE COUNTER SET NAME='%1' WHERE ID=%2").arg(QLatin1String(name)).arg(meter.meter.ID));
   }
 
   void setLastRead(test::StoredMeter &meter, const QDateTime &when) {
-    m_temp.db().UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET LASTREAD=%1 WHERE ID=%2").arg(SqlDateTime(when)).arg(meter.meter.ID));
+    m_temp.db().UpdateIBQuery(
+        QStringLiteral("UPDATE COUNTER SET LASTREAD=%1 WHERE ID=%2").arg(SqlDateTime(when)).arg(meter.meter.ID));
   }
 
   int cli(const QStringList &arguments, QString &out, QString *err = nullptr) {
@@ -64,15 +64,17 @@ protected:
   }
 
   QStringList period(const char *command, int64_t place) const {
-    return {QLatin1String(command), QStringLiteral("--place"), QString::number(place), QStringLiteral("--from"),
-            QStringLiteral("2026-03-01"), QStringLiteral("--to"), QStringLiteral("2026-03-04")};
+    return {QLatin1String(command),      QStringLiteral("--place"),    QString::number(place),
+            QStringLiteral("--from"),    QStringLiteral("2026-03-01"), QStringLiteral("--to"),
+            QStringLiteral("2026-03-04")};
   }
 
   // What the meter's statement says: its header fields and the totals of its rows' E1 and V1.
   QMap<QString, QString> statement(const test::StoredMeter &meter) {
     QString out;
     EXPECT_EQ(cli({QStringLiteral("report"), QStringLiteral("--datasets"), QString::number(meter.meter.ID),
-                   QStringLiteral("--from"), QStringLiteral("2026-03-01"), QStringLiteral("--to"), QStringLiteral("2026-03-04")},
+                   QStringLiteral("--from"), QStringLiteral("2026-03-01"), QStringLiteral("--to"),
+                   QStringLiteral("2026-03-04")},
                   out),
               0);
     QMap<QString, QString> fields;
@@ -109,11 +111,13 @@ TEST_F(PlacePeriodCommandsTest, ConsumptionRowsCarryTheStatementsNumbers) {
       << err.toStdString();
   EXPECT_TRUE(err.contains(QString::number(m_neverRead.meter.ID))) << err.toStdString();
   const QStringList lines = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-  ASSERT_EQ(lines.size(), 4) << out.toStdString();   // the header and one row per meter of the place
+  ASSERT_EQ(lines.size(), 4) << out.toStdString(); // the header and one row per meter of the place
   const QStringList header = lines[0].split(QLatin1Char(','));
-  const auto cell = [&](int line, const char *name) { return lines[line].split(QLatin1Char(','))[header.indexOf(QLatin1String(name))]; };
-  for (const char *name : {"id", "name", "number", "subscriber", "E1_start", "E1_end", "dE1", "E1_unit", "V1_start", "dV1",
-                           "missing_days", "flag"})
+  const auto cell = [&](int line, const char *name) {
+    return lines[line].split(QLatin1Char(','))[header.indexOf(QLatin1String(name))];
+  };
+  for (const char *name : {"id", "name", "number", "subscriber", "E1_start", "E1_end", "dE1", "E1_unit", "V1_start",
+                           "dV1", "missing_days", "flag"})
     EXPECT_TRUE(header.contains(QLatin1String(name))) << name;
 
   EXPECT_EQ(cell(1, "id"), QString::number(m_neverRead.meter.ID));
@@ -192,30 +196,39 @@ TEST_F(PlacePeriodCommandsTest, CheckNamesAFailedLastReadAndAClockOffBeyondTheTo
   setLastRead(m_back, stamp(2026, 3, 6, 9, 12));
 
   const struct {
-    const char *tolerance;   // null: the default
+    const char *tolerance; // null: the default
     bool gapListed, backListed;
   } cases[] = {{nullptr, true, true}, {"12", true, false}, {"25", false, false}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.tolerance ? c.tolerance : "default");
     QString out, err;
     if (c.tolerance) {
-      ASSERT_EQ(cli({QStringLiteral("options"), QStringLiteral("clock-tolerance=") + QLatin1String(c.tolerance)}, out, &err), 0)
+      ASSERT_EQ(
+          cli({QStringLiteral("options"), QStringLiteral("clock-tolerance=") + QLatin1String(c.tolerance)}, out, &err),
+          0)
           << err.toStdString();
     }
     ASSERT_EQ(cli(period("check", m_place), out), 1);
     const QString tolerance = QLatin1String(c.tolerance ? c.tolerance : "10");
-    EXPECT_TRUE(out.contains(QStringLiteral("прибор %1 \"A never read\": последнее чтение не удалось: нет ответа от прибора по адресу 5\n")
-                                 .arg(m_neverRead.meter.ID)))
+    EXPECT_TRUE(out.contains(
+        QStringLiteral("прибор %1 \"A never read\": последнее чтение не удалось: нет ответа от прибора по адресу 5\n")
+            .arg(m_neverRead.meter.ID)))
         << out.toStdString();
-    EXPECT_EQ(out.contains(QStringLiteral("прибор %1 \"B gap\": часы прибора спешат на 25 мин (чтение 06/03/2026 09:35:00, допуск %2 мин)\n")
-                               .arg(m_gap.meter.ID)
-                               .arg(tolerance)),
-              c.gapListed)
+    EXPECT_EQ(
+        out.contains(
+            QStringLiteral(
+                "прибор %1 \"B gap\": часы прибора спешат на 25 мин (чтение 06/03/2026 09:35:00, допуск %2 мин)\n")
+                .arg(m_gap.meter.ID)
+                .arg(tolerance)),
+        c.gapListed)
         << out.toStdString();
-    EXPECT_EQ(out.contains(QStringLiteral("прибор %1 \"C back\": часы прибора отстают на 12 мин (чтение 06/03/2026 09:12:00, допуск %2 мин)\n")
-                               .arg(m_back.meter.ID)
-                               .arg(tolerance)),
-              c.backListed)
+    EXPECT_EQ(
+        out.contains(
+            QStringLiteral(
+                "прибор %1 \"C back\": часы прибора отстают на 12 мин (чтение 06/03/2026 09:12:00, допуск %2 мин)\n")
+                .arg(m_back.meter.ID)
+                .arg(tolerance)),
+        c.backListed)
         << out.toStdString();
     EXPECT_EQ(out.count(QStringLiteral("последнее чтение")), 1) << out.toStdString();
     EXPECT_EQ(out.count(QStringLiteral("часы прибора")), int(c.gapListed) + int(c.backListed)) << out.toStdString();

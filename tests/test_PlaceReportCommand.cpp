@@ -32,7 +32,7 @@ QString member(const QString &archive, const QString &name) {
 struct Workbook {
   QStringList names;
   QList<QMap<QString, QString>> cells;
-  QList<QList<QStringList>> rows;   // per sheet, per row the cells' references
+  QList<QList<QStringList>> rows; // per sheet, per row the cells' references
 
   explicit Workbook(const QString &path) {
     QStringList strings;
@@ -68,7 +68,9 @@ struct Workbook {
   }
 
   // The column letters of a reference.
-  static QString column(const QString &reference) { return reference.left(reference.indexOf(QRegularExpression(QStringLiteral("\\d")))); }
+  static QString column(const QString &reference) {
+    return reference.left(reference.indexOf(QRegularExpression(QStringLiteral("\\d"))));
+  }
 
   // The references of the first row of the sheet holding a cell with this text.
   QStringList rowWith(qsizetype sheet, const QString &text) const {
@@ -113,7 +115,8 @@ protected:
         QStringLiteral("UPDATE COUNTER SET NAME='%1' WHERE ID=%2").arg(QLatin1String(name)).arg(meter.meter.ID));
   }
 
-  int cli(const QStringList &arguments, QString &out, QString *err = nullptr, const QString &language = QStringLiteral("Русский")) {
+  int cli(const QStringList &arguments, QString &out, QString *err = nullptr,
+          const QString &language = QStringLiteral("Русский")) {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("en_GB.UTF-8"));
@@ -139,15 +142,15 @@ protected:
   }
 
   QStringList consumption(const char *format) const {
-    return {QStringLiteral("consumption"), QStringLiteral("--place"), QString::number(m_place),
+    return {QStringLiteral("consumption"), QStringLiteral("--place"),    QString::number(m_place),
             QStringLiteral("--from"),      QStringLiteral("2026-03-01"), QStringLiteral("--to"),
             QStringLiteral("2026-03-04"),  QStringLiteral("--format"),   QLatin1String(format)};
   }
 
   QStringList placeReport(const QString &file) const {
-    return {QStringLiteral("report"),     QStringLiteral("--place"), QString::number(m_place),
+    return {QStringLiteral("report"),     QStringLiteral("--place"),    QString::number(m_place),
             QStringLiteral("--from"),     QStringLiteral("2026-03-01"), QStringLiteral("--to"),
-            QStringLiteral("2026-03-04"), QStringLiteral("--out"),   path(file)};
+            QStringLiteral("2026-03-04"), QStringLiteral("--out"),      path(file)};
   }
 
   QString path(const QString &file) const { return QDir(m_temp.folder()).filePath(file); }
@@ -176,7 +179,8 @@ TEST_F(PlaceReportCommandTest, PdfHasTheSummaryThenAStatementPerMeterWithData) {
   EXPECT_TRUE(out.contains(QStringLiteral("страниц: 4"))) << out.toStdString();
 
   QProcess pdftotext;
-  pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path(QStringLiteral("place.pdf")), QStringLiteral("-")});
+  pdftotext.start(QStringLiteral("pdftotext"),
+                  {QStringLiteral("-layout"), path(QStringLiteral("place.pdf")), QStringLiteral("-")});
   ASSERT_TRUE(pdftotext.waitForFinished(30000));
   QStringList pages = QString::fromUtf8(pdftotext.readAllStandardOutput()).split(QLatin1Char('\f'));
   if (pages.last().trimmed().isEmpty())
@@ -187,7 +191,9 @@ TEST_F(PlaceReportCommandTest, PdfHasTheSummaryThenAStatementPerMeterWithData) {
   // page runs from its name to the next one's.
   const char *names[] = {"A never read", "B gap", "C back", "D steady", "E before"};
   const auto line = [&](const char *name) {
-    const qsizetype k = std::find_if(std::begin(names), std::end(names), [&](const char *n) { return !qstrcmp(n, name); }) - names;
+    const qsizetype k = std::find_if(std::begin(names), std::end(names),
+                                     [&](const char *n) { return !qstrcmp(n, name); }) -
+                        names;
     const qsizetype start = pages[0].indexOf(QLatin1String(name));
     const qsizetype end = k + 1 < 5 ? pages[0].indexOf(QLatin1String(names[k + 1])) : pages[0].size();
     EXPECT_LT(start, end) << name;
@@ -238,8 +244,11 @@ TEST_F(PlaceReportCommandTest, WorkbookNumbersAreTheConsumptionRows) {
   const struct {
     const char *title;
     const char *csv;
-  } columns[] = {{"Q1 на начало", "E1_start"}, {"Q1 на конец", "E1_end"}, {"Q1 за период", "dE1"},
-                 {"V1 за период", "dV1"},      {"Сут. без данных", "missing_days"}};
+  } columns[] = {{"Q1 на начало", "E1_start"},
+                 {"Q1 на конец", "E1_end"},
+                 {"Q1 за период", "dE1"},
+                 {"V1 за период", "dV1"},
+                 {"Сут. без данных", "missing_days"}};
   for (qsizetype i = 1; i < lines.size(); ++i) {
     const QStringList csv = lines[i].split(QLatin1Char(','));
     const QString name = csv[header.indexOf(QStringLiteral("name"))];
@@ -263,13 +272,15 @@ TEST_F(PlaceReportCommandTest, WorkbookNumbersAreTheConsumptionRows) {
       continue;
     const QStringList total = book.rowWith(sheet, QStringLiteral("Итого"));
     ASSERT_GE(total.size(), 2);
-    EXPECT_DOUBLE_EQ(book.cells[sheet].value(total[1]).toDouble(), csv[header.indexOf(QStringLiteral("dE1"))].toDouble());
+    EXPECT_DOUBLE_EQ(book.cells[sheet].value(total[1]).toDouble(),
+                     csv[header.indexOf(QStringLiteral("dE1"))].toDouble());
   }
 }
 
 TEST_F(PlaceReportCommandTest, EnglishSummarySaysWhichMetersHaveNoData) {
   QString out, err;
-  ASSERT_EQ(cli(placeReport(QStringLiteral("place.xlsx")), out, &err, QStringLiteral("English")), 0) << err.toStdString();
+  ASSERT_EQ(cli(placeReport(QStringLiteral("place.xlsx")), out, &err, QStringLiteral("English")), 0)
+      << err.toStdString();
   const Workbook book(path(QStringLiteral("place.xlsx")));
   ASSERT_FALSE(book.names.isEmpty());
   EXPECT_EQ(book.names.first(), QStringLiteral("Summary"));
@@ -311,7 +322,7 @@ TEST_F(PlaceReportCommandTest, RefusesWhatItCannotDo) {
 // contract comes with the subscriber.
 TEST_F(PlaceReportCommandTest, ConsumptionWorkbookHoldsTheCsvRows) {
   QString csvText;
-  ASSERT_EQ(cli(consumption("csv"), csvText), 1);   // one meter has no reading at either end
+  ASSERT_EQ(cli(consumption("csv"), csvText), 1); // one meter has no reading at either end
   ASSERT_EQ(cliToFile(consumption("xlsx"), QStringLiteral("billing.xlsx")), 1);
   const Workbook book(path(QStringLiteral("billing.xlsx")));
   ASSERT_EQ(book.names.size(), 1);
@@ -319,11 +330,11 @@ TEST_F(PlaceReportCommandTest, ConsumptionWorkbookHoldsTheCsvRows) {
   const QStringList header = lines[0].split(QLatin1Char(','));
   EXPECT_EQ(header.indexOf(QStringLiteral("contract")), header.indexOf(QStringLiteral("subscriber")) + 1);
   const QList<QStringList> &rows = book.rows[0];
-  ASSERT_EQ(rows.size(), lines.size() + 1);   // the caption, the identifiers, a row per meter
+  ASSERT_EQ(rows.size(), lines.size() + 1); // the caption, the identifiers, a row per meter
   for (qsizetype c = 0; c < header.size(); ++c)
     EXPECT_EQ(book.cells[0].value(rows[1].value(c)), header[c]);
   for (qsizetype line = 1; line < lines.size(); ++line) {
-    const QStringList csv = lines[line].split(QLatin1Char(','));   // the fixture's texts hold no comma
+    const QStringList csv = lines[line].split(QLatin1Char(',')); // the fixture's texts hold no comma
     ASSERT_EQ(csv.size(), header.size()) << lines[line].toStdString();
     QMap<QString, QString> cells;
     for (const QString &reference : rows[line + 1])

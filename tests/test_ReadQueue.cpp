@@ -31,7 +31,7 @@ protected:
       meter.name = QStringLiteral("Узел %1").arg(address);
       meter.LineType = ltRS232;
       meter.comport = sim.address();
-      meter.parity = prNone;   // pseudo-terminals refuse even parity
+      meter.parity = prNone; // pseudo-terminals refuse even parity
       meter.address = uint8_t(address);
       test::storeLine(db, meter);
       db.UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET NAME = '%1' WHERE ID = %2").arg(meter.name).arg(meter.ID));
@@ -110,7 +110,8 @@ TEST_F(ReadQueueTest, APlaceIsReadMeterByMeterWithEachOutcomeAndTheTotals) {
   });
 
   EXPECT_EQ(mostReading, 1);
-  EXPECT_EQ(states(), (std::vector<ReadQueue::State>{ReadQueue::Done, ReadQueue::Done, ReadQueue::Failed, ReadQueue::Skipped}));
+  EXPECT_EQ(states(),
+            (std::vector<ReadQueue::State>{ReadQueue::Done, ReadQueue::Done, ReadQueue::Failed, ReadQueue::Skipped}));
   const auto &entries = queue.Entries();
   EXPECT_EQ(entries[0]->Stored, RecordsPerMeter);
   EXPECT_EQ(entries[1]->Stored, RecordsPerMeter);
@@ -160,7 +161,7 @@ TEST_F(ReadQueueTest, AMeterAddedDuringAReadWaitsForItAndIsNotQueuedTwice) {
 }
 
 TEST_F(ReadQueueTest, AReadOfAnotherOwnerKeepsTheQueueWaitingUntilItEnds) {
-  ReadingActive = true;   // a collector's page, say
+  ReadingActive = true; // a collector's page, say
   queue.Add({placeMeters()[0]});
   EXPECT_EQ(states(), std::vector<ReadQueue::State>{ReadQueue::Waiting});
   ReadingActive = false;

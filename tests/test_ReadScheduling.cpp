@@ -20,7 +20,11 @@ TCounterData meterOn(int16_t lineType, const QString &port, const QString &host 
 
 TEST(ReadScheduling, MetersShareALineExactlyWhenTheyUseOnePortOrEndpoint) {
   const QString modemPort = QStringLiteral("ttyS1");
-  const struct { TCounterData a, b; QString aModem, bModem; bool shared; } cases[] = {
+  const struct {
+    TCounterData a, b;
+    QString aModem, bModem;
+    bool shared;
+  } cases[] = {
       {meterOn(ltRS232, "ttyUSB0"), meterOn(ltRS232, "/dev/ttyUSB0"), {}, {}, true},
       {meterOn(ltRS232, "ttyUSB0"), meterOn(ltRS232, "ttyUSB1"), {}, {}, false},
       // A modem line occupies the modem's port, whatever the meter's own port field says.
@@ -37,7 +41,11 @@ TEST(ReadScheduling, MetersShareALineExactlyWhenTheyUseOnePortOrEndpoint) {
 
 TEST(ReadScheduling, AReadStartsOnlyOnAFreeLineAndWithinTheJobs) {
   const std::vector<QString> lines = {"A", "A", "B", "C", "B"};
-  const struct { std::vector<bool> started, finished; int jobs; std::vector<size_t> start; } cases[] = {
+  const struct {
+    std::vector<bool> started, finished;
+    int jobs;
+    std::vector<size_t> start;
+  } cases[] = {
       {{0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}, 8, {0, 2, 3}},
       {{0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}, 2, {0, 2}},
       {{0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}, 1, {0}},

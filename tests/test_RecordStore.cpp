@@ -25,7 +25,8 @@ uint64_t maskOf(std::initializer_list<int> indexes) {
 class StoreTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    db.UpdateIBQuery(QStringLiteral("INSERT INTO COUNTER (NAME, NODE, NUMBER, ADDRESS, TYPE) VALUES ('Узел ''Б''', 0, '0', 1, 5);"));
+    db.UpdateIBQuery(
+        QStringLiteral("INSERT INTO COUNTER (NAME, NODE, NUMBER, ADDRESS, TYPE) VALUES ('Узел ''Б''', 0, '0', 1, 5);"));
     meter.ID = 1;
     meter.name = QStringLiteral("Узел 'Б'");
     meter.number = QStringLiteral("0");
@@ -72,22 +73,31 @@ TEST_F(StoreTest, FirstCurrentRecordCreatesItsColumnsOnce) {
   record.T1 = 6543;
   test::LogCapture log;
   ASSERT_TRUE(store(tblCurrent, maskOf({0, 1, 4, 18})));
-  EXPECT_EQ(row(QStringLiteral("ZRV2REALDATA"), {"E1", "V1", "T1", "E2"}), (QStringList{"12.345", "0.07", "65.43", "null"}));
+  EXPECT_EQ(row(QStringLiteral("ZRV2REALDATA"), {"E1", "V1", "T1", "E2"}),
+            (QStringList{"12.345", "0.07", "65.43", "null"}));
 
-  TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT NUM, FTYPE, WIDTH, VISIBLE, TABLETYPE, RAZR FROM FIELDINFO ORDER BY NUM;"));
+  TIBSQL *q = db.SelectIBQuery(
+      QStringLiteral("SELECT NUM, FTYPE, WIDTH, VISIBLE, TABLETYPE, RAZR FROM FIELDINFO ORDER BY NUM;"));
   QStringList fields;
   for (; !q->Eof(); q->Next())
     fields << QStringLiteral("%1/%2/%3/%4/%5/%6")
-                  .arg(q->Field(0).AsInteger()).arg(q->Field(1).AsInt64()).arg(q->Field(2).AsInteger())
-                  .arg(q->Field(3).AsInteger()).arg(q->Field(4).AsInteger()).arg(q->Field(5).AsInteger());
+                  .arg(q->Field(0).AsInteger())
+                  .arg(q->Field(1).AsInt64())
+                  .arg(q->Field(2).AsInteger())
+                  .arg(q->Field(3).AsInteger())
+                  .arg(q->Field(4).AsInteger())
+                  .arg(q->Field(5).AsInteger());
   db.StopQuery();
   EXPECT_EQ(fields, (QStringList{"1/1/70/1/1/0", "2/2/70/1/1/6", "5/16/70/1/1/20", "19/262144/70/1/1/89"}));
 
   // The identity of a meter stored with number 0 is taken from the device.
   EXPECT_EQ(meter.number.text(), QStringLiteral("12345678"));
   EXPECT_EQ(meter.address, 5);
-  EXPECT_TRUE(log.lines().contains(QStringLiteral("Определение адреса и номера прибора: адрес = [5], номер = [12345678].")));
-  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM COUNTER WHERE NUMBER = '12345678' AND ADDRESS = 5 AND LASTREAD IS NOT NULL")), 1);
+  EXPECT_TRUE(
+      log.lines().contains(QStringLiteral("Определение адреса и номера прибора: адрес = [5], номер = [12345678].")));
+  EXPECT_EQ(count(QStringLiteral(
+                "SELECT COUNT(*) FROM COUNTER WHERE NUMBER = '12345678' AND ADDRESS = 5 AND LASTREAD IS NOT NULL")),
+            1);
 
   // Once the columns are loaded, a later record adds none.
   LoadFieldInfo(nullptr, 1, db, tblCurrent, columns);
@@ -108,7 +118,10 @@ TEST_F(StoreTest, ColumnsAnotherProgramStoredMeanwhileAreNotStoredAgain) {
   TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT NUM, WIDTH, VISIBLE FROM FIELDINFO ORDER BY NUM;"));
   QStringList fields;
   for (; !q->Eof(); q->Next())
-    fields << QStringLiteral("%1/%2/%3").arg(q->Field(0).AsInteger()).arg(q->Field(1).AsInteger()).arg(q->Field(2).AsInteger());
+    fields << QStringLiteral("%1/%2/%3")
+                  .arg(q->Field(0).AsInteger())
+                  .arg(q->Field(1).AsInteger())
+                  .arg(q->Field(2).AsInteger());
   db.StopQuery();
   EXPECT_EQ(fields, (QStringList{"1/70/1", "2/95/0", "5/70/1"}));
   EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ZRV2REALDATA")), 1);
@@ -116,9 +129,9 @@ TEST_F(StoreTest, ColumnsAnotherProgramStoredMeanwhileAreNotStoredAgain) {
 
 TEST_F(StoreTest, DivisorsApplyToRealsOnlyWhateverTheLocale) {
   QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-  units[23] = 104;   // pressure in 10 kPa steps
-  units[19] = 2;     // unknown code: stored as it is
-  units[28] = 89;    // a code with a divisor: integers are never divided
+  units[23] = 104; // pressure in 10 kPa steps
+  units[19] = 2;   // unknown code: stored as it is
+  units[28] = 89;  // a code with a divisor: integers are never divided
   units[31] = 6;
   record.pp1 = 4321;
   record.T2 = 0.5;
@@ -126,7 +139,8 @@ TEST_F(StoreTest, DivisorsApplyToRealsOnlyWhateverTheLocale) {
   record.Ton = -1;
   ASSERT_TRUE(store(tblDays, maskOf({0, 23, 19, 28, 31})));
   QLocale::setDefault(QLocale::c());
-  EXPECT_EQ(row(QStringLiteral("ZRV2DAYSDATA"), {"PP1", "T2", "ERROR1", "TON"}), (QStringList{"432.1", "0.5", "65535", "-1"}));
+  EXPECT_EQ(row(QStringLiteral("ZRV2DAYSDATA"), {"PP1", "T2", "ERROR1", "TON"}),
+            (QStringList{"432.1", "0.5", "65535", "-1"}));
   EXPECT_EQ(FloatToSqlText(0.5), QStringLiteral("0.5"));
   EXPECT_EQ(FloatToSqlText(1.0 / 3.0), QStringLiteral("0.333333333333333"));
 }
@@ -137,9 +151,17 @@ TEST_F(StoreTest, DivisorsApplyToRealsOnlyWhateverTheLocale) {
 // that the local zone skips are stored and found as they are.
 TEST_F(StoreTest, StoredValuesAreThoseOfTheirLiteralsToTheLastBit) {
   meter.number = QStringLiteral("12345678");
-  units[1] = 2;   // no divisor
-  QList<double> values = {0.0, -0.0, 0.5, 1.0 / 3.0, 65535, -1, 100000000000000.5, 3.4028234663852886e38,
-                          1.401298464324817e-45, 1.7976931348623157e308 / 3};
+  units[1] = 2; // no divisor
+  QList<double> values = {0.0,
+                          -0.0,
+                          0.5,
+                          1.0 / 3.0,
+                          65535,
+                          -1,
+                          100000000000000.5,
+                          3.4028234663852886e38,
+                          1.401298464324817e-45,
+                          1.7976931348623157e308 / 3};
   for (int exponent = -30; exponent <= 30; ++exponent)
     for (double mantissa : {1.0 / 3.0, -0.7071067811865476, 1.2345678901234567, 9.999999999999999})
       values << mantissa * std::pow(10.0, exponent);
@@ -170,7 +192,8 @@ TEST_F(StoreTest, StoredValuesAreThoseOfTheirLiteralsToTheLastBit) {
   }
   const auto stored = [&](int cid) {
     QStringList rows;
-    TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT DT, E1 FROM ZRV2HOURSDATA WHERE CID = %1 ORDER BY DT;").arg(cid));
+    TIBSQL *q = db.SelectIBQuery(
+        QStringLiteral("SELECT DT, E1 FROM ZRV2HOURSDATA WHERE CID = %1 ORDER BY DT;").arg(cid));
     for (; !q->Eof(); q->Next()) {
       const double value = q->Field(1).AsDouble();
       rows << q->Field(0).AsDateTime().toString(Qt::ISODate) + QLatin1Char(' ') +
@@ -192,13 +215,13 @@ TEST_F(StoreTest, ExistingRowsAndRecordsWithoutTimeStamp) {
   meter.number = QStringLiteral("12345678");
   ASSERT_TRUE(store(tblHours, maskOf({0, 1})));
   record.E1 = 99;
-  EXPECT_TRUE(store(tblHours, maskOf({0, 1})));   // exists: skipped, the read goes on
+  EXPECT_TRUE(store(tblHours, maskOf({0, 1}))); // exists: skipped, the read goes on
   EXPECT_EQ(row(QStringLiteral("ZRV2HOURSDATA"), {"E1"}), QStringList{"0"});
 
   record.DandT = record.DandT.addDays(1);
-  EXPECT_FALSE(store(tblHours, maskOf({1})));     // no time stamp in the field set: stop
+  EXPECT_FALSE(store(tblHours, maskOf({1}))); // no time stamp in the field set: stop
   record.DandT = QDateTime();
-  EXPECT_TRUE(store(tblHours, maskOf({0, 1})));   // time stamp 0: nothing stored, go on
+  EXPECT_TRUE(store(tblHours, maskOf({0, 1}))); // time stamp 0: nothing stored, go on
   // A field set naming the field without a value still stores a sound row.
   record.DandT = QDateTime(QDate(2026, 4, 1), QTime(1, 0), Qt::UTC);
   EXPECT_TRUE(store(tblHours, maskOf({0, 1, 35})));
@@ -246,7 +269,7 @@ void holdMeterRowUntilItWaits(const DatabaseSettings &settings, std::promise<voi
     QSqlQuery(holder).exec(change);
     held.set_value();
     for (int poll = 0; poll < 1000; ++poll) {
-      watcher.transaction();   // the monitoring tables are a snapshot per transaction
+      watcher.transaction(); // the monitoring tables are a snapshot per transaction
       QSqlQuery waiting(watcher);
       waiting.prepare(QStringLiteral("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 AND "
                                      "MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SQL_TEXT STARTING WITH ?"));
@@ -270,7 +293,8 @@ void holdMeterRowUntilItWaits(const DatabaseSettings &settings, std::promise<voi
 TEST_F(StoreTest, ARecordIsStoredWhileAnotherUserEditsItsMeter) {
   std::promise<void> held;
   std::thread other(holdMeterRowUntilItWaits, temp.settings(), std::ref(held),
-                    QStringLiteral("UPDATE COUNTER SET NAME = 'edited' WHERE ID = 1"), QStringLiteral("UPDATE COUNTER"));
+                    QStringLiteral("UPDATE COUNTER SET NAME = 'edited' WHERE ID = 1"),
+                    QStringLiteral("UPDATE COUNTER"));
   held.get_future().wait();
   bool stored = false;
   EXPECT_NO_THROW(stored = store(tblCurrent, maskOf({0})));
@@ -284,7 +308,8 @@ TEST_F(StoreTest, ARecordIsStoredWhileAnotherUserEditsItsMeter) {
 
 TEST_F(StoreTest, ARecordIsStoredWhenItsMeterRowCannotBeUpdated) {
   db.UpdateIBQuery(QStringLiteral("CREATE EXCEPTION METER_ROW_LOCKED 'the meter row is locked'"));
-  db.UpdateIBQuery(QStringLiteral("CREATE TRIGGER COUNTER_LOCKED FOR COUNTER BEFORE UPDATE AS BEGIN EXCEPTION METER_ROW_LOCKED; END"));
+  db.UpdateIBQuery(QStringLiteral(
+      "CREATE TRIGGER COUNTER_LOCKED FOR COUNTER BEFORE UPDATE AS BEGIN EXCEPTION METER_ROW_LOCKED; END"));
   test::LogCapture log;
   EXPECT_TRUE(store(tblCurrent, maskOf({0})));
   EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ZRV2REALDATA")), 1);

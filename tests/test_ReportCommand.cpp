@@ -25,7 +25,8 @@ protected:
              const QStringList &extra = {}, bool russian = false) {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("LC_ALL"), russian ? QStringLiteral("ru_RU.UTF-8") : QStringLiteral("en_GB.UTF-8"));
+    environment.insert(QStringLiteral("LC_ALL"),
+                       russian ? QStringLiteral("ru_RU.UTF-8") : QStringLiteral("en_GB.UTF-8"));
     if (russian)
       environment.insert(QStringLiteral("ZRV2_LANGUAGE"), QStringLiteral("Русский"));
     process.setProcessEnvironment(environment);
@@ -49,7 +50,8 @@ protected:
     environment.insert(QStringLiteral("ZRV2_LANGUAGE"), language);
     process.setProcessEnvironment(environment);
     process.start(test::programPath(QStringLiteral("zrv2cli")),
-                  QStringList{QStringLiteral("--database"), m_temp.settings().path, QStringLiteral("report")} + arguments);
+                  QStringList{QStringLiteral("--database"), m_temp.settings().path, QStringLiteral("report")} +
+                      arguments);
     process.waitForFinished(60000);
     out = QString::fromUtf8(process.readAllStandardOutput());
     return process.exitCode();
@@ -75,9 +77,9 @@ protected:
               0);
     QStringList lines = out.split(QLatin1Char('\n'));
     EXPECT_EQ(lines.takeLast(), QString());
-    const qsizetype rowHeader = lines.indexOf(QStringLiteral(
-        "DT\tONLYDT\tE1\tE2\tV1\tV2\tV1V2\tV3\tV4\tV3V4\tV5\tT1\tT2\tT1T2\tT3\tT4\tT5\tT3T4\t"
-        "PP1\tPP2\tPP3\tPP4\tPP5\tTRUN1\tTRUN2\tTON\tNOTE\tFLAG\tGAPDAYS"));
+    const qsizetype rowHeader = lines.indexOf(
+        QStringLiteral("DT\tONLYDT\tE1\tE2\tV1\tV2\tV1V2\tV3\tV4\tV3V4\tV5\tT1\tT2\tT1T2\tT3\tT4\tT5\tT3T4\t"
+                       "PP1\tPP2\tPP3\tPP4\tPP5\tTRUN1\tTRUN2\tTON\tNOTE\tFLAG\tGAPDAYS"));
     EXPECT_GE(rowHeader, 0) << out.toStdString();
     for (const QString &line : lines.first(std::max<qsizetype>(rowHeader, 0))) {
       const QStringList field = line.split(QLatin1Char('\t'));
@@ -122,7 +124,8 @@ TEST_F(ReportCommandTest, WritesTheStatementInEveryFormat) {
   ASSERT_EQ(report(from, to, QStringLiteral("r.pdf"), &err), 0) << err.toStdString();
   const QString info = run(QStringLiteral("pdfinfo"), {path(QStringLiteral("r.pdf"))});
   EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\b")))) << info.toStdString();
-  const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path(QStringLiteral("r.pdf")), QStringLiteral("-")});
+  const QString text = run(QStringLiteral("pdftotext"),
+                           {QStringLiteral("-layout"), path(QStringLiteral("r.pdf")), QStringLiteral("-")});
   EXPECT_TRUE(text.contains(m_meter.meter.name)) << text.left(600).toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral("4,321")));
   // no configuration stored, no scheme named
@@ -130,14 +133,14 @@ TEST_F(ReportCommandTest, WritesTheStatementInEveryFormat) {
 
   ASSERT_EQ(report(from, to, QStringLiteral("r.xlsx")), 0);
   const QString sheet = run(QStringLiteral("unzip"), {QStringLiteral("-p"), path(QStringLiteral("r.xlsx")),
-                                                       QStringLiteral("xl/worksheets/sheet1.xml")});
+                                                      QStringLiteral("xl/worksheets/sheet1.xml")});
   EXPECT_TRUE(sheet.contains(QStringLiteral("<v>4321</v>"))) << sheet.left(600).toStdString();
 
   for (const QString &file : {QStringLiteral("r.html"), QStringLiteral("r.rtf")}) {
     ASSERT_EQ(report(from, to, file), 0);
     const QString content = readText(file);
     EXPECT_TRUE(content.contains(QStringLiteral("4,321"))) << file.toStdString();
-    EXPECT_GE(content.count(QStringLiteral("4,321")), 39) << file.toStdString();   // one per row
+    EXPECT_GE(content.count(QStringLiteral("4,321")), 39) << file.toStdString(); // one per row
   }
 
   ASSERT_EQ(report(from, to, QStringLiteral("r.jpg")), 0);
@@ -171,14 +174,41 @@ TEST_F(StatementPeriodsTest, HeaderAndRowsSayWhatTheArchiveHolds) {
     int rows, noDataRows, missing;
   };
   const Case cases[] = {
-      {"full month", {2026, 3, 1}, {2026, 3, 31}, "с 01.03.2026 по 01.04.2026, 744 ч", "01.04.2026", "744", "1000",
-       "1310", 31, 0, 0},
+      {"full month",
+       {2026, 3, 1},
+       {2026, 3, 31},
+       "с 01.03.2026 по 01.04.2026, 744 ч",
+       "01.04.2026",
+       "744",
+       "1000",
+       "1310",
+       31,
+       0,
+       0},
       // 18 steps, one of them over 3 April, and the days after the 20th.
-      {"gaps", {2026, 4, 1}, {2026, 4, 30}, "с 01.04.2026 по 20.04.2026, 456 ч; нет данных за 11 сут.",
-       "20.04.2026", "456", "1310", "1500", 18 + 1, 1, 11},
+      {"gaps",
+       {2026, 4, 1},
+       {2026, 4, 30},
+       "с 01.04.2026 по 20.04.2026, 456 ч; нет данных за 11 сут.",
+       "20.04.2026",
+       "456",
+       "1310",
+       "1500",
+       18 + 1,
+       1,
+       11},
       // The one reading is the period's start and end; the days before and after it are a row each.
-      {"one reading", {2026, 5, 1}, {2026, 5, 31}, "одно показание за период, 15.05.2026; нет данных за 30 сут.",
-       "15.05.2026", "0", "2000", "2000", 2, 2, 30},
+      {"one reading",
+       {2026, 5, 1},
+       {2026, 5, 31},
+       "одно показание за период, 15.05.2026; нет данных за 30 сут.",
+       "15.05.2026",
+       "0",
+       "2000",
+       "2000",
+       2,
+       2,
+       30},
       // Nothing to read off: no readings rather than zeros, and one row that says so.
       {"none", {2026, 6, 1}, {2026, 6, 30}, "нет архивных данных за период", "01.07.2026", "0", "", "", 1, 1, 30},
   };
@@ -206,7 +236,7 @@ TEST_F(StatementPeriodsTest, HeaderAndRowsSayWhatTheArchiveHolds) {
       ++noDataRows;
       EXPECT_EQ(row[0], row[1]);
       EXPECT_TRUE(row[kNote].startsWith(QStringLiteral("нет данных "))) << row[kNote].toStdString();
-      EXPECT_EQ(row.mid(2, 24), QStringList(24, QString())) << row[0].toStdString();   // no zeros to add up
+      EXPECT_EQ(row.mid(2, 24), QStringList(24, QString())) << row[0].toStdString(); // no zeros to add up
     }
     EXPECT_EQ(noDataRows, c.noDataRows);
     EXPECT_EQ(missing, c.missing);
@@ -237,8 +267,8 @@ TEST_F(StatementPeriodsTest, APeriodWithoutArchiveDataWritesNoStatementUnlessFor
   EXPECT_TRUE(err.contains(QStringLiteral("нет архивных данных за период"))) << err.toStdString();
   EXPECT_FALSE(QFile::exists(path(QStringLiteral("june.pdf"))));
 
-  ASSERT_EQ(report(QDate(2026, 6, 1), QDate(2026, 6, 30), QStringLiteral("june.pdf"), &err,
-                   {QStringLiteral("--force")}, true),
+  ASSERT_EQ(report(QDate(2026, 6, 1), QDate(2026, 6, 30), QStringLiteral("june.pdf"), &err, {QStringLiteral("--force")},
+                   true),
             0)
       << err.toStdString();
   const QString june = pdfText(QStringLiteral("june.pdf"));
@@ -252,7 +282,8 @@ TEST_F(StatementPeriodsTest, APeriodWithoutArchiveDataWritesNoStatementUnlessFor
   EXPECT_TRUE(april.contains(QStringLiteral("нет данных за 11 сут."))) << april.toStdString();
   // The step over 3 April says so in its note (wrapped in its cell), as do the days after the 20th.
   EXPECT_TRUE(april.contains(QRegularExpression(QStringLiteral("02-04\\.04\\.2026\\s+20,00")))) << april.toStdString();
-  EXPECT_TRUE(april.contains(QRegularExpression(QStringLiteral("включает 1[\\s\\S]{0,200}сут\\. без")))) << april.toStdString();
+  EXPECT_TRUE(april.contains(QRegularExpression(QStringLiteral("включает 1[\\s\\S]{0,200}сут\\. без"))))
+      << april.toStdString();
   EXPECT_TRUE(april.contains(QStringLiteral("нет данных с")));
   EXPECT_TRUE(april.contains(QRegularExpression(QStringLiteral("\\n\\s*21\\.04\\.2026\\s"))));
   EXPECT_FALSE(april.contains(QRegularExpression(QStringLiteral("\\n\\s*03\\.04\\.2026\\s"))));
@@ -280,17 +311,26 @@ TEST_F(ReportCommandTest, DatasetsPrintWhatTheTemplateReceives) {
   ASSERT_EQ(printed.names.size(), 69);
   EXPECT_EQ(printed.names.first(4), (QStringList{QStringLiteral("S"), QStringLiteral("PO"), QStringLiteral("SREAL"),
                                                  QStringLiteral("POREAL")}));
-  EXPECT_EQ(printed.names.last(4),
-            (QStringList{QStringLiteral("TWO_CANAL_NAME"), QStringLiteral("ABONENT"), QStringLiteral("ARCHIVE"),
-                         QStringLiteral("MADE")}));
+  EXPECT_EQ(printed.names.last(4), (QStringList{QStringLiteral("TWO_CANAL_NAME"), QStringLiteral("ABONENT"),
+                                                QStringLiteral("ARCHIVE"), QStringLiteral("MADE")}));
   const std::pair<const char *, const char *> expected[] = {
-      {"S", "03.03.2026"},      {"PO", "19.03.2026"},     {"BEFORES", "20.03.2026"},
-      {"SREAL", "01.03.2026"},  {"POREAL", "31.03.2026"}, {"DAYS", "408"},
-      {"BEFOREE1", "22963.38"},   // 22963.375
-      {"AFTERE1", "96422.5"},     // the last stored day, known only after the rows
-      {"REALRE1", "999999"},    {"REALRV1", "1"},         {"LASTDATE", "2026-04-01T10:00:00"},
-      {"TYPE", "ЗРВ-2К"},       {"CONFIG", ""}, {"T5", "false"},
-      {"ABONENT_NAME", "ООО \"Тепло\""}, {"ABONENT_PHONE", "555-01"}, {"ABONENT_ADRESS", ""},
+      {"S", "03.03.2026"},
+      {"PO", "19.03.2026"},
+      {"BEFORES", "20.03.2026"},
+      {"SREAL", "01.03.2026"},
+      {"POREAL", "31.03.2026"},
+      {"DAYS", "408"},
+      {"BEFOREE1", "22963.38"}, // 22963.375
+      {"AFTERE1", "96422.5"},   // the last stored day, known only after the rows
+      {"REALRE1", "999999"},
+      {"REALRV1", "1"},
+      {"LASTDATE", "2026-04-01T10:00:00"},
+      {"TYPE", "ЗРВ-2К"},
+      {"CONFIG", ""},
+      {"T5", "false"},
+      {"ABONENT_NAME", "ООО \"Тепло\""},
+      {"ABONENT_PHONE", "555-01"},
+      {"ABONENT_ADRESS", ""},
       {"ABONENT", "ООО \"Тепло\", тел. 555-01; договор № 17"},
   };
   for (const auto &[name, value] : expected)
@@ -307,9 +347,9 @@ TEST_F(ReportCommandTest, DatasetsPrintWhatTheTemplateReceives) {
     const QDate day(2026, 3, int(3 + i));
     EXPECT_EQ(cells[0], day.toString(QStringLiteral("dd-")) + day.addDays(1).toString(QStringLiteral("dd.MM.yyyy")));
     EXPECT_EQ(cells[1], day.toString(QStringLiteral("dd.MM.yyyy")));
-    EXPECT_EQ(cells[2], QStringLiteral("4321.12")) << i;   // E1
-    EXPECT_EQ(cells[4], QStringLiteral("2")) << i;         // V1
-    EXPECT_EQ(cells[11], QStringLiteral("0")) << i;        // T1, not a channel of this meter
+    EXPECT_EQ(cells[2], QStringLiteral("4321.12")) << i; // E1
+    EXPECT_EQ(cells[4], QStringLiteral("2")) << i;       // V1
+    EXPECT_EQ(cells[11], QStringLiteral("0")) << i;      // T1, not a channel of this meter
   }
 }
 
@@ -329,7 +369,8 @@ TEST_F(ReportCommandTest, DatasetsFlagCountersThatRolledOverRestartedOrWentBack)
   };
   for (const auto &language : languages) {
     SCOPED_TRACE(language.language);
-    const QList<QStringList> rows = datasets(QDate(2026, 3, 1), QDate(2026, 3, 5), QString::fromUtf8(language.language)).rows;
+    const QList<QStringList> rows =
+        datasets(QDate(2026, 3, 1), QDate(2026, 3, 5), QString::fromUtf8(language.language)).rows;
     ASSERT_EQ(rows.size(), 5);
     QStringList e1Steps, notes, flags;
     for (const QStringList &row : rows) {

@@ -1,9 +1,9 @@
 #include "Options.h"
 #include "ReportError.h"
 #include "ReportExporter.h"
+#include "ReportGrid.h"
 #include "ReportMemoryDataset.h"
 #include "ReportRenderer.h"
-#include "ReportGrid.h"
 #include "RtfWriter.h"
 
 #include <QDir>
@@ -27,7 +27,7 @@ const char *kTemplate = R"(<report size="8">
 <band type="pageFooter" height="6"><text left="200" width="60">Стр. [PAGE] из [PAGES]</text></band>
 </report>)";
 
-constexpr int kRows = 40;   // two landscape pages
+constexpr int kRows = 40; // two landscape pages
 
 class ReportExportTest : public ::testing::Test {
 protected:
@@ -35,11 +35,15 @@ protected:
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     Opt.fTruncall = 2;
     UpdateNumberFormat();
-    ReportMemoryDataset head(QStringLiteral("head"), {QStringLiteral("NAME"), QStringLiteral("DAYS")},
-                             {{{QStringLiteral("NAME"), QStringLiteral("Котельная {№2} \\ ввод")}, {QStringLiteral("DAYS"), 408}}});
-    ReportMemoryDataset rows(QStringLiteral("rows"), {QStringLiteral("DT"), QStringLiteral("E1"), QStringLiteral("T1")});
+    ReportMemoryDataset head(
+        QStringLiteral("head"), {QStringLiteral("NAME"), QStringLiteral("DAYS")},
+        {{{QStringLiteral("NAME"), QStringLiteral("Котельная {№2} \\ ввод")}, {QStringLiteral("DAYS"), 408}}});
+    ReportMemoryDataset rows(QStringLiteral("rows"),
+                             {QStringLiteral("DT"), QStringLiteral("E1"), QStringLiteral("T1")});
     for (int i = 0; i < kRows; ++i)
-      rows.append({{QStringLiteral("DT"), dt(i)}, {QStringLiteral("E1"), 100.25 + i}, {QStringLiteral("T1"), QStringLiteral("н/д")}});
+      rows.append({{QStringLiteral("DT"), dt(i)},
+                   {QStringLiteral("E1"), 100.25 + i},
+                   {QStringLiteral("T1"), QStringLiteral("н/д")}});
     m_report = ReportRenderer::prepare(ReportTemplate::fromXml(kTemplate), {&head, &rows});
     m_report.title = QStringLiteral("Отчетная ведомость");
     ASSERT_EQ(m_report.pages.size(), 2);
@@ -82,7 +86,10 @@ protected:
 TEST_F(ReportExportTest, PdfHasOnePagePerPreparedPageAndReadableText) {
   const QString path = stale(QStringLiteral("report.pdf"));
   QList<std::pair<int, int>> progress;
-  EXPECT_EQ(ReportExporter::exportFile(m_report, path, [&](int done, int total) { progress << std::pair{done, total}; }),
+  EXPECT_EQ(ReportExporter::exportFile(m_report, path,
+                                       [&](int done, int total) {
+                                         progress << std::pair{done, total};
+                                       }),
             QStringList{path});
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -91,11 +98,12 @@ TEST_F(ReportExportTest, PdfHasOnePagePerPreparedPageAndReadableText) {
   EXPECT_EQ(QString::fromLatin1(pdf).count(QRegularExpression(QStringLiteral("/Type\\s*/Page(?!s)"))), 2);
   EXPECT_EQ(progress, (QList<std::pair<int, int>>{{1, 2}, {2, 2}}));
 
-  QString text = QString::fromUtf8(run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")}));
+  QString text = QString::fromUtf8(
+      run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")}));
   text.replace(QChar(0xA0), QLatin1Char(' '));
   EXPECT_TRUE(text.contains(QStringLiteral("Котельная {№2} \\ ввод"))) << text.left(400).toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral("139,25")));
-  EXPECT_TRUE(text.contains(QStringLiteral("4 790,00")));   // the total
+  EXPECT_TRUE(text.contains(QStringLiteral("4 790,00"))); // the total
   EXPECT_TRUE(text.contains(QStringLiteral("Стр. 2 из 2")));
 }
 
@@ -106,7 +114,7 @@ TEST_F(ReportExportTest, JpegWritesOnePicturePerPageBesideTheFirst) {
   for (const QString &file : files) {
     const QImage image(file, "JPEG");
     ASSERT_FALSE(image.isNull()) << file.toStdString();
-    EXPECT_EQ(image.size(), QSize(1754, 1240));   // landscape A4 at 150 dpi
+    EXPECT_EQ(image.size(), QSize(1754, 1240)); // landscape A4 at 150 dpi
   }
 }
 
@@ -117,7 +125,7 @@ TEST_F(ReportExportTest, HtmlHasEveryRowInFixedWidthTablesWithoutBackground) {
   EXPECT_TRUE(html.contains(QStringLiteral("table-layout:fixed")));
   EXPECT_FALSE(html.contains(QStringLiteral("background"), Qt::CaseInsensitive));
   EXPECT_EQ(html.count(QStringLiteral("<table>")), 2);
-  EXPECT_EQ(html.count(QStringLiteral(">Дата</td>")), 2);   // the header on each page
+  EXPECT_EQ(html.count(QStringLiteral(">Дата</td>")), 2); // the header on each page
   for (int i = 0; i < kRows; ++i)
     EXPECT_EQ(html.count(QStringLiteral(">%1</td>").arg(dt(i))), 1) << i;
   EXPECT_TRUE(html.contains(QStringLiteral("Котельная {№2} \\ ввод")));
@@ -164,7 +172,7 @@ TEST_F(ReportExportTest, HtmlPrintsOneSheetPerPageAndCutsNoText) {
 TEST_F(ReportExportTest, RtfEscapesEverythingOutsideAsciiAndHasEveryRow) {
   EXPECT_EQ(RtfWriter::escape(QStringLiteral("Q1, Гкал {a}\\b\n€")),
             QByteArray("Q1, \\u1043?\\u1082?\\u1072?\\u1083? \\{a\\}\\\\b\\line \\u8364?"));
-  EXPECT_EQ(RtfWriter::escape(QString(QChar(0xFFFD))), QByteArray("\\u-3?"));   // \u takes signed 16-bit numbers
+  EXPECT_EQ(RtfWriter::escape(QString(QChar(0xFFFD))), QByteArray("\\u-3?")); // \u takes signed 16-bit numbers
 
   const QString path = stale(QStringLiteral("report.rtf"));
   ReportExporter::exportFile(m_report, path);
@@ -184,8 +192,10 @@ TEST_F(ReportExportTest, RtfEscapesEverythingOutsideAsciiAndHasEveryRow) {
 TEST_F(ReportExportTest, XlsxHasOneRowPerRecordWithNumbersAsNumbers) {
   const QString path = stale(QStringLiteral("report.xlsx"));
   ReportExporter::exportFile(m_report, path);
-  const QString sheet = QString::fromUtf8(run(QStringLiteral("unzip"), {QStringLiteral("-p"), path, QStringLiteral("xl/worksheets/sheet1.xml")}));
-  const QString strings = QString::fromUtf8(run(QStringLiteral("unzip"), {QStringLiteral("-p"), path, QStringLiteral("xl/sharedStrings.xml")}));
+  const QString sheet = QString::fromUtf8(
+      run(QStringLiteral("unzip"), {QStringLiteral("-p"), path, QStringLiteral("xl/worksheets/sheet1.xml")}));
+  const QString strings = QString::fromUtf8(
+      run(QStringLiteral("unzip"), {QStringLiteral("-p"), path, QStringLiteral("xl/sharedStrings.xml")}));
   // Every page as laid out, its header and footer included, and a break before the second one;
   // the sheet is not fitted to the paper, which would drop the break.
   // Title, two page headers, the records, the summary, the space above each footer and two footers.
@@ -197,11 +207,13 @@ TEST_F(ReportExportTest, XlsxHasOneRowPerRecordWithNumbersAsNumbers) {
   EXPECT_TRUE(strings.contains(QStringLiteral("н/д")));
   // Row 3 is the first record: its date is a text, its energy a number; the days are a number too.
   EXPECT_TRUE(QRegularExpression(QStringLiteral("<c r=\"A3\"[^>]* t=\"s\">")).match(sheet).hasMatch());
-  EXPECT_TRUE(QRegularExpression(QStringLiteral("<c r=\"B3\" s=\"\\d+\"><v>100.25</v></c>")).match(sheet).hasMatch()) << sheet.toStdString();
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("<c r=\"B3\" s=\"\\d+\"><v>100.25</v></c>")).match(sheet).hasMatch())
+      << sheet.toStdString();
   EXPECT_TRUE(sheet.contains(QStringLiteral("><v>139.25</v>")));
   EXPECT_TRUE(sheet.contains(QStringLiteral("><v>408</v>")));
   EXPECT_TRUE(sheet.contains(QStringLiteral("><v>4790</v>")));
-  const QString styles = QString::fromUtf8(run(QStringLiteral("unzip"), {QStringLiteral("-p"), path, QStringLiteral("xl/styles.xml")}));
+  const QString styles = QString::fromUtf8(
+      run(QStringLiteral("unzip"), {QStringLiteral("-p"), path, QStringLiteral("xl/styles.xml")}));
   EXPECT_TRUE(styles.contains(QStringLiteral("formatCode=\"#,##0.00\"")));
 }
 
@@ -214,12 +226,14 @@ TEST_F(ReportExportTest, EveryFormatFailsLoudlyWhereItCannotWrite) {
 
 TEST_F(ReportExportTest, XlsxSheetsEachHoldTheirReportUnderANameTheWorkbookTakes) {
   const QString path = stale(QStringLiteral("sheets.xlsx"));
-  ReportExporter::exportXlsxSheets({{QStringLiteral("Котельная [1]"), &m_report}, {QStringLiteral("котельная (1)"), &m_report}},
-                                   path);
-  const QString book = QString::fromUtf8(run(QStringLiteral("unzip"), {QStringLiteral("-p"), path, QStringLiteral("xl/workbook.xml")}));
+  ReportExporter::exportXlsxSheets(
+      {{QStringLiteral("Котельная [1]"), &m_report}, {QStringLiteral("котельная (1)"), &m_report}}, path);
+  const QString book = QString::fromUtf8(
+      run(QStringLiteral("unzip"), {QStringLiteral("-p"), path, QStringLiteral("xl/workbook.xml")}));
   EXPECT_TRUE(book.contains(QStringLiteral("name=\"Котельная _1_\""))) << book.toStdString();
   for (const char *member : {"xl/worksheets/sheet1.xml", "xl/worksheets/sheet2.xml"}) {
-    const QString sheet = QString::fromUtf8(run(QStringLiteral("unzip"), {QStringLiteral("-p"), path, QLatin1String(member)}));
+    const QString sheet = QString::fromUtf8(
+        run(QStringLiteral("unzip"), {QStringLiteral("-p"), path, QLatin1String(member)}));
     EXPECT_TRUE(sheet.contains(QStringLiteral("><v>139.25</v>"))) << member;
   }
   EXPECT_THROW(ReportExporter::exportXlsxSheets({}, stale(QStringLiteral("none.xlsx"))), ReportError);
@@ -296,9 +310,9 @@ TEST_F(XlsxRoundingTest, CellsHoldTheValuesThePagesShow) {
     const char *shown;
     double value;
   } cases[] = {
-      {"A1", "-0,31", -0.31}, {"B1", "0,06", 0.06}, {"A2", "-0,31", -0.31}, {"B2", "0,19", 0.19},
-      {"A3", "-0,62", -0.62},   // the sum -0.625
-      {"B3", "0,12", 0.12},     // the average 0.125
+      {"A1", "-0,31", -0.31}, {"B1", "0,06", 0.06},   {"A2", "-0,31", -0.31},
+      {"B2", "0,19", 0.19},   {"A3", "-0,62", -0.62}, // the sum -0.625
+      {"B3", "0,12", 0.12},                           // the average 0.125
   };
   QStringList shown;
   for (const PreparedReport::Band &band : report.pages.front().bands)

@@ -81,7 +81,7 @@ TEST_F(ReportRendererTest, RowsSpillOntoNewPagesBelowARepeatedHeaderAndAllPagesA
   const PreparedReport::Band &summary = report.pages[2].bands[report.pages[2].bands.size() - 2];
   EXPECT_EQ(summary.kind, BandKind::Summary);
   EXPECT_EQ(text(summary, 1), QStringLiteral("90,00"));
-  EXPECT_EQ(summary.items[1].value.typeId(), QMetaType::Double);   // a total stays a number
+  EXPECT_EQ(summary.items[1].value.typeId(), QMetaType::Double); // a total stays a number
 }
 
 TEST_F(ReportRendererTest, SummaryThatDoesNotFitOpensAPageWithTheHeader) {
@@ -95,8 +95,8 @@ TEST_F(ReportRendererTest, SummaryThatDoesNotFitOpensAPageWithTheHeader) {
 TEST_F(ReportRendererTest, EmptyDatasetStillGivesOnePageWithZeroTotals) {
   const PreparedReport report = render(0);
   ASSERT_EQ(report.pages.size(), 1);
-  EXPECT_EQ(kinds(report.pages[0]), (QList<BandKind>{BandKind::Title, BandKind::PageHeader, BandKind::Summary,
-                                                     BandKind::PageFooter}));
+  EXPECT_EQ(kinds(report.pages[0]),
+            (QList<BandKind>{BandKind::Title, BandKind::PageHeader, BandKind::Summary, BandKind::PageFooter}));
   EXPECT_EQ(text(report.pages[0].bands[2], 1), QStringLiteral("0,00"));
   EXPECT_EQ(text(report.pages[0].bands[0], 0), QStringLiteral("Котельная №2"));
   EXPECT_EQ(ReportRenderer::prepare(ReportTemplate{}, {}).pages.size(), 1);
@@ -107,7 +107,10 @@ TEST_F(ReportRendererTest, ReadsEveryRowBeforeAnyHeaderValue) {
   struct Logging : ReportMemoryDataset {
     Logging(const QString &name, QStringList fields, QList<QVariantMap> records, QStringList &log)
         : ReportMemoryDataset(name, fields, records), m_log(log) {}
-    void First() override { m_log << name() + QStringLiteral(".First"); ReportMemoryDataset::First(); }
+    void First() override {
+      m_log << name() + QStringLiteral(".First");
+      ReportMemoryDataset::First();
+    }
     bool Eof() override {
       const bool eof = ReportMemoryDataset::Eof();
       if (eof)
@@ -121,7 +124,8 @@ TEST_F(ReportRendererTest, ReadsEveryRowBeforeAnyHeaderValue) {
     QStringList &m_log;
   };
   QStringList log;
-  Logging head(QStringLiteral("head"), {QStringLiteral("NAME")}, {{{QStringLiteral("NAME"), QStringLiteral("n")}}}, log);
+  Logging head(QStringLiteral("head"), {QStringLiteral("NAME")}, {{{QStringLiteral("NAME"), QStringLiteral("n")}}},
+               log);
   Logging rows(QStringLiteral("rows"), {QStringLiteral("DT"), QStringLiteral("E1")},
                {{{QStringLiteral("E1"), 1.0}}, {{QStringLiteral("E1"), 2.0}}}, log);
   ReportRenderer::prepare(ReportTemplate::fromXml(kTemplate), {&head, &rows});
@@ -141,16 +145,17 @@ TEST_F(ReportRendererTest, StretchingBandGrowsALineAlikeAndMovesWhatIsBelow) {
   <text left="0" top="5" width="50" height="5">below</text>
   <text left="60" top="0" width="20" height="12" frame="all">side</text>
 </band></report>)";
-  ReportMemoryDataset head(QStringLiteral("head"), {QStringLiteral("NAME")},
-                           {{{QStringLiteral("NAME"), QStringLiteral("Город Северный, улица Заводская 14, котельная 2")}}});
+  ReportMemoryDataset head(
+      QStringLiteral("head"), {QStringLiteral("NAME")},
+      {{{QStringLiteral("NAME"), QStringLiteral("Город Северный, улица Заводская 14, котельная 2")}}});
   const PreparedReport report = ReportRenderer::prepare(ReportTemplate::fromXml(xml), {&head});
   const PreparedReport::Band &title = report.pages[0].bands[0];
   const QRectF label = title.items[0].rect, name = title.items[1].rect, below = title.items[2].rect,
                side = title.items[3].rect;
-  EXPECT_GT(name.height(), 10);   // three lines or more in 30 mm
+  EXPECT_GT(name.height(), 10); // three lines or more in 30 mm
   EXPECT_EQ(label.height(), name.height());
   EXPECT_EQ(below.top(), name.bottom());
-  EXPECT_EQ(title.rect.height(), below.bottom() + 2 - title.rect.top());   // keeps the 2 mm below
+  EXPECT_EQ(title.rect.height(), below.bottom() + 2 - title.rect.top()); // keeps the 2 mm below
   EXPECT_EQ(side.bottom(), title.rect.bottom());
 
   // The same text without wrapping keeps the band as laid out.
@@ -173,7 +178,7 @@ TEST_F(ReportRendererTest, ALineTooLongForItsCellShrinksToFitIt) {
   const QList<PreparedReport::Band> &bands = report.pages[0].bands;
   const PreparedReport::Item &day = bands.first().items[0], &total = bands.last().items[0];
   ASSERT_EQ(total.text, QStringLiteral("1\u00A0234\u00A0667,60"));
-  EXPECT_EQ(day.style.fontSize, 8);   // "100,50" fits as it is
+  EXPECT_EQ(day.style.fontSize, 8); // "100,50" fits as it is
   EXPECT_LT(total.style.fontSize, 8);
   EXPECT_GT(total.style.fontSize, 5);
   QImage device(1, 1, QImage::Format_RGB32);
@@ -183,7 +188,10 @@ TEST_F(ReportRendererTest, ALineTooLongForItsCellShrinksToFitIt) {
 }
 
 TEST_F(ReportRendererTest, RefusesFieldsTheDatasetsDoNotDeclare) {
-  const struct { const char *object; const char *message; } cases[] = {
+  const struct {
+    const char *object;
+    const char *message;
+  } cases[] = {
       {"[other.NAME]", "dataset other"},
       {"[head.NUMBER]", "no field NUMBER"},
       {"[SUM(head.NAME)]", "no data band runs over head"},
@@ -219,10 +227,10 @@ TEST_F(ReportRendererTest, PaintsFramesAndTextWhereTheModelPlacesThem) {
           return true;
     return false;
   };
-  const QRectF header = report.pages[0].bands[1].items[0].rect;   // "Дата", framed
-  EXPECT_TRUE(inked(QRectF(header.left() - 0.3, header.center().y(), 0.6, 0.5)));   // its left frame
+  const QRectF header = report.pages[0].bands[1].items[0].rect;                   // "Дата", framed
+  EXPECT_TRUE(inked(QRectF(header.left() - 0.3, header.center().y(), 0.6, 0.5))); // its left frame
   EXPECT_TRUE(inked(PreparedReport::textRect(header)));
-  EXPECT_FALSE(inked(QRectF(120, 60, 60, 100)));   // right of the table nothing is drawn
+  EXPECT_FALSE(inked(QRectF(120, 60, 60, 100))); // right of the table nothing is drawn
 }
 
 } // namespace

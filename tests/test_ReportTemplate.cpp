@@ -19,8 +19,8 @@ QByteArray xml(const char *bands) {
 }
 
 TEST(ReportTemplate, ShippedStatementLoadsBesideTheProgramsAndNamesOnlyDeclaredFields) {
-  const ReportTemplate statement =
-      ReportTemplate::fromFile(QCoreApplication::applicationDirPath() + QStringLiteral("/rep/zrv2k1.fr3"));
+  const ReportTemplate statement = ReportTemplate::fromFile(QCoreApplication::applicationDirPath() +
+                                                            QStringLiteral("/rep/zrv2k1.fr3"));
   QSet<QString> declared;
   for (const QString &field : ShapkaFields())
     declared << QStringLiteral("shapka.") + field;
@@ -66,7 +66,7 @@ TEST(ReportTemplate, ReadsSheetFlowingObjectsAndInheritedStyles) {
   const auto &objects = t.band(BandKind::Data)->objects;
   ASSERT_EQ(objects.size(), 3);
   EXPECT_EQ(objects[0].rect, QRectF(0, 0, 30, 6));
-  EXPECT_EQ(objects[1].rect, QRectF(30, 0, 40, 6));   // follows its neighbour, as tall as the band
+  EXPECT_EQ(objects[1].rect, QRectF(30, 0, 40, 6)); // follows its neighbour, as tall as the band
   EXPECT_EQ(objects[2].rect, QRectF(100, 1, 10, 4));
   EXPECT_EQ(objects[0].style.align, Qt::AlignHCenter | Qt::AlignTop);
   EXPECT_EQ(objects[1].style.align, Qt::AlignRight | Qt::AlignVCenter);
@@ -83,7 +83,10 @@ TEST(ReportTemplate, ReadsSheetFlowingObjectsAndInheritedStyles) {
 }
 
 TEST(ReportTemplate, RefusesWhatItCannotLayOutAndSaysWhere) {
-  const struct { const char *bands; const char *message; } cases[] = {
+  const struct {
+    const char *bands;
+    const char *message;
+  } cases[] = {
       {"<band type=\"data\" height=\"5\"/>", "names a dataset"},
       {"<band type=\"title\" dataset=\"d\" height=\"5\"/>", "names a dataset"},
       {"<band type=\"title\" height=\"5\"/>\n<band type=\"title\" height=\"5\"/>", "a second title band"},
@@ -99,7 +102,7 @@ TEST(ReportTemplate, RefusesWhatItCannotLayOutAndSaysWhere) {
       {"<band type=\"title\" height=\"5\"><text width=\"5\">[NAME]</text></band>", "unknown expression [NAME]"},
       {"<band type=\"title\" height=\"5\"><text width=\"5\">[MAX(k.E1)]</text></band>", "unknown expression"},
       {"<band type=\"title\" height=\"5\"><text width=\"5\">[SUM(k.E1]</text></band>", "unknown expression"},
-      {"<band type=\"title\" height=\"5\">", "mismatch"},   // not well-formed
+      {"<band type=\"title\" height=\"5\">", "mismatch"}, // not well-formed
   };
   for (const auto &c : cases) {
     try {
@@ -119,7 +122,11 @@ TEST(ReportTemplate, RefusesWhatItCannotLayOutAndSaysWhere) {
 // taller than the page runs off every page. Each is refused naming the file, the object and the
 // attribute.
 TEST(ReportTemplate, RefusesNonFiniteLengthsAndBandsTallerThanThePage) {
-  const struct { const char *report; const char *object; const char *attribute; } cases[] = {
+  const struct {
+    const char *report;
+    const char *object;
+    const char *attribute;
+  } cases[] = {
       {"<band type=\"title\" height=\"nan\"/>", "полоса title", "height=\"nan\""},
       {"<band type=\"summary\" height=\"inf\"/>", "полоса summary", "height=\"inf\""},
       {"<band type=\"title\" height=\"5\"><text width=\"5\">a</text><text width=\"NaN\">b</text></band>",
@@ -162,9 +169,10 @@ TEST(ReportTemplate, RefusesNonFiniteLengthsAndBandsTallerThanThePage) {
 }
 
 TEST(ReportExpression, SplitsTextAndExpressionsAndKeepsALoneValueTyped) {
-  const ReportExpression e = ReportExpression::parse(QStringLiteral("Стр. [PAGE] из [ PAGES ]; [SUM(kanal1.E1)] [AVG( kanal1.T1 )]"));
-  const QList<Kind> kinds = {Kind::Literal, Kind::Page, Kind::Literal, Kind::Pages, Kind::Literal, Kind::Sum,
-                             Kind::Literal, Kind::Avg};
+  const ReportExpression e = ReportExpression::parse(
+      QStringLiteral("Стр. [PAGE] из [ PAGES ]; [SUM(kanal1.E1)] [AVG( kanal1.T1 )]"));
+  const QList<Kind> kinds = {Kind::Literal, Kind::Page, Kind::Literal, Kind::Pages,
+                             Kind::Literal, Kind::Sum,  Kind::Literal, Kind::Avg};
   ASSERT_EQ(e.parts().size(), kinds.size());
   for (int i = 0; i < kinds.size(); ++i)
     EXPECT_EQ(e.parts()[i].kind, kinds[i]) << i;
@@ -182,7 +190,8 @@ TEST(ReportExpression, SplitsTextAndExpressionsAndKeepsALoneValueTyped) {
   EXPECT_EQ(ReportExpression::parse(QStringLiteral("Q = [k.E1] Гкал[k.X]")).evaluate(resolve).toString(),
             QStringLiteral("Q = 1") + group + QStringLiteral("234,50 Гкал"));
   EXPECT_EQ(ReportExpression::valueText(QVariant(408)), QStringLiteral("408"));
-  EXPECT_EQ(ReportExpression::valueText(QDateTime(QDate(2012, 3, 5), QTime(0, 0), Qt::UTC)), QStringLiteral("05.03.2012"));
+  EXPECT_EQ(ReportExpression::valueText(QDateTime(QDate(2012, 3, 5), QTime(0, 0), Qt::UTC)),
+            QStringLiteral("05.03.2012"));
   Opt.fTruncall = 0;
   QLocale::setDefault(QLocale::c());
 }

@@ -1,11 +1,11 @@
 #include "ColumnModel.h"
+#include "CounterRows.h"
 #include "DatabaseError.h"
 #include "FieldCatalogue.h"
-#include "QStringPrinting.h"
 #include "Options.h"
+#include "QStringPrinting.h"
 #include "SchemaVersion.h"
 #include "SubscriberRows.h"
-#include "CounterRows.h"
 #include "TMeterParameters.h"
 #include "TOptionRow.h"
 #include "TestSupport.h"
@@ -55,15 +55,15 @@ TEST(CheckDataBaseVersion, UpgradesVersion009WithBlanksAroundIt) {
 TEST(CheckDataBaseVersion, FinishesAnUpgradeThatWasInterruptedAfterItsAlter) {
   test::TempDatabase temp;
   TCounterDB &db = temp.db();
-  db.UpdateIBQuery(QStringLiteral("UPDATE INFO SET VER = '009';"));   // ETYPE is already there
+  db.UpdateIBQuery(QStringLiteral("UPDATE INFO SET VER = '009';")); // ETYPE is already there
   CheckDataBaseVersion(db);
   EXPECT_EQ(version(db), QStringLiteral("002"));
   EXPECT_TRUE(hasEType(db));
 }
 
 TEST(CheckDataBaseVersion, LeavesEveryOtherVersionAlone) {
-  for (const QString &other : {QStringLiteral("002"), QStringLiteral("001"), QStringLiteral(""), QStringLiteral("9"),
-                               QStringLiteral("v3")}) {
+  for (const QString &other :
+       {QStringLiteral("002"), QStringLiteral("001"), QStringLiteral(""), QStringLiteral("9"), QStringLiteral("v3")}) {
     test::TempDatabase temp;
     TCounterDB &db = temp.db();
     makeOldSchema(db, other);
@@ -86,7 +86,8 @@ bool hasTable(TCounterDB &db, const QString &table) {
 // A newer program's database is refused before the missing table is added or the column of the
 // upgrade, and the refusal names its version and ours.
 TEST(CheckDataBaseVersion, RefusesANewerVersionAndWritesNothing) {
-  for (const QString &newer : {QStringLiteral("003"), QStringLiteral(" 010 "), QStringLiteral("0090"), QStringLiteral("100")}) {
+  for (const QString &newer :
+       {QStringLiteral("003"), QStringLiteral(" 010 "), QStringLiteral("0090"), QStringLiteral("100")}) {
     test::TempDatabase temp;
     TCounterDB &db = temp.db();
     makeOldSchema(db, newer);
@@ -96,7 +97,8 @@ TEST(CheckDataBaseVersion, RefusesANewerVersionAndWritesNothing) {
       CheckDataBaseVersion(db);
       ADD_FAILURE() << "opened version " << newer.toStdString();
     } catch (const DatabaseError &error) {
-      EXPECT_TRUE(error.message().contains(QStringLiteral("версии ") + newer.trimmed())) << error.message().toStdString();
+      EXPECT_TRUE(error.message().contains(QStringLiteral("версии ") + newer.trimmed()))
+          << error.message().toStdString();
       EXPECT_TRUE(error.message().contains(QStringLiteral("до 002"))) << error.message().toStdString();
     }
     EXPECT_EQ(version(db), newer.trimmed());
@@ -230,10 +232,11 @@ TEST(CheckDataBaseVersion, RemovesRepeatedColumnsKeepingTheFirstStored) {
   addColumn(db, 7, tblDays, 3, 122);
   addComputedColumn(db, 7, tblDays, 2, 80);
   addColumn(db, 7, tblDays, 2, 70);
-  addColumn(db, 7, tblCurrent, 2, 70);   // the same field of another table type
-  addColumn(db, 8, tblDays, 2, 70);      // and of another meter
+  addColumn(db, 7, tblCurrent, 2, 70); // the same field of another table type
+  addColumn(db, 8, tblDays, 2, 70);    // and of another meter
   const QStringList before = dailyGrid(db);
-  EXPECT_EQ(before.filter(QRegularExpression(QStringLiteral("^E1 \\d+$"))).size(), 3) << before.join(QLatin1Char(',')).toStdString();
+  EXPECT_EQ(before.filter(QRegularExpression(QStringLiteral("^E1 \\d+$"))).size(), 3)
+      << before.join(QLatin1Char(',')).toStdString();
   EXPECT_EQ(before.filter(QStringLiteral("dE1 91")).size(), 3) << before.join(QLatin1Char(',')).toStdString();
   {
     test::LogCapture log;

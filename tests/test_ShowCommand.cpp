@@ -5,10 +5,10 @@
 #include "StoredMeter.h"
 #include "TestSupport.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QFile>
 #include <QProcess>
 #include <fcntl.h>
 #include <functional>
@@ -29,7 +29,8 @@ protected:
     m_meter.store(tblDays, stamp(2026, 3, 3), {{"E1", 2020}, {"V1", 9}, {"ERROR1", 0}});
     m_temp.db().UpdateIBQuery(QStringLiteral("UPDATE FIELDINFO SET VISIBLE=0 WHERE NAME='V1'"));
     // Energy in GJ, whose title reads "ГДж" in Russian.
-    m_temp.db().UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET ETYPE=%1 WHERE ID=%2").arg(int(etGj)).arg(m_meter.meter.ID));
+    m_temp.db().UpdateIBQuery(
+        QStringLiteral("UPDATE COUNTER SET ETYPE=%1 WHERE ID=%2").arg(int(etGj)).arg(m_meter.meter.ID));
   }
 
   // zrv2cli show in the system locale `locale` (LC_ALL) and the interface language `language`
@@ -42,9 +43,11 @@ protected:
     environment.insert(QStringLiteral("ZRV2_LANGUAGE"), language);
     process.setProcessEnvironment(environment);
     process.start(test::programPath(QStringLiteral("zrv2cli")),
-                  QStringList{QStringLiteral("--database"), m_temp.settings().path, QStringLiteral("show"), id()} + args);
+                  QStringList{QStringLiteral("--database"), m_temp.settings().path, QStringLiteral("show"), id()} +
+                      args);
     process.waitForFinished(60000);
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()).replace(QChar(0xA0), QLatin1Char(' ')),
+    return {process.exitCode(),
+            QString::fromUtf8(process.readAllStandardOutput()).replace(QChar(0xA0), QLatin1Char(' ')),
             QString::fromUtf8(process.readAllStandardError())};
   }
 
@@ -55,7 +58,8 @@ protected:
 };
 
 TEST_F(ShowCommandTest, PrintsTheTableAsTheViewShowsIt) {
-  CliRun r = run({QStringLiteral("--table"), QStringLiteral("daily"), QStringLiteral("--from"), QStringLiteral("2026-03-02")});
+  CliRun r = run(
+      {QStringLiteral("--table"), QStringLiteral("daily"), QStringLiteral("--from"), QStringLiteral("2026-03-02")});
   ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
   QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
   ASSERT_EQ(lines.size(), 3);
@@ -66,7 +70,7 @@ TEST_F(ShowCommandTest, PrintsTheTableAsTheViewShowsIt) {
   EXPECT_TRUE(lines[0].contains(QStringLiteral("dV1, m3")));
   EXPECT_EQ(lines[1].simplified(), QStringLiteral("02/03/2026 1,005.00 0.00 0.00 0x0000"));
   EXPECT_EQ(lines[2].simplified(), QStringLiteral("03/03/2026 2,020.00 1,015.00 2.00 0x0000"));
-  EXPECT_EQ(lines[1].size(), lines[2].size());   // right-aligned columns
+  EXPECT_EQ(lines[1].size(), lines[2].size()); // right-aligned columns
 }
 
 // What other programs read does not change with the locale nor with the interface language: the
@@ -93,21 +97,26 @@ TEST_F(ShowCommandTest, CsvAndJsonAreTheSameInEveryLocaleAndLanguage) {
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     if (firstJson.isEmpty())
       firstJson = r.out;
-    EXPECT_EQ(r.out, firstJson);   // byte for byte
+    EXPECT_EQ(r.out, firstJson); // byte for byte
     QJsonParseError error;
     const QJsonObject document = QJsonDocument::fromJson(r.out.toUtf8(), &error).object();
     ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
     EXPECT_EQ(document[QStringLiteral("meter")].toInteger(), m_meter.meter.ID);
     EXPECT_EQ(document[QStringLiteral("table")].toString(), QStringLiteral("daily"));
-    EXPECT_EQ(document[QStringLiteral("columns")].toArray(),
-              (QJsonArray{QJsonObject{{"name", "DT"}, {"unit", QJsonValue()}}, QJsonObject{{"name", "E1"}, {"unit", "GJ"}},
-                          QJsonObject{{"name", "dE1"}, {"unit", "GJ"}}, QJsonObject{{"name", "dV1"}, {"unit", "m3"}},
-                          QJsonObject{{"name", "ERROR1"}, {"unit", QJsonValue()}},
-                          QJsonObject{{"name", "flag"}, {"unit", QJsonValue()}}}));
+    EXPECT_EQ(
+        document[QStringLiteral("columns")].toArray(),
+        (QJsonArray{QJsonObject{{"name", "DT"}, {"unit", QJsonValue()}}, QJsonObject{{"name", "E1"}, {"unit", "GJ"}},
+                    QJsonObject{{"name", "dE1"}, {"unit", "GJ"}}, QJsonObject{{"name", "dV1"}, {"unit", "m3"}},
+                    QJsonObject{{"name", "ERROR1"}, {"unit", QJsonValue()}},
+                    QJsonObject{{"name", "flag"}, {"unit", QJsonValue()}}}));
     const QJsonArray rows = document[QStringLiteral("rows")].toArray();
     ASSERT_EQ(rows.size(), 3);
-    EXPECT_EQ(rows[2].toObject(), (QJsonObject{{"DT", "2026-03-03T00:00:00"}, {"E1", 2020}, {"dE1", 1015}, {"dV1", 2},
-                                               {"ERROR1", "0000000000000000"}, {"flag", ""}}))
+    EXPECT_EQ(rows[2].toObject(), (QJsonObject{{"DT", "2026-03-03T00:00:00"},
+                                               {"E1", 2020},
+                                               {"dE1", 1015},
+                                               {"dV1", 2},
+                                               {"ERROR1", "0000000000000000"},
+                                               {"flag", ""}}))
         << QJsonDocument(rows[2].toObject()).toJson().toStdString();
   }
 }
@@ -123,7 +132,7 @@ TEST_F(ShowCommandTest, StepsThatRolledOverRestartedOrWentBackAreFlagged) {
   struct Row {
     const char *dE1, *flag, *note;
   };
-  const Row rows[] = {{"0.00", "", ""},   // the first row of the period has no step
+  const Row rows[] = {{"0.00", "", ""}, // the first row of the period has no step
                       {"0.00", "dE1:decrease", "dE1: счётчик уменьшился на 0.50"},
                       {"997975.50", "", ""},
                       {"12.00", "dE1:rollover", "dE1: переход через ноль"},
@@ -146,11 +155,12 @@ TEST_F(ShowCommandTest, StepsThatRolledOverRestartedOrWentBackAreFlagged) {
   for (int row = 0; row < 6; ++row) {
     SCOPED_TRACE(row);
     const QStringList fields = lines[row + 1].split(QLatin1Char(','));
-    ASSERT_EQ(fields.size(), 9);   // DT, E1 and dE1 and dV1 each with its unit, ERROR1, flag
+    ASSERT_EQ(fields.size(), 9); // DT, E1 and dE1 and dV1 each with its unit, ERROR1, flag
     EXPECT_EQ(fields[3], QString::fromUtf8(rows[row].dE1));
     EXPECT_EQ(fields[8], QString::fromUtf8(rows[row].flag));
     EXPECT_EQ(jsonRows[row].toObject().value("flag").toString(), QString::fromUtf8(rows[row].flag));
-    EXPECT_TRUE(tableLines[row + 1].trimmed().endsWith(QString::fromUtf8(rows[row].note))) << tableLines[row + 1].toStdString();
+    EXPECT_TRUE(tableLines[row + 1].trimmed().endsWith(QString::fromUtf8(rows[row].note)))
+        << tableLines[row + 1].toStdString();
   }
 }
 
@@ -195,8 +205,9 @@ TEST_F(ShowCommandTest, OutputThatCannotBeWrittenFailsTheCommand) {
       QProcess process;
       output.connect(process);
       process.start(test::programPath(QStringLiteral("zrv2cli")),
-                    {QStringLiteral("--database"), m_temp.settings().path, QStringLiteral("show"), id(), QStringLiteral("--table"),
-                     QStringLiteral("daily"), QStringLiteral("--format"), QString::fromLatin1(format)});
+                    {QStringLiteral("--database"), m_temp.settings().path, QStringLiteral("show"), id(),
+                     QStringLiteral("--table"), QStringLiteral("daily"), QStringLiteral("--format"),
+                     QString::fromLatin1(format)});
       ASSERT_TRUE(process.waitForFinished(60000));
       EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << format;
       EXPECT_EQ(process.exitCode(), 1) << format;
@@ -222,8 +233,9 @@ TEST_F(ShowCommandTest, TakesOptionValuesAfterAnEqualsSignAndGlobalOptionsAfterT
   const QString database = m_temp.settings().path;
   const CliRun spaced = runArgs({"--database", database, "show", id(), "--table", "daily", "--format", "json"});
   ASSERT_EQ(spaced.exitCode, 0) << spaced.err.toStdString();
-  for (const QStringList &args : {QStringList{"--database=" + database, "show", id(), "--table=daily", "--format=json"},
-                                  QStringList{"show", id(), "--format=json", "--database", database, "--table", "daily"}}) {
+  for (const QStringList &args :
+       {QStringList{"--database=" + database, "show", id(), "--table=daily", "--format=json"},
+        QStringList{"show", id(), "--format=json", "--database", database, "--table", "daily"}}) {
     const CliRun r = runArgs(args);
     EXPECT_EQ(r.exitCode, 0) << args.join(' ').toStdString() << ": " << r.err.toStdString();
     EXPECT_EQ(r.out, spaced.out) << args.join(' ').toStdString();
@@ -251,7 +263,8 @@ TEST_F(ShowCommandTest, ALongTableIsPrintedByteForByteInEveryFormat) {
   }
   for (const char *format : {"table", "csv", "json"}) {
     SCOPED_TRACE(format);
-    const CliRun r = run({QStringLiteral("--table"), QStringLiteral("hourly"), QStringLiteral("--format"), QString::fromLatin1(format)});
+    const CliRun r = run(
+        {QStringLiteral("--table"), QStringLiteral("hourly"), QStringLiteral("--format"), QString::fromLatin1(format)});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     QFile expected(test::sourceDir() + QStringLiteral("/tests/data/show/hourly.") + QString::fromLatin1(format));
     ASSERT_TRUE(expected.open(QIODevice::ReadOnly)) << expected.fileName().toStdString();
@@ -270,12 +283,12 @@ TEST_F(ShowCommandTest, ALongTableIsPrintedByteForByteInEveryFormat) {
 }
 
 TEST_F(ShowCommandTest, RefusesWhatItCannotShow) {
-  for (const QStringList &args : {QStringList{QStringLiteral("--table"), QStringLiteral("weekly")},
-                                  QStringList{QStringLiteral("--from"), QStringLiteral("02.03.2026")},
-                                  QStringList{QStringLiteral("--from"), QStringLiteral("2026-03-05"), QStringLiteral("--to"),
-                                              QStringLiteral("2026-03-01")},
-                                  QStringList{QStringLiteral("--format"), QStringLiteral("xml")},
-                                  QStringList{QStringLiteral("--to")}}) {
+  for (const QStringList &args :
+       {QStringList{QStringLiteral("--table"), QStringLiteral("weekly")},
+        QStringList{QStringLiteral("--from"), QStringLiteral("02.03.2026")},
+        QStringList{QStringLiteral("--from"), QStringLiteral("2026-03-05"), QStringLiteral("--to"),
+                    QStringLiteral("2026-03-01")},
+        QStringList{QStringLiteral("--format"), QStringLiteral("xml")}, QStringList{QStringLiteral("--to")}}) {
     const CliRun r = run(args);
     EXPECT_EQ(r.exitCode, 2) << args.join(' ').toStdString();
     EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();

@@ -51,12 +51,12 @@ TEST_F(HelpLayout, CompiledHelpFileComesFirst) {
 
 TEST(ShowHelp, TheInterfaceLanguageChoosesTheManual) {
   TLanguageManager &languages = LanguageManager();
-  EXPECT_EQ(ManualLanguage(), QStringLiteral("ru"));  // the built-in language
+  EXPECT_EQ(ManualLanguage(), QStringLiteral("ru")); // the built-in language
   EXPECT_TRUE(HelpFilePath().endsWith(QStringLiteral("/manual/ru/index.html")));
   ASSERT_TRUE(languages.SetLang(nullptr, nullptr, QStringLiteral("English")));
   EXPECT_EQ(ManualLanguage(), QStringLiteral("en"));
   EXPECT_TRUE(HelpFilePath().endsWith(QStringLiteral("/manual/en/index.html")));
-  EXPECT_TRUE(QFile::exists(HelpFilePath()));  // copied beside the program by the build
+  EXPECT_TRUE(QFile::exists(HelpFilePath())); // copied beside the program by the build
   ASSERT_TRUE(languages.SetLang(nullptr, nullptr, QStringLiteral("Русский")));
   EXPECT_EQ(ManualLanguage(), QStringLiteral("ru"));
 }

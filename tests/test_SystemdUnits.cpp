@@ -5,12 +5,12 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QMap>
+#include <QProcess>
 #include <QSet>
+#include <QStandardPaths>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -20,8 +20,8 @@ using Unit = QMap<QString, QMultiMap<QString, QString>>;
 
 Unit parseUnit(const QString &name) {
   static const QMap<QString, QSet<QString>> known = {
-      {QStringLiteral("Unit"), {QStringLiteral("Description"), QStringLiteral("OnFailure"), QStringLiteral("Wants"),
-                                QStringLiteral("After")}},
+      {QStringLiteral("Unit"),
+       {QStringLiteral("Description"), QStringLiteral("OnFailure"), QStringLiteral("Wants"), QStringLiteral("After")}},
       {QStringLiteral("Service"), {QStringLiteral("Type"), QStringLiteral("ExecStart"), QStringLiteral("Environment")}},
       {QStringLiteral("Timer"), {QStringLiteral("OnCalendar"), QStringLiteral("Persistent")}},
       {QStringLiteral("Install"), {QStringLiteral("WantedBy")}}};
@@ -73,16 +73,22 @@ TEST(SystemdUnits, FailureServiceIsAOneShotTemplate) {
 TEST(SystemdUnits, TheMonthIsCheckedAfterTheMorningReadAndAFailureOfEitherIsMailed) {
   const Unit read = parseUnit(QStringLiteral("zrv2-read.service"));
   const Unit check = parseUnit(QStringLiteral("zrv2-check.service"));
-  EXPECT_EQ(read[QStringLiteral("Unit")].values(QStringLiteral("Wants")), QStringList{QStringLiteral("zrv2-check.service")});
-  EXPECT_EQ(check[QStringLiteral("Unit")].values(QStringLiteral("After")), QStringList{QStringLiteral("zrv2-read.service")});
+  EXPECT_EQ(read[QStringLiteral("Unit")].values(QStringLiteral("Wants")),
+            QStringList{QStringLiteral("zrv2-check.service")});
+  EXPECT_EQ(check[QStringLiteral("Unit")].values(QStringLiteral("After")),
+            QStringList{QStringLiteral("zrv2-read.service")});
   for (const Unit *unit : {&read, &check})
     EXPECT_EQ((*unit)[QStringLiteral("Unit")].values(QStringLiteral("OnFailure")),
               QStringList{QStringLiteral("zrv2-read-failed@%n.service")});
   EXPECT_EQ(check[QStringLiteral("Service")].value(QStringLiteral("Type")), QStringLiteral("oneshot"));
   const QString command = check[QStringLiteral("Service")].value(QStringLiteral("ExecStart"));
-  EXPECT_TRUE(command.contains(QStringLiteral("exec zrv2cli check --place \"$$ZRV2_CHECK_PLACE\""))) << command.toStdString();
-  EXPECT_TRUE(check[QStringLiteral("Service")].value(QStringLiteral("Environment")).startsWith(QStringLiteral("ZRV2_CHECK_PLACE=")));
-  const QString mail = parseUnit(QStringLiteral("zrv2-read-failed@.service"))[QStringLiteral("Service")].value(QStringLiteral("ExecStart"));
+  EXPECT_TRUE(command.contains(QStringLiteral("exec zrv2cli check --place \"$$ZRV2_CHECK_PLACE\"")))
+      << command.toStdString();
+  EXPECT_TRUE(check[QStringLiteral("Service")]
+                  .value(QStringLiteral("Environment"))
+                  .startsWith(QStringLiteral("ZRV2_CHECK_PLACE=")));
+  const QString mail = parseUnit(QStringLiteral("zrv2-read-failed@.service"))[QStringLiteral("Service")].value(
+      QStringLiteral("ExecStart"));
   EXPECT_TRUE(mail.contains(QStringLiteral("$$MONITOR_INVOCATION_ID"))) << mail.toStdString();
   EXPECT_TRUE(mail.contains(QStringLiteral("| mail -s"))) << mail.toStdString();
 }
@@ -109,10 +115,11 @@ TEST(SystemdUnits, SystemdVerifiesTheUnits) {
     ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << name.toStdString();
     QFile out(units.filePath(copy));
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(QString::fromUtf8(in.readAll())
-                  .replace(QStringLiteral("\nExecStart=zrv2cli "), QStringLiteral("\nExecStart=") + test::programPath(QStringLiteral("zrv2cli")) +
-                                                                      QLatin1Char(' '))
-                  .toUtf8());
+    out.write(
+        QString::fromUtf8(in.readAll())
+            .replace(QStringLiteral("\nExecStart=zrv2cli "),
+                     QStringLiteral("\nExecStart=") + test::programPath(QStringLiteral("zrv2cli")) + QLatin1Char(' '))
+            .toUtf8());
     arguments << units.filePath(copy);
   }
   QDir runtime(folder.filePath(QStringLiteral("runtime")));

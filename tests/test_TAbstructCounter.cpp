@@ -23,21 +23,23 @@ namespace {
 
 class ExchangeReader : public TAbstructCounter {
 public:
-  using TAbstructCounter::TAbstructCounter;
   using TAbstructCounter::LastModemAnswer;
   using TAbstructCounter::Sleep;
+  using TAbstructCounter::TAbstructCounter;
 
 protected:
   void Execute() override {}
 };
 
-QByteArray hex(const char *text) { return QByteArray::fromHex(text); }
+QByteArray hex(const char *text) {
+  return QByteArray::fromHex(text);
+}
 
 class ExchangeTest : public ::testing::Test {
 protected:
   void SetUp() override {
     meter.comport = pty.slavePath();
-    meter.parity = prNone;   // pseudo-terminals refuse even parity
+    meter.parity = prNone; // pseudo-terminals refuse even parity
     meter.databits = dbEight;
     meter.boudrate = br9600;
     meter.address = 5;
@@ -91,7 +93,11 @@ QByteArray longAnswer(uint8_t address = 5) {
 }
 
 TEST_F(ExchangeTest, ReceiveFrameResults) {
-  const struct { QByteArray answer; int result; const char *what; } cases[] = {
+  const struct {
+    QByteArray answer;
+    int result;
+    const char *what;
+  } cases[] = {
       {hex("E5"), 0, "acknowledgement"},
       // Not the request's own bytes: those are an echo and are dropped.
       {hex("1008050D16"), 0, "short frame"},
@@ -117,7 +123,12 @@ TEST_F(ExchangeTest, ReceiveFrameResults) {
 
 // Another meter's answer is no answer to this request, unless the request named no single meter.
 TEST_F(ExchangeTest, AnAnswerFromAnotherAddressIsRefused) {
-  const struct { uint8_t asked; uint8_t answering; int result; bool refused; } cases[] = {
+  const struct {
+    uint8_t asked;
+    uint8_t answering;
+    int result;
+    bool refused;
+  } cases[] = {
       {5, 5, 0x04, false},
       {5, 6, -1, true},
       {0, 5, -1, true},
@@ -129,7 +140,8 @@ TEST_F(ExchangeTest, AnAnswerFromAnotherAddressIsRefused) {
     meter.address = c.asked;
     EXPECT_EQ(exchange(longAnswer(c.answering)), c.result) << int(c.asked) << " <- " << int(c.answering);
     EXPECT_EQ(reader->FrameComplete(), !c.refused) << int(c.asked);
-    const QString refusal = QStringLiteral("Ответ с адреса %1 на запрос к адресу %2 не принят.").arg(c.answering).arg(c.asked);
+    const QString refusal =
+        QStringLiteral("Ответ с адреса %1 на запрос к адресу %2 не принят.").arg(c.answering).arg(c.asked);
     EXPECT_EQ(log.lines().contains(refusal), c.refused) << int(c.asked);
   }
 }
@@ -141,7 +153,12 @@ TEST_F(ExchangeTest, ABrokenAnswerEndsWhenTheLineFallsQuiet) {
   const qint64 limitMs = TAbstructCounter::ReceiveLimitMs / 5;
   QByteArray damaged = longAnswer();
   damaged[damaged.size() - 2] = char(damaged[damaged.size() - 2] ^ 0x01);
-  const struct { QByteArray answer; qint64 atLeastMs; qint64 belowMs; const char *what; } cases[] = {
+  const struct {
+    QByteArray answer;
+    qint64 atLeastMs;
+    qint64 belowMs;
+    const char *what;
+  } cases[] = {
       {damaged, 0, limitMs / 2, "wrong checksum"},
       {hex("E4"), 0, limitMs / 2, "an acknowledgement with a bit flipped"},
       {longAnswer().left(20), limitMs - 50, limitMs + 500, "cut short"},
@@ -170,7 +187,7 @@ TEST_F(ExchangeTest, AnswerInPiecesIsTakenWhole) {
 // A slow meter: its bytes come one by one while the reader waits, and the answer is still taken
 // whole as one frame.
 TEST_F(ExchangeTest, AnAnswerSpreadOverTimeIsTakenWhole) {
-  reader->SetTimeScale(1.0);   // the full receive limit, far beyond the spread
+  reader->SetTimeScale(1.0); // the full receive limit, far beyond the spread
   const QByteArray answer = longAnswer();
   request();
   std::thread meterSide([&] {
@@ -195,7 +212,7 @@ TEST_F(ExchangeTest, ApplicationResetIsTriedFiveTimesOnASilentMeter) {
 TEST_F(ExchangeTest, ApplicationResetStopsAtTheFirstAnswer) {
   QByteArray seen;
   std::thread meterSide([&] {
-    seen = pty.read(20, 2000);   // the first reset, then the meter acknowledges it
+    seen = pty.read(20, 2000); // the first reset, then the meter acknowledges it
     pty.write(hex("E5"));
     seen += pty.read(100, 300);
   });
@@ -205,12 +222,15 @@ TEST_F(ExchangeTest, ApplicationResetStopsAtTheFirstAnswer) {
 }
 
 TEST_F(ExchangeTest, ModemAnswers) {
-  const struct { QByteArray answer; int result; } cases[] = {
+  const struct {
+    QByteArray answer;
+    int result;
+  } cases[] = {
       {"AT\r\r\nOK\r\n", 0},
       {"\r\nCONNECT 9600\r\n", 0},
       {"\r\nBUSY\r\n", -1},
       {"\r\nno dialtone\r\n", -1},
-      {"\r\nOK", -2},   // never completed by CR LF
+      {"\r\nOK", -2}, // never completed by CR LF
       {"", -2},
   };
   for (const auto &c : cases) {
@@ -344,7 +364,11 @@ TEST(LineFlood, ALineThatNeverStopsSendingFailsEachExchangeAndKeepsItsMemory) {
 // After a dial only CONNECT connects: the echo, progress lines and noise do not, and the modem's
 // last line is kept to name the failure.
 TEST_F(ExchangeTest, ADialConnectsOnlyOnConnect) {
-  const struct { QByteArray answer; int result; const char *lastLine; } cases[] = {
+  const struct {
+    QByteArray answer;
+    int result;
+    const char *lastLine;
+  } cases[] = {
       {"ATDT1\r\r\nCONNECT 9600\r\n", 0, "CONNECT 9600"},
       {"\r\nCARRIER 9600\r\nPROTOCOL: LAP-M\r\nCONNECT 9600\r\n", 0, "CONNECT 9600"},
       {"\r\nBUSY\r\n", -1, "BUSY"},
@@ -366,9 +390,14 @@ TEST(SerialToText, PadsToTenDigits) {
 }
 
 TEST(TAbstructCounter, MeterLineTypesChooseTheirLine) {
-  const struct { int16_t lineType; uint16_t kind; } cases[] = {
-      {ltRS232, TAbstructCounter::nkRS232}, {ltModem, TAbstructCounter::nkModem},
-      {ltTCPIP, TAbstructCounter::nkTCPIP}, {0, TAbstructCounter::nkRS232}, {9, TAbstructCounter::nkRS232}};
+  const struct {
+    int16_t lineType;
+    uint16_t kind;
+  } cases[] = {{ltRS232, TAbstructCounter::nkRS232},
+               {ltModem, TAbstructCounter::nkModem},
+               {ltTCPIP, TAbstructCounter::nkTCPIP},
+               {0, TAbstructCounter::nkRS232},
+               {9, TAbstructCounter::nkRS232}};
   for (const auto &c : cases)
     EXPECT_EQ(TAbstructCounter::LineKindFor(c.lineType), c.kind) << c.lineType;
 }

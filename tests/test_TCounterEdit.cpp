@@ -5,10 +5,10 @@
 #include "CounterRows.h"
 #include "HierarchyEdits.h"
 #include "Options.h"
+#include "ShowHelp.h"
 #include "StoredMeter.h"
 #include "TCounterEdit.h"
 #include "TMeterTreeModel.h"
-#include "ShowHelp.h"
 #include "TestSupport.h"
 #include "UrlCatcher.h"
 #include "WidgetSupport.h"
@@ -96,7 +96,7 @@ protected:
 
 TEST_F(TCounterEditTest, AddsPlacesAndMetersUnderTheFocusedPlaceOrAtTheTop) {
   TCounterEdit dialog(db());
-  trigger(dialog, "AddRealCounter");   // nothing focused
+  trigger(dialog, "AddRealCounter"); // nothing focused
   const int64_t loose = newestId();
   EXPECT_EQ(row(loose).node, 0);
   EXPECT_EQ(row(loose).ctype, ctHeatCalculator);
@@ -104,7 +104,7 @@ TEST_F(TCounterEditTest, AddsPlacesAndMetersUnderTheFocusedPlaceOrAtTheTop) {
   const int64_t top = newestId();
   EXPECT_EQ(row(top).node, 0);
   EXPECT_EQ(row(top).ctype, ctPlace);
-  trigger(dialog, "AddCounter");   // the new place is focused
+  trigger(dialog, "AddCounter"); // the new place is focused
   const int64_t below = newestId();
   EXPECT_EQ(row(below).node, top);
   trigger(dialog, "AddRealCounter");
@@ -147,13 +147,14 @@ TEST_F(TCounterEditTest, DeletingABranchAsksFirstAndRefusesWhileAMeterInItIsBusy
 
   QString said;
   test::answerNextMessageBox(QMessageBox::Ok, &said);
-  trigger(dialog, "DelCounter");   // nothing focused
+  trigger(dialog, "DelCounter"); // nothing focused
   EXPECT_EQ(said, QStringLiteral("Ничего не выбрано"));
 
   focus(places(dialog), site);
   test::answerNextMessageBox(QMessageBox::Ok, &said);
   trigger(dialog, "DelCounter");
-  EXPECT_TRUE(said.contains(QStringLiteral("\"site\"")) && said.contains(QStringLiteral("\"ЗРВ-2К\""))) << said.toStdString();
+  EXPECT_TRUE(said.contains(QStringLiteral("\"site\"")) && said.contains(QStringLiteral("\"ЗРВ-2К\"")))
+      << said.toStdString();
   EXPECT_EQ(rowCount(), 3);
   focus(places(dialog), sub);
   focus(meters(dialog), meter);
@@ -306,7 +307,7 @@ TEST_F(TCounterEditTest, TypeBoxNamesAndTypesNewMeters) {
   EXPECT_EQ(heat.ctype, ctHeatCalculator);
   EXPECT_EQ(heat.boudrate, br9600);
   EXPECT_EQ(heat.name, QStringLiteral("Котел"));
-  EXPECT_EQ(NewCounterName, QStringLiteral("Котел"));   // outlives the dialog
+  EXPECT_EQ(NewCounterName, QStringLiteral("Котел")); // outlives the dialog
 }
 
 // A place or meter the operator leaves without a name (Escape, or an emptied name) keeps the name
@@ -314,7 +315,7 @@ TEST_F(TCounterEditTest, TypeBoxNamesAndTypesNewMeters) {
 TEST_F(TCounterEditTest, APlaceOrMeterLeftUnnamedKeepsItsDefaultName) {
   const struct {
     const char *action, *tree;
-    bool escape;   // else the name is emptied and Enter pressed
+    bool escape; // else the name is emptied and Enter pressed
     const char *name;
   } cases[] = {
       {"AddCounter", "directTree", true, "Новое место"},
@@ -323,7 +324,8 @@ TEST_F(TCounterEditTest, APlaceOrMeterLeftUnnamedKeepsItsDefaultName) {
       {"AddRealCounter", "schetTree", false, "ЗРВ-2К"},
   };
   for (const auto &c : cases) {
-    const QString where = QString::fromLatin1(c.action) + (c.escape ? QStringLiteral(", Escape") : QStringLiteral(", emptied"));
+    const QString where = QString::fromLatin1(c.action) +
+                          (c.escape ? QStringLiteral(", Escape") : QStringLiteral(", emptied"));
     TCounterEdit dialog(db());
     int64_t selected = 0;
     execute(dialog, selected, 0, [&] {
@@ -400,7 +402,8 @@ TEST_F(TCounterEditTest, NamesAreShownAsTyped) {
   } shownAt[] = {
       {"place tree", places(dialog)->model()->index(0, 0).data().toString(), placeName},
       {"busy meter", busyMeter,
-       QStringLiteral("Прибор \"") + meterName + QStringLiteral("\" открыт на вкладке; закройте вкладку, чтобы удалить его.")},
+       QStringLiteral("Прибор \"") + meterName +
+           QStringLiteral("\" открыт на вкладке; закройте вкладку, чтобы удалить его.")},
       {"delete meter", deleteMeter,
        QStringLiteral("Удалить прибор \"") + meterName +
            QStringLiteral("\"? Вместе с ним будут удалены сохранённые строки: 0.")},

@@ -3,8 +3,8 @@
 // of the heat calculator reader.
 
 #include "Options.h"
-#include "TLogThread.h"
 #include "TDataBaseNet.h"
+#include "TLogThread.h"
 #include "TZrv2K.h"
 #include "TestSupport.h"
 
@@ -62,7 +62,8 @@ void storeDump(TCounterDB &db, const QByteArray &dump, int64_t bid = DumpId) {
   QBuffer blob(&bytes);
   blob.open(QIODevice::ReadOnly);
   db.UpdateIBQueryParam(
-      QStringLiteral("UPDATE BIGDATA SET BIGDATA.BDATA = :PARAM WHERE BIGDATA.CID=7 AND BIGDATA.BID=%1;").arg(bid), blob);
+      QStringLiteral("UPDATE BIGDATA SET BIGDATA.BDATA = :PARAM WHERE BIGDATA.CID=7 AND BIGDATA.BID=%1;").arg(bid),
+      blob);
 }
 
 struct Answer {
@@ -202,7 +203,8 @@ TEST_F(DataBaseNetTest, DamagedStretchesAreSteppedOverAndNamedByOffset) {
     EXPECT_EQ(daily, c.daily) << c.name;
     EXPECT_EQ(replay.SkippedFrames(), 1) << c.name << ": counted once, though current values looked first";
     LogThread->WaitUntilShown();
-    EXPECT_EQ(log.lines(), QStringList{QStringLiteral("Пропущен повреждённый кадр дампа, смещение %1").arg(c.badOffset)})
+    EXPECT_EQ(log.lines(),
+              QStringList{QStringLiteral("Пропущен повреждённый кадр дампа, смещение %1").arg(c.badOffset)})
         << c.name;
   }
 }

@@ -11,8 +11,8 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
-#include <tuple>
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace {
 
@@ -34,9 +34,10 @@ protected:
   // pseudo-terminal; the meter's row names its line.
   enum Line { Tcp, Pty };
   std::unique_ptr<test::SimProcess> simulate(const QString &start, const QStringList &extra = {}, Line line = Tcp) {
-    auto sim = std::make_unique<test::SimProcess>(
-        QStringList{"meter", "--address", "5", "--number", "12345678", "--days", "5", "--hours", "6", "--start", start} +
-        (line == Tcp ? QStringList{"--tcp", "0"} : QStringList{"--pty"}) + extra);
+    auto sim = std::make_unique<test::SimProcess>(QStringList{"meter", "--address", "5", "--number", "12345678",
+                                                              "--days", "5", "--hours", "6", "--start", start} +
+                                                  (line == Tcp ? QStringList{"--tcp", "0"} : QStringList{"--pty"}) +
+                                                  extra);
     if (line == Tcp) {
       meter.LineType = ltTCPIP;
       meter.TCPIP = QStringLiteral("127.0.0.1");
@@ -44,7 +45,7 @@ protected:
     } else {
       meter.LineType = ltRS232;
       meter.comport = sim->address();
-      meter.parity = prNone;   // pseudo-terminals refuse even parity
+      meter.parity = prNone; // pseudo-terminals refuse even parity
     }
     meter.address = 5;
     test::storeLine(db, meter);
@@ -73,7 +74,8 @@ protected:
   }
 
   QList<QDateTime> stamps(const char *table) {
-    TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT DT FROM %1 WHERE CID = %2 ORDER BY DT;").arg(QLatin1String(table)).arg(meter.ID));
+    TIBSQL *q = db.SelectIBQuery(
+        QStringLiteral("SELECT DT FROM %1 WHERE CID = %2 ORDER BY DT;").arg(QLatin1String(table)).arg(meter.ID));
     QList<QDateTime> result;
     for (; !q->Eof(); q->Next())
       result << q->Field(0).AsDateTime();
@@ -81,12 +83,16 @@ protected:
     return result;
   }
   // The marks of archives a read has not come round to the end of.
-  int unfinishedMarks() { return count(QStringLiteral("SELECT COUNT(*) FROM CPARAM WHERE PNAME STARTING WITH 'UNREAD'")); }
+  int unfinishedMarks() {
+    return count(QStringLiteral("SELECT COUNT(*) FROM CPARAM WHERE PNAME STARTING WITH 'UNREAD'"));
+  }
   // The meter's kept outcome of its last read: "state|reason".
   QString outcome() {
-    TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT (SELECT PVALUE FROM CPARAM WHERE CID = %1 AND PNAME = 'LASTREADSTATE'), "
-                                                "(SELECT PVALUE FROM CPARAM WHERE CID = %1 AND PNAME = 'LASTREADERROR') "
-                                                "FROM RDB$DATABASE").arg(meter.ID));
+    TIBSQL *q = db.SelectIBQuery(
+        QStringLiteral("SELECT (SELECT PVALUE FROM CPARAM WHERE CID = %1 AND PNAME = 'LASTREADSTATE'), "
+                       "(SELECT PVALUE FROM CPARAM WHERE CID = %1 AND PNAME = 'LASTREADERROR') "
+                       "FROM RDB$DATABASE")
+            .arg(meter.ID));
     const QString text = q->Field(0).AsTrimString() + QLatin1Char('|') + q->Field(1).AsTrimString();
     db.StopQuery();
     return text;
@@ -178,7 +184,10 @@ TEST_F(ReadJobTest, TheMeterTakesItsEnergyUnitAndPowersStayInKilowatts) {
 // Options applied while a read runs (here when its current values arrive) are for the next read:
 // this one fetches, and marks unfinished until fetched, what the options said when it started.
 TEST_F(ReadJobTest, OptionsAppliedDuringAReadAreForTheNextRead) {
-  const struct { uint8_t atStart, applied; int days, hours; } cases[] = {
+  const struct {
+    uint8_t atStart, applied;
+    int days, hours;
+  } cases[] = {
       {rkCurrent | rkDays | rkHours, rkCurrent, 5, 6},
       {rkCurrent, rkCurrent | rkDays | rkHours, 0, 0},
   };
@@ -202,7 +211,10 @@ TEST_F(ReadJobTest, OptionsAppliedDuringAReadAreForTheNextRead) {
 // A row missing from either archive is read again by the next read, while the other archive
 // holds all its rows.
 TEST_F(ReadJobTest, AGapInEitherArchiveIsFilledByTheNextRead) {
-  const struct { const char *table; const char *deleted; } cases[] = {
+  const struct {
+    const char *table;
+    const char *deleted;
+  } cases[] = {
       {"ZRV2DAYSDATA", "2026-03-08"},
       {"ZRV2HOURSDATA", "2026-03-10 09:00:00"},
   };
@@ -212,7 +224,8 @@ TEST_F(ReadJobTest, AGapInEitherArchiveIsFilledByTheNextRead) {
   const QList<QDateTime> hours = stamps("ZRV2HOURSDATA");
   ASSERT_EQ(hours.size(), 6);
   for (const auto &c : cases) {
-    db.UpdateIBQuery(QStringLiteral("DELETE FROM %1 WHERE DT = '%2';").arg(QLatin1String(c.table), QLatin1String(c.deleted)));
+    db.UpdateIBQuery(
+        QStringLiteral("DELETE FROM %1 WHERE DT = '%2';").arg(QLatin1String(c.table), QLatin1String(c.deleted)));
     ASSERT_TRUE(read());
     EXPECT_EQ(stamps("ZRV2DAYSDATA"), days) << c.table;
     EXPECT_EQ(stamps("ZRV2HOURSDATA"), hours) << c.table;
@@ -261,11 +274,11 @@ TEST_F(ReadJobTest, AMeterWhoseClockRanAheadIsReadAgainOnceItsClockIsRight) {
     auto sim = simulate(startAt(now.addYears(4)));
     ASSERT_TRUE(read());
   }
-  const auto toldOfTheClock = [&] {
-    return log.lines().filter(QStringLiteral("спешат")).size();
-  };
+  const auto toldOfTheClock = [&] { return log.lines().filter(QStringLiteral("спешат")).size(); };
   EXPECT_EQ(toldOfTheClock(), 1);
-  const QString ahead = QStringLiteral(" WHERE CID = %1 AND DT > '%2'").arg(meter.ID).arg(now.addDays(2).toString(QStringLiteral("yyyy-MM-dd")));
+  const QString ahead = QStringLiteral(" WHERE CID = %1 AND DT > '%2'")
+                            .arg(meter.ID)
+                            .arg(now.addDays(2).toString(QStringLiteral("yyyy-MM-dd")));
   ASSERT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ZRV2HOURSDATA") + ahead), 6);
 
   auto sim = simulate(startAt(now));
@@ -342,7 +355,7 @@ TEST_F(ReadJobTest, AReadWhoseStoreFailsLeavesItsArchivesToTheNextRead) {
     db.UpdateIBQuery(statement);
   auto sim = simulate(QStringLiteral("2026-03-10T12:00"), {"--hours", "30"});
   EXPECT_FALSE(read());
-  EXPECT_EQ(stamps("ZRV2HOURSDATA").size(), 16);   // 12:00 back to 21:00 of the day before
+  EXPECT_EQ(stamps("ZRV2HOURSDATA").size(), 16); // 12:00 back to 21:00 of the day before
   EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CPARAM WHERE PNAME = 'UNREADHOURSFROM'")), 1);
 
   for (const char *statement : {"DROP TRIGGER MARKS_FULL", "DROP TRIGGER HOURS_FULL", "DROP EXCEPTION DISK_FULL"})
@@ -370,9 +383,9 @@ TEST_F(ReadJobTest, AReadStartsFromTheStoredRowAndLeavesTheRecordHoldingIt) {
   ASSERT_TRUE(read(job));
 
   const QStringList lines = log.lines();
-  EXPECT_FALSE(std::any_of(lines.begin(), lines.end(),
-                           [](const QString &line) { return line.contains(QStringLiteral("не совпадает")); }))
-      << lines.join(QLatin1Char('\n')).toStdString();
+  EXPECT_FALSE(std::any_of(lines.begin(), lines.end(), [](const QString &line) {
+    return line.contains(QStringLiteral("не совпадает"));
+  })) << lines.join(QLatin1Char('\n')).toStdString();
   EXPECT_EQ(reloads, 2);
   TCounterData stored;
   ASSERT_TRUE(LoadCounterRow(db, meter.ID, stored));
@@ -428,7 +441,7 @@ TEST_F(ReadJobTest, AReadThatCannotBeSetUpLeavesTheProgramFreeToRead) {
 // another read may start.
 TEST_F(ReadJobTest, DestroyingTheJobWhileReadingDetachesIt) {
   auto sim = simulate(QStringLiteral("2026-03-10T12:00"), {"--baud", "2400"});
-  auto job = std::make_unique<THeatCalculatorRead>(db, &meter);   // real time: the line is slow
+  auto job = std::make_unique<THeatCalculatorRead>(db, &meter); // real time: the line is slow
   QEventLoop loop;
   bool stored = false;
   QObject::connect(job.get(), &THeatCalculatorRead::recordStored, &loop, [&] {
@@ -439,7 +452,7 @@ TEST_F(ReadJobTest, DestroyingTheJobWhileReadingDetachesIt) {
   QTimer::singleShot(30000, &loop, &QEventLoop::quit);
   ASSERT_TRUE(job->ReadData());
   loop.exec();
-  ASSERT_TRUE(stored);   // the first record is in; the read goes on
+  ASSERT_TRUE(stored); // the first record is in; the read goes on
   job.reset();
   EXPECT_FALSE(ReadingActive);
   auto other = simulate(QStringLiteral("2026-03-10T12:00"));

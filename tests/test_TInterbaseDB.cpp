@@ -8,14 +8,14 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QScopeGuard>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <functional>
-#include <optional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -30,9 +30,11 @@ int64_t lastCounterId(TCounterDB &db) {
 TEST(TInterbaseDB, InsertTakesItsKeyFromTheGeneratorAndNullsReadAsZeros) {
   test::TempDatabase temp;
   TCounterDB &db = temp.db();
-  db.UpdateIBQuery(QStringLiteral("INSERT INTO COUNTER (NAME, NODE, NUMBER, ADDRESS, TYPE) VALUES ('A', 0, '1', 0, 0);"));
+  db.UpdateIBQuery(
+      QStringLiteral("INSERT INTO COUNTER (NAME, NODE, NUMBER, ADDRESS, TYPE) VALUES ('A', 0, '1', 0, 0);"));
   const int64_t first = lastCounterId(db);
-  db.UpdateIBQuery(QStringLiteral("INSERT INTO COUNTER (NAME, NODE, NUMBER, ADDRESS, TYPE) VALUES ('B', 0, '2', 0, 5);"));
+  db.UpdateIBQuery(
+      QStringLiteral("INSERT INTO COUNTER (NAME, NODE, NUMBER, ADDRESS, TYPE) VALUES ('B', 0, '2', 0, 5);"));
   const int64_t second = lastCounterId(db);
   EXPECT_EQ(second, first + 1);
 
@@ -144,7 +146,11 @@ TEST(TInterbaseDB, AnExceptionInsideASelectLeavesNoTransactionOpen) {
     std::function<void(TIBSQL &)> read;
   } cases[] = {
       {"a column the select does not name", [](TIBSQL &q) { q.FieldByName(QStringLiteral("ETYPE")); }},
-      {"a row that cannot be fetched", [](TIBSQL &q) { for (; !q.Eof(); q.Next()) {} }},
+      {"a row that cannot be fetched",
+       [](TIBSQL &q) {
+         for (; !q.Eof(); q.Next()) {
+         }
+       }},
       {"the caller's own error", [](TIBSQL &) { throw std::runtime_error("caller"); }},
   };
   for (const bool batch : {false, true})
@@ -153,8 +159,9 @@ TEST(TInterbaseDB, AnExceptionInsideASelectLeavesNoTransactionOpen) {
       if (batch)
         db.BeginBatch();
       try {
-        const SelectCursor q = batch ? db.Select(QStringLiteral("SELECT 1/(2-NODE) AS X FROM COUNTER ORDER BY NODE;"), {})
-                                     : db.Select(QStringLiteral("SELECT 1/(2-NODE) AS X FROM COUNTER ORDER BY NODE;"));
+        const SelectCursor q = batch
+                                   ? db.Select(QStringLiteral("SELECT 1/(2-NODE) AS X FROM COUNTER ORDER BY NODE;"), {})
+                                   : db.Select(QStringLiteral("SELECT 1/(2-NODE) AS X FROM COUNTER ORDER BY NODE;"));
         c.read(*q);
         ADD_FAILURE() << "no error raised";
       } catch (const std::exception &) {
@@ -217,8 +224,7 @@ TEST(TInterbaseDB, BlobParameterWritesTheWholeStreamWhateverItsPosition) {
   db.UpdateIBQueryParam(QStringLiteral("INSERT INTO BIGDATA (CID, TYPE, BID, ALLINFO, BDATA) "
                                        "VALUES (1, 2, 1, 'x', :PARAM);"),
                         stream);
-  TIBSQL *q = db.SelectIBQuery(
-      QStringLiteral("SELECT CHAR_LENGTH(BDATA) AS LEN, BDATA FROM BIGDATA WHERE CID = 1;"));
+  TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT CHAR_LENGTH(BDATA) AS LEN, BDATA FROM BIGDATA WHERE CID = 1;"));
   EXPECT_EQ(q->FieldByName(QStringLiteral("LEN")).AsInteger(), bytes.size());
   EXPECT_EQ(q->FieldByName(QStringLiteral("BDATA")).AsBytes(), bytes);
   db.StopQuery();
@@ -270,8 +276,9 @@ TEST(TInterbaseDB, ABatchCommitsItsStatementsTogether) {
       db.StopQuery();
     }
     EXPECT_THROW(db.UpdateIBQuery(QStringLiteral("INSERT INTO NOSUCHTABLE VALUES (1);")), DatabaseError);
-    EXPECT_THROW(db.UpdateAllOrNothing({QStringLiteral("INSERT INTO CLINFO (CID, BID, ALLINFO) VALUES (%1, 8, 'undone');").arg(batch),
-                                        QStringLiteral("DELETE FROM NOSUCHTABLE;")}),
+    EXPECT_THROW(db.UpdateAllOrNothing(
+                     {QStringLiteral("INSERT INTO CLINFO (CID, BID, ALLINFO) VALUES (%1, 8, 'undone');").arg(batch),
+                      QStringLiteral("DELETE FROM NOSUCHTABLE;")}),
                  DatabaseError);
     db.UpdateIBQuery(QStringLiteral("INSERT INTO CLINFO (CID, BID, ALLINFO) VALUES (%1, 9, 'plain');").arg(batch));
     EXPECT_EQ(count(db), 4 * batch);
@@ -291,7 +298,8 @@ TEST(TInterbaseDB, AnUncommittedBatchIsLost) {
   {
     TInterbaseDB db(temp.settings());
     db.BeginBatch();
-    db.UpdatePrepared(QStringLiteral("INSERT INTO CLINFO (CID, BID, ALLINFO) VALUES (?, ?, ?);"), {1, 1, QStringLiteral("x")});
+    db.UpdatePrepared(QStringLiteral("INSERT INTO CLINFO (CID, BID, ALLINFO) VALUES (?, ?, ?);"),
+                      {1, 1, QStringLiteral("x")});
   }
   TIBSQL *q = temp.db().SelectIBQuery(QStringLiteral("SELECT COUNT(*) FROM CLINFO;"));
   EXPECT_EQ(q->Field(0).AsInteger(), 0);
@@ -318,12 +326,16 @@ TEST(TInterbaseDB, TheDefaultDatabaseIsBesideAPortableOrBuiltProgramOrInTheUsers
   const QString built = dir.filePath(QStringLiteral("build/bin"));
   const QString installed = dir.filePath(QStringLiteral("prefix/bin"));
   const QString data = dir.filePath(QStringLiteral("data/zrv2"));
-  ASSERT_TRUE(QDir().mkpath(portable) && QDir().mkpath(built + QStringLiteral("/language")) && QDir().mkpath(installed));
+  ASSERT_TRUE(QDir().mkpath(portable) && QDir().mkpath(built + QStringLiteral("/language")) &&
+              QDir().mkpath(installed));
   QFile portableFile(QDir(portable).filePath(QStringLiteral("PLINT.HDB")));
   ASSERT_TRUE(portableFile.open(QIODevice::WriteOnly));
   portableFile.close();
   ASSERT_TRUE(QFileInfo(installed).isWritable());
-  const struct { QString folder; QString expected; } cases[] = {
+  const struct {
+    QString folder;
+    QString expected;
+  } cases[] = {
       {portable, portableFile.fileName()},
       {built, QDir(built).filePath(QStringLiteral("PLINT.HDB"))},
       {installed, QDir(data).filePath(QStringLiteral("PLINT.HDB"))},
@@ -332,7 +344,8 @@ TEST(TInterbaseDB, TheDefaultDatabaseIsBesideAPortableOrBuiltProgramOrInTheUsers
     EXPECT_EQ(DefaultDatabasePath(c.folder, data), c.expected) << c.folder.toStdString();
 
   const QString inDataFolder = DefaultDatabasePath(installed, data);
-  CreateDatabase(DatabaseSettingsFor(inDataFolder), test::sourceDir() + QStringLiteral("/resources/create_database.sql"));
+  CreateDatabase(DatabaseSettingsFor(inDataFolder),
+                 test::sourceDir() + QStringLiteral("/resources/create_database.sql"));
   TInterbaseDB opened(DatabaseSettingsFor(inDataFolder));
   EXPECT_EQ(lastCounterId(opened), 0);
 
@@ -356,7 +369,11 @@ TEST(TInterbaseDB, CreateLeavesNothingWhenItFailsOrIsStopped) {
   script.close();
   const QString goodScript = test::sourceDir() + QStringLiteral("/resources/create_database.sql");
   int statements = 0;
-  const struct { QString script; std::function<bool()> stop; const char *says; } cases[] = {
+  const struct {
+    QString script;
+    std::function<bool()> stop;
+    const char *says;
+  } cases[] = {
       {brokenScript, {}, "NO_SUCH_TABLE"},
       {goodScript, [&statements] { return ++statements > 3; }, "interrupted"},
   };
@@ -393,10 +410,10 @@ TEST(TInterbaseDB, EachUserHasALockFolderOfTheirOwn) {
     cli.setProcessEnvironment(environment);
     const QStringList args = {QStringLiteral("--database"), temp.filePath(name), QStringLiteral("init")};
     if (asUser)
-      cli.start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=%1").arg(*asUser),
-                                                       QStringLiteral("--regid=%1").arg(*asUser), QStringLiteral("--clear-groups"),
-                                                       test::programPath(QStringLiteral("zrv2cli"))} +
-                                               args);
+      cli.start(QStringLiteral("setpriv"),
+                QStringList{QStringLiteral("--reuid=%1").arg(*asUser), QStringLiteral("--regid=%1").arg(*asUser),
+                            QStringLiteral("--clear-groups"), test::programPath(QStringLiteral("zrv2cli"))} +
+                    args);
     else
       cli.start(test::programPath(QStringLiteral("zrv2cli")), args);
     EXPECT_TRUE(cli.waitForFinished(60000));
@@ -413,7 +430,8 @@ TEST(TInterbaseDB, EachUserHasALockFolderOfTheirOwn) {
 
   const auto [created, createdErr] = init(QStringLiteral("a.hdb"), {});
   EXPECT_EQ(created, 0) << createdErr.toStdString();
-  EXPECT_FALSE(QDir(lockOf(getuid())).entryList(QDir::Files | QDir::Hidden).isEmpty()) << "no lock files in " << lockOf(getuid()).toStdString();
+  EXPECT_FALSE(QDir(lockOf(getuid())).entryList(QDir::Files | QDir::Hidden).isEmpty())
+      << "no lock files in " << lockOf(getuid()).toStdString();
   EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("a.hdb")});
 
   // Whoever runs as root cannot be shut out by permissions, so a plain file stands in for a
@@ -443,9 +461,9 @@ TEST(TInterbaseDB, TwoProcessesOpenAndWriteTheSameDatabase) {
   db.UpdateIBQuery(QStringLiteral("UPDATE ZRV2INFO SET DAYLIMIT = 10;"));
 
   QProcess other;
-  other.start(test::programPath(QStringLiteral("zrv2cli")),
-              {QStringLiteral("--database"), temp.settings().path, QStringLiteral("options"),
-               QStringLiteral("hour-limit=77")});
+  other.start(
+      test::programPath(QStringLiteral("zrv2cli")),
+      {QStringLiteral("--database"), temp.settings().path, QStringLiteral("options"), QStringLiteral("hour-limit=77")});
   ASSERT_TRUE(other.waitForFinished(30000));
   EXPECT_EQ(other.exitCode(), 0) << other.readAllStandardError().toStdString();
 
@@ -458,13 +476,12 @@ TEST(TInterbaseDB, TwoProcessesOpenAndWriteTheSameDatabase) {
 }
 
 TEST(SplitSqlScript, HonoursTerminatorChangesAndSkipsComments) {
-  const QString script = QStringLiteral(
-      "-- a comment\n"
-      "CREATE TABLE A (X INTEGER);\n\n"
-      "SET TERM ^ ;\n"
-      "CREATE TRIGGER T FOR A BEFORE INSERT AS\nBEGIN\n  NEW.X = 1;\nEND^\n"
-      "SET TERM ; ^\n"
-      "INSERT INTO A VALUES (';');\n");
+  const QString script = QStringLiteral("-- a comment\n"
+                                        "CREATE TABLE A (X INTEGER);\n\n"
+                                        "SET TERM ^ ;\n"
+                                        "CREATE TRIGGER T FOR A BEFORE INSERT AS\nBEGIN\n  NEW.X = 1;\nEND^\n"
+                                        "SET TERM ; ^\n"
+                                        "INSERT INTO A VALUES (';');\n");
   const QStringList statements = SplitSqlScript(script);
   ASSERT_EQ(statements.size(), 3);
   EXPECT_EQ(statements[0], QStringLiteral("CREATE TABLE A (X INTEGER)"));

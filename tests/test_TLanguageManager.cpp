@@ -4,9 +4,9 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QFile>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -83,15 +83,18 @@ TEST_F(LanguageTest, ChoosingALanguageStoresOnlyTheLanguage) {
 TEST_F(LanguageTest, MatchingRule) {
   writeFile(path("en.lng"), "language=English\nxmfCaption=A\nmfCaption=B\nkey=a=b\nnoEquals\nhmTrail=with blank \n");
   TLanguageManager manager(dir.path());
-  EXPECT_EQ(manager.Get(QStringLiteral("mfCaption"), QStringLiteral("d")), QStringLiteral("d"));  // nothing loaded yet
+  EXPECT_EQ(manager.Get(QStringLiteral("mfCaption"), QStringLiteral("d")), QStringLiteral("d")); // nothing loaded yet
   ASSERT_TRUE(manager.SetLang(nullptr, nullptr, QStringLiteral("English")));
   EXPECT_EQ(Opt.Lang, QStringLiteral("English"));
-  const struct { const char *key; const char *expected; } cases[] = {
-      {"mfCaption", "A"},          // the first line containing "mfCaption=" anywhere decides
-      {"key", "a=b"},              // the text is everything after the line's first "="
+  const struct {
+    const char *key;
+    const char *expected;
+  } cases[] = {
+      {"mfCaption", "A"}, // the first line containing "mfCaption=" anywhere decides
+      {"key", "a=b"},     // the text is everything after the line's first "="
       {"hmTrail", "with blank "},
       {"noEquals", "default"},
-      {"MFCAPTION", "default"},    // case-sensitive
+      {"MFCAPTION", "default"}, // case-sensitive
       {"absent", "default"},
   };
   for (const auto &c : cases)
@@ -172,7 +175,8 @@ TEST(ShippedLanguages, EnglishIsFound) {
   TLanguageManager manager(test::sourceDir() + QStringLiteral("/resources/language"));
   EXPECT_TRUE(manager.FileList().contains(QStringLiteral("English")));
   ASSERT_TRUE(manager.SetLang(nullptr, nullptr, QStringLiteral("English")));
-  EXPECT_EQ(manager.Get(QStringLiteral("cnv002Stop"), QString()), QStringLiteral("Database upgrade to version 002 finished"));
+  EXPECT_EQ(manager.Get(QStringLiteral("cnv002Stop"), QString()),
+            QStringLiteral("Database upgrade to version 002 finished"));
 }
 
 // Every language key the program's sources use has its English text: a key is the literal given
@@ -180,13 +184,14 @@ TEST(ShippedLanguages, EnglishIsFound) {
 TEST(ShippedLanguages, EnglishHasATextForEveryKeyTheSourcesUse) {
   const QString key = QStringLiteral(R"re("([a-z]{1,6}[A-Z][A-Za-z0-9_]*)")re");
   const QRegularExpression asArgument(QStringLiteral(R"re(\b(?:Lang|text|Get)\(\s*(?:QStringLiteral\()?)re") + key);
-  const QRegularExpression withDefault(key + QStringLiteral(R"re(\)?\s*,\s*(?:QStringLiteral\(|QLatin1String\()?"[^"\n]*[^\x{0}-\x{7F}])re"));
+  const QRegularExpression withDefault(
+      key + QStringLiteral(R"re(\)?\s*,\s*(?:QStringLiteral\(|QLatin1String\()?"[^"\n]*[^\x{0}-\x{7F}])re"));
   TLanguageManager manager(test::sourceDir() + QStringLiteral("/resources/language"));
   ASSERT_TRUE(manager.SetLang(nullptr, nullptr, QStringLiteral("English")));
   QStringList missing;
   int found = 0;
-  QDirIterator files(test::sourceDir() + QStringLiteral("/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
-                     QDirIterator::Subdirectories);
+  QDirIterator files(test::sourceDir() + QStringLiteral("/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                     QDir::Files, QDirIterator::Subdirectories);
   while (files.hasNext()) {
     QFile file(files.next());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

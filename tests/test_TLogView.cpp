@@ -12,7 +12,9 @@
 
 namespace {
 
-QString entry(int k) { return QStringLiteral("[2026.05.10  12:00:00]  строка %1").arg(k); }
+QString entry(int k) {
+  return QStringLiteral("[2026.05.10  12:00:00]  строка %1").arg(k);
+}
 
 QStringList savedLines(TLogView &view, const QString &path) {
   QFile file(view.SaveLog(path));
@@ -46,7 +48,9 @@ TEST(TLogView, ShowsTheLatestEntriesAndSavesThemAll) {
   EXPECT_EQ(savedLines(view, path), QStringList{entry(0)});
 }
 
-QString at(const QString &text) { return QStringLiteral("[2026.05.10  12:00:00]  ") + text; }
+QString at(const QString &text) {
+  return QStringLiteral("[2026.05.10  12:00:00]  ") + text;
+}
 
 // A read's lines: its archive's progress line, the records of the archive, a warning between
 // them, and the failure that ends the read.
@@ -58,12 +62,14 @@ TEST(TLogView, FoldsRecordLinesIntoTheirProgressLineAndColoursFailures) {
     view.AddEntry(at(QStringLiteral("Обработаны дневные данные за 0%1.03.2026").arg(day)), LogKind::Record);
   view.AddEntry(at(QStringLiteral("Ответ с адреса 6 на запрос к адресу 5 не принят.")), LogKind::Warning);
   view.AddEntry(at(QStringLiteral("Обработаны дневные данные за 04.03.2026")), LogKind::Record);
-  const QString failure = at(QStringLiteral("Прибор перестал отвечать, архив прочитан не полностью.") + QString(300, u'!'));
+  const QString failure = at(QStringLiteral("Прибор перестал отвечать, архив прочитан не полностью.") +
+                             QString(300, u'!'));
   view.AddEntry(failure, LogKind::Error);
 
   const QStringList shown = view.Entries();
   ASSERT_EQ(shown.size(), 4);
-  EXPECT_EQ(shown[1], at(QStringLiteral("Чтение дневных данных.  записей: 4, последняя: Обработаны дневные данные за 04.03.2026")));
+  EXPECT_EQ(shown[1], at(QStringLiteral(
+                          "Чтение дневных данных.  записей: 4, последняя: Обработаны дневные данные за 04.03.2026")));
   // The newest entry stays the selected one, even when a record updated a line above it.
   EXPECT_EQ(view.currentIndex().row(), 3);
 
@@ -96,7 +102,8 @@ TEST(TLogView, RecordsFoldNoLongerOnceTheirProgressLineLeftTheDisplay) {
   entries.Add(at(QStringLiteral("a")), LogKind::Info);
   entries.Add(at(QStringLiteral("b")), LogKind::Info);
   entries.Add(at(QStringLiteral("Обработаны текущие данные на 01.03.2026 12:00")), LogKind::Record);
-  EXPECT_EQ(entries.Texts(), (QStringList{at(QStringLiteral("b")), at(QStringLiteral("Обработаны текущие данные на 01.03.2026 12:00"))}));
+  EXPECT_EQ(entries.Texts(), (QStringList{at(QStringLiteral("b")),
+                                          at(QStringLiteral("Обработаны текущие данные на 01.03.2026 12:00"))}));
 }
 
 } // namespace

@@ -10,8 +10,7 @@
 #include <vector>
 
 // Readable failure messages for texts.
-void PrintTo(const QString &text, std::ostream *os)
-{
+void PrintTo(const QString &text, std::ostream *os) {
   *os << '"' << text.toStdString() << '"';
 }
 
@@ -19,16 +18,14 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes hex(const char *text)
-{
+Bytes hex(const char *text) {
   QByteArray bytes;
   EXPECT_TRUE(HexTextToBytes(text, bytes)) << text;
   return Bytes(bytes.begin(), bytes.end());
 }
 
 // A variable-data answer whose user data are a fixed 12-byte header followed by recordHex.
-std::unique_ptr<TDataVariable> parseRecords(const char *recordHex)
-{
+std::unique_ptr<TDataVariable> parseRecords(const char *recordHex) {
   Bytes ud = hex("78 56 34 12 24 40 01 07 55 00 00 00");
   const Bytes records = hex(recordHex);
   ud.insert(ud.end(), records.begin(), records.end());
@@ -41,8 +38,7 @@ std::unique_ptr<TDataVariable> parseRecords(const char *recordHex)
 
 } // namespace
 
-TEST(TMBusFrame, PacksEveryKind)
-{
+TEST(TMBusFrame, PacksEveryKind) {
   struct Case {
     int kind;
     uint8_t c, a, ci;
@@ -60,7 +56,7 @@ TEST(TMBusFrame, PacksEveryKind)
     frame.SetFlag(c.c, mfgC);
     frame.SetFlag(c.a, mfgA);
     frame.SetFlag(c.ci, mfgCI);
-    frame.SetFlag(0x99, 4);  // ignored selector
+    frame.SetFlag(0x99, 4); // ignored selector
     if (!c.ud.empty())
       frame.SetAnyBytes(c.ud, uint8_t(c.ud.size()));
     uint8_t buffer[601] = {};
@@ -70,8 +66,7 @@ TEST(TMBusFrame, PacksEveryKind)
   }
 }
 
-TEST(TMBusFrame, PackRefusesSmallBufferAndUnknownKind)
-{
+TEST(TMBusFrame, PackRefusesSmallBufferAndUnknownKind) {
   TMBus frame(mfLong);
   frame.SetOneByte(0x10);
   Bytes buffer(12, 0xAA);
@@ -89,22 +84,21 @@ TEST(TMBusFrame, PackRefusesSmallBufferAndUnknownKind)
   EXPECT_EQ(unknown.FramePack(buffer, 12), -5);
 }
 
-TEST(TMBusFrame, ParseReturnCodes)
-{
+TEST(TMBusFrame, ParseReturnCodes) {
   struct Case {
     const char *bytes;
-    int count;  // -1: all bytes
+    int count; // -1: all bytes
     int code, typef, dl;
   } cases[] = {
       {"", -1, -1, 0, 0},
       {"68 04 04 68 53 00 50", -1, 3, 0, 0},
       {"68 04 04 68 53 00 50 10 B3 16", 4, 6, 0, 0},
       {"68 04 04 68 53 00 50 10 B3 16", -1, 0, mfLong, 1},
-      {"68 04 04 68 53 00 50 10 B3 16 E5", -1, -3, mfLong, 1},  // the extra byte is taken as the stop
+      {"68 04 04 68 53 00 50 10 B3 16 E5", -1, -3, mfLong, 1}, // the extra byte is taken as the stop
       {"68 04 04 68 53 00 50 10 B4 16", -1, -3, mfLong, 1},
       {"68 04", -1, 1, 0, 0},
       {"68 04 05", -1, -2, 0, 0},
-      {"68 02 02 68 08 01 09 16", -1, -2, 0, 0},  // L below 3
+      {"68 02 02 68 08 01 09 16", -1, -2, 0, 0}, // L below 3
       {"68 00 00 68 08 16", -1, -2, 0, 0},
       {"68 03 03 68 53 01 50 A4 16", -1, 0, mfControl, 0},
       {"E5", -1, 0, mfSingle, 0},
@@ -113,7 +107,7 @@ TEST(TMBusFrame, ParseReturnCodes)
       {"10 5B 05 60 16", -1, 0, mfShort, 0},
       {"10 5B 05 60 16 E5", -1, -2, 0, 0},
       {"10 5B 05 61 16", -1, -3, mfShort, 0},
-      {"10 5B 05 60 17", -1, -2, mfShort, 0},  // a wrong stop byte: the frame is not complete
+      {"10 5B 05 60 17", -1, -2, mfShort, 0}, // a wrong stop byte: the frame is not complete
       {"68 04 04 68 53 00 50 10 B3 00", -1, -2, mfLong, 1},
       {"68 03 03 68 53 01 50 A4 68", -1, -2, mfControl, 0},
       {"0D 68 04 04", -1, -4, 0, 0},
@@ -130,30 +124,28 @@ TEST(TMBusFrame, ParseReturnCodes)
   }
 }
 
-TEST(TMBusFrame, ParseKeepsFieldsAndReceivedChecksum)
-{
+TEST(TMBusFrame, ParseKeepsFieldsAndReceivedChecksum) {
   const Bytes wire = hex("68 04 04 68 53 00 50 10 B4 17");
   TMBus frame(0);
-  ASSERT_EQ(frame.Parse(wire, 261), -3);  // count beyond the buffer is cut to it
+  ASSERT_EQ(frame.Parse(wire, 261), -3); // count beyond the buffer is cut to it
   const TLongFrame &f = frame.Frame();
   EXPECT_EQ(f.CS, 0xB4);
-  EXPECT_EQ(f.Stop, 0x17);  // stored; the checksum already failed
+  EXPECT_EQ(f.Stop, 0x17); // stored; the checksum already failed
   EXPECT_EQ(f.CF, 0x53);
   EXPECT_EQ(f.CIF, 0x50);
   EXPECT_EQ(f.UD[0], 0x10);
 }
 
-TEST(TMBusFrame, LargestFrameRoundTripsAndLongerDataIsCut)
-{
+TEST(TMBusFrame, LargestFrameRoundTripsAndLongerDataIsCut) {
   Bytes data(300);
   for (size_t k = 0; k < data.size(); ++k)
     data[k] = uint8_t(k);
   TMBus out(mfLong);
   out.SetFlag(0x08, mfgC);
   out.SetFlag(0x72, mfgCI);
-  out.SetAnyBytes(data, 255);  // more than L can carry
+  out.SetAnyBytes(data, 255); // more than L can carry
   EXPECT_EQ(out.Frame().dl, TMBus::MaxUserData);
-  EXPECT_EQ(out.Frame().UD[252], 0);  // the last cell stays untouched
+  EXPECT_EQ(out.Frame().UD[252], 0); // the last cell stays untouched
 
   Bytes wire(261);
   ASSERT_EQ(out.FramePack(wire, int(wire.size())), 261);
@@ -164,12 +156,11 @@ TEST(TMBusFrame, LargestFrameRoundTripsAndLongerDataIsCut)
   EXPECT_TRUE(std::equal(data.begin(), data.begin() + 252, in.Frame().UD));
 
   TMBus few(mfLong);
-  few.SetAnyBytes(std::span(data).first(3), 200);  // fewer bytes than count
+  few.SetAnyBytes(std::span(data).first(3), 200); // fewer bytes than count
   EXPECT_EQ(few.Frame().dl, 3);
 }
 
-TEST(TMBusDecode, RecordValues)
-{
+TEST(TMBusDecode, RecordValues) {
   struct Case {
     const char *record;
     const char *value;
@@ -179,9 +170,9 @@ TEST(TMBusDecode, RecordValues)
       // Integers of every width are signed (type B).
       {"01 13 80", "-128"},
       {"01 13 7F", "127"},
-      {"02 2B E2 FF", "-30"},           // power, W
+      {"02 2B E2 FF", "-30"}, // power, W
       {"02 13 FF 7F", "32767"},
-      {"03 FD 59 BE FF FF", "-66"},     // current, mA
+      {"03 FD 59 BE FF FF", "-66"}, // current, mA
       {"03 13 FF FF 7F", "8388607"},
       {"04 13 FF FF FF FF", "-1"},
       // Dates, times and bit fields are patterns: their top bit is no sign.
@@ -189,12 +180,12 @@ TEST(TMBusDecode, RecordValues)
       {"04 6D FF FF FF FF", "4294967295"},
       {"84 40 6D 00 00 00 80", "2147483648"},
       {"06 6D 00 00 00 00 00 80", "140737488355328"},
-      {"02 FD 17 00 80", "32768"},      // error flags
-      {"01 FD 1A 80", "128"},           // digital output
-      {"01 FD 1B FF", "255"},           // digital input
-      {"02 FD 18 FF FF", "-1"},         // the table's other codes are numbers
+      {"02 FD 17 00 80", "32768"}, // error flags
+      {"01 FD 1A 80", "128"},      // digital output
+      {"01 FD 1B FF", "255"},      // digital input
+      {"02 FD 18 FF FF", "-1"},    // the table's other codes are numbers
       {"05 13 00 00 C0 3F", "1.5"},
-      {"05 13 CD CC CC 3D", "0.1"},  // shortest text that reads back as the same float
+      {"05 13 CD CC CC 3D", "0.1"}, // shortest text that reads back as the same float
       {"09 13 99", "99"},
       {"0A 13 34 12", "1234"},
       // An F as the top digit is the minus sign at every width; other nibbles above 9 are used
@@ -208,15 +199,15 @@ TEST(TMBusDecode, RecordValues)
       {"00 13", "0"},
       {"06 13 01 00 00 00 00 00", "1"},
       {"06 13 00 10 A5 D4 E8 00", "1000000000000"},
-      {"06 13 FF FF FF FF FF FF", "-1"},  // 48 and 64 bits are signed
+      {"06 13 FF FF FF FF FF FF", "-1"}, // 48 and 64 bits are signed
       {"06 13 00 00 00 00 00 80", "-140737488355328"},
       {"07 13 00 00 00 00 01 00 00 00", "4294967296"},
       {"07 13 FF FF FF FF FF FF FF 7F", "9223372036854775807"},
       {"07 13 00 00 00 00 00 00 00 80", "-9223372036854775808"},
       {"0E 13 12 90 78 56 34 12", "123456789012"},
-      {"0E 13 12 90 78 56 34 F2", "-23456789012"},  // an F as the top digit is the minus sign
+      {"0E 13 12 90 78 56 34 F2", "-23456789012"}, // an F as the top digit is the minus sign
       {"0E 13 00 00 00 00 00 00", "0"},
-      {"0D 13 02 41 42", nullptr},  // variable length and special functions carry no number
+      {"0D 13 02 41 42", nullptr}, // variable length and special functions carry no number
       {"0D 13 C2 34 12", nullptr},
       {"3F 13 01 02 03 04 05 06 07", nullptr},
   };
@@ -232,23 +223,21 @@ TEST(TMBusDecode, RecordValues)
   }
 }
 
-TEST(TMBusDecode, NumberDecodersIgnoreBytesBeyondCountAndWidth)
-{
+TEST(TMBusDecode, NumberDecodersIgnoreBytesBeyondCountAndWidth) {
   const Bytes bytes = hex("78 56 34 12 99");
   EXPECT_EQ(TMBus::DataBcdDecode(bytes, 2), 5678);
-  EXPECT_EQ(TMBus::DataBcdDecode(bytes, 5), 12345678);  // eight digits at most
+  EXPECT_EQ(TMBus::DataBcdDecode(bytes, 5), 12345678); // eight digits at most
   EXPECT_EQ(TMBus::DataBcdDecode(std::span(bytes).first(1), 4), 78);
   EXPECT_EQ(TMBus::DataIntDecode(bytes, 3), 0x345678);
   EXPECT_EQ(TMBus::DataIntDecode(hex("E2 FF"), 2), -30);
-  EXPECT_EQ(TMBus::DataBcdDecode(hex("18 00 00 F0"), 4), 150000018);  // an identification number has no sign
+  EXPECT_EQ(TMBus::DataBcdDecode(hex("18 00 00 F0"), 4), 150000018); // an identification number has no sign
   EXPECT_EQ(TMBus::DataIntDecode(bytes, 0), 0);
   EXPECT_EQ(TMBus::DataIntDecode(std::span(bytes).first(2), 4), 0x5678);
 }
 
 // What the walk over the records makes of each construct: number of records, and of the first
 // record its DIF, VIF, DIFE/VIFE counts and data length.
-TEST(TMBusDecode, RecordWalk)
-{
+TEST(TMBusDecode, RecordWalk) {
   struct Case {
     const char *name;
     const char *records;
@@ -275,8 +264,8 @@ TEST(TMBusDecode, RecordWalk)
       {"BCD LVAR C2", "0D 13 C2 34 12 04 13 E8 03 00 00", 2, 0x0D, 0x13, 0, 0, 3},
       {"negative BCD LVAR D1", "0D 13 D1 34 04 13 E8 03 00 00", 2, 0x0D, 0x13, 0, 0, 2},
       {"binary LVAR E3", "0D 13 E3 01 02 03 04 13 E8 03 00 00", 2, 0x0D, 0x13, 0, 0, 4},
-      {"binary LVAR F0", "0D 13 F0 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 04 13 E8 03 00 00",
-       2, 0x0D, 0x13, 0, 0, 17},
+      {"binary LVAR F0", "0D 13 F0 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 04 13 E8 03 00 00", 2, 0x0D, 0x13, 0,
+       0, 17},
       {"reserved LVAR F7", "0D 78 F7 04 13 E8 03 00 00", 0, 0, 0, 0, 0, 0, 12},
       {"reserved LVAR CA", "0D 78 CA 04 13 E8 03 00 00", 0, 0, 0, 0, 0, 0, 12},
       {"plain-text VIF with VIFE", "02 FC 03 48 52 25 74 D4 11 04 13 E8 03 00 00", 2, 0x02, 0xFC, 0, 1, 2},
@@ -306,14 +295,13 @@ TEST(TMBusDecode, RecordWalk)
     EXPECT_EQ(r.drh.dib.ndife, c.ndife);
     EXPECT_EQ(r.drh.vib.nvife, c.nvife);
     EXPECT_EQ(r.data_len, c.dataLen);
-    if (c.nrecords == 2) {  // the record after the construct is read right
+    if (c.nrecords == 2) { // the record after the construct is read right
       EXPECT_EQ(TMBus::DataRecordValue(data->rec[1]), QStringLiteral("1000"));
     }
   }
 }
 
-TEST(TMBusDecode, ExtensionStorage)
-{
+TEST(TMBusDecode, ExtensionStorage) {
   // The DIF (with its extension bit) and every DIFE that has the bit; the last DIFE is not kept.
   auto data = parseRecords("84 C0 01 86 3C 10 27 00 00");
   ASSERT_EQ(data->nrecords, 1);
@@ -334,8 +322,7 @@ TEST(TMBusDecode, ExtensionStorage)
   EXPECT_EQ(data->rec[0].data[12], 0x0C);
 }
 
-TEST(TMBusDecode, HeaderAndShortUserData)
-{
+TEST(TMBusDecode, HeaderAndShortUserData) {
   auto data = parseRecords("");
   const TDataVariableHeader &h = data->header;
   EXPECT_EQ(TMBus::DataBcdDecode(h.id_bcd, 4), 12345678);
@@ -355,11 +342,10 @@ TEST(TMBusDecode, HeaderAndShortUserData)
   EXPECT_EQ(data->header.manufacturer[1], 0);
 }
 
-TEST(TMBusDecode, FullFrameOfSmallestRecords)
-{
+TEST(TMBusDecode, FullFrameOfSmallestRecords) {
   Bytes ud(TMBus::MaxUserData);
   for (size_t k = 12; k + 1 < ud.size(); k += 2)
-    ud[k + 1] = 0x13;  // DIF 00 (no data), VIF 13
+    ud[k + 1] = 0x13; // DIF 00 (no data), VIF 13
   TMBus frame(mfLong);
   frame.SetAnyBytes(ud, uint8_t(ud.size()));
   auto data = std::make_unique<TDataVariable>();
@@ -367,48 +353,57 @@ TEST(TMBusDecode, FullFrameOfSmallestRecords)
   EXPECT_EQ(data->nrecords, 120);
 }
 
-TEST(TMBusDecode, FixedData)
-{
+TEST(TMBusDecode, FixedData) {
   TMBus frame(0);
   const Bytes wire = hex("68 13 13 68 08 05 73 78 56 34 12 0A 00 69 FE 01 00 00 00 35 01 00 00 3C 16");
   ASSERT_EQ(frame.Parse(wire, int(wire.size())), 0);
   TDataFixed data;
   ASSERT_EQ(frame.DataFixedParse(&data), 0);
   frame.DataFixedPrint(data);
-  EXPECT_EQ(frame.OutRes(), QStringList({"ID       = 12345678", "Access # = 10", "Status   = 0",
-                                         "Function = Instantaneous value", "Medium1  = Water",
-                                         "Unit1    = l", "Counter1 = 1", "Medium2  = Water",
-                                         "Unit2    = same but historic", "Counter2 = 135"}));
+  EXPECT_EQ(frame.OutRes(),
+            QStringList({"ID       = 12345678", "Access # = 10", "Status   = 0", "Function = Instantaneous value",
+                         "Medium1  = Water", "Unit1    = l", "Counter1 = 1", "Medium2  = Water",
+                         "Unit2    = same but historic", "Counter2 = 135"}));
 
   TMBus shortFrame(mfLong);
   shortFrame.SetAnyBytes(std::span(wire).subspan(7, 15), 15);
   EXPECT_EQ(shortFrame.DataFixedParse(&data), -1);
 }
 
-TEST(TMBusDecode, Lookups)
-{
+TEST(TMBusDecode, Lookups) {
   EXPECT_EQ(TMBus::DecodeManufacturer(0x43, 0x04), QStringLiteral("ABC"));
 
-  const std::pair<int, const char *> prefixes[] = {
-      {0, ""}, {1, "10 "}, {2, "100 "}, {3, "k"}, {4, "10 k"}, {5, "100 k"}, {6, "M"}, {9, "T"},
-      {-3, "m"}, {-6, "my"}, {7, "10^7"}, {-2, "10^-2"}};
+  const std::pair<int, const char *> prefixes[] = {{0, ""},     {1, "10 "},   {2, "100 "}, {3, "k"},
+                                                   {4, "10 k"}, {5, "100 k"}, {6, "M"},    {9, "T"},
+                                                   {-3, "m"},   {-6, "my"},   {7, "10^7"}, {-2, "10^-2"}};
   for (const auto &[exponent, text] : prefixes)
     EXPECT_EQ(TMBus::UnitPrefix(exponent), QString::fromLatin1(text)) << exponent;
 
-  const std::pair<uint8_t, const char *> units[] = {
-      {0x06, "Energy kWh"}, {0x0E, "Energy MJ"}, {0x13, "Volume mm3"}, {0x93, "Volume mm3"},
-      {0x16, "Volume m3"}, {0x20, "On time (seconds)"}, {0x27, "Operating time (days)"},
-      {0x2E, "Power kW"}, {0x3E, "Volume flow m3/h"}, {0x59, "Flow temperature 10^-2deg C"},
-      {0x5D, "Return temperature 10^-2deg C"}, {0x61, "Temperature Difference 10^-2deg C"},
-      {0x65, "External Temperature 10^-2deg C"}, {0x6C, "Time Point (date)"},
-      {0x6D, "Time Point (time & date)"}, {0x1B, "Mass kg"}, {0x74, "Actuality duration (seconds)"},
-      {0x6A, "Pressure 10^-1bar"}, {0xFD, "Unknown (VIF=253)"}};
+  const std::pair<uint8_t, const char *> units[] = {{0x06, "Energy kWh"},
+                                                    {0x0E, "Energy MJ"},
+                                                    {0x13, "Volume mm3"},
+                                                    {0x93, "Volume mm3"},
+                                                    {0x16, "Volume m3"},
+                                                    {0x20, "On time (seconds)"},
+                                                    {0x27, "Operating time (days)"},
+                                                    {0x2E, "Power kW"},
+                                                    {0x3E, "Volume flow m3/h"},
+                                                    {0x59, "Flow temperature 10^-2deg C"},
+                                                    {0x5D, "Return temperature 10^-2deg C"},
+                                                    {0x61, "Temperature Difference 10^-2deg C"},
+                                                    {0x65, "External Temperature 10^-2deg C"},
+                                                    {0x6C, "Time Point (date)"},
+                                                    {0x6D, "Time Point (time & date)"},
+                                                    {0x1B, "Mass kg"},
+                                                    {0x74, "Actuality duration (seconds)"},
+                                                    {0x6A, "Pressure 10^-1bar"},
+                                                    {0xFD, "Unknown (VIF=253)"}};
   for (const auto &[vif, text] : units)
     EXPECT_EQ(TMBus::VifUnitLookup(vif), QString::fromLatin1(text)) << int(vif);
 
   const std::pair<uint8_t, const char *> media[] = {
-      {0, "Other"}, {4, "Heat"}, {12, "Heat"}, {11, "Cooling load meter"}, {22, "Cold Water"},
-      {25, "A/D Converter"}, {15, "Unknown"}, {255, "Unknown"}};
+      {0, "Other"},       {4, "Heat"},           {12, "Heat"},    {11, "Cooling load meter"},
+      {22, "Cold Water"}, {25, "A/D Converter"}, {15, "Unknown"}, {255, "Unknown"}};
   for (const auto &[medium, text] : media)
     EXPECT_EQ(TMBus::DataVariableMediumLookup(medium), QString::fromLatin1(text)) << int(medium);
 
@@ -424,8 +419,7 @@ TEST(TMBusDecode, Lookups)
   EXPECT_EQ(TMBus::DataFixedFunction(0xBF), QStringLiteral("Instantaneous value"));
 }
 
-TEST(TMBusDump, BriefDump)
-{
+TEST(TMBusDump, BriefDump) {
   TMBus frame(0);
   const Bytes wire = hex("68 15 15 68 08 01 72 78 56 34 12 24 40 01 07 55 00 00 00 04 13 E8 03 00 00 52 16");
   ASSERT_EQ(frame.Parse(wire, int(wire.size())), 0);
@@ -434,14 +428,12 @@ TEST(TMBusDump, BriefDump)
   frame.LitleDataVariablePrint(*data);
   const QString dashes(36, QLatin1Char('-'));
   EXPECT_EQ(frame.OutRes(),
-            QStringList({"ID           = 12345678", "Manufacturer = 6436", "Manufacturer = PAD",
-                         "Version      = 1", "Medium       = Water 7", "Access #     = 85",
-                         "Status       = 0", "Signature    = 0 0", dashes, "DIF   = 4",
-                         "VIF   = 19", "Value = 1000", "Type  = Volume mm3", dashes}));
+            QStringList({"ID           = 12345678", "Manufacturer = 6436", "Manufacturer = PAD", "Version      = 1",
+                         "Medium       = Water 7", "Access #     = 85", "Status       = 0", "Signature    = 0 0",
+                         dashes, "DIF   = 4", "VIF   = 19", "Value = 1000", "Type  = Volume mm3", dashes}));
 }
 
-TEST(TMBusDump, VendorDataShowsOnlyKeptBytes)
-{
+TEST(TMBusDump, VendorDataShowsOnlyKeptBytes) {
   // A stale vendor entry from an earlier parse must not show up behind a later one's records.
   auto data = parseRecords("04 13 E8 03 00 00 0F 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10");
   TMBus frame(mfLong);
@@ -449,8 +441,8 @@ TEST(TMBusDump, VendorDataShowsOnlyKeptBytes)
   const QStringList lines = frame.OutRes();
   const qsizetype at = lines.indexOf(QStringLiteral("DEBUG: VENDOR DATA [size=17]"));
   ASSERT_GE(at, 0);
-  EXPECT_EQ(lines.mid(at + 1), QStringList({"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12",
-                                            "13", "14", "15", "16"}));
+  EXPECT_EQ(lines.mid(at + 1),
+            QStringList({"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15", "16"}));
   EXPECT_TRUE(lines.contains(QStringLiteral("Value = 1000")));
 
   const Bytes ud = hex("78 56 34 12 24 40 01 07 55 00 00 00 04 13 E8 03 00 00");

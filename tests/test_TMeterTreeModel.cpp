@@ -1,9 +1,9 @@
 #include "CounterRows.h"
 #include "InsertedKey.h"
 #include "ModemRows.h"
+#include "QStringPrinting.h"
 #include "SqlText.h"
 #include "TMeterTreeModel.h"
-#include "QStringPrinting.h"
 #include "TestSupport.h"
 
 #include <QItemSelectionModel>
@@ -14,10 +14,11 @@ namespace {
 
 // Inserts a COUNTER row whose parent may not exist yet (IDs come from the generator: 1, 2, ...).
 int64_t addRow(TCounterDB &db, const QString &name, int64_t node, int type) {
-  return InsertReturningId(db, QStringLiteral("INSERT INTO COUNTER (NAME, NODE, NUMBER, ADDRESS, TYPE) VALUES (%1, %2, '7', 3, %3)")
-                                   .arg(SqlQuote(name))
-                                   .arg(node)
-                                   .arg(type));
+  return InsertReturningId(
+      db, QStringLiteral("INSERT INTO COUNTER (NAME, NODE, NUMBER, ADDRESS, TYPE) VALUES (%1, %2, '7', 3, %3)")
+              .arg(SqlQuote(name))
+              .arg(node)
+              .arg(type));
 }
 
 // The tree as "name(child,child)" text, for whole-shape comparisons.
@@ -26,7 +27,8 @@ QString shape(const TMeterTreeModel &tree, const QModelIndex &parent = {}) {
   for (int row = 0; row < tree.rowCount(parent); ++row) {
     const QModelIndex index = tree.index(row, 0, parent);
     const QString children = shape(tree, index);
-    parts << tree.Record(index)->name + (children.isEmpty() ? QString() : QLatin1Char('(') + children + QLatin1Char(')'));
+    parts << tree.Record(index)->name +
+                 (children.isEmpty() ? QString() : QLatin1Char('(') + children + QLatin1Char(')'));
   }
   return parts.join(QLatin1Char(','));
 }
@@ -34,21 +36,21 @@ QString shape(const TMeterTreeModel &tree, const QModelIndex &parent = {}) {
 TEST(TMeterTreeModel, DevicesAndPlacesFindTheirParents) {
   test::TempDatabase temp;
   TCounterDB &db = temp.db();
-  addRow(db, QStringLiteral("P1"), 0, ctPlace);              // 1
-  addRow(db, QStringLiteral("M2"), 5, ctHeatCalculator);     // 2, under place 5 (not loaded yet)
-  addRow(db, QStringLiteral("P3"), 4, ctPlace);              // 3, under place 4 (higher ID): stays on top
-  addRow(db, QStringLiteral("P4"), 0, ctPlace);              // 4
-  addRow(db, QStringLiteral("P5"), 1, ctPlace);              // 5, under place 1
-  addRow(db, QStringLiteral("M6"), 5, ctCollector);          // 6
-  addRow(db, QStringLiteral("M7"), 99, ctHeatCalculator);    // 7, parent unknown: top level
-  addRow(db, QStringLiteral("M8"), 0, ctHeatCalculator);     // 8
+  addRow(db, QStringLiteral("P1"), 0, ctPlace);           // 1
+  addRow(db, QStringLiteral("M2"), 5, ctHeatCalculator);  // 2, under place 5 (not loaded yet)
+  addRow(db, QStringLiteral("P3"), 4, ctPlace);           // 3, under place 4 (higher ID): stays on top
+  addRow(db, QStringLiteral("P4"), 0, ctPlace);           // 4
+  addRow(db, QStringLiteral("P5"), 1, ctPlace);           // 5, under place 1
+  addRow(db, QStringLiteral("M6"), 5, ctCollector);       // 6
+  addRow(db, QStringLiteral("M7"), 99, ctHeatCalculator); // 7, parent unknown: top level
+  addRow(db, QStringLiteral("M8"), 0, ctHeatCalculator);  // 8
 
   TMeterTreeModel tree;
   tree.LoadCounterTree(db, TMeterTreeModel::lmAll);
   EXPECT_EQ(shape(tree), QStringLiteral("P1(P5(M2,M6)),P3,P4,M7,M8"));
   EXPECT_EQ(CounterPathName(tree, 2), QStringLiteral("P1, P5, M2"));
   EXPECT_EQ(CounterPathName(tree, 42), QString());
-  EXPECT_EQ(tree.Record(tree.FindNodeByID(2))->address, 3);   // devices carry their whole row
+  EXPECT_EQ(tree.Record(tree.FindNodeByID(2))->address, 3); // devices carry their whole row
 
   TMeterTreeModel places;
   places.LoadCounterTree(db, TMeterTreeModel::lmPlaces);
@@ -85,12 +87,12 @@ TEST(TMeterTreeModel, SortsByBinaryNameAndShowsDevicesWithAddressAndNumber) {
 TEST(TMeterTreeModel, DevicesBeforeTheirPlaceGoFirstAndEveryIndexStaysTrue) {
   test::TempDatabase temp;
   TCounterDB &db = temp.db();
-  addRow(db, QStringLiteral("d1"), 4, ctHeatCalculator);   // 1
-  addRow(db, QStringLiteral("c2"), 4, ctCollector);        // 2
-  addRow(db, QStringLiteral("z3"), 0, ctPlace);            // 3
-  addRow(db, QStringLiteral("P4"), 3, ctPlace);            // 4
-  addRow(db, QStringLiteral("a5"), 4, ctHeatCalculator);   // 5
-  addRow(db, QStringLiteral("b6"), 0, ctHeatCalculator);   // 6
+  addRow(db, QStringLiteral("d1"), 4, ctHeatCalculator); // 1
+  addRow(db, QStringLiteral("c2"), 4, ctCollector);      // 2
+  addRow(db, QStringLiteral("z3"), 0, ctPlace);          // 3
+  addRow(db, QStringLiteral("P4"), 3, ctPlace);          // 4
+  addRow(db, QStringLiteral("a5"), 4, ctHeatCalculator); // 5
+  addRow(db, QStringLiteral("b6"), 0, ctHeatCalculator); // 6
 
   TMeterTreeModel tree;
   const auto expectConsistent = [&tree] {
@@ -145,7 +147,8 @@ TEST(FindCounterByNumber, CreatesTheMeterOnceInTheCollectorsPlaceWithoutALine) {
   TCounterDB &db = temp.db();
   const int64_t site = InsertPlace(db, QStringLiteral("Site"), 0);
   TCounterData collector;
-  ASSERT_TRUE(LoadCounterRow(db, InsertNewCounter(db, ctCollector, QStringLiteral("0"), site, QStringLiteral("Boiler")), collector));
+  ASSERT_TRUE(LoadCounterRow(db, InsertNewCounter(db, ctCollector, QStringLiteral("0"), site, QStringLiteral("Boiler")),
+                             collector));
   TCounterData first;
   first.number = QStringLiteral("0012345678");
   EXPECT_TRUE(FindCounterByNumber(first, db, collector));
@@ -167,7 +170,7 @@ TEST(FindCounterByNumber, CreatesTheMeterOnceInTheCollectorsPlaceWithoutALine) {
   EXPECT_EQ(place.node, site);
   EXPECT_EQ(other.node, second.node);
   TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT COUNT(*) AS N FROM COUNTER;"));
-  EXPECT_EQ(q->FieldByName(QStringLiteral("N")).AsInteger(), 5);   // site, collector, its place, two meters
+  EXPECT_EQ(q->FieldByName(QStringLiteral("N")).AsInteger(), 5); // site, collector, its place, two meters
   db.StopQuery();
 }
 
@@ -191,7 +194,9 @@ public:
     m_own.StopQuery();
     rivalFollows(m_lastSelect);
   }
-  void UpdatePrepared(const QString &query, const QVariantList &values) override { m_own.UpdatePrepared(query, values); }
+  void UpdatePrepared(const QString &query, const QVariantList &values) override {
+    m_own.UpdatePrepared(query, values);
+  }
   TIBSQL *SelectPrepared(const QString &query, const QVariantList &values) override {
     return m_own.SelectPrepared(query, values);
   }
@@ -202,7 +207,8 @@ public:
 private:
   void rivalFollows(const QString &query) {
     if (query.startsWith(QLatin1String("INSERT INTO COUNTER")))
-      m_rival.UpdateIBQuery(QStringLiteral("INSERT INTO COUNTER (NAME, NODE, NUMBER, ADDRESS, TYPE) VALUES ('rival', 0, '9', 0, 0);"));
+      m_rival.UpdateIBQuery(
+          QStringLiteral("INSERT INTO COUNTER (NAME, NODE, NUMBER, ADDRESS, TYPE) VALUES ('rival', 0, '9', 0, 0);"));
     else if (query.startsWith(QLatin1String("INSERT INTO MODEMS")))
       m_rival.UpdateIBQuery(QStringLiteral("INSERT INTO MODEMS (NAME) VALUES ('rival');"));
   }
@@ -229,8 +235,10 @@ TEST(NewRows, KnowTheirOwnKeyWhenAnotherProcessInsertsAtTheSameMoment) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name.toStdString());
     const int64_t id = c.insert(db);
-    TIBSQL *q = temp.db().SelectIBQuery(QStringLiteral("SELECT NAME FROM %1 WHERE ID = %2;").arg(QLatin1String(c.table)).arg(id));
-    EXPECT_EQ((q->Eof() ? QString() : q->FieldByName(QStringLiteral("NAME")).AsTrimString()).toStdString(), c.name.toStdString());
+    TIBSQL *q = temp.db().SelectIBQuery(
+        QStringLiteral("SELECT NAME FROM %1 WHERE ID = %2;").arg(QLatin1String(c.table)).arg(id));
+    EXPECT_EQ((q->Eof() ? QString() : q->FieldByName(QStringLiteral("NAME")).AsTrimString()).toStdString(),
+              c.name.toStdString());
     temp.db().StopQuery();
   }
 }
@@ -240,8 +248,10 @@ TEST(FindCounterByNumber, ComparesDigitsAsNumbers) {
   TCounterDB &db = temp.db();
   const int64_t typed = InsertNewCounter(db, ctHeatCalculator, QStringLiteral("10000001"), 0);
   const int64_t named = InsertNewCounter(db, ctHeatCalculator, QStringLiteral("A-7"), 0);
-  const struct { const char *number; int64_t id; } cases[] = {
-      {"0010000001", typed}, {"10000001", typed}, {"A-7", named}, {"0010000002", 0}, {"a-7", 0}};
+  const struct {
+    const char *number;
+    int64_t id;
+  } cases[] = {{"0010000001", typed}, {"10000001", typed}, {"A-7", named}, {"0010000002", 0}, {"a-7", 0}};
   for (const auto &c : cases) {
     TCounterData data;
     data.number = QString::fromLatin1(c.number);
@@ -265,19 +275,33 @@ TEST(TMeterTreeModel, MarksAndTooltipsShowEachMetersLastRead) {
   const QDateTime now = QDateTime::currentDateTime();
   const struct {
     const char *name;
-    int hoursAgo;   // of its last stored current record; < 0: none
-    int outcome;    // 0 none stored, 1 ok, 2 failed
+    int hoursAgo; // of its last stored current record; < 0: none
+    int outcome;  // 0 none stored, 1 ok, 2 failed
     TMeterMark mark;
     QStringList tip;
   } cases[] = {
       {"never", -1, 0, TMeterMark::NeverRead, {QStringLiteral("Прибор ещё не читался")}},
-      {"fresh", 1, 1, TMeterMark::ReadOk, {QStringLiteral("Последнее чтение успешно"), QStringLiteral("Последние данные: ")}},
-      {"old", 24 * 3, 1, TMeterMark::Overdue, {QStringLiteral("Прибор давно не читался"), QStringLiteral("Последние данные: ")}},
+      {"fresh",
+       1,
+       1,
+       TMeterMark::ReadOk,
+       {QStringLiteral("Последнее чтение успешно"), QStringLiteral("Последние данные: ")}},
+      {"old",
+       24 * 3,
+       1,
+       TMeterMark::Overdue,
+       {QStringLiteral("Прибор давно не читался"), QStringLiteral("Последние данные: ")}},
       // A failure wins over a fresh record of an earlier read.
-      {"failed", 1, 2, TMeterMark::ReadFailed,
+      {"failed",
+       1,
+       2,
+       TMeterMark::ReadFailed,
        {QStringLiteral("Последнее чтение не удалось"), QStringLiteral("Последние данные: "),
         QStringLiteral("Причина: нет ответа от прибора по адресу 1")}},
-      {"failed, never read", -1, 2, TMeterMark::ReadFailed,
+      {"failed, never read",
+       -1,
+       2,
+       TMeterMark::ReadFailed,
        {QStringLiteral("Последнее чтение не удалось"), QStringLiteral("Причина: нет ответа от прибора по адресу 1")}},
   };
   const int64_t place = addRow(db, QStringLiteral("P"), 0, ctPlace);
@@ -286,7 +310,9 @@ TEST(TMeterTreeModel, MarksAndTooltipsShowEachMetersLastRead) {
     const int64_t id = addRow(db, QString::fromUtf8(c.name), place, ctHeatCalculator);
     ids.push_back(id);
     if (c.hoursAgo >= 0)
-      db.UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET LASTREAD=%1 WHERE ID=%2;").arg(SqlDateTime(now.addSecs(-3600 * c.hoursAgo))).arg(id));
+      db.UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET LASTREAD=%1 WHERE ID=%2;")
+                           .arg(SqlDateTime(now.addSecs(-3600 * c.hoursAgo)))
+                           .arg(id));
     // An older outcome is replaced, never added to.
     if (c.outcome != 0)
       StoreLastReadOutcome(db, id, true, QStringLiteral("earlier"));

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int NoCommandMs = 300;  // long enough for a command that was wrongly sent to arrive
+constexpr int NoCommandMs = 300; // long enough for a command that was wrongly sent to arrive
 
 bool waitUntil(const std::function<bool()> &done, int ms) {
   QDeadlineTimer deadline(ms);
@@ -49,10 +49,12 @@ protected:
   // Runs the event loop until the modem's side has received `bytes` (and nothing else).
   bool modemReceives(const QByteArray &bytes, int ms = 2000) {
     QByteArray received;
-    const bool arrived = waitUntil([&] {
-      received += pty.read(0, 0);
-      return received.size() >= bytes.size();
-    }, ms);
+    const bool arrived = waitUntil(
+        [&] {
+          received += pty.read(0, 0);
+          return received.size() >= bytes.size();
+        },
+        ms);
     EXPECT_EQ(received, bytes);
     return arrived && received == bytes;
   }
@@ -168,7 +170,7 @@ TEST(TModemTalk, TheDefaultSetRunsToItsEndAgainstTheSimulatedModem) {
                         QStringLiteral("--log"), log});
   ASSERT_FALSE(sim.address().isEmpty());
   TModemTalk talk;
-  talk.SetTickInterval(200);  // the port closes after a quiet second
+  talk.SetTickInterval(200); // the port closes after a quiet second
   talk.SetModem(modemOn(sim.address()));
   QString received;
   QObject::connect(&talk, &TModemTalk::textReceived, [&](const QString &text) { received += text; });

@@ -4,8 +4,8 @@
 
 #include "LineStyles.h"
 #include "Options.h"
-#include "TOption.h"
 #include "ShowHelp.h"
+#include "TOption.h"
 #include "TestSupport.h"
 #include "UrlCatcher.h"
 #include "WidgetSupport.h"
@@ -260,11 +260,12 @@ TEST_F(OptionDialogTest, TheLineListShowsStoredFieldsThenComputedColumnsAndWrite
   EXPECT_EQ(model->index(4, 0).data().toString(), QStringLiteral("V1 под.к1"));
   // The computed columns follow the stored fields, by their type.
   int firstComputed = 0;
-  while (firstComputed < model->rowCount() && model->index(firstComputed, 0).data().toString() != QStringLiteral("E1 + E2"))
+  while (firstComputed < model->rowCount() &&
+         model->index(firstComputed, 0).data().toString() != QStringLiteral("E1 + E2"))
     ++firstComputed;
   ASSERT_LT(firstComputed + 1, model->rowCount());
   EXPECT_EQ(model->index(firstComputed + 1, 0).data().toString(), QStringLiteral("dE1"));
-  EXPECT_EQ(model->index(0, 2).data().toString(), QStringLiteral("2"));   // stored width 1
+  EXPECT_EQ(model->index(0, 2).data().toString(), QStringLiteral("2")); // stored width 1
 
   // Width "3" from the width list stores 2.
   const QModelIndex width = model->index(4, 2);
@@ -284,7 +285,7 @@ TEST_F(OptionDialogTest, TheLineListShowsStoredFieldsThenComputedColumnsAndWrite
   test::answerNextModal([](QWidget *shown) {
     auto *chooser = qobject_cast<QColorDialog *>(shown);
     ASSERT_NE(chooser, nullptr);
-    EXPECT_EQ(chooser->currentColor(), QColor(0x33, 0xCC, 0xB2));   // stored 11717683 = 0xB2CC33
+    EXPECT_EQ(chooser->currentColor(), QColor(0x33, 0xCC, 0xB2)); // stored 11717683 = 0xB2CC33
     chooser->setCurrentColor(QColor(0x12, 0x34, 0x56));
     chooser->accept();
   });
@@ -322,7 +323,8 @@ TEST_F(OptionDialogTest, ScreenshotsOfThePages) {
     tree->setCurrentItem(items[size_t(page)]);
     EXPECT_EQ(control<QStackedWidget>("pages")->currentIndex(), page);
     const QString file = QDir(QCoreApplication::applicationDirPath())
-                             .filePath(QStringLiteral("../zrv2reader-dialog-options-%1.png").arg(QLatin1String(names[page])));
+                             .filePath(
+                                 QStringLiteral("../zrv2reader-dialog-options-%1.png").arg(QLatin1String(names[page])));
     ASSERT_TRUE(m_dialog.grab().save(file));
   }
 }

@@ -6,8 +6,8 @@
 #include "Enumerations.h"
 #include "ModemRows.h"
 #include "Options.h"
-#include "TOptionEditor.h"
 #include "TMeterTreeModel.h"
+#include "TOptionEditor.h"
 #include "TOptionList.h"
 #include "TParameterListModel.h"
 #include "TestSupport.h"
@@ -37,7 +37,8 @@ protected:
   // A heat calculator on the given line, shown in the list.
   void showMeter(int16_t lineType, int64_t lineId = 0) {
     const int64_t id = InsertNewCounter(db(), ctHeatCalculator, QStringLiteral("0"), 0);
-    db().UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET LINETYPE=%1, LINEID=%2 WHERE ID=%3;").arg(lineType).arg(lineId).arg(id));
+    db().UpdateIBQuery(
+        QStringLiteral("UPDATE COUNTER SET LINETYPE=%1, LINEID=%2 WHERE ID=%3;").arg(lineType).arg(lineId).arg(id));
     LoadCounterRow(db(), id, m_meter);
     rows().SetRecord(&m_meter);
   }
@@ -82,7 +83,8 @@ protected:
   }
 
   QString column(const char *name) {
-    TIBSQL *q = db().SelectIBQuery(QStringLiteral("SELECT %1 FROM COUNTER WHERE ID=%2;").arg(QLatin1String(name)).arg(m_meter.ID));
+    TIBSQL *q = db().SelectIBQuery(
+        QStringLiteral("SELECT %1 FROM COUNTER WHERE ID=%2;").arg(QLatin1String(name)).arg(m_meter.ID));
     const QString value = q->Field(0).AsTrimString();
     db().StopQuery();
     return value;
@@ -98,7 +100,7 @@ TEST_F(OptionEditorTest, EachAcceptedEditWritesItsColumnAtOnce) {
   struct Case {
     int16_t line;
     int kind;
-    QString typed;      // typed into the field, or the item chosen in a list
+    QString typed; // typed into the field, or the item chosen in a list
     const char *column;
     QString stored;
   } cases[] = {
@@ -169,7 +171,8 @@ TEST_F(OptionEditorTest, EscapeLeavesValueAndDatabaseAlone) {
 // record holds may change because the operator clicked a value and went on.
 TEST_F(OptionEditorTest, AClickThatChangesNothingWritesNothing) {
   showMeter(0);
-  db().UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET COMPORT='', NUMBER='123456789012' WHERE ID=%1;").arg(m_meter.ID));
+  db().UpdateIBQuery(
+      QStringLiteral("UPDATE COUNTER SET COMPORT='', NUMBER='123456789012' WHERE ID=%1;").arg(m_meter.ID));
   LoadCounterRow(db(), m_meter.ID, m_meter);
   rows().SetRecord(&m_meter);
   EXPECT_EQ(valueOf(orLineType).data().toString(), QString()) << "no line kind is shown as none";
@@ -252,7 +255,8 @@ TEST_F(OptionEditorTest, ADatabaseErrorClosesTheEditorOnTheStoredValue) {
     EXPECT_EQ(m_meter.LineID, before.LineID);
     ASSERT_FALSE(m_log.lines().isEmpty());
     const QString logged = m_log.lines().last();
-    EXPECT_TRUE(logged.startsWith(CounterNodeText(m_meter) + QStringLiteral(", ") + OptionRowLabel(c.kind) + QStringLiteral(": ")))
+    EXPECT_TRUE(logged.startsWith(CounterNodeText(m_meter) + QStringLiteral(", ") + OptionRowLabel(c.kind) +
+                                  QStringLiteral(": ")))
         << logged.toStdString();
     EXPECT_TRUE(logged.contains(QStringLiteral("COUNTER is locked"))) << logged.toStdString();
   }
@@ -303,7 +307,7 @@ TEST_F(OptionEditorTest, TextsThatDoNotFitTheMeterAreRefusedAndLogged) {
     }
     accept(editor, valueOf(c.kind));
     EXPECT_EQ(column(c.column), before);
-    EXPECT_EQ(valueOf(c.kind).data().toString(), shownBefore);  // the stored value again
+    EXPECT_EQ(valueOf(c.kind).data().toString(), shownBefore); // the stored value again
     ASSERT_FALSE(m_log.lines().isEmpty());
     EXPECT_TRUE(m_log.lines().last().contains(c.reason)) << m_log.lines().last().toStdString();
   }
@@ -327,7 +331,7 @@ TEST_F(OptionEditorTest, TheModemListWritesEachChoiceBeforeItCloses) {
   EXPECT_EQ(column("LINEID"), QString::number(first));
   list->setCurrentIndex(0);
   EXPECT_EQ(column("LINEID"), QStringLiteral("0"));
-  EXPECT_NE(m_list.indexWidget(valueOf(orLineID)), nullptr);  // the list is still open
+  EXPECT_NE(m_list.indexWidget(valueOf(orLineID)), nullptr); // the list is still open
 
   accept(list, valueOf(orLineID));
   EXPECT_EQ(column("LINEID"), QStringLiteral("0"));
@@ -347,8 +351,12 @@ TEST_F(OptionEditorTest, TheFixedListsOfferTheirChoicesOnly) {
       {ltRS232, orDataBits, {QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("8")}},
       {ltRS232, orStopBits, OptionRowChoices(orStopBits)},
       {ltRS232, orBoudRate, OptionRowChoices(orBoudRate)},
-      {ltRS232, orDTR, {SerialSettingLabel(TSerialSetting::DTR, dtrDisable), SerialSettingLabel(TSerialSetting::DTR, dtrEnable)}},
-      {ltRS232, orRTS, {SerialSettingLabel(TSerialSetting::RTS, rtsDisable), SerialSettingLabel(TSerialSetting::RTS, rtsEnable)}},
+      {ltRS232,
+       orDTR,
+       {SerialSettingLabel(TSerialSetting::DTR, dtrDisable), SerialSettingLabel(TSerialSetting::DTR, dtrEnable)}},
+      {ltRS232,
+       orRTS,
+       {SerialSettingLabel(TSerialSetting::RTS, rtsDisable), SerialSettingLabel(TSerialSetting::RTS, rtsEnable)}},
       {ltModem, orLineID, {QStringLiteral("Отсутствует")}},
   };
   for (const Case &c : cases) {
@@ -368,7 +376,7 @@ TEST_F(OptionEditorTest, TheFixedListsOfferTheirChoicesOnly) {
   showMeter(ltRS232);
   auto *port = qobject_cast<QComboBox *>(openEditor(orCOMPort));
   ASSERT_NE(port, nullptr);
-  EXPECT_TRUE(port->isEditable());  // a port not plugged in now can still be named
+  EXPECT_TRUE(port->isEditable()); // a port not plugged in now can still be named
   QTest::keyClick(port, Qt::Key_Escape);
 
   // The operator picks TCP/IP from the open list: written and the rows built again without Enter.

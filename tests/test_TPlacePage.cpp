@@ -142,10 +142,14 @@ TEST_F(PlacePageTest, ListsEveryMeterOfThePlaceWithItsProblemsAndConsumption) {
   ASSERT_TRUE(test::waitUntil([&] { return !loaded.isEmpty(); }));
   EXPECT_EQ(loaded.size(), 1);
 
-  EXPECT_EQ(shownNames(*page), (QStringList{QStringLiteral("A never read"), QStringLiteral("B gap"), QStringLiteral("C back"),
-                                            QStringLiteral("D failed")}));
-  const auto text = [&](const char *meter, int column) { return cell(*page, QLatin1String(meter), column).data().toString(); };
-  const auto mark = [&](const char *meter, int column) { return cell(*page, QLatin1String(meter), column).data(PlaceOverviewModel::MarkRole); };
+  EXPECT_EQ(shownNames(*page), (QStringList{QStringLiteral("A never read"), QStringLiteral("B gap"),
+                                            QStringLiteral("C back"), QStringLiteral("D failed")}));
+  const auto text = [&](const char *meter, int column) {
+    return cell(*page, QLatin1String(meter), column).data().toString();
+  };
+  const auto mark = [&](const char *meter, int column) {
+    return cell(*page, QLatin1String(meter), column).data(PlaceOverviewModel::MarkRole);
+  };
   const auto number = [&](const char *meter, int column) {
     return cell(*page, QLatin1String(meter), column).data(PlaceOverviewModel::ExportRole);
   };
@@ -154,8 +158,8 @@ TEST_F(PlacePageTest, ListsEveryMeterOfThePlaceWithItsProblemsAndConsumption) {
   const struct {
     const char *meter;
     int column;
-    QVariant shown;    // the text, or the exported number of a number's column
-    QVariant marked;   // the tree mark of the cell's colour
+    QVariant shown;  // the text, or the exported number of a number's column
+    QVariant marked; // the tree mark of the cell's colour
   } cases[] = {
       {"A never read", M::ColPath, QString(), none},
       {"A never read", M::ColResult, QStringLiteral("не читался"), int(TMeterMark::NeverRead)},
@@ -177,8 +181,8 @@ TEST_F(PlacePageTest, ListsEveryMeterOfThePlaceWithItsProblemsAndConsumption) {
       {"D failed", M::ColPath, QStringLiteral("Корпус 2, блок"), none},
       {"D failed", M::ColResult, QStringLiteral("ошибка: нет ответа"), int(TMeterMark::ReadFailed)},
       {"D failed", M::ColFirstChannel, 4.0, none},
-      {"D failed", M::ColFirstChannel + 2, 4.0, none},   // dV1
-      {"D failed", M::ColClock, QStringLiteral("+25 мин"), int(TMeterMark::ReadFailed)},   // beyond the 10 minutes
+      {"D failed", M::ColFirstChannel + 2, 4.0, none},                                   // dV1
+      {"D failed", M::ColClock, QStringLiteral("+25 мин"), int(TMeterMark::ReadFailed)}, // beyond the 10 minutes
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(std::string(c.meter) + " column " + std::to_string(c.column));
@@ -189,8 +193,12 @@ TEST_F(PlacePageTest, ListsEveryMeterOfThePlaceWithItsProblemsAndConsumption) {
     }
     EXPECT_EQ(mark(c.meter, c.column), c.marked);
   }
-  EXPECT_TRUE(text("D failed", M::ColLine).contains(QStringLiteral("127.0.0.1:5000"))) << text("D failed", M::ColLine).toStdString();
-  EXPECT_TRUE(cell(*page, QStringLiteral("C back"), M::ColErrorWord).data(Qt::ToolTipRole).toString().contains(QStringLiteral("ERROR1")));
+  EXPECT_TRUE(text("D failed", M::ColLine).contains(QStringLiteral("127.0.0.1:5000")))
+      << text("D failed", M::ColLine).toStdString();
+  EXPECT_TRUE(cell(*page, QStringLiteral("C back"), M::ColErrorWord)
+                  .data(Qt::ToolTipRole)
+                  .toString()
+                  .contains(QStringLiteral("ERROR1")));
   // The channels no meter of the place has are left out; the energy and volume it has are shown.
   EXPECT_FALSE(page->Table()->isColumnHidden(M::ColFirstChannel));
   EXPECT_FALSE(page->Table()->isColumnHidden(M::ColFirstChannel + 2));
@@ -207,10 +215,10 @@ TEST_F(PlacePageTest, AnyColumnSortsTheRowsNumbersAsNumbers) {
     int clicks;
     QStringList names;
   } cases[] = {
-      {M::ColNumber, 1, {"D failed", "A never read", "C back", "B gap"}},        // 2, 9, 10, 100
+      {M::ColNumber, 1, {"D failed", "A never read", "C back", "B gap"}}, // 2, 9, 10, 100
       {M::ColNumber, 2, {"B gap", "C back", "A never read", "D failed"}},
-      {M::ColMissingDays, 1, {"C back", "D failed", "B gap", "A never read"}},   // 0, 0, 1, 4
-      {M::ColFirstChannel, 1, {"A never read", "D failed", "C back", "B gap"}},  // none, 4, 35, 40
+      {M::ColMissingDays, 1, {"C back", "D failed", "B gap", "A never read"}},  // 0, 0, 1, 4
+      {M::ColFirstChannel, 1, {"A never read", "D failed", "C back", "B gap"}}, // none, 4, 35, 40
       {M::ColName, 2, {"D failed", "C back", "B gap", "A never read"}},
   };
   for (const auto &c : cases) {
@@ -218,7 +226,8 @@ TEST_F(PlacePageTest, AnyColumnSortsTheRowsNumbersAsNumbers) {
     // The first click on a title sorts up; the next one down.
     page->Table()->sortByColumn(c.column, Qt::DescendingOrder);
     for (int click = 0; click < c.clicks; ++click)
-      QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(c.column) + 4, 4));
+      QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                        QPoint(header->sectionViewportPosition(c.column) + 4, 4));
     EXPECT_EQ(shownNames(*page), c.names);
   }
 }
@@ -237,19 +246,24 @@ TEST_F(PlacePageTest, CopiesAndExportsTheRowsAsShown) {
   ASSERT_TRUE(page->Export(TReadingTable::ExportFormat::Csv, path));
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  const QStringList lines = QString::fromUtf8(file.readAll()).remove(QChar(0xFEFF)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+  const QStringList lines =
+      QString::fromUtf8(file.readAll()).remove(QChar(0xFEFF)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
   ASSERT_EQ(lines.size(), 6);
-  EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Квартал: Выборка с 01.03.2026 00:00:00 по 04.03.2026 23:59:59"))) << lines[0].toStdString();
+  EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Квартал: Выборка с 01.03.2026 00:00:00 по 04.03.2026 23:59:59")))
+      << lines[0].toStdString();
   const QStringList titles = csvFields(lines[1]);
-  EXPECT_EQ(titles.mid(0, 3), (QStringList{QStringLiteral("Место"), QStringLiteral("Прибор"), QStringLiteral("Номер")}));
-  EXPECT_FALSE(titles.contains(QStringLiteral("dE2")));   // as the table hides it
-  const auto field = [&](int line, const char *title) { return csvFields(lines[line]).value(titles.indexOf(QString::fromUtf8(title)), QStringLiteral("?")); };
+  EXPECT_EQ(titles.mid(0, 3),
+            (QStringList{QStringLiteral("Место"), QStringLiteral("Прибор"), QStringLiteral("Номер")}));
+  EXPECT_FALSE(titles.contains(QStringLiteral("dE2"))); // as the table hides it
+  const auto field = [&](int line, const char *title) {
+    return csvFields(lines[line]).value(titles.indexOf(QString::fromUtf8(title)), QStringLiteral("?"));
+  };
   EXPECT_EQ(field(2, "Прибор"), QStringLiteral("D failed"));
   EXPECT_EQ(field(2, "Место"), QStringLiteral("Корпус 2, блок"));
   EXPECT_EQ(field(5, "Прибор"), QStringLiteral("B gap"));
   EXPECT_EQ(field(5, "dE1"), QStringLiteral("40.00"));
   EXPECT_EQ(field(5, "Без записи, сут."), QStringLiteral("1"));
-  EXPECT_EQ(field(3, "dE1"), QString());   // never read: no consumption
+  EXPECT_EQ(field(3, "dE1"), QString()); // never read: no consumption
 
   EXPECT_TRUE(page->Export(TReadingTable::ExportFormat::Xlsx, folder.filePath(QStringLiteral("place.xlsx"))));
   EXPECT_GT(QFileInfo(folder.filePath(QStringLiteral("place.xlsx"))).size(), 0);

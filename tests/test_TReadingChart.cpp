@@ -5,8 +5,8 @@
 
 #include "FieldCatalogue.h"
 #include "QtTranslation.h"
-#include "TLanguageManager.h"
 #include "StoredMeter.h"
+#include "TLanguageManager.h"
 #include "TReadingChart.h"
 #include "TReadingView.h"
 #include "TestSupport.h"
@@ -15,14 +15,14 @@
 #include <QClipboard>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QImage>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolTip>
-#include <gtest/gtest.h>
 #include <deque>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -64,8 +64,12 @@ protected:
     m_meter.setUnit("T2", 89);
     for (int day = 0; day < 30; ++day)
       m_meter.store(tblDays, stamp(2026, 4, 1).addDays(day),
-                    {{"E1", 424000 + 43.2 * day}, {"E2", 127000 + 13.0 * day}, {"V1", 5000000 + 516.0 * day}, {"T1", 80 + day % 5},
-                     {"T2", 60 + day % 3}, {"ERROR1", day == 10 ? 0x1A5 : 0}});
+                    {{"E1", 424000 + 43.2 * day},
+                     {"E2", 127000 + 13.0 * day},
+                     {"V1", 5000000 + 516.0 * day},
+                     {"T1", 80 + day % 5},
+                     {"T2", 60 + day % 3},
+                     {"ERROR1", day == 10 ? 0x1A5 : 0}});
     return refresh(tblDays);
   }
 
@@ -131,7 +135,7 @@ TEST_F(TReadingChartTest, DrawsOneLinePerShownSeriesWithItsStyleAndPoints) {
   m_meter.store(tblHours, stamp(2026, 3, 3, 1), {{"E1", 1}});
   TCounterDB &db = m_temp.db();
   db.UpdateIBQuery(QStringLiteral("UPDATE FIELDINFO SET VISIBLE=0 WHERE NAME='E2'"));
-  db.UpdateIBQuery(QStringLiteral("UPDATE LINESINFO SET WIDTH=0 WHERE FID=2 AND FTYPE=0"));   // E1
+  db.UpdateIBQuery(QStringLiteral("UPDATE LINESINFO SET WIDTH=0 WHERE FID=2 AND FTYPE=0")); // E1
 
   const TReadingView &view = refresh(tblDays);
   m_chart.ShowView(view);
@@ -140,14 +144,15 @@ TEST_F(TReadingChartTest, DrawsOneLinePerShownSeriesWithItsStyleAndPoints) {
   for (int g = 0; g < m_chart.graphCount(); ++g)
     names << m_chart.graph(g)->name();
   // The hidden E2 draws nothing; dH2 has no points but keeps its place in the legend.
-  EXPECT_EQ(names, QStringList({"E1, " + EnergyUnitLabel(m_meter.meter.EType), "dE1, " + EnergyUnitLabel(m_meter.meter.EType),
-                                "dE2, " + EnergyUnitLabel(m_meter.meter.EType), "E1 + E2, " + EnergyUnitLabel(m_meter.meter.EType),
-                                "V1, m3", "dV1, m3", "TRUN2", "dH2"}))
+  EXPECT_EQ(names,
+            QStringList({"E1, " + EnergyUnitLabel(m_meter.meter.EType), "dE1, " + EnergyUnitLabel(m_meter.meter.EType),
+                         "dE2, " + EnergyUnitLabel(m_meter.meter.EType),
+                         "E1 + E2, " + EnergyUnitLabel(m_meter.meter.EType), "V1, m3", "dV1, m3", "TRUN2", "dH2"}))
       << names.join(QLatin1Char('|')).toStdString();
   const QCPGraph *e1 = m_chart.graph(0);
   const QCPGraph *dh2 = m_chart.graph(m_chart.graphCount() - 1);
   EXPECT_EQ(e1->pen().color().rgba(), 0xFF0A43CCu);
-  EXPECT_EQ(e1->pen().widthF(), 0.0);   // the thinnest line the device draws
+  EXPECT_EQ(e1->pen().widthF(), 0.0); // the thinnest line the device draws
   EXPECT_EQ(m_chart.graph(1)->pen().color().rgba(), view.Series()[1].Color);
   EXPECT_EQ(m_chart.graph(1)->pen().widthF(), view.Series()[1].Width);
   EXPECT_TRUE(dh2->data()->isEmpty());
@@ -184,7 +189,7 @@ TEST_F(TReadingChartTest, DrawsOneLinePerShownSeriesWithItsStyleAndPoints) {
 // A step that rolled over or went back is ringed on its point with its note beside it; the
 // legend still names the lines alone, and the next view leaves no ring behind.
 TEST_F(TReadingChartTest, FlaggedStepsAreRingedAndNoted) {
-  const double e1[] = {99990, 5, 10, 8};   // a roll-over, a plain step, a decrease
+  const double e1[] = {99990, 5, 10, 8}; // a roll-over, a plain step, a decrease
   for (int day = 0; day < 4; ++day)
     m_meter.store(tblDays, stamp(2026, 3, 1 + day), {{"E1", e1[day]}});
   const TReadingView &view = refresh(tblDays);
@@ -262,7 +267,7 @@ TEST_F(TReadingChartTest, WheelZoomsByOnePercentOnlyWhileShown) {
   EXPECT_EQ(m_chart.yAxis->range(), y);
 
   m_chart.show();
-  wheel(-120);   // towards the user: in
+  wheel(-120); // towards the user: in
   EXPECT_NEAR(m_chart.xAxis->range().size(), x.size() / 1.01, 1e-9);
   EXPECT_NEAR(m_chart.yAxis->range().size(), y.size() / 1.01, 1e-9);
   EXPECT_NEAR(m_chart.xAxis->range().center(), x.center(), 1e-9);
@@ -318,9 +323,14 @@ TEST_F(TReadingChartTest, EachUnitHasAValueAxisFittingItsOwnLines) {
   const struct {
     const char *line;
     QString axisLabel;
-  } cases[] = {{"E1", energy},        {"E1 + E2", energy},        {"dE1", "Δ " + energy},
-               {"V1", "m3"},          {"dV1", QStringLiteral("Δ m3")}, {"T1", QStringLiteral("C")},
-               {"T2", QStringLiteral("C")}, {"ERROR1", QStringLiteral("Слова ошибок")}};
+  } cases[] = {{"E1", energy},
+               {"E1 + E2", energy},
+               {"dE1", "Δ " + energy},
+               {"V1", "m3"},
+               {"dV1", QStringLiteral("Δ m3")},
+               {"T1", QStringLiteral("C")},
+               {"T2", QStringLiteral("C")},
+               {"ERROR1", QStringLiteral("Слова ошибок")}};
   QSet<QCPAxis *> axes;
   for (const auto &c : cases) {
     SCOPED_TRACE(c.line);
@@ -335,7 +345,9 @@ TEST_F(TReadingChartTest, EachUnitHasAValueAxisFittingItsOwnLines) {
     bool found = false;
     for (const QCPGraph *other : axis->graphs()) {
       const QCPRange own = other->data()->valueRange(found);
-      lines = found && other != axis->graphs().front() ? QCPRange(std::min(lines.lower, own.lower), std::max(lines.upper, own.upper)) : own;
+      lines = found && other != axis->graphs().front()
+                  ? QCPRange(std::min(lines.lower, own.lower), std::max(lines.upper, own.upper))
+                  : own;
     }
     EXPECT_LE(axis->range().lower, lines.lower);
     EXPECT_GE(axis->range().upper, lines.upper);
@@ -373,7 +385,8 @@ TEST_F(TReadingChartTest, EachUnitHasAValueAxisFittingItsOwnLines) {
 // all back. Only the left button does it: the middle one chooses columns.
 TEST_F(TReadingChartTest, LegendClickHidesAndShowsALine) {
   for (int day = 0; day < 4; ++day)
-    m_meter.store(tblDays, stamp(2026, 3, 1 + day), {{"E1", std::array{99990.0, 5.0, 10.0, 8.0}[size_t(day)]}, {"V1", 10.0 * day}});
+    m_meter.store(tblDays, stamp(2026, 3, 1 + day),
+                  {{"E1", std::array{99990.0, 5.0, 10.0, 8.0}[size_t(day)]}, {"V1", 10.0 * day}});
   m_chart.ShowView(refresh(tblDays));
   shown({1000, 600});
   QCPGraph *de1 = graphNamed("dE1");
@@ -382,7 +395,7 @@ TEST_F(TReadingChartTest, LegendClickHidesAndShowsALine) {
   ASSERT_NE(entry, nullptr);
   const QPoint atEntry = entry->rect().center();
   QCPAxis *stepAxis = de1->valueAxis();
-  ASSERT_EQ(stepAxis->graphs().size(), 3);   // dE1 and its two rings
+  ASSERT_EQ(stepAxis->graphs().size(), 3); // dE1 and its two rings
   const QColor shownText = entry->textColor();
 
   click(Qt::MiddleButton, atEntry);
@@ -443,7 +456,8 @@ TEST_F(TReadingChartTest, DoubleClickResetsTheZoom) {
 TEST_F(TReadingChartTest, DateLabelsNeverOverlap) {
   m_meter.setUnit("T1", 89);
   for (int hour = 0; hour < 400; ++hour)
-    m_meter.store(tblHours, stamp(2026, 3, 1).addSecs(3600 * hour), {{"E1", double(hour)}, {"V1", 3.0 * hour}, {"T1", 70}});
+    m_meter.store(tblHours, stamp(2026, 3, 1).addSecs(3600 * hour),
+                  {{"E1", double(hour)}, {"V1", 3.0 * hour}, {"T1", 70}});
   m_chart.ShowView(refresh(tblHours));
   // Many units leave the dates little width.
   for (const int width : {1600, 1000, 550}) {
@@ -477,7 +491,7 @@ TEST_F(TReadingChartTest, HoverNamesThePointsRecordLinesAndValues) {
   shown({1000, 600});
   const struct {
     const char *line;
-    int index;   // in key order: the newest record first
+    int index; // in key order: the newest record first
     const char *date, *entry;
   } cases[] = {{"T1", 0, "30.04.26", "T1, C: 84"},
                {"V1", 29, "01.04.26", "V1, m3: 5.000.000"},
@@ -529,10 +543,18 @@ TEST_F(TReadingChartTest, ScreenshotsOfADailyChartAndOfQtsFileDialog) {
   m_meter.meter.EType = etMWh;
   for (int day = 0; day < 31; ++day)
     m_meter.store(tblDays, stamp(2026, 3, 1).addDays(day),
-                  {{"E1", 424000 + 43.2 * day + (day % 4) * 3}, {"E2", 127000 + 12.96 * day}, {"V1", 5068000 + 516.0 * day},
-                   {"V2", 5043000 + 513.4 * day}, {"T1", 82 - 0.4 * day + day % 3}, {"T2", 62 - 0.2 * day},
-                   {"T3", 63}, {"T4", 48 + day % 2}, {"P1", 498 - day}, {"Q1", 21.4 + 0.1 * (day % 5)},
-                   {"ERROR1", day == 12 ? 0x0004 : 0}, {"TRUN", 86400.0 * 300 + 86400.0 * day}});
+                  {{"E1", 424000 + 43.2 * day + (day % 4) * 3},
+                   {"E2", 127000 + 12.96 * day},
+                   {"V1", 5068000 + 516.0 * day},
+                   {"V2", 5043000 + 513.4 * day},
+                   {"T1", 82 - 0.4 * day + day % 3},
+                   {"T2", 62 - 0.2 * day},
+                   {"T3", 63},
+                   {"T4", 48 + day % 2},
+                   {"P1", 498 - day},
+                   {"Q1", 21.4 + 0.1 * (day % 5)},
+                   {"ERROR1", day == 12 ? 0x0004 : 0},
+                   {"TRUN", 86400.0 * 300 + 86400.0 * day}});
   const QDir folder(QCoreApplication::applicationDirPath() + QStringLiteral("/.."));
   const auto restore = qScopeGuard([] {
     LanguageManager().UseLanguage(QStringLiteral("Русский"));
@@ -546,13 +568,16 @@ TEST_F(TReadingChartTest, ScreenshotsOfADailyChartAndOfQtsFileDialog) {
       shown(size);
       const QImage picture = m_chart.grab().toImage();
       EXPECT_EQ(picture.size(), size * m_chart.devicePixelRatio());
-      ASSERT_TRUE(picture.save(folder.filePath(
-          QStringLiteral("zrv2reader-chart-%1-%2x%3.png").arg(QLatin1String(name)).arg(size.width()).arg(size.height()))));
+      ASSERT_TRUE(picture.save(folder.filePath(QStringLiteral("zrv2reader-chart-%1-%2x%3.png")
+                                                   .arg(QLatin1String(name))
+                                                   .arg(size.width())
+                                                   .arg(size.height()))));
     }
   }
 
   ASSERT_TRUE(UseQtTranslation(QStringLiteral("ru_RU")));
-  QFileDialog dialog(nullptr, QStringLiteral("Сохранить график как PNG..."), folder.path(), QStringLiteral("PNG (*.png)"));
+  QFileDialog dialog(nullptr, QStringLiteral("Сохранить график как PNG..."), folder.path(),
+                     QStringLiteral("PNG (*.png)"));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.resize(800, 500);

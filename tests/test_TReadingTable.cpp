@@ -31,7 +31,7 @@ using test::stamp;
 TEST(TReadingTable, PaintsRowFillsAndFlaggedStepsInTheirColours) {
   test::TempDatabase temp;
   test::StoredMeter meter(temp.db());
-  const double e1[] = {10, 20, 15, 25};   // the third record went back
+  const double e1[] = {10, 20, 15, 25}; // the third record went back
   for (int day = 0; day < 4; ++day)
     meter.store(tblDays, test::stamp(2026, 3, 1 + day), {{"E1", e1[day]}});
   TReadingTableModel model;
@@ -41,7 +41,7 @@ TEST(TReadingTable, PaintsRowFillsAndFlaggedStepsInTheirColours) {
   TReadingTable table(&model);
   table.resize(500, 200);
   table.show();
-  ASSERT_EQ(model.columnCount(), 3);   // DT, E1, dE1
+  ASSERT_EQ(model.columnCount(), 3); // DT, E1, dE1
 
   const QImage shot = table.viewport()->grab().toImage();
   // A point in the cell's left margin, away from its right-aligned text and its grid lines.
@@ -52,7 +52,7 @@ TEST(TReadingTable, PaintsRowFillsAndFlaggedStepsInTheirColours) {
   const QRgb plain = fill(0, 2);
   EXPECT_EQ(fill(1, 2), TReadingView::OddRowColor);
   EXPECT_EQ(fill(2, 2), TReadingView::StepColor(CounterStepKind::WentBack));
-  EXPECT_EQ(fill(2, 1), plain);   // the stored value beside it keeps its row's fill
+  EXPECT_EQ(fill(2, 1), plain); // the stored value beside it keeps its row's fill
   EXPECT_EQ(fill(3, 2), TReadingView::OddRowColor);
 }
 
@@ -67,7 +67,8 @@ protected:
     UpdateNumberFormat();
     const double e1[] = {1000.125, 2234.5, 3500};
     for (int day = 0; day < 3; ++day)
-      m_meter.store(tblDays, stamp(2026, 3, 1 + day), {{"E1", e1[day]}, {"V1", 10.0 * (day + 1)}, {"ERROR1", day == 2 ? 5.0 : 0}});
+      m_meter.store(tblDays, stamp(2026, 3, 1 + day),
+                    {{"E1", e1[day]}, {"V1", 10.0 * (day + 1)}, {"ERROR1", day == 2 ? 5.0 : 0}});
     m_filter = {true, stamp(2026, 3, 1, 14, 20), stamp(2026, 3, 3, 8)};
     refresh();
     for (int column = 0; column < m_model.columnCount(); ++column)
@@ -97,8 +98,9 @@ protected:
   }
   int column(const char *title) const {
     for (int column = 0; column < m_model.columnCount(); ++column)
-      if (m_model.headerData(column, Qt::Horizontal).toString().section(QRegularExpression(QStringLiteral("[ ,]")), 0, 0) ==
-          QLatin1String(title))
+      if (m_model.headerData(column, Qt::Horizontal)
+              .toString()
+              .section(QRegularExpression(QStringLiteral("[ ,]")), 0, 0) == QLatin1String(title))
         return column;
     ADD_FAILURE() << "no column " << title;
     return 0;
@@ -141,10 +143,11 @@ TEST_F(ReadingTableToolsTest, CtrlCCopiesTheSelectedCellsBelowTheirTitles) {
   // A click on a row's number selects the row: every shown column, the hidden one left out.
   m_table.clearSelection();
   QHeaderView *rows = m_table.verticalHeader();
-  QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, QPoint(rows->width() / 2, rows->sectionViewportPosition(1) + rows->sectionSize(1) / 2));
+  QTest::mouseClick(rows->viewport(), Qt::LeftButton, {},
+                    QPoint(rows->width() / 2, rows->sectionViewportPosition(1) + rows->sectionSize(1) / 2));
   m_table.findChild<QAction *>(QStringLiteral("cwTableCopy"))->trigger();
   const QStringList lines = QApplication::clipboard()->text().split(u'\n');
-  ASSERT_EQ(lines.size(), 3) << lines.join(u'|').toStdString();   // titles, the row, and the end of the last line
+  ASSERT_EQ(lines.size(), 3) << lines.join(u'|').toStdString(); // titles, the row, and the end of the last line
   EXPECT_EQ(lines[0], shownTitles().join(u'\t'));
   EXPECT_EQ(lines[1], QStringLiteral("02.03.2026\t2\u00A0234,50\t1\u00A0234,38\t20,00\t0x0000"));
 }
@@ -170,10 +173,10 @@ TEST_F(ReadingTableToolsTest, CsvHoldsThePeriodTheShownColumnsAndNumbers) {
   // Titles with a comma are quoted.
   const QByteArray expected = QByteArray("\xEF\xBB\xBF") +
                               QStringLiteral(u"Выборка с 01.03.2026 00:00:00 по 03.03.2026 23:59:59\r\n"
-                               u"ДАТА,\"E1, N/A\",\"dE1, N/A\",\"V1 под.к1, m3\",ER\r\n"
-                               u"2026-03-01 00:00:00,1000.12,0.00,10.00,0x0000\r\n"
-                               u"2026-03-02 00:00:00,2234.50,1234.38,20.00,0x0000\r\n"
-                               u"2026-03-03 00:00:00,3500.00,1265.50,30.00,0x0005\r\n")
+                                             u"ДАТА,\"E1, N/A\",\"dE1, N/A\",\"V1 под.к1, m3\",ER\r\n"
+                                             u"2026-03-01 00:00:00,1000.12,0.00,10.00,0x0000\r\n"
+                                             u"2026-03-02 00:00:00,2234.50,1234.38,20.00,0x0000\r\n"
+                                             u"2026-03-03 00:00:00,3500.00,1265.50,30.00,0x0005\r\n")
                                   .toUtf8();
   EXPECT_EQ(QString::fromUtf8(ReadingTableExport::Csv(m_model.View(), m_model.Period())), QString::fromUtf8(expected));
 
@@ -204,7 +207,8 @@ TEST_F(ReadingTableToolsTest, XlsxOpensWithTitlesNumbersAndDates) {
   EXPECT_FALSE(strings.contains(QStringLiteral("dV1")));
   EXPECT_TRUE(strings.contains(QStringLiteral("0x0005")));
   // Row 3 is the first record: its date a date-time number, its values numbers; five columns.
-  EXPECT_TRUE(QRegularExpression(QStringLiteral("<c r=\"A3\" s=\"\\d+\"><v>46082</v></c>")).match(sheet).hasMatch()) << sheet.toStdString();
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("<c r=\"A3\" s=\"\\d+\"><v>46082</v></c>")).match(sheet).hasMatch())
+      << sheet.toStdString();
   EXPECT_TRUE(sheet.contains(QStringLiteral("<c r=\"B3\" s=\"")) && sheet.contains(QStringLiteral("<v>1000.12</v>")));
   EXPECT_TRUE(sheet.contains(QStringLiteral("<v>1265.5</v>")));
   EXPECT_FALSE(sheet.contains(QStringLiteral("<c r=\"F")));
@@ -223,7 +227,8 @@ TEST_F(ReadingTableToolsTest, Screenshots) {
     LanguageManager().UseLanguage(QString::fromUtf8(language));
     QLocale::setDefault(QLocale(QString::fromLatin1(locale)));
     m_model.RenameColumns(m_meter.meter.EType);
-    const QString file = QDir(folder).filePath(QStringLiteral("zrv2reader-table-selection-%1.png").arg(QLatin1String(name)));
+    const QString file = QDir(folder).filePath(
+        QStringLiteral("zrv2reader-table-selection-%1.png").arg(QLatin1String(name)));
     ASSERT_TRUE(m_table.grab().save(file));
   }
 }

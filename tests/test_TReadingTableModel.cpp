@@ -26,7 +26,7 @@ TEST(TReadingTableModel, ServesCellTextsColoursAndColumnLayout) {
   model.RefreshView(temp.db(), meter.meter, tblDays, list, filter);
   EXPECT_EQ(resets, 1);
   ASSERT_EQ(model.rowCount(), 3);
-  ASSERT_EQ(model.columnCount(), 5);   // DT, E1, dE1, V1, dV1
+  ASSERT_EQ(model.columnCount(), 5); // DT, E1, dE1, V1, dV1
 
   const QModelIndex cell = model.index(2, 2);
   EXPECT_EQ(model.data(cell).toString(), model.View().CellText(2, 2));

@@ -62,13 +62,13 @@ protected:
   test::TempDatabase m_temp;
   test::StoredMeter m_meter{m_temp.db()};
   TDateFilter m_filter;
-  std::deque<TFieldInfoCollection> m_lists;   // one per refresh, in order
+  std::deque<TFieldInfoCollection> m_lists; // one per refresh, in order
 };
 
 TEST_F(TReadingViewTest, PeriodCoversWholeDaysAndRowsComeInTheirTablesOrder) {
   // Stored out of time order, around the bounds of 3 to 5 March.
-  for (const QDateTime &when : {stamp(2026, 3, 6), stamp(2026, 3, 3), stamp(2026, 3, 2, 23, 59, 59),
-                                stamp(2026, 3, 5, 23, 59, 59)})
+  for (const QDateTime &when :
+       {stamp(2026, 3, 6), stamp(2026, 3, 3), stamp(2026, 3, 2, 23, 59, 59), stamp(2026, 3, 5, 23, 59, 59)})
     m_meter.store(tblDays, when, {{"E1", 1}});
 
   TDateFilter filter{true, stamp(2026, 3, 3, 14, 20), stamp(2026, 3, 5, 8, 0)};
@@ -105,16 +105,24 @@ TEST_F(TReadingViewTest, PeriodCoversWholeDaysAndRowsComeInTheirTablesOrder) {
 TEST_F(TReadingViewTest, CellsShowValuesDifferencesBalancesErrorBitsAndTimes) {
   m_meter.setUnit("TRUN", 36);
   m_meter.setUnit("TQMAX1", 36);
-  m_meter.store(tblDays, stamp(2026, 3, 1), {{"E1", 990}, {"E2", 100}, {"V1", 100}, {"V2", 90}, {"SUBV2", 0},
-                                             {"Q1", 2.5}, {"ERROR1", 0x1A5}, {"TRUN", 7200}, {"TQMAX1", 3600}});
+  m_meter.store(tblDays, stamp(2026, 3, 1),
+                {{"E1", 990},
+                 {"E2", 100},
+                 {"V1", 100},
+                 {"V2", 90},
+                 {"SUBV2", 0},
+                 {"Q1", 2.5},
+                 {"ERROR1", 0x1A5},
+                 {"TRUN", 7200},
+                 {"TQMAX1", 3600}});
   m_meter.store(tblDays, stamp(2026, 3, 2), {{"E1", 1005}, {"E2", 110}, {"V1", 112}, {"V2", 100}, {"TRUN", 14400}});
   m_meter.store(tblDays, stamp(2026, 3, 3), {{"E1", 1020}, {"E2", 120}, {"V1", 121}, {"V2", 110}, {"TRUN", 21600}});
 
   QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
   Opt.fTruncall = 1;
   TReadingView view = refresh(tblDays);
-  EXPECT_EQ(names(view), QStringList({"DT", "E1", "dE1", "E2", "dE2", "E1 + E2", "V1", "dV1", "V2", "dV2", "SUBV2", "dV12+",
-                                      "dV12-", "Q1", "ERROR1", "TRUN", "dH", "TQMAX1"}));
+  EXPECT_EQ(names(view), QStringList({"DT", "E1", "dE1", "E2", "dE2", "E1 + E2", "V1", "dV1", "V2", "dV2", "SUBV2",
+                                      "dV12+", "dV12-", "Q1", "ERROR1", "TRUN", "dH", "TQMAX1"}));
   EXPECT_EQ(columnTexts(view, "dE1"), QStringList({"0,0", "15,0", "15,0"}));
   EXPECT_EQ(columnTexts(view, "E1 + E2"), QStringList({"1.090,0", "1.115,0", "1.140,0"}));
   EXPECT_EQ(columnTexts(view, "dV12+"), QStringList({"0,0", "2,0", "0,0"}));
@@ -159,15 +167,14 @@ TEST_F(TReadingViewTest, CounterStepTellsARollOverARestartAndADecrease) {
     CounterStepKind kind;
     double wentBackBy;
   };
-  for (const Case &c : {Case{990, 1005, 15, K::Counted, 0}, Case{5, 5, 0, K::Counted, 0},
-                        Case{99980, 12, 32, K::RollOver, 0}, Case{0.95, 0.05, 0.1, K::RollOver, 0},
-                        Case{900, 40, 140, K::RollOver, 0}, Case{424008, 5, 5, K::Restart, 0},
-                        Case{899, 3, 3, K::Restart, 0}, Case{1000, 9.99, 9.99, K::Restart, 0},
-                        Case{1000, 10, 0, K::WentBack, 990}, Case{412862.4, 412862.3, 0, K::WentBack, 0.1},
-                        Case{100, 40, 0, K::WentBack, 60}, Case{0.5, 0.2, 0, K::WentBack, 0.3},
-                        Case{5, -1, 0, K::WentBack, 6}, Case{0.95, 0.2, 0, K::WentBack, 0.75},
-                        // Near the top but not small: a reading a little below the last one.
-                        Case{99940, 99939.9, 0, K::WentBack, 0.1}, Case{900, 100, 0, K::WentBack, 800}}) {
+  for (const Case &c :
+       {Case{990, 1005, 15, K::Counted, 0}, Case{5, 5, 0, K::Counted, 0}, Case{99980, 12, 32, K::RollOver, 0},
+        Case{0.95, 0.05, 0.1, K::RollOver, 0}, Case{900, 40, 140, K::RollOver, 0}, Case{424008, 5, 5, K::Restart, 0},
+        Case{899, 3, 3, K::Restart, 0}, Case{1000, 9.99, 9.99, K::Restart, 0}, Case{1000, 10, 0, K::WentBack, 990},
+        Case{412862.4, 412862.3, 0, K::WentBack, 0.1}, Case{100, 40, 0, K::WentBack, 60},
+        Case{0.5, 0.2, 0, K::WentBack, 0.3}, Case{5, -1, 0, K::WentBack, 6}, Case{0.95, 0.2, 0, K::WentBack, 0.75},
+        // Near the top but not small: a reading a little below the last one.
+        Case{99940, 99939.9, 0, K::WentBack, 0.1}, Case{900, 100, 0, K::WentBack, 800}}) {
     const TCounterStep step = CounterStep(c.previous, c.current);
     EXPECT_NEAR(step.Value, c.value, 1e-9) << c.previous << " -> " << c.current;
     EXPECT_EQ(step.Kind, c.kind) << c.previous << " -> " << c.current;
@@ -193,7 +200,7 @@ TEST_F(TReadingViewTest, FlaggedStepsAreMarkedInTheCellsAndOnTheChart) {
   };
   const Row rows[] = {
       {"0,0", K::Counted, ""},
-      {"0,0", K::WentBack, "счётчик уменьшился на 0,1"},   // not billed as the whole counter
+      {"0,0", K::WentBack, "счётчик уменьшился на 0,1"}, // not billed as the whole counter
       {"587.127,7", K::Counted, ""},
       {"22,0", K::RollOver, "переход через ноль"},
       {"4.988,0", K::Counted, ""},
@@ -206,7 +213,8 @@ TEST_F(TReadingViewTest, FlaggedStepsAreMarkedInTheCellsAndOnTheChart) {
     EXPECT_EQ(view.CellText(row, dE1), QString::fromUtf8(r.text));
     EXPECT_EQ(view.StepNote(row, dE1), QString::fromUtf8(r.note));
     EXPECT_EQ(view.FlaggedStepAt(row, dE1).has_value(), r.kind != K::Counted);
-    EXPECT_EQ(view.CellColor(row, dE1), r.kind == K::Counted ? TReadingView::RowColor(row) : TReadingView::StepColor(r.kind));
+    EXPECT_EQ(view.CellColor(row, dE1),
+              r.kind == K::Counted ? TReadingView::RowColor(row) : TReadingView::StepColor(r.kind));
     // The stored column beside it keeps its row's fill and has nothing to say.
     EXPECT_EQ(view.CellColor(row, column(view, "E1")), TReadingView::RowColor(row));
     EXPECT_TRUE(view.StepNote(row, column(view, "E1")).isEmpty());
@@ -232,7 +240,7 @@ TEST_F(TReadingViewTest, FlaggedStepsAreMarkedInTheCellsAndOnTheChart) {
   EXPECT_EQ(series.Marks[0].Y, 0);
   EXPECT_NEAR(series.Marks[1].Y, 22, 1e-9);
   EXPECT_EQ(series.Marks[2].Y, 3);
-  EXPECT_TRUE(view.Series()[0].Marks.empty());   // E1 itself
+  EXPECT_TRUE(view.Series()[0].Marks.empty()); // E1 itself
 }
 
 TEST_F(TReadingViewTest, CurrentValuesLeaveTheSecondRunningTimeOut) {
@@ -257,7 +265,7 @@ TEST_F(TReadingViewTest, ColumnsAfterTheSecondRunningTimeStoreTheirWidthOnTheirO
   current.StoreColumnWidth(m_temp.db(), 2, 123);
   EXPECT_EQ(list[3].FName, QStringLiteral("TSUM1"));
   EXPECT_EQ(list[3].FWidth, 123);
-  EXPECT_EQ(list[2].FWidth, 70);   // TRUN2 keeps its width
+  EXPECT_EQ(list[2].FWidth, 70); // TRUN2 keeps its width
   EXPECT_EQ(current.ColumnItem(2).FWidth, 123);
 
   // Stored on TSUM1's row alone: a fresh list finds the width there.
@@ -277,7 +285,7 @@ TEST_F(TReadingViewTest, ChartHasOneSeriesPerShownValueColumnWithItsPoints) {
   TCounterDB &db = m_temp.db();
   db.UpdateIBQuery(QStringLiteral("UPDATE FIELDINFO SET VISIBLE=0 WHERE CID=%1 AND TABLETYPE=2 AND NAME='E2'")
                        .arg(m_meter.meter.ID));
-  db.UpdateIBQuery(QStringLiteral("DELETE FROM LINESINFO WHERE FID=2 AND FTYPE=1"));   // dE1: no style stored
+  db.UpdateIBQuery(QStringLiteral("DELETE FROM LINESINFO WHERE FID=2 AND FTYPE=1")); // dE1: no style stored
 
   const TReadingView view = refresh(tblDays);
   EXPECT_EQ(view.ChartTitle(), m_meter.meter.name);
@@ -308,7 +316,7 @@ TEST_F(TReadingViewTest, ChartHasOneSeriesPerShownValueColumnWithItsPoints) {
   EXPECT_EQ(view.Series()[0].Width, 1);
   EXPECT_EQ(view.Series()[1].Color, TReadingView::DefaultSeriesColor(1));
   EXPECT_EQ(view.Series()[1].Width, 2);
-  EXPECT_EQ(TReadingView::ColorFromStored(int64_t(0x80000005), 7u), 7u);   // a system colour
+  EXPECT_EQ(TReadingView::ColorFromStored(int64_t(0x80000005), 7u), 7u); // a system colour
   EXPECT_EQ(TReadingView::ColorFromStored(-16777211, 7u), 7u);
 }
 
@@ -320,10 +328,11 @@ TEST_F(TReadingViewTest, MeterWithoutColumnsShowsNothingAndDamagedColumnsShowZer
   EXPECT_TRUE(view.Series().empty());
 
   // A column row whose mask lies beyond the catalogue shows 0 and draws nothing.
-  m_temp.db().UpdateIBQuery(QStringLiteral("INSERT INTO FIELDINFO (CID, FTYPE, NAME, NUM, WIDTH, VISIBLE, TABLETYPE, RAZR) "
-                                           "VALUES (%1, %2, 'X', 51, 70, 1, 3, 0)")
-                                .arg(m_meter.meter.ID)
-                                .arg(qint64(1) << 50));
+  m_temp.db().UpdateIBQuery(
+      QStringLiteral("INSERT INTO FIELDINFO (CID, FTYPE, NAME, NUM, WIDTH, VISIBLE, TABLETYPE, RAZR) "
+                     "VALUES (%1, %2, 'X', 51, 70, 1, 3, 0)")
+          .arg(m_meter.meter.ID)
+          .arg(qint64(1) << 50));
   view = refresh(tblHours);
   ASSERT_EQ(view.RowCount(), 1);
   EXPECT_EQ(view.CellText(0, column(view, "X")), QStringLiteral("0"));

@@ -19,15 +19,15 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QPrinter>
 #include <QProcess>
-#include <QPointer>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
@@ -52,9 +52,9 @@ protected:
       m_meter->store(tblDays, stamp(2026, 3, 1).addDays(day), {{"E1", 10000.0 + 4321 * day}, {"V1", 2.0 * day}});
     m_tree.LoadCounterTree(m_temp.db(), TMeterTreeModel::lmAll);
     QString title;
-    std::optional<PreparedReport> report =
-        m_reports.PrepareHeatReport(&m_meter->meter, m_temp.db(), true, QStringLiteral("U1"), QStringLiteral("-"),
-                                    stamp(2026, 3, 1), stamp(2026, 4, 9), QString(), title);
+    std::optional<PreparedReport> report = m_reports.PrepareHeatReport(
+        &m_meter->meter, m_temp.db(), true, QStringLiteral("U1"), QStringLiteral("-"), stamp(2026, 3, 1),
+        stamp(2026, 4, 9), QString(), title);
     ASSERT_TRUE(report);
     ASSERT_EQ(report->pages.size(), 2);
     m_preview = new TReportPreview(std::move(*report));
@@ -101,7 +101,7 @@ protected:
   TMeterTreeModel m_tree;
   TReports m_reports{&m_tree};
   TReportPreview *m_preview = nullptr;
-  QPointer<TReportPreview> m_guard;   // the window frees itself when closed
+  QPointer<TReportPreview> m_guard; // the window frees itself when closed
 };
 
 TEST_F(ReportPreviewTest, OpensAtFullSizeWithItsToolsAndNavigatesThePages) {
@@ -117,8 +117,9 @@ TEST_F(ReportPreviewTest, OpensAtFullSizeWithItsToolsAndNavigatesThePages) {
   for (QAction *each : m_preview->findChild<QToolBar *>(QStringLiteral("rpToolBar"))->actions())
     if (!each->isSeparator())
       tools << each->objectName();
-  EXPECT_EQ(tools, QStringList({"rpPrint", "rpExport", "rpZoom", "rpFitPageButton", "rpPageWidthButton", "rpFind", "rpPageSetup", "rpTools", "rpFirst",
-                                "rpPrior", "rpPageNumber", "rpPageCount", "rpNext", "rpLast", "rpQuickExport"}));
+  EXPECT_EQ(tools, QStringList({"rpPrint", "rpExport", "rpZoom", "rpFitPageButton", "rpPageWidthButton", "rpFind",
+                                "rpPageSetup", "rpTools", "rpFirst", "rpPrior", "rpPageNumber", "rpPageCount", "rpNext",
+                                "rpLast", "rpQuickExport"}));
 
   auto *number = m_preview->findChild<QSpinBox *>();
   EXPECT_EQ(m_preview->CurrentPage(), 0);
@@ -144,8 +145,10 @@ TEST_F(ReportPreviewTest, OpensAtFullSizeWithItsToolsAndNavigatesThePages) {
   // A zoom keeps the page in view.
   m_preview->SetZoom(2.0);
   EXPECT_EQ(m_preview->CurrentPage(), 1);
-  EXPECT_EQ(m_preview->findChild<QToolBar *>(QStringLiteral("rpToolBar"))->widgetForAction(action("rpZoom"))
-                ->property("text").toString(),
+  EXPECT_EQ(m_preview->findChild<QToolBar *>(QStringLiteral("rpToolBar"))
+                ->widgetForAction(action("rpZoom"))
+                ->property("text")
+                .toString(),
             QStringLiteral("200 %"));
 }
 
@@ -179,7 +182,7 @@ TEST_F(ReportPreviewTest, OpensCentredAndZoomsToTheWholePageOrItsWidth) {
 TEST_F(ReportPreviewTest, FindGoesToThePageWithTheTextAndOnToTheNextPlace) {
   m_preview->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(m_preview));
-  EXPECT_TRUE(m_preview->FindNext(QStringLiteral("итого")));   // the summary closes the last page
+  EXPECT_TRUE(m_preview->FindNext(QStringLiteral("итого"))); // the summary closes the last page
   EXPECT_EQ(m_preview->CurrentPage(), 1);
   EXPECT_FALSE(m_preview->FindNext(QStringLiteral("nirgends")));
 
@@ -211,8 +214,8 @@ TEST_F(ReportPreviewTest, EveryExportWritesAReadableFileAndOpensTheEditableOnes)
   stale.close();
 
   const QList<std::pair<const char *, QString>> exports = {
-      {"rpExport_pdf", QStringLiteral("r.pdf")},   {"rpExport_xlsx", QStringLiteral("r.xlsx")},
-      {"rpExport_rtf", QStringLiteral("r.rtf")},   {"rpExport_html", QStringLiteral("r.html")},
+      {"rpExport_pdf", QStringLiteral("r.pdf")}, {"rpExport_xlsx", QStringLiteral("r.xlsx")},
+      {"rpExport_rtf", QStringLiteral("r.rtf")}, {"rpExport_html", QStringLiteral("r.html")},
       {"rpExport_jpg", QStringLiteral("r.jpg")},
   };
   for (const auto &[name, file] : exports) {
@@ -223,18 +226,21 @@ TEST_F(ReportPreviewTest, EveryExportWritesAReadableFileAndOpensTheEditableOnes)
   }
   QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 
-  const QString pdf = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path(QStringLiteral("r.pdf")), QStringLiteral("-")});
+  const QString pdf = run(QStringLiteral("pdftotext"),
+                          {QStringLiteral("-layout"), path(QStringLiteral("r.pdf")), QStringLiteral("-")});
   EXPECT_TRUE(pdf.contains(QStringLiteral("Котельная, Ввод 1"))) << pdf.left(600).toStdString();
   EXPECT_TRUE(pdf.contains(QStringLiteral("Стр. 2 из 2")));
 
-  const QString sheet = run(QStringLiteral("unzip"), {QStringLiteral("-p"), path(QStringLiteral("r.xlsx")), QStringLiteral("xl/worksheets/sheet1.xml")});
-  EXPECT_TRUE(sheet.contains(QStringLiteral("<v>4321</v>"))) << sheet.left(600).toStdString();   // a day's energy, a number
+  const QString sheet = run(QStringLiteral("unzip"), {QStringLiteral("-p"), path(QStringLiteral("r.xlsx")),
+                                                      QStringLiteral("xl/worksheets/sheet1.xml")});
+  EXPECT_TRUE(sheet.contains(QStringLiteral("<v>4321</v>")))
+      << sheet.left(600).toStdString(); // a day's energy, a number
 
   const QString rtf = readText(path(QStringLiteral("r.rtf")));
   EXPECT_TRUE(rtf.startsWith(QStringLiteral("{\\rtf1")));
 
   const QString html = readText(path(QStringLiteral("r.html")));
-  EXPECT_EQ(html.count(QStringLiteral(">4 321</td>")), 39) << html.left(600).toStdString();   // one per step
+  EXPECT_EQ(html.count(QStringLiteral(">4 321</td>")), 39) << html.left(600).toStdString(); // one per step
 
   EXPECT_FALSE(QImage(path(QStringLiteral("r.jpg"))).isNull());
   EXPECT_FALSE(QImage(path(QStringLiteral("r_2.jpg"))).isNull());
@@ -283,8 +289,9 @@ TEST_F(ReportPreviewTest, PrintsEveryPageOnThePrinterChosenInTheDialog) {
   m_preview->Print();
   const QString small = run(QStringLiteral("pdfinfo"), {path(QStringLiteral("small.pdf"))});
   EXPECT_TRUE(small.contains(QStringLiteral("(A5)"))) << small.toStdString();
-  const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path(QStringLiteral("small.pdf")), QStringLiteral("-")});
-  EXPECT_TRUE(text.contains(QStringLiteral("Стр. 2 из 2"))) << text.right(400).toStdString();   // the foot of the sheet
+  const QString text = run(QStringLiteral("pdftotext"),
+                           {QStringLiteral("-layout"), path(QStringLiteral("small.pdf")), QStringLiteral("-")});
+  EXPECT_TRUE(text.contains(QStringLiteral("Стр. 2 из 2"))) << text.right(400).toStdString(); // the foot of the sheet
 }
 
 // What a page holding nothing but `item`, unframed, leaves on a screen of 96 dots to the inch at
@@ -296,7 +303,7 @@ struct Ink {
 
 Ink inkOf(const PreparedReport &report, const PreparedReport::Item &item, qreal zoom) {
   constexpr qreal ScreenDpi = 96;
-  constexpr int Margin = 20;   // room around the cell for text that would spill over
+  constexpr int Margin = 20; // room around the cell for text that would spill over
   PreparedReport alone;
   alone.fontFamily = report.fontFamily;
   PreparedReport::Band band;
@@ -352,7 +359,8 @@ TEST_F(ReportPreviewTest, Screenshot) {
   m_preview->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(m_preview));
   m_preview->FindNext(QStringLiteral("Тепловычислитель"));
-  const QString file = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../zrv2reader-report-preview.png"));
+  const QString file =
+      QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../zrv2reader-report-preview.png"));
   ASSERT_TRUE(m_preview->grab().save(file));
   EXPECT_GT(QFileInfo(file).size(), 10000);
   // The tool bar in English; the statement itself keeps the template's words.
@@ -362,9 +370,11 @@ TEST_F(ReportPreviewTest, Screenshot) {
   english.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&english));
   english.findChild<QAction *>(QStringLiteral("rpFitPageButton"))->trigger();
-  ASSERT_TRUE(english.grab().save(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../zrv2reader-report-preview-en.png"))));
+  ASSERT_TRUE(english.grab().save(
+      QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../zrv2reader-report-preview-en.png"))));
   m_preview->SetZoom(0.5);
-  const QString half = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../zrv2reader-report-preview-50.png"));
+  const QString half =
+      QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../zrv2reader-report-preview-50.png"));
   ASSERT_TRUE(m_preview->grab().save(half));
   EXPECT_GT(QFileInfo(half).size(), 10000);
 }
@@ -375,8 +385,8 @@ TEST_F(ReportPreviewTest, TheEnglishStatementPreviewAndItsFileName) {
   const test::InLanguage english(QStringLiteral("English"));
   QString title;
   std::optional<PreparedReport> report = m_reports.PrepareHeatReport(
-      &m_meter->meter, m_temp.db(), true, QStringLiteral("U1"), QStringLiteral("-"), stamp(2026, 3, 1), stamp(2026, 4, 9),
-      QString(), title);
+      &m_meter->meter, m_temp.db(), true, QStringLiteral("U1"), QStringLiteral("-"), stamp(2026, 3, 1),
+      stamp(2026, 4, 9), QString(), title);
   ASSERT_TRUE(report);
   auto *preview = new TReportPreview(std::move(*report));
   const QPointer<TReportPreview> guard = preview;
@@ -388,7 +398,8 @@ TEST_F(ReportPreviewTest, TheEnglishStatementPreviewAndItsFileName) {
   chooseFile(path(QStringLiteral("e.pdf")), &offered);
   preview->findChild<QAction *>(QStringLiteral("rpExport_pdf"))->trigger();
   EXPECT_EQ(offered, expected + QStringLiteral(".pdf"));
-  const QString pdf = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path(QStringLiteral("e.pdf")), QStringLiteral("-")});
+  const QString pdf = run(QStringLiteral("pdftotext"),
+                          {QStringLiteral("-layout"), path(QStringLiteral("e.pdf")), QStringLiteral("-")});
   for (const char *english : {"HEAT CONSUMPTION STATEMENT", "Metering scheme:", "Page 2 of 2", "Made "})
     EXPECT_TRUE(pdf.contains(QLatin1String(english))) << english;
 

@@ -42,8 +42,9 @@ protected:
     m_temp.db().UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET %1 WHERE ID=%2").arg(assignments).arg(meter().ID));
   }
 
-  std::optional<PreparedReport> prepare(QDate from, QDate to, bool period = true, const QString &scheme1 = QStringLiteral("U1"),
-                                       const QString &scheme2 = QStringLiteral("A6")) {
+  std::optional<PreparedReport> prepare(QDate from, QDate to, bool period = true,
+                                        const QString &scheme1 = QStringLiteral("U1"),
+                                        const QString &scheme2 = QStringLiteral("A6")) {
     m_tree.LoadCounterTree(m_temp.db(), TMeterTreeModel::lmAll);
     return m_reports.PrepareHeatReport(&meter(), m_temp.db(), period, scheme1, scheme2,
                                        QDateTime(from, QTime(0, 0), Qt::UTC), QDateTime(to, QTime(0, 0), Qt::UTC),
@@ -142,8 +143,10 @@ TEST_F(TReportsTest, RowsCountOnAcrossRollOversAndLeaveMissingChannelsAtZero) {
 }
 
 TEST_F(TReportsTest, OneStoredDayIsTheReadingAtBothEnds) {
-  m_temp.db().UpdateIBQuery(QStringLiteral("INSERT INTO FIELDINFO (CID, FTYPE, NAME, NUM, WIDTH, VISIBLE, TABLETYPE, RAZR) "
-                                           "VALUES (%1, 2, 'E1', 2, 70, 1, 1, 14)").arg(meter().ID));
+  m_temp.db().UpdateIBQuery(
+      QStringLiteral("INSERT INTO FIELDINFO (CID, FTYPE, NAME, NUM, WIDTH, VISIBLE, TABLETYPE, RAZR) "
+                     "VALUES (%1, 2, 'E1', 2, 70, 1, 1, 14)")
+          .arg(meter().ID));
   m_meter->store(tblDays, stamp(2012, 3, 10), {{"E1", 500}});
   storeInRow(QStringLiteral("ETYPE=%1").arg(etGj));
   ASSERT_TRUE(prepare(QDate(2012, 3, 9), QDate(2012, 3, 10)));
@@ -175,7 +178,8 @@ TEST_F(TReportsTest, WithoutStoredDaysTheStatementSaysSoAndPrintsNoReadings) {
   for (const char *field : {"NUMBER", "EINFO", "VINFO1", "BEFOREE1", "AFTERV1", "REALRE1"})
     EXPECT_EQ(header(field), QVariant(QString())) << field;
   // One row says so for the whole period.
-  EXPECT_EQ(rows({"E1", "NOTE", "GAPDAYS"}), QList<QVariantList>({{QString(), "нет данных с 01.03.12 по 31.03.12", 31}}));
+  EXPECT_EQ(rows({"E1", "NOTE", "GAPDAYS"}),
+            QList<QVariantList>({{QString(), "нет данных с 01.03.12 по 31.03.12", 31}}));
 }
 
 TEST_F(TReportsTest, PeriodSwitchOffOnlyAsksForAPeriod) {
@@ -226,7 +230,7 @@ TEST_F(TReportsTest, ValuesRoundHalfToEvenAndCountersWrapAtTheNextPowerOfTen) {
   Opt.fTruncall = 2;
   EXPECT_EQ(m_reports.CounterIncrement(18, 600, 9999000), 0.44);
   Opt.fTruncall = 0;
-  EXPECT_EQ(m_reports.ScaleValue(7, 12.0), 0);   // no such channel
+  EXPECT_EQ(m_reports.ScaleValue(7, 12.0), 0); // no such channel
   EXPECT_EQ(m_reports.ValueDifference(6, 7, 12.0, 5.0), 12);
 }
 
@@ -242,35 +246,52 @@ TEST_F(TReportsTest, RowsPlaceTheDaysWithoutARecordOnce) {
   const QVariant none = QString();
   struct Case {
     const char *name;
-    std::vector<int> storedDays;   // of March, the period being 1 to 5 March
+    std::vector<int> storedDays; // of March, the period being 1 to 5 March
     std::vector<Row> rows;
     const char *archive;
   };
   const Case cases[] = {
-      {"gap at the start", {3, 4, 5, 6},
-       {{"01.03.12", "нет данных с 01.03.12 по 02.03.12", "nodata", 2, none}, {"03-04.03.12", "", "", 0, 10.0},
-        {"04-05.03.12", "", "", 0, 10.0}, {"05-06.03.12", "", "", 0, 10.0}},
+      {"gap at the start",
+       {3, 4, 5, 6},
+       {{"01.03.12", "нет данных с 01.03.12 по 02.03.12", "nodata", 2, none},
+        {"03-04.03.12", "", "", 0, 10.0},
+        {"04-05.03.12", "", "", 0, 10.0},
+        {"05-06.03.12", "", "", 0, 10.0}},
        "с 03.03.12 по 06.03.12, 72 ч; нет данных за 2 сут."},
-      {"one day at the start", {2, 3, 4, 5, 6},
-       {{"01.03.12", "нет данных за 01.03.12", "nodata", 1, none}, {"02-03.03.12", "", "", 0, 10.0},
-        {"03-04.03.12", "", "", 0, 10.0}, {"04-05.03.12", "", "", 0, 10.0}, {"05-06.03.12", "", "", 0, 10.0}},
+      {"one day at the start",
+       {2, 3, 4, 5, 6},
+       {{"01.03.12", "нет данных за 01.03.12", "nodata", 1, none},
+        {"02-03.03.12", "", "", 0, 10.0},
+        {"03-04.03.12", "", "", 0, 10.0},
+        {"04-05.03.12", "", "", 0, 10.0},
+        {"05-06.03.12", "", "", 0, 10.0}},
        "с 02.03.12 по 06.03.12, 96 ч; нет данных за 1 сут."},
-      {"one day in the middle", {1, 2, 4, 5, 6},
-       {{"01-02.03.12", "", "", 0, 10.0}, {"02-04.03.12", "включает 1 сут. без показаний", "gap", 1, 20.0},
-        {"04-05.03.12", "", "", 0, 10.0}, {"05-06.03.12", "", "", 0, 10.0}},
+      {"one day in the middle",
+       {1, 2, 4, 5, 6},
+       {{"01-02.03.12", "", "", 0, 10.0},
+        {"02-04.03.12", "включает 1 сут. без показаний", "gap", 1, 20.0},
+        {"04-05.03.12", "", "", 0, 10.0},
+        {"05-06.03.12", "", "", 0, 10.0}},
        "с 01.03.12 по 06.03.12, 120 ч; нет данных за 1 сут."},
-      {"several days in the middle", {1, 5, 6},
+      {"several days in the middle",
+       {1, 5, 6},
        {{"01-05.03.12", "включает 3 сут. без показаний", "gap", 3, 40.0}, {"05-06.03.12", "", "", 0, 10.0}},
        "с 01.03.12 по 06.03.12, 120 ч; нет данных за 3 сут."},
-      {"gap at the end", {1, 2, 3},
-       {{"01-02.03.12", "", "", 0, 10.0}, {"02-03.03.12", "", "", 0, 10.0},
+      {"gap at the end",
+       {1, 2, 3},
+       {{"01-02.03.12", "", "", 0, 10.0},
+        {"02-03.03.12", "", "", 0, 10.0},
         {"04.03.12", "нет данных с 04.03.12 по 05.03.12", "nodata", 2, none}},
        "с 01.03.12 по 03.03.12, 48 ч; нет данных за 2 сут."},
-      {"one stored day", {3},
+      {"one stored day",
+       {3},
        {{"01.03.12", "нет данных с 01.03.12 по 02.03.12", "nodata", 2, none},
         {"04.03.12", "нет данных с 04.03.12 по 05.03.12", "nodata", 2, none}},
        "одно показание за период, 03.03.12; нет данных за 4 сут."},
-      {"none", {}, {{"01.03.12", "нет данных с 01.03.12 по 05.03.12", "nodata", 5, none}}, "нет архивных данных за период"},
+      {"none",
+       {},
+       {{"01.03.12", "нет данных с 01.03.12 по 05.03.12", "nodata", 5, none}},
+       "нет архивных данных за период"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -298,10 +319,11 @@ TEST_F(TReportsTest, RowsNoteCountersThatRolledOverRestartedOrWentBack) {
   struct Day {
     double e1, e2, ton;
   };
-  const Day days[] = {{412862.4, 50, 36000}, {412862.3, 60, 72000}, {999990, 70, 108000}, {12, 80, 144000},
-                      {5000, 0.1, 140400}, {3, 0.2, 144000}};
+  const Day days[] = {{412862.4, 50, 36000}, {412862.3, 60, 72000}, {999990, 70, 108000},
+                      {12, 80, 144000},      {5000, 0.1, 140400},   {3, 0.2, 144000}};
   for (int day = 0; day < 6; ++day)
-    m_meter->store(tblDays, stamp(2012, 3, 1 + day), {{"E1", days[day].e1}, {"E2", days[day].e2}, {"TON", days[day].ton}});
+    m_meter->store(tblDays, stamp(2012, 3, 1 + day),
+                   {{"E1", days[day].e1}, {"E2", days[day].e2}, {"TON", days[day].ton}});
   Opt.fTruncall = 1;
   const std::optional<PreparedReport> report = prepare(QDate(2012, 3, 1), QDate(2012, 3, 5));
   ASSERT_TRUE(report);
@@ -373,8 +395,11 @@ TEST_F(TReportsTest, AMonthsStatementKeepsItsTotalsAndSignaturesOnItsOnePage) {
     // Every day of the month and the first of the next, so that each day prints a row.
     for (int day = 0; day <= days; ++day)
       m_meter->store(tblDays, QDateTime(first.addDays(day), QTime(0, 0), Qt::UTC),
-                     {{"E1", 1234567.891 + 4321.987 * day}, {"E2", 765432.1 + 3210.9 * day},
-                      {"V1", 98765.4 + 987.6 * day}, {"V2", 87654.3 + 876.5 * day}, {"TON", 24.0 * day}});
+                     {{"E1", 1234567.891 + 4321.987 * day},
+                      {"E2", 765432.1 + 3210.9 * day},
+                      {"V1", 98765.4 + 987.6 * day},
+                      {"V2", 87654.3 + 876.5 * day},
+                      {"TON", 24.0 * day}});
     const std::optional<PreparedReport> report = prepare(first, first.addDays(days - 1));
     ASSERT_TRUE(report);
     ASSERT_EQ(report->pages.size(), 1);
@@ -393,7 +418,7 @@ TEST_F(TReportsTest, AMonthsStatementKeepsItsTotalsAndSignaturesOnItsOnePage) {
     ASSERT_NE(summary, nullptr);
     EXPECT_TRUE(texts.contains(QStringLiteral("Ответственный за учет")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Представитель потребителя")));
-    const PreparedReport::Item &total = summary->items.at(1);   // the sum of E1, beside "Итого"
+    const PreparedReport::Item &total = summary->items.at(1); // the sum of E1, beside "Итого"
     EXPECT_EQ(summary->items.at(0).text, QStringLiteral("Итого"));
     EXPECT_NEAR(total.value.toDouble(), 4321.987 * days, 0.01);
     for (const PreparedReport::Item &item : summary->items) {
@@ -458,11 +483,11 @@ TEST_F(TReportsTest, TheEnglishStatementIsEnglishThroughout) {
     EXPECT_EQ(header(f.field), QVariant(QLatin1String(f.value))) << f.field;
 
   const QStringList texts = pageTexts(*report);
-  for (const char *english : {"HEAT CONSUMPTION STATEMENT @", "for the period from 01.03.12 to 31.03.12 @",
-                              "Heat calculator: @", "ZRV-2K @", "Operating time, Hour @", "Powered time, Hour @",
-                              "at start: 03.03.12 @", "Consumption by day @", "Date @", "Note @", "Total @",
-                              "Average @", "signature @", "Page 1 of 1 @", "Kesselhaus, Haus 5, No. 4711 @",
-                              "no data from 07.03.12 to 31.03.12 @"})
+  for (const char *english :
+       {"HEAT CONSUMPTION STATEMENT @", "for the period from 01.03.12 to 31.03.12 @", "Heat calculator: @", "ZRV-2K @",
+        "Operating time, Hour @", "Powered time, Hour @", "at start: 03.03.12 @", "Consumption by day @", "Date @",
+        "Note @", "Total @", "Average @", "signature @", "Page 1 of 1 @", "Kesselhaus, Haus 5, No. 4711 @",
+        "no data from 07.03.12 to 31.03.12 @"})
     EXPECT_FALSE(texts.filter(QLatin1String(english)).isEmpty()) << english;
   static const QRegularExpression cyrillic(QStringLiteral("[\\x{0400}-\\x{04FF}]"));
   EXPECT_EQ(texts.filter(cyrillic), QStringList());

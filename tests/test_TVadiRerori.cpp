@@ -20,7 +20,7 @@ struct CollectorRun {
   bool failed = false;
   TDumpEnd end = TDumpEnd::Whole;
   QStringList log;
-  QStringList commands;   // what the collector received
+  QStringList commands; // what the collector received
 };
 
 class VadiReroriTest : public ::testing::Test {
@@ -83,7 +83,10 @@ protected:
 TEST_F(VadiReroriTest, ReadsTheDumpInBlocksAndAcknowledgesEach) {
   // 1000 bytes: a full block and a short one. 1024 bytes: two full blocks, then the read time-out
   // of the line gives an empty third block (the one slow case).
-  const struct { qsizetype size; int acknowledgements; } cases[] = {{1000, 2}, {1024, 3}, {11000, 22}};
+  const struct {
+    qsizetype size;
+    int acknowledgements;
+  } cases[] = {{1000, 2}, {1024, 3}, {11000, 22}};
   for (const auto &c : cases) {
     QFile::remove(logFile);
     const QString dump = dumpFile(c.size);
@@ -95,7 +98,8 @@ TEST_F(VadiReroriTest, ReadsTheDumpInBlocksAndAcknowledgesEach) {
     EXPECT_EQ(result.dump, expected.readAll()) << c.size;
     EXPECT_FALSE(result.failed) << c.size;
     EXPECT_EQ(result.end, TDumpEnd::Whole) << c.size;
-    EXPECT_EQ(result.commands, QStringList{QStringLiteral("rov+dump")} + QStringList(c.acknowledgements, QStringLiteral("E5")))
+    EXPECT_EQ(result.commands,
+              QStringList{QStringLiteral("rov+dump")} + QStringList(c.acknowledgements, QStringLiteral("E5")))
         << c.size;
     EXPECT_EQ(result.log.filter(QStringLiteral("Всего прочитано байт: ")),
               QStringList{QStringLiteral("Всего прочитано байт: %1").arg(c.size)})
@@ -110,10 +114,16 @@ TEST_F(VadiReroriTest, ReadsTheDumpInBlocksAndAcknowledgesEach) {
 TEST_F(VadiReroriTest, ACollectorThatAnswersBadlyFailsButHandsOverWhatCame) {
   const QString dump = dumpFile(1000);
   // A pause inside the second block looks like its end; the bytes after it are no closing answer.
-  const struct { QStringList options; qsizetype delivered; const char *says; } cases[] = {
+  const struct {
+    QStringList options;
+    qsizetype delivered;
+    const char *says;
+  } cases[] = {
       {{QStringLiteral("--no-answer")}, 0, "Чтение завершилось ошибкой."},
       {{QStringLiteral("--error-end")}, 1000, "Чтение завершилось ошибкой."},
-      {{QStringLiteral("--pause-at"), QStringLiteral("700")}, 700, "Сборщик прервал передачу: дамп прочитан не полностью."},
+      {{QStringLiteral("--pause-at"), QStringLiteral("700")},
+       700,
+       "Сборщик прервал передачу: дамп прочитан не полностью."},
   };
   for (const auto &c : cases) {
     const std::string name = c.options.join(QLatin1Char(' ')).toStdString();
@@ -136,9 +146,17 @@ TEST_F(VadiReroriTest, ADumpIsCutAtTheCollectorsMemoryAndAtTheTimeLimit) {
   file.open(QIODevice::ReadOnly);
   const QByteArray memory = file.readAll();
   // 9600 baud: the first block alone takes half a second.
-  const struct { const char *name; QStringList options; int timeLimitMs; qsizetype delivered; } cases[] = {
+  const struct {
+    const char *name;
+    QStringList options;
+    int timeLimitMs;
+    qsizetype delivered;
+  } cases[] = {
       {"endless", {QStringLiteral("--endless")}, TVadiRerori::DumpTimeLimitMs, TVadiRerori::MemorySize},
-      {"slow", {QStringLiteral("--endless"), QStringLiteral("--baud"), QStringLiteral("9600")}, 300, TVadiRerori::BlockSize},
+      {"slow",
+       {QStringLiteral("--endless"), QStringLiteral("--baud"), QStringLiteral("9600")},
+       300,
+       TVadiRerori::BlockSize},
   };
   for (const auto &c : cases) {
     timeLimitMs = c.timeLimitMs;
@@ -153,9 +171,10 @@ TEST_F(VadiReroriTest, ADumpIsCutAtTheCollectorsMemoryAndAtTheTimeLimit) {
     expected.truncate(c.delivered);
     EXPECT_EQ(result.dump.size(), c.delivered) << c.name;
     EXPECT_TRUE(result.dump == expected) << c.name;
-    EXPECT_EQ(result.log.count(QStringLiteral("Дамп слишком длинный: передача превысила объём памяти сборщика или время "
-                                              "его чтения; чтение прервано.")),
-              1)
+    EXPECT_EQ(
+        result.log.count(QStringLiteral("Дамп слишком длинный: передача превысила объём памяти сборщика или время "
+                                        "его чтения; чтение прервано.")),
+        1)
         << c.name;
   }
 }
@@ -169,12 +188,20 @@ TEST_F(VadiReroriTest, TheWriteRunSendsDepthAndErase) {
     QStringList answers;
     bool failed;
   } cases[] = {
-      {6, true, nullptr, {QStringLiteral("rov+init=6"), QStringLiteral("rov+fmt")},
-       {QStringLiteral("Задать глубину чтения в днях: 6"), QStringLiteral("Успешно."), QStringLiteral("Стереть данные в приборе"),
-        QStringLiteral("Успешно.")}, false},
+      {6,
+       true,
+       nullptr,
+       {QStringLiteral("rov+init=6"), QStringLiteral("rov+fmt")},
+       {QStringLiteral("Задать глубину чтения в днях: 6"), QStringLiteral("Успешно."),
+        QStringLiteral("Стереть данные в приборе"), QStringLiteral("Успешно.")},
+       false},
       {0, false, nullptr, {}, {}, false},
-      {3, false, "--no-answer", {QStringLiteral("rov+init=3")},
-       {QStringLiteral("Задать глубину чтения в днях: 3"), QStringLiteral("Ошибка записи VadiRerori.")}, true},
+      {3,
+       false,
+       "--no-answer",
+       {QStringLiteral("rov+init=3")},
+       {QStringLiteral("Задать глубину чтения в днях: 3"), QStringLiteral("Ошибка записи VadiRerori.")},
+       true},
   };
   for (const auto &c : cases) {
     QFile::remove(logFile);

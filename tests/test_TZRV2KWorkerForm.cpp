@@ -24,8 +24,8 @@
 #include <QTabBar>
 #include <QTest>
 #include <gtest/gtest.h>
-#include <qcustomplot.h>
 #include <memory>
+#include <qcustomplot.h>
 
 namespace {
 
@@ -70,7 +70,7 @@ protected:
 TEST_F(HeatPageTest, ShowsTheRecordsOfEachTableTypeOverTheLastMonth) {
   for (int n = 1; n <= 2; ++n)
     m_meter.store(tblCurrent, daysAgo(3 - n), {{"E1", 100.0 * n}});
-  m_meter.store(tblDays, daysAgo(40), {{"E1", 5}, {"V1", 1}});   // before the period
+  m_meter.store(tblDays, daysAgo(40), {{"E1", 5}, {"V1", 1}}); // before the period
   for (int day = 1; day <= 3; ++day)
     m_meter.store(tblDays, daysAgo(10 - day), {{"E1", 10.0 * day}, {"V1", 1}});
   m_meter.store(tblHours, daysAgo(1), {{"E1", 7}});
@@ -91,9 +91,9 @@ TEST_F(HeatPageTest, ShowsTheRecordsOfEachTableTypeOverTheLastMonth) {
   ASSERT_EQ(grid().model()->rowCount(), 3);
   EXPECT_EQ(cell(0, 0), DisplayDateTime(daysAgo(9)));
   EXPECT_EQ(cell(2, 1), TReadingView::FormatValue(30));
-  EXPECT_EQ(cell(2, 2), TReadingView::FormatValue(10));   // dE1
+  EXPECT_EQ(cell(2, 2), TReadingView::FormatValue(10)); // dE1
   EXPECT_FALSE(grid().isColumnHidden(1));
-  EXPECT_TRUE(grid().isColumnHidden(3));   // V1
+  EXPECT_TRUE(grid().isColumnHidden(3)); // V1
 
   // Every second row is filled, the others keep the grid's background.
   grid().show();
@@ -146,18 +146,18 @@ TEST_F(HeatPageTest, BeforeItsFirstViewThePageIsIdleAndThenSwitchesDisplayAndAsk
 }
 
 TEST_F(HeatPageTest, TheFilterCoversWholeDaysAndOffShowsEverything) {
-  for (const QDateTime &when : {test::stamp(2026, 3, 2), test::stamp(2026, 3, 3, 12), test::stamp(2026, 3, 5, 23),
-                                test::stamp(2026, 3, 6)})
+  for (const QDateTime &when :
+       {test::stamp(2026, 3, 2), test::stamp(2026, 3, 3, 12), test::stamp(2026, 3, 5, 23), test::stamp(2026, 3, 6)})
     m_meter.store(tblDays, when, {{"E1", 1}});
   open();
   showTab(1);
-  EXPECT_EQ(grid().model()->rowCount(), 0);   // all before the last month
+  EXPECT_EQ(grid().model()->rowCount(), 0); // all before the last month
 
   int refreshes = 0;
   QObject::connect(grid().model(), &QAbstractItemModel::modelReset, [&] { ++refreshes; });
   picker("dtS").setDateTime(QDateTime(QDate(2026, 3, 3), QTime(14, 20)));
   picker("dtPO").setDateTime(QDateTime(QDate(2026, 3, 5), QTime(8, 0)));
-  EXPECT_EQ(refreshes, 2);   // one per change, none for moving a picker to a whole day
+  EXPECT_EQ(refreshes, 2); // one per change, none for moving a picker to a whole day
   EXPECT_EQ(picker("dtS").dateTime(), QDateTime(QDate(2026, 3, 3), QTime(0, 0)));
   EXPECT_EQ(picker("dtPO").dateTime(), QDateTime(QDate(2026, 3, 5), QTime(23, 59, 59)));
   ASSERT_EQ(grid().model()->rowCount(), 2);
@@ -252,7 +252,8 @@ TEST_F(HeatPageTest, AReadOfASimulatedMeterShowsItsRecords) {
 
 // A slow line with a long archive keeps the read running as long as the test needs it.
 TEST_F(HeatPageTest, AReadBlinksRefusesASecondOneAndEndsWhenItsPageCloses) {
-  test::SimProcess sim({"meter", "--tcp", "0", "--address", "1", "--number", "4711", "--days", "400", "--baud", "2400"});
+  test::SimProcess sim(
+      {"meter", "--tcp", "0", "--address", "1", "--number", "4711", "--days", "400", "--baud", "2400"});
   test::StoredMeter other(m_temp.db());
   for (TCounterData *meter : {&m_meter.meter, &other.meter})
     ASSERT_NO_FATAL_FAILURE(readFrom(sim, *meter));
@@ -346,8 +347,7 @@ TEST_F(HeatPageTest, TheFilterStaysBesideThePictureWhileItFitsAndElseGoesBelow) 
       EXPECT_LE(filter.bottom(), picture.bottom()) << width;
       EXPECT_GT(tabs.top(), picture.bottom()) << width;
       EXPECT_LT(tabs.top() - picture.bottom(), 12) << "the header is higher than the picture at " << width;
-    }
-    else {
+    } else {
       EXPECT_GT(filter.top(), picture.bottom()) << width;
       EXPECT_GT(tabs.top(), filter.bottom()) << width;
     }

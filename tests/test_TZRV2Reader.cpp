@@ -5,9 +5,9 @@
 #include "DatabaseFileGuard.h"
 #include "DatabaseSettings.h"
 #include "HierarchyEdits.h"
+#include "MeterNodeDelegate.h"
 #include "ModemRows.h"
 #include "Options.h"
-#include "MeterNodeDelegate.h"
 #include "ReadQueue.h"
 #include "ReadQueueModel.h"
 #include "ReadingState.h"
@@ -32,24 +32,20 @@
 #include "TcReader.h"
 #include "TestSupport.h"
 #include "UrlCatcher.h"
-#include "WindowSettings.h"
 #include "WidgetSupport.h"
+#include "WindowSettings.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QTabBar>
-#include <QTableView>
-#include <QTreeView>
-#include <QTreeWidget>
 #include <QDesktopServices>
-#include <QDockWidget>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QImage>
+#include <QDockWidget>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QImage>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -63,21 +59,24 @@
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <QUrl>
 #include <QWindow>
 #include <algorithm>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <optional>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -111,10 +110,8 @@ protected:
   int64_t meter(const QString &name, int64_t parent, int address, const QString &number,
                 int16_t type = ctHeatCalculator) {
     const int64_t id = InsertNewCounter(db(), type, number, parent);
-    db().UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET NAME='%1', ADDRESS=%2 WHERE ID=%3;")
-                           .arg(name)
-                           .arg(address)
-                           .arg(id));
+    db().UpdateIBQuery(
+        QStringLiteral("UPDATE COUNTER SET NAME='%1', ADDRESS=%2 WHERE ID=%3;").arg(name).arg(address).arg(id));
     return id;
   }
 
@@ -150,14 +147,16 @@ protected:
   }
 
   QString column(int64_t id, const char *name) {
-    TIBSQL *q = db().SelectIBQuery(QStringLiteral("SELECT %1 FROM COUNTER WHERE ID=%2;").arg(QLatin1String(name)).arg(id));
+    TIBSQL *q = db().SelectIBQuery(
+        QStringLiteral("SELECT %1 FROM COUNTER WHERE ID=%2;").arg(QLatin1String(name)).arg(id));
     const QString value = q->Eof() ? QString() : q->Field(0).AsTrimString();
     db().StopQuery();
     return value;
   }
 
   int rows(const char *table, int64_t id) {
-    TIBSQL *q = db().SelectIBQuery(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE CID=%2;").arg(QLatin1String(table)).arg(id));
+    TIBSQL *q = db().SelectIBQuery(
+        QStringLiteral("SELECT COUNT(*) FROM %1 WHERE CID=%2;").arg(QLatin1String(table)).arg(id));
     const int count = q->Field(0).AsInteger();
     db().StopQuery();
     return count;
@@ -187,8 +186,8 @@ protected:
   // Reads the focused meter through the window's Read action; true when the read ended in time.
   bool readFocused(TAbstructCounterForm &page) {
     bool finished = false;
-    const QMetaObject::Connection done =
-        QObject::connect(&page, &TAbstructCounterForm::readFinished, [&] { finished = true; });
+    const QMetaObject::Connection done = QObject::connect(&page, &TAbstructCounterForm::readFinished,
+                                                          [&] { finished = true; });
     action("ReadCounter")->trigger();
     const bool ended = test::waitUntil([&] { return finished; }, 20000);
     QObject::disconnect(done);
@@ -244,10 +243,9 @@ TEST_F(MainWindowTest, AnOldDatabaseIsUpgradedBeforeTheTreeIsLoaded) {
   TZRV2Reader &window = start();
 
   const QStringList log = shownLog();
-  const QStringList expected = {QStringLiteral("Модификация базы данных до версии 002"),
-                                QStringLiteral("Дополнение таблиц..."),
-                                QStringLiteral("Модификация базы данных до версии 002 завершена"),
-                                QStringLiteral("Язык интерфейса Русский")};
+  const QStringList expected = {
+      QStringLiteral("Модификация базы данных до версии 002"), QStringLiteral("Дополнение таблиц..."),
+      QStringLiteral("Модификация базы данных до версии 002 завершена"), QStringLiteral("Язык интерфейса Русский")};
   EXPECT_EQ(log, expected);
   const QModelIndex top = window.Tree()->index(0, 0);
   EXPECT_EQ(top.data().toString(), QStringLiteral("Котельная"));
@@ -266,7 +264,8 @@ TEST_F(MainWindowTest, ADatabaseOfANewerSchemaIsNotOpened) {
   EXPECT_EQ(window.Tree()->rowCount(), 0);
   const QStringList log = shownLog();
   ASSERT_EQ(log.size(), 1) << log.join(QLatin1Char('\n')).toStdString();
-  EXPECT_TRUE(log[0].contains(QStringLiteral("версии 003")) && log[0].contains(QStringLiteral("до 002"))) << log[0].toStdString();
+  EXPECT_TRUE(log[0].contains(QStringLiteral("версии 003")) && log[0].contains(QStringLiteral("до 002")))
+      << log[0].toStdString();
   for (const char *name : {"EditCounter", "AddCounter", "ReadCounter", "StartOptions"})
     EXPECT_FALSE(action(name)->isEnabled()) << name;
   TIBSQL *q = db().SelectIBQuery(QStringLiteral("SELECT VER FROM INFO;"));
@@ -285,9 +284,7 @@ TEST_F(MainWindowTest, WithoutItsDatabaseTheWindowOpensEmptyAndSaysWhyAndHow) {
   EXPECT_EQ(action("ReadCounter")->toolTip(), QStringLiteral("Получить данные по текущему прибору"));
   QStringList log = shownLog();
   ASSERT_EQ(log.size(), 1);
-  EXPECT_TRUE(log[0].contains(missing) && log[0].contains(QLatin1String("zrv2cli --database")))
-      << log[0].toStdString();
-
+  EXPECT_TRUE(log[0].contains(missing) && log[0].contains(QLatin1String("zrv2cli --database"))) << log[0].toStdString();
 
   // The meter actions wait for a database; the page area offers one.
   for (const char *name : {"EditCounter", "AddCounter", "ReadCounter", "StopRead", "ToolButton14", "StartOptions"})
@@ -361,8 +358,9 @@ TEST_F(MainWindowTest, SelectingANodeShowsItsNameButtonsAndParameters) {
     bool buttons;
     size_t rows;
   } cases[] = {
-      {heat, QStringLiteral("[ЗРВ-2К]   Узел 1"), true, 13},  // line kind, COM port, number, both addresses, six settings, answer wait, echo
-      {collector, QStringLiteral("[VA-4]   Накопитель"), true, 1},  // its COM port only
+      {heat, QStringLiteral("[ЗРВ-2К]   Узел 1"), true,
+       13}, // line kind, COM port, number, both addresses, six settings, answer wait, echo
+      {collector, QStringLiteral("[VA-4]   Накопитель"), true, 1}, // its COM port only
       // Read on a place reads its heat calculators; Stop stops that queue.
       {boilerHouse, QString(), true, 0},
   };
@@ -387,7 +385,7 @@ TEST_F(MainWindowTest, TheTreeKeepsTheWidthTheOperatorGaveItAcrossRestarts) {
   const QPoint grip(handle->width() / 2, handle->height() / 2);
   QTest::mousePress(handle, Qt::LeftButton, {}, grip);
   QTest::mouseMove(handle, grip + QPoint(120, 0));
-  QTest::mouseRelease(handle, Qt::LeftButton, {}, grip);  // the handle has moved with the mouse
+  QTest::mouseRelease(handle, Qt::LeftButton, {}, grip); // the handle has moved with the mouse
   const int dragged = treeWidth();
   ASSERT_EQ(dragged, before + 120);
   m_window->close();
@@ -412,7 +410,8 @@ TEST_F(MainWindowTest, TheTreeKeepsTheWidthTheOperatorGaveItAcrossRestarts) {
   m_window->ActivePage()->findChild<QRadioButton *>(QStringLiteral("rbChart"))->click();
   std::vector<int64_t> boilers;
   for (int i = 0; i < 3; ++i)
-    boilers.push_back(meter(QStringLiteral("Котел %1 (2 группа, обратный трубопровод)").arg(i), 0, 5 + i, QString::number(900 + i)));
+    boilers.push_back(
+        meter(QStringLiteral("Котел %1 (2 группа, обратный трубопровод)").arg(i), 0, 5 + i, QString::number(900 + i)));
   action("ReloadTree")->trigger();
   for (int64_t boiler : boilers) {
     focus(boiler);
@@ -478,7 +477,8 @@ int wholeRowsShown(const QTreeView &view) {
 int wholeRowsShown(const QTableView &view) {
   int rows = 0;
   for (int row = 0; row < view.model()->rowCount(); ++row)
-    if (view.rowViewportPosition(row) >= 0 && view.rowViewportPosition(row) + view.rowHeight(row) <= view.viewport()->height())
+    if (view.rowViewportPosition(row) >= 0 &&
+        view.rowViewportPosition(row) + view.rowHeight(row) <= view.viewport()->height())
       ++rows;
   return rows;
 }
@@ -488,11 +488,12 @@ int wholeRowsShown(const QTableView &view) {
 TEST_F(MainWindowTest, TheSmallestScreenShowsTheStatusBarAndTwelveRowsOfTreeAndGrid) {
   test::StoredMeter stored(db(), place(QStringLiteral("Котельная")));
   for (int n = 0; n < 20; ++n)
-    stored.store(tblCurrent, QDateTime(QDate::currentDate().addDays(-n - 1), QTime(12, 0), Qt::UTC), {{"E1", 10.0 * n}});
+    stored.store(tblCurrent, QDateTime(QDate::currentDate().addDays(-n - 1), QTime(12, 0), Qt::UTC),
+                 {{"E1", 10.0 * n}});
   for (int n = 0; n < 20; ++n)
     meter(QStringLiteral("Узел %1").arg(n), place(QStringLiteral("Место %1").arg(n)), 1, QString::number(n));
   for (const QSize size : {QSize(1000, 600), QSize(1000, 540)}) {
-    QFile::remove(WindowSettingsPath());   // the first start at this size
+    QFile::remove(WindowSettingsPath()); // the first start at this size
     TZRV2Reader &window = startShown(size.width(), size.height());
     window.mainTree()->expandAll();
     focus(stored.meter.ID);
@@ -554,7 +555,8 @@ TEST_F(MainWindowTest, ReadAndStopAskForAMeterAndOtherwiseWorkOnItsPage) {
   const int64_t boilerHouse = place(QStringLiteral("Котельная"));
   const int64_t heat = meter(QStringLiteral("Узел 1"), boilerHouse, 1, QStringLiteral("1"));
   // Nothing listens on this port: the read fails quickly and says so.
-  db().UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET LINETYPE=3, IP4ADRES='127.0.0.1', IP4PORT=1 WHERE ID=%1;").arg(heat));
+  db().UpdateIBQuery(
+      QStringLiteral("UPDATE COUNTER SET LINETYPE=3, IP4ADRES='127.0.0.1', IP4PORT=1 WHERE ID=%1;").arg(heat));
   TZRV2Reader &window = start();
   clearLog();
 
@@ -621,7 +623,8 @@ TEST_F(MainWindowTest, TheReportButtonOpensThePreviewOfTheStatement) {
   ASSERT_EQ(previews.size(), 1);
   EXPECT_TRUE(previews[0]->isVisible());
   EXPECT_TRUE(previews[0]->isWindow());
-  EXPECT_EQ(previews[0]->windowTitle(), QStringLiteral("Отчетная ведомость за потребленное тепло по прибору Узел 1 контур 1"));
+  EXPECT_EQ(previews[0]->windowTitle(),
+            QStringLiteral("Отчетная ведомость за потребленное тепло по прибору Узел 1 контур 1"));
   // Without stored days: the statement's header and empty table on one page.
   EXPECT_EQ(previews[0]->Report().pages.size(), 1);
   EXPECT_TRUE(shownLog().isEmpty());
@@ -654,7 +657,7 @@ TEST_F(MainWindowTest, ClosingAPageDuringItsReadStopsTheReadAndThenFreesThePage)
   EXPECT_EQ(window.pcInfo()->count(), 0);
   EXPECT_TRUE(test::waitUntil([&] { return page.isNull(); }, 20000));
   EXPECT_FALSE(ReadingActive);
-  EXPECT_GT(rows("ZRV2REALDATA", heat), 0);   // what the read stored stays
+  EXPECT_GT(rows("ZRV2REALDATA", heat), 0); // what the read stored stays
 }
 
 TEST_F(MainWindowTest, ACollectorReadThatAddsMetersReloadsTheTreeKeepingTheFocus) {
@@ -679,8 +682,8 @@ TEST_F(MainWindowTest, ACollectorReadThatAddsMetersReloadsTheTreeKeepingTheFocus
   ASSERT_TRUE(test::waitUntil([&] { return finished; }, 30000));
   EXPECT_EQ(window.GetCurCounterData()->ID, collector);
   int heatCalculators = 0;
-  for (const QModelIndex &index : window.Tree()->match(window.Tree()->index(0, 0), Qt::DisplayRole, QStringLiteral("*"), -1,
-                                                        Qt::MatchWildcard | Qt::MatchRecursive))
+  for (const QModelIndex &index : window.Tree()->match(window.Tree()->index(0, 0), Qt::DisplayRole, QStringLiteral("*"),
+                                                       -1, Qt::MatchWildcard | Qt::MatchRecursive))
     heatCalculators += window.Tree()->Record(index)->ctype == ctHeatCalculator;
   EXPECT_EQ(heatCalculators, 3);
   ZRV2ReadOpt = TZRV2Opt();
@@ -765,7 +768,7 @@ TEST_F(MainWindowTest, TheModemListOpensOnTheDatabaseAndAMeterForgetsADeletedMod
     auto *dialog = qobject_cast<TcModem *>(box);
     ASSERT_TRUE(dialog);
     listed = dialog->findChild<QListView *>(QStringLiteral("mTree"))->model()->rowCount();
-    DeleteModem(db(), modem);  // as the dialog's delete does; its own test covers the button
+    DeleteModem(db(), modem); // as the dialog's delete does; its own test covers the button
     dialog->findChild<QPushButton *>(QStringLiteral("Button2"))->click();
   });
   action("ToolButton14")->trigger();
@@ -876,9 +879,15 @@ TEST_F(MainWindowTest, ALanguageChangeRenewsEverythingOpen) {
     const char *language, *parameter, *column;
     QStringList options;
   } cases[] = {
-      {"English", "Parameter", "H total time, Hour", {"Options", "Units of measurement", "Parameter", "p1 supply press."}},
+      {"English",
+       "Parameter",
+       "H total time, Hour",
+       {"Options", "Units of measurement", "Parameter", "p1 supply press."}},
       {"Русский", "Параметр", "H Вр.общ., Час", {"Настройки ", "Единицы измерения", "Параметр", "p1 давл.под."}},
-      {"English", "Parameter", "H total time, Hour", {"Options", "Units of measurement", "Parameter", "p1 supply press."}},
+      {"English",
+       "Parameter",
+       "H total time, Hour",
+       {"Options", "Units of measurement", "Parameter", "p1 supply press."}},
   };
   for (const auto &c : cases) {
     choose(QString::fromUtf8(c.language));
@@ -910,7 +919,8 @@ TEST_F(MainWindowTest, WithoutADatabaseTheLanguageMenuWorksOnTheNoDatabasePage) 
     if (item->text() == QStringLiteral("English"))
       item->trigger();
   EXPECT_EQ(create->text(), QStringLiteral("Create database..."));
-  EXPECT_EQ(m_window->findChild<QPushButton *>(QStringLiteral("OpenDataBase"))->text(), QStringLiteral("Open database..."));
+  EXPECT_EQ(m_window->findChild<QPushButton *>(QStringLiteral("OpenDataBase"))->text(),
+            QStringLiteral("Open database..."));
   EXPECT_EQ(Opt.Lang, QStringLiteral("English"));
   LanguageManager().UseLanguage(QStringLiteral("Русский"));
   Opt.Lang = QStringLiteral("Русский");
@@ -920,7 +930,9 @@ TEST_F(MainWindowTest, WithoutADatabaseTheLanguageMenuWorksOnTheNoDatabasePage) 
 // interface language: Russian from the start, English after choosing it, Russian again.
 TEST_F(MainWindowTest, QtsOwnDialogsSpeakTheInterfaceLanguage) {
   TZRV2Reader &window = start();
-  const auto cancelText = [] { return QDialogButtonBox(QDialogButtonBox::Cancel).button(QDialogButtonBox::Cancel)->text(); };
+  const auto cancelText = [] {
+    return QDialogButtonBox(QDialogButtonBox::Cancel).button(QDialogButtonBox::Cancel)->text();
+  };
   EXPECT_EQ(cancelText(), QStringLiteral("Отмена")) << "Qt's Russian catalogue missing: scripts/setup installs it";
   Opt.Lang = QStringLiteral("English");
   window.SelectLanguage();
@@ -941,7 +953,7 @@ TEST_F(MainWindowTest, EveryToolBarButtonShowsATooltipInEachLanguage) {
     return texts;
   };
   const QStringList russian = tooltips();
-  ASSERT_GE(russian.size(), 11);  // nine in the main tool bar, two beside the log
+  ASSERT_GE(russian.size(), 11); // nine in the main tool bar, two beside the log
   EXPECT_FALSE(russian.contains(QString())) << russian.join(QLatin1Char('|')).toStdString();
 
   Opt.Lang = QStringLiteral("English");
@@ -1025,7 +1037,7 @@ TEST_F(MainWindowTest, TheLogIsSavedUnderTheNameChosenWithTheLogExtension) {
   QFile saved(QDir(m_temp.folder()).filePath(QStringLiteral("session.log")));
   ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
   const QStringList lines = QString::fromUtf8(saved.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-  ASSERT_EQ(lines.size(), shown.size() + 1);  // and the marker line of shownLog
+  ASSERT_EQ(lines.size(), shown.size() + 1); // and the marker line of shownLog
   EXPECT_TRUE(lines[0].endsWith(QStringLiteral("]  первая"))) << lines.join(QLatin1Char('\n')).toStdString();
   EXPECT_FALSE(QFile::exists(chosen));
 
@@ -1042,8 +1054,8 @@ TEST_F(MainWindowTest, TheLogIsSavedUnderTheNameChosenWithTheLogExtension) {
 // A session logout or a service stop: the read in progress stops between two requests, the
 // window closes, and the database stays attached with every stored row.
 TEST_F(MainWindowTest, SIGTERMStopsTheRunningReadAndClosesTheWindowKeepingWhatWasStored) {
-  test::SimProcess sim({"meter", "--tcp", "0", "--address", "1", "--number", "12345678", "--days", "60",
-                        "--hours", "1440"});
+  test::SimProcess sim(
+      {"meter", "--tcp", "0", "--address", "1", "--number", "12345678", "--days", "60", "--hours", "1440"});
   const int64_t heat = meter(QStringLiteral("Узел 1"), 0, 1, QStringLiteral("12345678"));
   db().UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET LINETYPE=3, IP4ADRES='127.0.0.1', IP4PORT=%1 WHERE ID=%2;")
                          .arg(sim.tcpPort())
@@ -1054,7 +1066,8 @@ TEST_F(MainWindowTest, SIGTERMStopsTheRunningReadAndClosesTheWindowKeepingWhatWa
   auto *page = qobject_cast<TZRV2KWorkerForm *>(window.OpenCounterTab());
   ASSERT_NE(page, nullptr);
   int daily = 0;
-  QObject::connect(&page->Job(), &THeatCalculatorRead::recordStored, page, [&](uint16_t table) { daily += table == tblDays; });
+  QObject::connect(&page->Job(), &THeatCalculatorRead::recordStored, page,
+                   [&](uint16_t table) { daily += table == tblDays; });
   clearLog();
   window.ReadCounter();
   ASSERT_TRUE(test::waitUntil([&] { return daily >= 2; }, 20000)) << shownLog().join(QLatin1Char('\n')).toStdString();
@@ -1076,7 +1089,8 @@ TEST_F(MainWindowTest, TheProgramEndsNormallyOnSIGTERMAndSIGINT) {
   for (const int signal : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(signal);
     QProcess program;
-    program.start(test::programPath(QStringLiteral("zrv2reader")), {QStringLiteral("--database"), m_temp.settings().path});
+    program.start(test::programPath(QStringLiteral("zrv2reader")),
+                  {QStringLiteral("--database"), m_temp.settings().path});
     ASSERT_TRUE(program.waitForStarted());
     // Attached: start-up is past the point where the engine takes the signals over.
     ASSERT_TRUE(test::waitUntil([&] { return otherAttachments() > 0; }, 20000));
@@ -1181,11 +1195,12 @@ TEST_F(MainWindowTest, ScreenshotOfMarkupLikeNames) {
 
   auto *title = page->findChild<QLabel *>(QStringLiteral("title"));
   ASSERT_NE(title, nullptr);
-  QLabel literal(page);   // on the page, so that it has the title's colours and font
+  QLabel literal(page); // on the page, so that it has the title's colours and font
   literal.setTextFormat(Qt::PlainText);
   literal.setWordWrap(title->wordWrap());
   literal.setFont(title->font());
-  literal.setText(QStringLiteral("[ЗРВ-2К]   ") + MarkupMeter + QStringLiteral(" [1: ") + MarkupNumber + QStringLiteral("]"));
+  literal.setText(QStringLiteral("[ЗРВ-2К]   ") + MarkupMeter + QStringLiteral(" [1: ") + MarkupNumber +
+                  QStringLiteral("]"));
   literal.resize(title->size());
   EXPECT_EQ(title->grab().toImage(), literal.grab().toImage());
 
@@ -1219,7 +1234,8 @@ TEST_F(MainWindowTest, TheTreeAndTheOpenPageFollowRenamesAndParameterEdits) {
   QSignalSpy repainted(window.Tree(), &QAbstractItemModel::dataChanged);
   TParameterListModel *parameters = window.optionTree()->Parameters();
   const auto &rows = parameters->Rows();
-  const auto address = std::find_if(rows.begin(), rows.end(), [](const TOptionRow &row) { return row.kind == orAddress; });
+  const auto address = std::find_if(rows.begin(), rows.end(),
+                                    [](const TOptionRow &row) { return row.kind == orAddress; });
   ASSERT_NE(address, rows.end());
   ASSERT_TRUE(parameters->setData(parameters->index(int(address - rows.begin()), 1), QStringLiteral("7")));
   ASSERT_TRUE(test::waitUntil([&] {
@@ -1235,7 +1251,7 @@ TEST_F(MainWindowTest, TheTreeAndTheOpenPageFollowRenamesAndParameterEdits) {
 TEST_F(MainWindowTest, AfterEachReadTreePageAndStatementShowTheStoredRow) {
   const struct {
     const char *name, *number;
-    int mismatches;   // in the first read; the device's number is stored from then on
+    int mismatches; // in the first read; the device's number is stored from then on
   } cases[] = {{"Узел 1", "0", 0}, {"Узел 2", "11111111", 1}};
   std::vector<std::unique_ptr<test::SimProcess>> sims;
   std::vector<int64_t> ids;
@@ -1282,13 +1298,14 @@ TEST_F(MainWindowTest, AReloadedTreeHandsTheOpenPagesTheirStoredRows) {
   focus(heat);
   TAbstructCounterForm *page = window.OpenCounterTab();
   ASSERT_NE(page, nullptr);
-  db().UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET NUMBER='0012345678', LASTREAD='2026-03-10 12:00:00' WHERE ID=%1;")
-                         .arg(heat));
+  db().UpdateIBQuery(
+      QStringLiteral("UPDATE COUNTER SET NUMBER='0012345678', LASTREAD='2026-03-10 12:00:00' WHERE ID=%1;").arg(heat));
   action("ReloadTree")->trigger();
   EXPECT_EQ(page->data()->number.text(), QStringLiteral("0012345678"));
   EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("title"))->text(),
             QStringLiteral("[ЗРВ-2К]   Узел 1 [3: 0012345678]"));
-  EXPECT_FALSE(page->findChild<QLabel *>(QStringLiteral("progress"))->text().contains(QStringLiteral("ещё не читался")));
+  EXPECT_FALSE(
+      page->findChild<QLabel *>(QStringLiteral("progress"))->text().contains(QStringLiteral("ещё не читался")));
 }
 
 // Pictures to look at: the tree and the page header after a read, in Russian and in English.
@@ -1316,8 +1333,9 @@ TEST_F(MainWindowTest, ScreenshotsOfTreeAndPageAfterARead) {
               QLatin1Char('[') + heater + QStringLiteral("]   Ввод 1 [3: 0012345678]"));
     const QImage shot = window.grab().toImage();
     EXPECT_EQ(shot.size(), window.size() * window.devicePixelRatio());
-    ASSERT_TRUE(shot.save(folder.filePath(
-        QStringLiteral("zrv2reader-after-read-%1.png").arg(QString::fromUtf8(language) == QLatin1String("English") ? "en" : "ru"))));
+    ASSERT_TRUE(
+        shot.save(folder.filePath(QStringLiteral("zrv2reader-after-read-%1.png")
+                                      .arg(QString::fromUtf8(language) == QLatin1String("English") ? "en" : "ru"))));
   }
 }
 
@@ -1339,13 +1357,13 @@ TEST_F(MainWindowTest, ScreenshotOfASmallHierarchy) {
   LogAdd(QStringLiteral("Проверка журнала"));
   shownLog();
 
-  const QString file = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../zrv2reader-main-window.png"));
+  const QString file =
+      QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../zrv2reader-main-window.png"));
   ASSERT_TRUE(window.grab().save(file));
   EXPECT_GT(QFileInfo(file).size(), 10000);
 }
 
 } // namespace
-
 
 // The texts of the tree's shown nodes, depth first.
 static QStringList shownNodes(const QTreeView &tree, const QModelIndex &parent = {}) {
@@ -1374,7 +1392,7 @@ TEST_F(MainWindowTest, TheFilterNarrowsTheTreeByNameOrNumberAndOutlivesAReload) 
   } cases[] = {
       {"котел", {"Север", "Котел 1 [1: 111]", "Юг", "Котел 2 [3: 333]"}},
       {"222", {"Север", "Насосная [2: 222]"}},
-      {"юг", {"Юг", "Котел 2 [3: 333]"}},   // a matching place shows its whole branch
+      {"юг", {"Юг", "Котел 2 [3: 333]"}}, // a matching place shows its whole branch
       {"нет такого", {}},
       {"", {"Север", "Котел 1 [1: 111]", "Насосная [2: 222]", "Юг", "Котел 2 [3: 333]"}},
   };
@@ -1382,7 +1400,7 @@ TEST_F(MainWindowTest, TheFilterNarrowsTheTreeByNameOrNumberAndOutlivesAReload) 
     filter->setText(QString::fromUtf8(c.typed));
     EXPECT_EQ(shownNodes(*window.mainTree()), c.shown) << c.typed;
   }
-  QTest::keyClicks(filter, QStringLiteral("222"));   // typed key by key, as the operator does
+  QTest::keyClicks(filter, QStringLiteral("222")); // typed key by key, as the operator does
   meter(QStringLiteral("Котел 3"), south, 4, QStringLiteral("444"));
   action("ReloadTree")->trigger();
   EXPECT_EQ(shownNodes(*window.mainTree()), (QStringList{"Север", "Насосная [2: 222]"}));
@@ -1474,7 +1492,7 @@ TEST_F(MainWindowTest, EachHeatPageComesBackWithTheViewItShowed) {
   test::StoredMeter daily(db()), hourly(db());
   daily.store(tblDays, at(15), {{"E1", 1}});
   daily.store(tblDays, at(5), {{"E1", 2}});    // after the period the page showed
-  hourly.store(tblHours, at(60), {{"E1", 3}});  // before the month a new page shows
+  hourly.store(tblHours, at(60), {{"E1", 3}}); // before the month a new page shows
   const struct {
     int64_t meter;
     THeatPageView view;
@@ -1583,7 +1601,8 @@ QString shotName(const char *what, const char *language) {
 // Whether the node's row shows the dot of the mark in its colour.
 bool showsMark(TMeterTreeView &view, const QModelIndex &index, TMeterMark mark) {
   const QImage shot = view.viewport()->grab().toImage();
-  const QRect row(view.visualRect(index).topLeft() * view.devicePixelRatio(), view.visualRect(index).size() * view.devicePixelRatio());
+  const QRect row(view.visualRect(index).topLeft() * view.devicePixelRatio(),
+                  view.visualRect(index).size() * view.devicePixelRatio());
   int dots = 0;
   for (int y = row.top(); y <= row.bottom(); ++y)
     for (int x = row.left(); x <= row.right(); ++x)
@@ -1597,10 +1616,13 @@ TEST_F(MainWindowTest, AFailedReadMarksItsMeterInTheTreeAndPutsItsReasonInTheSta
   const int64_t boilerHouse = place(QStringLiteral("Котельная"));
   const int64_t heat = meter(QStringLiteral("Узел 1"), boilerHouse, 1, QStringLiteral("1"));
   // Nothing listens on this port: the read fails at once.
-  db().UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET LINETYPE=3, IP4ADRES='127.0.0.1', IP4PORT=1 WHERE ID=%1;").arg(heat));
+  db().UpdateIBQuery(
+      QStringLiteral("UPDATE COUNTER SET LINETYPE=3, IP4ADRES='127.0.0.1', IP4PORT=1 WHERE ID=%1;").arg(heat));
   TZRV2Reader &window = startShown(1200, 720);
   window.mainTree()->expandAll();
-  const auto mark = [&] { return TMeterMark(m_window->Tree()->FindNodeByID(heat).data(TMeterTreeModel::MarkRole).toInt()); };
+  const auto mark = [&] {
+    return TMeterMark(m_window->Tree()->FindNodeByID(heat).data(TMeterTreeModel::MarkRole).toInt());
+  };
   EXPECT_EQ(mark(), TMeterMark::NeverRead);
   focus(heat);
   action("ReadCounter")->trigger();
@@ -1612,7 +1634,11 @@ TEST_F(MainWindowTest, AFailedReadMarksItsMeterInTheTreeAndPutsItsReasonInTheSta
   EXPECT_FALSE(reason.isEmpty());
   EXPECT_EQ(outcome->text(), QStringLiteral("Чтение \"Узел 1\" не удалось: ") + reason);
   EXPECT_EQ(mark(), TMeterMark::ReadFailed);
-  EXPECT_TRUE(window.Tree()->FindNodeByID(heat).data(Qt::ToolTipRole).toString().endsWith(QStringLiteral("Причина: ") + reason));
+  EXPECT_TRUE(window.Tree()
+                  ->FindNodeByID(heat)
+                  .data(Qt::ToolTipRole)
+                  .toString()
+                  .endsWith(QStringLiteral("Причина: ") + reason));
   QCoreApplication::processEvents();
   EXPECT_TRUE(showsMark(*window.mainTree(), window.Tree()->FindNodeByID(heat), TMeterMark::ReadFailed));
   EXPECT_FALSE(showsMark(*window.mainTree(), window.Tree()->FindNodeByID(heat), TMeterMark::ReadOk));
@@ -1638,7 +1664,10 @@ TEST_F(MainWindowTest, ReadOnAPlaceQueuesItsHeatCalculatorsAndThePanelShowsEachS
   std::vector<int64_t> meters;
   for (int address : {1, 2, 3}) {
     meters.push_back(simulatedMeter(QStringLiteral("Узел %1").arg(address), QStringLiteral("0"), sim));
-    db().UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET NODE=%1, ADDRESS=%2 WHERE ID=%3;").arg(boilerHouse).arg(address).arg(meters.back()));
+    db().UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET NODE=%1, ADDRESS=%2 WHERE ID=%3;")
+                           .arg(boilerHouse)
+                           .arg(address)
+                           .arg(meters.back()));
   }
   // Not below the place: not read.
   const int64_t other = simulatedMeter(QStringLiteral("Узел 9"), QStringLiteral("0"), sim);
@@ -1665,7 +1694,9 @@ TEST_F(MainWindowTest, ReadOnAPlaceQueuesItsHeatCalculatorsAndThePanelShowsEachS
             QStringLiteral("Приборов: 3, прочитано: 2, ошибок: 1, пропущено: 0, ожидает: 0, записей: 2"));
   EXPECT_EQ(rows("ZRV2REALDATA", meters[0]), 1);
   EXPECT_EQ(rows("ZRV2REALDATA", other), 0);
-  const auto mark = [&](int64_t id) { return TMeterMark(window.Tree()->FindNodeByID(id).data(TMeterTreeModel::MarkRole).toInt()); };
+  const auto mark = [&](int64_t id) {
+    return TMeterMark(window.Tree()->FindNodeByID(id).data(TMeterTreeModel::MarkRole).toInt());
+  };
   EXPECT_EQ(mark(meters[0]), TMeterMark::ReadOk);
   EXPECT_EQ(mark(meters[2]), TMeterMark::ReadFailed);
   EXPECT_EQ(mark(other), TMeterMark::NeverRead);
@@ -1681,12 +1712,16 @@ TEST_F(MainWindowTest, ReadOnAPlaceQueuesItsHeatCalculatorsAndThePanelShowsEachS
 
 // A long archive on a slow line keeps the first meter busy while the test acts.
 TEST_F(MainWindowTest, ReadDuringAReadQueuesTheMeterAndStopEndsTheQueueAfterTheMeterBeingRead) {
-  test::SimProcess sim({"meter", "--tcp", "0", "--bus", "1,2,3", "--number", "22000001", "--days", "400", "--baud", "2400"});
+  test::SimProcess sim(
+      {"meter", "--tcp", "0", "--bus", "1,2,3", "--number", "22000001", "--days", "400", "--baud", "2400"});
   const int64_t boilerHouse = place(QStringLiteral("Котельная"));
   std::vector<int64_t> meters;
   for (int address : {1, 2, 3}) {
     meters.push_back(simulatedMeter(QStringLiteral("Узел %1").arg(address), QStringLiteral("0"), sim));
-    db().UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET NODE=%1, ADDRESS=%2 WHERE ID=%3;").arg(boilerHouse).arg(address).arg(meters.back()));
+    db().UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET NODE=%1, ADDRESS=%2 WHERE ID=%3;")
+                           .arg(boilerHouse)
+                           .arg(address)
+                           .arg(meters.back()));
   }
   db().UpdateIBQuery(QStringLiteral("UPDATE ZRV2INFO SET READS=%1;").arg(rkCurrent | rkDays));
   TZRV2Reader &window = start();
@@ -1705,7 +1740,8 @@ TEST_F(MainWindowTest, ReadDuringAReadQueuesTheMeterAndStopEndsTheQueueAfterTheM
   action("ReadCounter")->trigger();
   focus(meters[2]);
   action("ReadCounter")->trigger();
-  EXPECT_EQ(queueStates(window), (std::vector<ReadQueue::State>{ReadQueue::Reading, ReadQueue::Waiting, ReadQueue::Waiting}));
+  EXPECT_EQ(queueStates(window),
+            (std::vector<ReadQueue::State>{ReadQueue::Reading, ReadQueue::Waiting, ReadQueue::Waiting}));
   EXPECT_TRUE(first->IsReading());
   // The read goes on logging, so the line is looked for rather than expected last.
   const auto logged = [&](const QString &line) {
@@ -1720,7 +1756,8 @@ TEST_F(MainWindowTest, ReadDuringAReadQueuesTheMeterAndStopEndsTheQueueAfterTheM
   // Stop: the meter being read goes on to its end, the waiting ones are not read.
   action("StopRead")->trigger();
   EXPECT_TRUE(first->IsReading());
-  EXPECT_EQ(queueStates(window), (std::vector<ReadQueue::State>{ReadQueue::Reading, ReadQueue::Stopped, ReadQueue::Stopped}));
+  EXPECT_EQ(queueStates(window),
+            (std::vector<ReadQueue::State>{ReadQueue::Reading, ReadQueue::Stopped, ReadQueue::Stopped}));
   // A second Stop on the meter being read stops it, as before.
   focus(meters[0]);
   action("StopRead")->trigger();

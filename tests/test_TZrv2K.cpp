@@ -16,7 +16,11 @@ TDataRecord withDifes(std::initializer_list<uint8_t> stored, int ndife) {
 
 TEST(TZrv2K, RecordChannel) {
   // `stored` is the DIF followed by every DIFE but the last, as the record walk keeps them.
-  const struct { std::initializer_list<uint8_t> stored; int k; int channel; } cases[] = {
+  const struct {
+    std::initializer_list<uint8_t> stored;
+    int k;
+    int channel;
+  } cases[] = {
       {{}, 0, 1},
       {{0x84}, 1, 2},
       {{0x84, 0x80}, 2, 3},
@@ -47,7 +51,13 @@ struct Decoded {
 };
 
 Decoded decode(const QByteArray &records) {
-  const QByteArray header = QByteArray::fromHex("78563412" "2D2C" "01" "04" "00" "00" "0000");
+  const QByteArray header = QByteArray::fromHex("78563412"
+                                                "2D2C"
+                                                "01"
+                                                "04"
+                                                "00"
+                                                "00"
+                                                "0000");
   const QByteArray userData = header + records;
   TMBus frame(mfLong);
   frame.SetAnyBytes({reinterpret_cast<const uint8_t *>(userData.constData()), size_t(userData.size())},
@@ -66,17 +76,17 @@ Decoded decode(const QByteArray &records) {
 }
 
 TEST(TZrv2K, DecodeRealRecFillsFieldsBitsAndUnitCodes) {
-  const Decoded d = decode(QByteArray::fromHex(
-      "0406E8030000"        // E1 = 1000, kWh
-      "844006D0070000"      // E2 = 2000 (DIFE with a device-unit bit: channel 2)
-      "02591A0A"            // T1 = 2586 (flow temperature, DIF exactly 02)
-      "8200591A0A"          // T3: the same VIF with a DIFE
-      "04740A000000"        // duration on channel 1: no field
-      "04FB0105000000"      // E1 again in the energy extension table: unit code of the byte after FB
-      "02FD170300"          // ERROR1 = 3
-      "042481510100"        // TRUN = 86401
-      "046D2A0B3B13"        // 2026-03-27? date and time
-      ));
+  const Decoded d = decode(
+      QByteArray::fromHex("0406E8030000"   // E1 = 1000, kWh
+                          "844006D0070000" // E2 = 2000 (DIFE with a device-unit bit: channel 2)
+                          "02591A0A"       // T1 = 2586 (flow temperature, DIF exactly 02)
+                          "8200591A0A"     // T3: the same VIF with a DIFE
+                          "04740A000000"   // duration on channel 1: no field
+                          "04FB0105000000" // E1 again in the energy extension table: unit code of the byte after FB
+                          "02FD170300"     // ERROR1 = 3
+                          "042481510100"   // TRUN = 86401
+                          "046D2A0B3B13"   // 2026-03-27? date and time
+                          ));
   EXPECT_EQ(d.record.Number.text(), QStringLiteral("0012345678"));
   EXPECT_EQ(d.record.Address, 7);
   EXPECT_EQ(d.record.E1, 5.0);
@@ -88,7 +98,7 @@ TEST(TZrv2K, DecodeRealRecFillsFieldsBitsAndUnitCodes) {
   EXPECT_EQ(d.record.TSUM1, 0);
   const uint64_t expected = 1ull << 0 | 1ull << 1 | 1ull << 2 | 1ull << 18 | 1ull << 20 | 1ull << 28 | 1ull << 32;
   EXPECT_EQ(d.fields, expected);
-  EXPECT_EQ(d.units[1], 0x01);   // the extension code after 0xFB, from the later record
+  EXPECT_EQ(d.units[1], 0x01); // the extension code after 0xFB, from the later record
   EXPECT_EQ(d.units[2], 0x06);
   EXPECT_EQ(d.units[18], 0x59);
   EXPECT_EQ(d.units[28], 0xFD);
@@ -97,19 +107,19 @@ TEST(TZrv2K, DecodeRealRecFillsFieldsBitsAndUnitCodes) {
 }
 
 TEST(TZrv2K, ADateWithoutDayAndMonthIsNoDate) {
-  const Decoded d = decode(QByteArray::fromHex("046D0B0C0000" "0406E8030000"));
+  const Decoded d = decode(QByteArray::fromHex("046D0B0C0000"
+                                               "0406E8030000"));
   EXPECT_FALSE(d.record.DandT.isValid());
   EXPECT_EQ(d.fields & 1, 1u);
   EXPECT_EQ(d.record.E1, 1000.0);
 }
 
 TEST(TZrv2K, WideCodingsGiveTheirValuesAndRecordsWithoutANumberLeaveTheFieldAbsent) {
-  const Decoded d = decode(QByteArray::fromHex(
-      "060600 10A5D4E800"      // E1, 48-bit integer: 10^12
-      "8E4006 129078563412"    // E2, 12-digit BCD: 123456789012
-      "0D5902 4142"            // T1 as text: no number
-      "8F005911223344556677"   // T3 with a special-function coding: no number
-      ));
+  const Decoded d = decode(QByteArray::fromHex("060600 10A5D4E800"    // E1, 48-bit integer: 10^12
+                                               "8E4006 129078563412"  // E2, 12-digit BCD: 123456789012
+                                               "0D5902 4142"          // T1 as text: no number
+                                               "8F005911223344556677" // T3 with a special-function coding: no number
+                                               ));
   EXPECT_EQ(d.record.E1, 1e12);
   EXPECT_EQ(d.record.E2, 123456789012.0);
   EXPECT_EQ(d.fields, 1ull << 1 | 1ull << 2);

@@ -231,7 +231,8 @@ TEST_F(TcModemTest, TheUserSetReachesTheSimulatedModemAndTheRepliesShow) {
   EXPECT_EQ(commands.mid(10), QStringList{QStringLiteral("ATI3")});
 
   const QImage picture = m_dialog.grab().toImage();
-  ASSERT_TRUE(picture.save(QCoreApplication::applicationDirPath() + QStringLiteral("/../zrv2reader-dialog-modems.png")));
+  ASSERT_TRUE(
+      picture.save(QCoreApplication::applicationDirPath() + QStringLiteral("/../zrv2reader-dialog-modems.png")));
   // The second modem's row is tinted.
   const QRect secondRow = list()->visualRect(list()->model()->index(1, 0));
   const QPoint inRow = list()->viewport()->mapTo(&m_dialog, secondRow.topRight() + QPoint(-2, 2));

@@ -39,12 +39,16 @@ template <typename Control> Control *control(QWidget &page, const char *name) {
 
 // A collector whose dump holds `meters` heat calculators with three days each.
 QStringList collectorArgs(int meters) {
-  return {QStringLiteral("collector"), QStringLiteral("--pty"), QStringLiteral("--meters"), QString::number(meters),
-          QStringLiteral("--days"), QStringLiteral("3"), QStringLiteral("--hours"), QStringLiteral("0"),
-          QStringLiteral("--start"), Start};
+  return {QStringLiteral("collector"), QStringLiteral("--pty"),
+          QStringLiteral("--meters"),  QString::number(meters),
+          QStringLiteral("--days"),    QStringLiteral("3"),
+          QStringLiteral("--hours"),   QStringLiteral("0"),
+          QStringLiteral("--start"),   Start};
 }
 
-QString day(int dayOfMay) { return QLocale().toString(QDate(2026, 5, dayOfMay), QLocale::ShortFormat); }
+QString day(int dayOfMay) {
+  return QLocale().toString(QDate(2026, 5, dayOfMay), QLocale::ShortFormat);
+}
 
 class CollectorPageTest : public ::testing::Test {
 protected:
@@ -93,7 +97,8 @@ protected:
 };
 
 const QStringList Summaries() {
-  return {QStringLiteral("0010000001 (%1 - %2)").arg(day(8), day(10)), QStringLiteral("0010000002 (%1 - %2)").arg(day(8), day(10))};
+  return {QStringLiteral("0010000001 (%1 - %2)").arg(day(8), day(10)),
+          QStringLiteral("0010000002 (%1 - %2)").arg(day(8), day(10))};
 }
 
 TEST_F(CollectorPageTest, AReadStoresAndReplaysTheDumpAndListsItsHeatCalculators) {
@@ -101,9 +106,8 @@ TEST_F(CollectorPageTest, AReadStoresAndReplaysTheDumpAndListsItsHeatCalculators
   open(sim.address());
   QSignalSpy treeChanged(m_page.get(), &TcReader::meterTreeChanged);
   QStringList progress;
-  QObject::connect(&m_page->Job(), &TCollectorJob::recordStored, m_page.get(), [&] {
-    progress << control<QLabel>(*m_page, "progress")->text();
-  });
+  QObject::connect(&m_page->Job(), &TCollectorJob::recordStored, m_page.get(),
+                   [&] { progress << control<QLabel>(*m_page, "progress")->text(); });
   QSignalSpy finished(m_page.get(), &TAbstructCounterForm::readFinished);
   m_page->ReadData();
   EXPECT_TRUE(m_page->IsReading());
@@ -153,7 +157,7 @@ TEST_F(CollectorPageTest, TheWriteRunSendsTheDepthPlusOneAndErasesOnlyWhenConfir
     control<QCheckBox>(*m_page, "cbClear")->setChecked(c.clear);
     QLineEdit *depth = control<QLineEdit>(*m_page, "cDays");
     QTest::keyClicks(depth, QStringLiteral("5x"));
-    EXPECT_EQ(depth->text(), QStringLiteral("5"));   // digits only
+    EXPECT_EQ(depth->text(), QStringLiteral("5")); // digits only
     QSignalSpy finished(m_page.get(), &TAbstructCounterForm::readFinished);
     test::answerNextModal([&](QWidget *box) {
       if (c.answer == QMessageBox::NoButton)
@@ -264,7 +268,7 @@ TEST_F(CollectorPageTest, ClosingDuringAReadStopsItForGoodAndKeepsWhatWasStored)
   const struct {
     const char *name;
     bool duringReplay;
-    int heatCalculators;   // started before the stop
+    int heatCalculators; // started before the stop
   } cases[] = {
       // The part of the dump that came is kept, to be replayed from the list.
       {"during the transfer", false, 0},
@@ -275,14 +279,17 @@ TEST_F(CollectorPageTest, ClosingDuringAReadStopsItForGoodAndKeepsWhatWasStored)
     SCOPED_TRACE(c.name);
     // The transfer case leaves only its dump behind.
     m_temp.db().UpdateIBQuery(QStringLiteral("DELETE FROM BIGDATA"));
-    test::SimProcess sim({QStringLiteral("collector"), QStringLiteral("--pty"), QStringLiteral("--meters"), QStringLiteral("3"),
-                          QStringLiteral("--days"), QStringLiteral("20"), QStringLiteral("--hours"), QStringLiteral("0")});
+    test::SimProcess sim({QStringLiteral("collector"), QStringLiteral("--pty"), QStringLiteral("--meters"),
+                          QStringLiteral("3"), QStringLiteral("--days"), QStringLiteral("20"),
+                          QStringLiteral("--hours"), QStringLiteral("0")});
     open(sim.address());
     QSignalSpy finished(m_page.get(), &TAbstructCounterForm::readFinished);
     if (c.duringReplay)
-      QObject::connect(&m_page->Job(), &TCollectorJob::recordStored, m_page.get(), [this] { m_page->StopBeforeClose(); });
+      QObject::connect(&m_page->Job(), &TCollectorJob::recordStored, m_page.get(),
+                       [this] { m_page->StopBeforeClose(); });
     else
-      QObject::connect(&m_page->Job(), &TCollectorJob::dumpProgress, m_page.get(), [this] { m_page->StopBeforeClose(); });
+      QObject::connect(&m_page->Job(), &TCollectorJob::dumpProgress, m_page.get(),
+                       [this] { m_page->StopBeforeClose(); });
     m_page->ReadData();
     ASSERT_TRUE(test::waitUntil([&] { return finished.count() == 1; }, 30000));
     EXPECT_FALSE(m_page->IsReading());
@@ -302,7 +309,8 @@ TEST_F(CollectorPageTest, ThePageWithTwoDumps) {
   EXPECT_EQ(tree().model()->rowCount(), 2);
   EXPECT_TRUE(tree().isExpanded(tree().model()->index(0, 0)));
   const QImage shot = m_page->grab().toImage();
-  ASSERT_TRUE(shot.save(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../zrv2reader-collector-page.png"))));
+  ASSERT_TRUE(shot.save(
+      QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../zrv2reader-collector-page.png"))));
   // The page's own colour at its bottom-left corner of the header, between picture and tree.
   EXPECT_EQ(shot.pixelColor(2, 2), QColor(225, 250, 228));
 }

@@ -65,8 +65,8 @@ TEST(TcbVisibles, TenBoxesMakeARowAndTheHeightFollowsTheColumnCount) {
     int height;
     QPoint lastBox;
   };
-  for (const Case &c : {Case{10, 100, {630, 5}}, Case{11, 100, {0, 25}}, Case{20, 130, {630, 25}},
-                        Case{23, 130, {140, 45}}}) {
+  for (const Case &c :
+       {Case{10, 100, {630, 5}}, Case{11, 100, {0, 25}}, Case{20, 130, {630, 25}}, Case{23, 130, {140, 45}}}) {
     TFieldInfoCollection list = fieldsOf(firstFields(c.columns));
     TcbVisibles dialog;
     dialog.FTType = tblDays;
@@ -106,8 +106,8 @@ TEST(TcbVisibles, CurrentValuesHaveNoTrun2BoxAndTheOthersKeepTheirPlaces) {
 TEST(TcbVisibles, CaptionsNameVolumesAndMassesByTheirOwnUnitWithoutTheUnitAndFitTheirBox) {
   // DT, V1, V2, E1, TSUM1 (the longest title).
   TFieldInfoCollection list = fieldsOf({0, 4, 5, 1, 36});
-  list[2].FRazr = 28;   // V2 counts mass
-  list[3].FRazr = 0;    // energy
+  list[2].FRazr = 28; // V2 counts mass
+  list[3].FRazr = 0;  // energy
   TcbVisibles dialog;
   dialog.FTType = tblDays;
   dialog.Load(list);
@@ -169,4 +169,3 @@ TEST(TcbVisibles, F1OpensTheHelpFile) {
 }
 
 } // namespace
-

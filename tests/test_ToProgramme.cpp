@@ -1,7 +1,7 @@
 // The About box: its texts, the system information program it starts and the manual page it opens.
 
-#include "ToProgramme.h"
 #include "TestSupport.h"
+#include "ToProgramme.h"
 #include "UrlCatcher.h"
 #include "WidgetSupport.h"
 
@@ -61,7 +61,7 @@ TEST(ToProgramme, SystemStartsTheFirstInformationProgramFoundAndCloses) {
   ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(marker) && QFile(marker).size() > 0; }));
   QFile started(marker);
   ASSERT_TRUE(started.open(QIODevice::ReadOnly));
-  EXPECT_EQ(started.readAll().trimmed(), QByteArray("0"));  // started without arguments
+  EXPECT_EQ(started.readAll().trimmed(), QByteArray("0")); // started without arguments
 }
 
 TEST(ToProgramme, WithoutAnInformationProgramTheLogNamesWhatToInstall) {
@@ -93,4 +93,3 @@ TEST(ToProgramme, SupportOpensTheManualsContactSectionAndCloses) {
 }
 
 } // namespace
-

@@ -31,8 +31,8 @@ struct ReadRun {
 
 // Runs the reader to its end on the event loop, stopping a pass when the meter comes round to
 // the pass's first record again (as the storing side does).
-ReadRun runReader(TCounterData &meter, const TModemConfig &modem = {}, const QDateTime &lastDate = {}, double timeScale = 0.05,
-                  uint8_t reads = rkCurrent | rkDays | rkHours, int recordsPerHandover = 1) {
+ReadRun runReader(TCounterData &meter, const TModemConfig &modem = {}, const QDateTime &lastDate = {},
+                  double timeScale = 0.05, uint8_t reads = rkCurrent | rkDays | rkHours, int recordsPerHandover = 1) {
   ReadRun run;
   auto *reader = new TZrv2K(TAbstructCounter::LineKindFor(meter.LineType));
   reader->SetCData(&meter);
@@ -42,14 +42,15 @@ ReadRun runReader(TCounterData &meter, const TModemConfig &modem = {}, const QDa
   reader->SetLastDate(lastDate);
   reader->SetTimeScale(timeScale);
   std::map<uint16_t, QDateTime> first;
-  reader->SetAddDataCallBack([&](TZRV2KRealRec &record, uint64_t, uint16_t table, std::span<const uint8_t, FieldCount>, uint8_t) {
-    if (first.count(table) && first[table] == record.DandT) {
-      reader->SetStopLoop(true);
-      return;
-    }
-    first.emplace(table, record.DandT);
-    run.records.push_back({table, record.DandT});
-  });
+  reader->SetAddDataCallBack(
+      [&](TZRV2KRealRec &record, uint64_t, uint16_t table, std::span<const uint8_t, FieldCount>, uint8_t) {
+        if (first.count(table) && first[table] == record.DandT) {
+          reader->SetStopLoop(true);
+          return;
+        }
+        first.emplace(table, record.DandT);
+        run.records.push_back({table, record.DandT});
+      });
   QEventLoop loop;
   reader->SetOnTerminate([&](TAbstructCounter *finished) {
     run.error = finished->Status() != TLinkStatus::Ok;
@@ -75,17 +76,26 @@ protected:
     meter.name = QStringLiteral("Котельная");
     meter.LineType = ltRS232;
     meter.comport = port;
-    meter.parity = prNone;   // pseudo-terminals refuse even parity
+    meter.parity = prNone; // pseudo-terminals refuse even parity
     meter.databits = dbEight;
     meter.boudrate = br9600;
     meter.address = 5;
     return meter;
   }
   QStringList meterArgs(const QStringList &extra) {
-    return QStringList{QStringLiteral("meter"), QStringLiteral("--address"), QStringLiteral("5"),
-                       QStringLiteral("--number"), QStringLiteral("12345678"), QStringLiteral("--days"),
-                       QStringLiteral("3"), QStringLiteral("--hours"), QStringLiteral("4"), QStringLiteral("--start"),
-                       QStringLiteral("2026-03-10T12:00"), QStringLiteral("--log"), logFile} +
+    return QStringList{QStringLiteral("meter"),
+                       QStringLiteral("--address"),
+                       QStringLiteral("5"),
+                       QStringLiteral("--number"),
+                       QStringLiteral("12345678"),
+                       QStringLiteral("--days"),
+                       QStringLiteral("3"),
+                       QStringLiteral("--hours"),
+                       QStringLiteral("4"),
+                       QStringLiteral("--start"),
+                       QStringLiteral("2026-03-10T12:00"),
+                       QStringLiteral("--log"),
+                       logFile} +
            extra;
   }
   QTemporaryDir dir;
@@ -108,7 +118,7 @@ TEST_F(ReadTest, FullReadOverAPseudoTerminalSendsTheExactWireSequence) {
   const QString reqUd2[] = {QStringLiteral("10 7B 05 80 16"), QStringLiteral("10 5B 05 60 16")};
   QStringList expected = {QStringLiteral("10 40 05 45 16"), QStringLiteral("68 04 04 68 53 05 50 10 B8 16"), reqUd2[0],
                           QStringLiteral("68 04 04 68 53 05 50 13 BB 16")};
-  for (int i = 0; i < 4; ++i)   // three records and the repeat of the first
+  for (int i = 0; i < 4; ++i) // three records and the repeat of the first
     expected << reqUd2[i % 2];
   expected << QStringLiteral("68 04 04 68 53 05 50 14 BC 16");
   for (int i = 0; i < 5; ++i)
@@ -169,8 +179,9 @@ TEST_F(ReadTest, ArchivesOnlyWhenCurrentValuesAreNotWanted) {
 TEST_F(ReadTest, ASilentMeterFailsWithoutArchives) {
   for (const bool tcp : {false, true}) {
     const char *line = tcp ? "tcp" : "pty";
-    test::SimProcess sim(meterArgs(tcp ? QStringList{QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--silent")}
-                                       : QStringList{QStringLiteral("--pty"), QStringLiteral("--silent")}));
+    test::SimProcess sim(
+        meterArgs(tcp ? QStringList{QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--silent")}
+                      : QStringList{QStringLiteral("--pty"), QStringLiteral("--silent")}));
     TCounterData meter = serialMeter(sim.address());
     if (tcp) {
       meter.LineType = ltTCPIP;
@@ -193,11 +204,16 @@ TEST_F(ReadTest, ASilentMeterFailsWithoutArchives) {
 TEST_F(ReadTest, ACurrentRequestWithoutAUsableAnswerFailsTheRun) {
   const QByteArray energy = QByteArray::fromHex("040610000000");
   QByteArray damaged = test::MeterAnswer(QByteArray::fromHex("046D000A2A03") + energy);
-  damaged[damaged.size() - 2] = char(damaged[damaged.size() - 2] ^ 0x01);   // the checksum
-  const struct { const char *name; QByteArray answer; const char *reason; } cases[] = {
+  damaged[damaged.size() - 2] = char(damaged[damaged.size() - 2] ^ 0x01); // the checksum
+  const struct {
+    const char *name;
+    QByteArray answer;
+    const char *reason;
+  } cases[] = {
       {"silent", QByteArray(), "Прибор не ответил на запрос текущих данных."},
       {"damaged", damaged, "Ответ на запрос текущих данных пришёл неполным или искажённым."},
-      {"undated", test::MeterAnswer(energy), "В ответе на запрос текущих данных нет записи с допустимой меткой времени."},
+      {"undated", test::MeterAnswer(energy),
+       "В ответе на запрос текущих данных нет записи с допустимой меткой времени."},
       {"no day and month", test::MeterAnswer(QByteArray::fromHex("046D00000000") + energy),
        "В ответе на запрос текущих данных нет записи с допустимой меткой времени."},
       {"acknowledgement", QByteArray(1, char(0xE5)),
@@ -240,12 +256,17 @@ TEST_F(ReadTest, ALineCutMidArchiveFailsTheRun) {
 // A record whose stamp names no real time is left out and named in the log; the archive goes on,
 // and a broken newest record still lets the pass end when the meter comes round.
 TEST_F(ReadTest, ARecordWithAnImpossibleDateIsSkippedAndTheArchiveGoesOn) {
-  const struct { const char *broken; const char *logged; std::vector<int> days; } cases[] = {
+  const struct {
+    const char *broken;
+    const char *logged;
+    std::vector<int> days;
+  } cases[] = {
       {"2026-03-09T00:00", "2026-13-09 00:00", {10, 8}},
       {"2026-03-10T00:00", "2026-13-10 00:00", {9, 8}},
   };
   for (const auto &c : cases) {
-    test::SimProcess sim(meterArgs({QStringLiteral("--pty"), QStringLiteral("--impossible-date"), QLatin1String(c.broken)}));
+    test::SimProcess sim(
+        meterArgs({QStringLiteral("--pty"), QStringLiteral("--impossible-date"), QLatin1String(c.broken)}));
     TCounterData meter = serialMeter(sim.address());
     test::LogCapture log;
     const ReadRun run = runReader(meter);
@@ -256,7 +277,8 @@ TEST_F(ReadTest, ARecordWithAnImpossibleDateIsSkippedAndTheArchiveGoesOn) {
         days.push_back(d.stamp.date().day());
     EXPECT_EQ(days, c.days) << c.broken;
     EXPECT_EQ(run.count(tblHours), 4) << c.broken;
-    EXPECT_TRUE(log.lines().contains(QStringLiteral("Запись с недопустимой датой не сохранена: ") + QLatin1String(c.logged)))
+    EXPECT_TRUE(
+        log.lines().contains(QStringLiteral("Запись с недопустимой датой не сохранена: ") + QLatin1String(c.logged)))
         << c.broken;
   }
 }
@@ -330,7 +352,8 @@ protected:
 };
 
 TEST_F(ModemTest, DialsReadsAndHangsUp) {
-  test::SimProcess sim(meterArgs({QStringLiteral("--pty")}).replaceInStrings(QStringLiteral("meter"), QStringLiteral("modem")));
+  test::SimProcess sim(
+      meterArgs({QStringLiteral("--pty")}).replaceInStrings(QStringLiteral("meter"), QStringLiteral("modem")));
   TCounterData meter = modemMeter();
   test::LogCapture log;
   // Real time: the escape sequence needs its guard time.
@@ -350,7 +373,12 @@ TEST_F(ModemTest, DialsReadsAndHangsUp) {
 // A modem that cannot connect fails the run without reading; after a dial the line is hung up,
 // so that a late connection does not stay online.
 TEST_F(ModemTest, AFailedDialOrDeadModemFailsTheRunWithoutReading) {
-  const struct { const char *option; const char *logged; bool dialled; const char *reason; } cases[] = {
+  const struct {
+    const char *option;
+    const char *logged;
+    bool dialled;
+    const char *reason;
+  } cases[] = {
       {"--busy", "Нет связи", true, "модем ответил BUSY"},
       {"--no-carrier", "Нет связи", true, "модем ответил NO CARRIER"},
       {"--no-dialtone", "Нет связи", true, "модем ответил NO DIALTONE"},

@@ -14,14 +14,14 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
-#include <QThread>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <algorithm>
-#include <set>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <set>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -29,7 +29,9 @@ namespace {
 
 using CliRun = test::ProgramRun;
 
-CliRun zrv2cli(const QStringList &args) { return test::runProgram(QStringLiteral("zrv2cli"), args); }
+CliRun zrv2cli(const QStringList &args) {
+  return test::runProgram(QStringLiteral("zrv2cli"), args);
+}
 
 QJsonObject jsonOf(const CliRun &run) {
   QJsonParseError error;
@@ -54,7 +56,8 @@ TEST(zrv2cli, InitThenOptionsThenChangeThem) {
   CliRun again = zrv2cli(base + QStringList{QStringLiteral("init")});
   EXPECT_EQ(again.exitCode, 2);
   EXPECT_TRUE(again.err.contains(QLatin1String("already exists"))) << again.err.toStdString();
-  EXPECT_TRUE(again.err.startsWith(QStringLiteral("zrv2cli: cannot create the database ") + db)) << again.err.toStdString();
+  EXPECT_TRUE(again.err.startsWith(QStringLiteral("zrv2cli: cannot create the database ") + db))
+      << again.err.toStdString();
   EXPECT_TRUE(again.err.contains(QLatin1String("remove it or choose another path")));
   EXPECT_EQ(again.err.count(QLatin1Char('\n')), 1);
 
@@ -63,9 +66,9 @@ TEST(zrv2cli, InitThenOptionsThenChangeThem) {
   EXPECT_TRUE(shown.out.contains(QLatin1String("day-limit   = 1000")));
 
   CliRun changed = zrv2cli(base + QStringList{QStringLiteral("options"), QStringLiteral("reads=daily+hourly"),
-                                           QStringLiteral("rounding=0"), QStringLiteral("baud-rate=19200"),
-                                           QStringLiteral("time-unit=days"), QStringLiteral("dtr=on"),
-                                           QStringLiteral("rts=Handshake"), QStringLiteral("port=/dev/ttyUSB10")});
+                                              QStringLiteral("rounding=0"), QStringLiteral("baud-rate=19200"),
+                                              QStringLiteral("time-unit=days"), QStringLiteral("dtr=on"),
+                                              QStringLiteral("rts=Handshake"), QStringLiteral("port=/dev/ttyUSB10")});
   ASSERT_EQ(changed.exitCode, 0) << changed.err.toStdString();
   CliRun reread = zrv2cli(base + QStringList{QStringLiteral("options")});
   for (const char *line : {"reads       = daily+hourly", "rounding    = 0", "baud-rate   = 19200", "time-unit   = days",
@@ -81,8 +84,8 @@ TEST(zrv2cli, ADatabaseOfANewerSchemaIsRefusedAndLeftAsItWas) {
   db.UpdateIBQuery(QStringLiteral("DROP TABLE SUBSCRIBER;"));
   db.UpdateIBQuery(QStringLiteral("UPDATE INFO SET VER = '003';"));
   const QStringList base = {QStringLiteral("--database"), temp.settings().path};
-  for (const QStringList &args : {QStringList{"place", "add", "Котельная"}, QStringList{"options", "rounding=1"},
-                                  QStringList{"tree"}}) {
+  for (const QStringList &args :
+       {QStringList{"place", "add", "Котельная"}, QStringList{"options", "rounding=1"}, QStringList{"tree"}}) {
     const CliRun run = zrv2cli(base + args);
     EXPECT_EQ(run.exitCode, 2) << args.join(' ').toStdString();
     EXPECT_TRUE(run.err.contains(QLatin1String("version 003")) && run.err.contains(QLatin1String("up to 002")))
@@ -110,7 +113,8 @@ TEST(zrv2cli, ColorsListAndChangeTheChartLineStyles) {
 
   const CliRun table = zrv2cli(base);
   ASSERT_EQ(table.exitCode, 0) << table.err.toStdString();
-  EXPECT_TRUE(table.out.contains(QStringLiteral("             16 0 #123456 5 V1 supply c1\n"))) << table.out.toStdString();
+  EXPECT_TRUE(table.out.contains(QStringLiteral("             16 0 #123456 5 V1 supply c1\n")))
+      << table.out.toStdString();
   EXPECT_TRUE(table.out.contains(QStringLiteral("              2 1 #99266A 1 dE1\n"))) << table.out.toStdString();
 
   const CliRun json = zrv2cli(base + QStringList{"--format", "json"});
@@ -127,10 +131,11 @@ TEST(zrv2cli, ColorsListAndChangeTheChartLineStyles) {
 
   // Refused without writing: a width the lists do not have, a colour that is no #RRGGBB, a line
   // without a row, nothing to change.
-  for (const QStringList &args : {QStringList{"set", "16", "0", "--width", "6"}, QStringList{"set", "16", "0", "--color", "blue"},
-                                  QStringList{"set", "16", "0", "--width", "2", "--color", "#12345"},
-                                  QStringList{"set", "3", "0", "--width", "2"}, QStringList{"set", "16", "2", "--width", "2"},
-                                  QStringList{"set", "16", "0"}}) {
+  for (const QStringList &args :
+       {QStringList{"set", "16", "0", "--width", "6"}, QStringList{"set", "16", "0", "--color", "blue"},
+        QStringList{"set", "16", "0", "--width", "2", "--color", "#12345"},
+        QStringList{"set", "3", "0", "--width", "2"}, QStringList{"set", "16", "2", "--width", "2"},
+        QStringList{"set", "16", "0"}}) {
     const CliRun refused = zrv2cli(base + args);
     EXPECT_EQ(refused.exitCode, 2) << args.join(' ').toStdString();
     EXPECT_EQ(refused.err.count(QLatin1Char('\n')), 1) << refused.err.toStdString();
@@ -159,14 +164,19 @@ TEST(zrv2cli, InterruptedInitLeavesNothingBehind) {
 
   const CliRun again = zrv2cli({QStringLiteral("--database"), db, QStringLiteral("init")});
   ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
-  const CliRun place = zrv2cli({QStringLiteral("--database"), db, QStringLiteral("place"), QStringLiteral("add"), QStringLiteral("Home")});
+  const CliRun place = zrv2cli(
+      {QStringLiteral("--database"), db, QStringLiteral("place"), QStringLiteral("add"), QStringLiteral("Home")});
   EXPECT_EQ(place.exitCode, 0) << place.err.toStdString();
 }
 
 TEST(zrv2cli, FailuresSayWhatFailedAndHowToFixIt) {
   QTemporaryDir dir;
   const QString missing = dir.filePath(QStringLiteral("missing.hdb"));
-  const struct { QStringList args; int exitCode; const char *says; } cases[] = {
+  const struct {
+    QStringList args;
+    int exitCode;
+    const char *says;
+  } cases[] = {
       {{QStringLiteral("--database"), missing, QStringLiteral("options")}, 2, "init"},
       {{QStringLiteral("frobnicate")}, 2, "unknown command"},
       {{QStringLiteral("--nope")}, 2, "unknown option"},
@@ -195,19 +205,24 @@ TEST(zrv2cli, AMissingDefaultDatabaseIsNamedWithTheInitThatMakesIt) {
   const QString err = QString::fromUtf8(run.readAllStandardError());
   EXPECT_EQ(run.exitCode(), 2);
   // The copy has no language files beside it, so it speaks Russian whatever ZRV2_LANGUAGE says.
-  EXPECT_TRUE(err.contains(QStringLiteral("база данных по умолчанию %1 не найдена").arg(dir.filePath(QStringLiteral("data/zrv2/PLINT.HDB")))) &&
+  EXPECT_TRUE(err.contains(QStringLiteral("база данных по умолчанию %1 не найдена")
+                               .arg(dir.filePath(QStringLiteral("data/zrv2/PLINT.HDB")))) &&
               err.contains(QLatin1String("\"zrv2cli init\"")))
       << err.toStdString();
 }
 
 TEST(zrv2cli, HelpAndVersionAnswerOnStdoutWithExitZero) {
-  const struct { QStringList args; const char *says; } cases[] = {
+  const struct {
+    QStringList args;
+    const char *says;
+  } cases[] = {
       {{QStringLiteral("--help")}, "usage: zrv2cli [--database PATH] [--quiet|--verbose] COMMAND"},
       {{QStringLiteral("-h")}, "usage: zrv2cli [--database PATH] [--quiet|--verbose] COMMAND"},
       {{QStringLiteral("help")}, "usage: zrv2cli [--database PATH] [--quiet|--verbose] COMMAND"},
       {{QStringLiteral("help"), QStringLiteral("show")}, "usage: zrv2cli [--database PATH] show ID [--table"},
       {{QStringLiteral("show"), QStringLiteral("--help")}, "usage: zrv2cli [--database PATH] show ID [--table"},
-      {{QStringLiteral("read"), QStringLiteral("--all"), QStringLiteral("-h")}, "usage: zrv2cli [--database PATH] read ID | --all"},
+      {{QStringLiteral("read"), QStringLiteral("--all"), QStringLiteral("-h")},
+       "usage: zrv2cli [--database PATH] read ID | --all"},
   };
   for (const auto &c : cases) {
     const CliRun run = zrv2cli(c.args);
@@ -216,7 +231,8 @@ TEST(zrv2cli, HelpAndVersionAnswerOnStdoutWithExitZero) {
     EXPECT_EQ(run.err, QString()) << run.err.toStdString();
   }
   // A command's help is its own lines, not the whole overview.
-  EXPECT_FALSE(zrv2cli({QStringLiteral("show"), QStringLiteral("--help")}).out.contains(QLatin1String("collector-setup")));
+  EXPECT_FALSE(
+      zrv2cli({QStringLiteral("show"), QStringLiteral("--help")}).out.contains(QLatin1String("collector-setup")));
 
   const CliRun unknown = zrv2cli({QStringLiteral("help"), QStringLiteral("frobnicate")});
   EXPECT_EQ(unknown.exitCode, 2);
@@ -236,10 +252,10 @@ TEST(zrv2cli, QtStartUpChatterStaysOffStderr) {
   const int64_t id = InsertNewCounter(temp.db(), ctHeatCalculator, QStringLiteral("0"), 0);
   const QByteArray runtimeDir = qgetenv("XDG_RUNTIME_DIR");
   qunsetenv("XDG_RUNTIME_DIR");
-  const CliRun run = zrv2cli({QStringLiteral("--database"), temp.settings().path, QStringLiteral("report"), QString::number(id),
-                              QStringLiteral("--from"), QStringLiteral("2026-01-01"), QStringLiteral("--to"),
-                              QStringLiteral("2026-01-31"), QStringLiteral("--out"), temp.folder() + QStringLiteral("/s.pdf"),
-                              QStringLiteral("--force")});
+  const CliRun run = zrv2cli({QStringLiteral("--database"), temp.settings().path, QStringLiteral("report"),
+                              QString::number(id), QStringLiteral("--from"), QStringLiteral("2026-01-01"),
+                              QStringLiteral("--to"), QStringLiteral("2026-01-31"), QStringLiteral("--out"),
+                              temp.folder() + QStringLiteral("/s.pdf"), QStringLiteral("--force")});
   if (!runtimeDir.isNull())
     qputenv("XDG_RUNTIME_DIR", runtimeDir);
   EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
@@ -294,13 +310,16 @@ TEST(zrv2cli, TheChosenLanguageSpeaksInTheLogAndTheSummaries) {
 TEST(zrv2cli, RefusesUnknownOptionsAndBadValuesWithoutSaving) {
   test::TempDatabase temp;
   const QStringList base = {QStringLiteral("--database"), temp.settings().path, QStringLiteral("options")};
-  const struct { const char *arg; const char *says; } cases[] = {
+  const struct {
+    const char *arg;
+    const char *says;
+  } cases[] = {
       {"colour=red", "unknown option \"colour\""},
       {"rounding=3", "takes 0, 1 or 2"},
       {"day-limit=many", "takes a whole number"},
       {"port=ttyUSB0123456789", "at most 12"},
       {"parity=sometimes", "none, odd"},
-      {"dtr=handshake", "a serial port here has no DTR handshake"},  // the same words as meter set
+      {"dtr=handshake", "a serial port here has no DTR handshake"}, // the same words as meter set
       {"dtr=sometimes", "off or on"},
       {"rts=toggle", "a serial port here has no RTS toggle"},
       {"language=Klingon", "language files (English"},
@@ -320,8 +339,9 @@ TEST(zrv2cli, AReadCutMidArchiveFailsAndTheNextOneCatchesUp) {
   const int64_t id = InsertNewCounter(temp.db(), ctHeatCalculator, QStringLiteral("0"), 0);
   const QStringList base = {QStringLiteral("--database"), temp.settings().path};
   const auto readFrom = [&](const QStringList &simOptions) {
-    test::SimProcess sim(QStringList{"meter", "--pty", "--address", "5", "--number", "12345678", "--days", "5", "--hours",
-                                     "2", "--start", "2026-03-10T12:00"} + simOptions);
+    test::SimProcess sim(QStringList{"meter", "--pty", "--address", "5", "--number", "12345678", "--days", "5",
+                                     "--hours", "2", "--start", "2026-03-10T12:00"} +
+                         simOptions);
     const CliRun set = zrv2cli(base + QStringList{"meter", "set", QString::number(id), "line=serial",
                                                   "port=" + sim.address(), "parity=none", "address=5"});
     EXPECT_EQ(set.exitCode, 0) << set.err.toStdString();
@@ -336,7 +356,8 @@ TEST(zrv2cli, AReadCutMidArchiveFailsAndTheNextOneCatchesUp) {
   // The new simulator's clock starts at the same minute: its current record is stored already.
   const CliRun healthy = readFrom({});
   EXPECT_EQ(healthy.exitCode, 0) << healthy.err.toStdString();
-  EXPECT_TRUE(healthy.out.contains(QLatin1String("0 current, 2 daily, 2 hourly records stored; ok"))) << healthy.out.toStdString();
+  EXPECT_TRUE(healthy.out.contains(QLatin1String("0 current, 2 daily, 2 hourly records stored; ok")))
+      << healthy.out.toStdString();
 }
 
 // With only current values wanted, a meter that takes the link reset and then falls silent does
@@ -364,8 +385,8 @@ TEST(zrv2cli, ASilentCurrentReadFailsWithItsReason) {
 // `--place` keeps to its branch; the rows and the summaries' order are those of reading one
 // meter after another.
 TEST(zrv2cli, ParallelReadsKeepOneReadPerLineAndStoreWhatSequentialReadsStore) {
-  const QStringList simArgs = {"meter", "--tcp", "0", "--address", "5", "--number", "12345678", "--days", "3",
-                               "--hours", "2", "--start", "2026-03-10T12:00"};
+  const QStringList simArgs = {"meter",  "--tcp", "0",       "--address", "5",       "--number",        "12345678",
+                               "--days", "3",     "--hours", "2",         "--start", "2026-03-10T12:00"};
   test::SimProcess shared(simArgs);
   test::SimProcess alone(simArgs);
   const auto readBranch = [&](const QString &jobs) {
@@ -471,9 +492,9 @@ TEST(zrv2cli, DecodeShowsEveryFrameOfAFileWithItsValues) {
   file.close();
   const CliRun run = zrv2cli({QStringLiteral("decode"), QStringLiteral("--brief"), trace});
   EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-  for (const char *line : {"-- frame 1 at byte 0\n", "Value = 1000000000000\n", "-- frame 2 at byte 29\n",
-                           "Value = -23456789012\n", "Value = (no number)\n", "-- frame 3 at byte 63\n",
-                           "Frame   = single character\n"})
+  for (const char *line :
+       {"-- frame 1 at byte 0\n", "Value = 1000000000000\n", "-- frame 2 at byte 29\n", "Value = -23456789012\n",
+        "Value = (no number)\n", "-- frame 3 at byte 63\n", "Frame   = single character\n"})
     EXPECT_TRUE(run.out.contains(QLatin1String(line))) << line << "\n" << run.out.toStdString();
 
   // A stop byte other than 16 leaves the frame incomplete: it is not decoded, and nothing after it.
@@ -492,8 +513,8 @@ TEST(zrv2cli, AReadsTraceDecodesBackToWhatShowPrints) {
   const QStringList base = {QStringLiteral("--database"), temp.settings().path};
   const QString trace = temp.folder() + QStringLiteral("/read.trace");
   {
-    test::SimProcess sim({"meter", "--tcp", "0", "--address", "5", "--number", "12345678", "--days", "3", "--hours", "2",
-                          "--start", "2026-03-10T12:00"});
+    test::SimProcess sim({"meter", "--tcp", "0", "--address", "5", "--number", "12345678", "--days", "3", "--hours",
+                          "2", "--start", "2026-03-10T12:00"});
     ASSERT_EQ(zrv2cli(base + QStringList{"meter", "set", QString::number(id), "line=tcp", "ip=127.0.0.1",
                                          "tcpport=" + QString::number(sim.tcpPort()), "address=5"})
                   .exitCode,
@@ -516,7 +537,8 @@ TEST(zrv2cli, AReadsTraceDecodesBackToWhatShowPrints) {
   const CliRun decoded = zrv2cli({"decode", "--format", "json", trace});
   ASSERT_EQ(decoded.exitCode, 0) << decoded.err.toStdString();
   std::map<QString, QJsonObject> dailyReadings;
-  for (const QJsonValue &entry : jsonOf(decoded).value("inputs").toArray().first().toObject().value("frames").toArray()) {
+  for (const QJsonValue &entry :
+       jsonOf(decoded).value("inputs").toArray().first().toObject().value("frames").toArray()) {
     const QJsonObject reading = entry.toObject().value("reading").toObject();
     if (reading.value("table") == QLatin1String("daily"))
       dailyReadings[reading.value("time").toString()] = reading.value("values").toObject();
@@ -529,13 +551,15 @@ TEST(zrv2cli, AReadsTraceDecodesBackToWhatShowPrints) {
     ASSERT_TRUE(dailyReadings.count(time)) << time.toStdString();
     for (const char *name : {"E1", "E2", "P1", "Q1", "T1", "T4"}) {
       const double decodedValue = dailyReadings[time].value(name).toObject().value("value").toDouble();
-      EXPECT_NEAR(cells.value(QLatin1String(name)).toDouble(), decodedValue, 0.005) << name << " " << time.toStdString();
+      EXPECT_NEAR(cells.value(QLatin1String(name)).toDouble(), decodedValue, 0.005)
+          << name << " " << time.toStdString();
     }
   }
 
   // The text form says the same in lines: the reading of each answer under its records.
   const CliRun plain = zrv2cli({"decode", trace});
-  EXPECT_TRUE(plain.out.contains(QLatin1String("    reading: daily 2026-03-10T00:00:00 E1="))) << plain.out.toStdString();
+  EXPECT_TRUE(plain.out.contains(QLatin1String("    reading: daily 2026-03-10T00:00:00 E1=")))
+      << plain.out.toStdString();
   EXPECT_TRUE(plain.out.contains(QLatin1String("> 10 5B 05 60 16  (short frame, C = 0x5B REQ_UD2, A = 5)")));
 }
 
@@ -546,8 +570,8 @@ TEST(zrv2cli, AReadsTraceDecodesBackToWhatShowPrints) {
 TEST(zrv2cli, AParallelReadsTraceNamesTheMeterOfEveryLine) {
   test::TempDatabase temp;
   const QStringList base = {QStringLiteral("--database"), temp.settings().path};
-  test::SimProcess first({"meter", "--tcp", "0", "--address", "5", "--number", "11111111", "--days", "3", "--hours", "2",
-                          "--start", "2026-03-10T12:00"});
+  test::SimProcess first({"meter", "--tcp", "0", "--address", "5", "--number", "11111111", "--days", "3", "--hours",
+                          "2", "--start", "2026-03-10T12:00"});
   test::SimProcess second({"meter", "--tcp", "0", "--address", "5", "--number", "22222222", "--days", "2", "--hours",
                            "4", "--start", "2026-03-10T12:00"});
   std::vector<int64_t> meters;
@@ -572,11 +596,14 @@ TEST(zrv2cli, AParallelReadsTraceNamesTheMeterOfEveryLine) {
   ASSERT_EQ(linesOf.size(), 2u);
   // The second meter's whole read, hourly reset last, cut in just after the first meter's daily reset.
   const QStringList &a = linesOf[meters[0]];
-  const qsizetype dailyReset = std::find_if(a.begin(), a.end(), [](const QString &line) {
-                                 return line.endsWith(QLatin1String("> 68 04 04 68 53 05 50 13 BB 16"));
-                               }) - a.begin();
+  const qsizetype dailyReset = std::find_if(a.begin(), a.end(),
+                                            [](const QString &line) {
+                                              return line.endsWith(QLatin1String("> 68 04 04 68 53 05 50 13 BB 16"));
+                                            }) -
+                               a.begin();
   ASSERT_LT(dailyReset, a.size());
-  const QByteArray dealt = (a.first(dailyReset + 1) + linesOf[meters[1]] + a.mid(dailyReset + 1)).join(QLatin1Char('\n')).toUtf8();
+  const QByteArray dealt =
+      (a.first(dailyReset + 1) + linesOf[meters[1]] + a.mid(dailyReset + 1)).join(QLatin1Char('\n')).toUtf8();
   const QString mixed = temp.folder() + QStringLiteral("/mixed.trace");
   QFile file(mixed);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -586,7 +613,8 @@ TEST(zrv2cli, AParallelReadsTraceNamesTheMeterOfEveryLine) {
   const CliRun decoded = zrv2cli({"decode", "--format", "json", mixed});
   ASSERT_EQ(decoded.exitCode, 0) << decoded.err.toStdString();
   std::map<std::pair<int64_t, QString>, std::set<QString>> decodedTimes;
-  for (const QJsonValue &entry : jsonOf(decoded).value("inputs").toArray().first().toObject().value("frames").toArray()) {
+  for (const QJsonValue &entry :
+       jsonOf(decoded).value("inputs").toArray().first().toObject().value("frames").toArray()) {
     const QJsonObject reading = entry.toObject().value("reading").toObject();
     if (!reading.isEmpty())
       decodedTimes[{entry.toObject().value("meter").toInteger(), reading.value("table").toString()}].insert(
@@ -594,7 +622,8 @@ TEST(zrv2cli, AParallelReadsTraceNamesTheMeterOfEveryLine) {
   }
   for (int64_t meter : meters)
     for (const char *table : {"daily", "hourly"}) {
-      const CliRun shown = zrv2cli(base + QStringList{"show", QString::number(meter), "--table", table, "--format", "json"});
+      const CliRun shown = zrv2cli(base +
+                                   QStringList{"show", QString::number(meter), "--table", table, "--format", "json"});
       std::set<QString> stored;
       for (const QJsonValue &row : jsonOf(shown).value("rows").toArray())
         stored.insert(row.toObject().value("DT").toString());
@@ -607,14 +636,15 @@ TEST(zrv2cli, AParallelReadsTraceNamesTheMeterOfEveryLine) {
 TEST(zrv2cli, AProbesTraceNamesTheAnswerThatNeverCame) {
   QTemporaryDir dir;
   const QString trace = dir.filePath(QStringLiteral("probe.trace"));
-  test::SimProcess sim({"meter", "--pty", "--address", "7", "--number", "1", "--days", "2", "--hours", "1",
-                        "--drop-after", "4"});
-  const CliRun probe = zrv2cli({"probe", "--serial", sim.address(), "--parity", "none", "--address", "7",
-                                "--trace", trace});
+  test::SimProcess sim(
+      {"meter", "--pty", "--address", "7", "--number", "1", "--days", "2", "--hours", "1", "--drop-after", "4"});
+  const CliRun probe = zrv2cli(
+      {"probe", "--serial", sim.address(), "--parity", "none", "--address", "7", "--trace", trace});
   EXPECT_EQ(probe.exitCode, 1) << probe.err.toStdString();
   const QString text = readAll(trace);
-  EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("< 68 .* 16\n.*< E5\n.*> 10 7B 07 82 16\n\\S+ < \\(no answer after \\d+ ms\\)\n"),
-                                               QRegularExpression::DotMatchesEverythingOption)))
+  EXPECT_TRUE(text.contains(QRegularExpression(
+      QStringLiteral("< 68 .* 16\n.*< E5\n.*> 10 7B 07 82 16\n\\S+ < \\(no answer after \\d+ ms\\)\n"),
+      QRegularExpression::DotMatchesEverythingOption)))
       << text.toStdString();
   const CliRun decoded = zrv2cli({"decode", trace});
   EXPECT_TRUE(decoded.out.contains(QRegularExpression(QStringLiteral(" < \\(no answer after \\d+ ms\\)\n"))))
@@ -629,8 +659,8 @@ TEST(zrv2cli, ATraceOfAnAnswerInThreeTelegramsDecodesIntoOneAnswer) {
   QTemporaryDir dir;
   const QString trace = dir.filePath(QStringLiteral("probe.trace"));
   {
-    test::SimProcess sim({"meter", "--pty", "--address", "5", "--number", "123", "--telegrams", "3", "--days", "0",
-                          "--hours", "0"});
+    test::SimProcess sim(
+        {"meter", "--pty", "--address", "5", "--number", "123", "--telegrams", "3", "--days", "0", "--hours", "0"});
     const CliRun probe = zrv2cli({"probe", "--serial", sim.address(), "--parity", "none", "--address", "5", "--reads",
                                   "current", "--trace", trace});
     ASSERT_EQ(probe.exitCode, 0) << probe.err.toStdString() << probe.out.toStdString();
@@ -639,7 +669,8 @@ TEST(zrv2cli, ATraceOfAnAnswerInThreeTelegramsDecodesIntoOneAnswer) {
   // its records and the channels of its reading.
   const auto answers = [](const CliRun &decoded) {
     QStringList shown;
-    for (const QJsonValue &item : jsonOf(decoded).value("inputs").toArray().first().toObject().value("frames").toArray()) {
+    for (const QJsonValue &item :
+         jsonOf(decoded).value("inputs").toArray().first().toObject().value("frames").toArray()) {
       const QJsonObject entry = item.toObject();
       if (!entry.value("frame").toObject().contains("header"))
         continue;
@@ -653,10 +684,12 @@ TEST(zrv2cli, ATraceOfAnAnswerInThreeTelegramsDecodesIntoOneAnswer) {
     return shown;
   };
   // The date record and 14 channels.
-  EXPECT_EQ(answers(zrv2cli({"decode", "--format", "json", trace})), QStringList({"more 0 0 0", "more 0 0 0", "last 3 15 14"}));
+  EXPECT_EQ(answers(zrv2cli({"decode", "--format", "json", trace})),
+            QStringList({"more 0 0 0", "more 0 0 0", "last 3 15 14"}));
   const CliRun plain = zrv2cli({"decode", trace});
   EXPECT_EQ(plain.exitCode, 0) << plain.err.toStdString();
-  EXPECT_EQ(plain.out.count(QLatin1String("(more records follow: the answer goes on in the next telegram)")), 2) << plain.out.toStdString();
+  EXPECT_EQ(plain.out.count(QLatin1String("(more records follow: the answer goes on in the next telegram)")), 2)
+      << plain.out.toStdString();
   EXPECT_TRUE(plain.out.contains(QLatin1String("answer of 3 telegrams, records: 15\n"))) << plain.out.toStdString();
   EXPECT_TRUE(plain.out.contains(QLatin1String("    15. "))) << plain.out.toStdString();
 
@@ -670,13 +703,15 @@ TEST(zrv2cli, ATraceOfAnAnswerInThreeTelegramsDecodesIntoOneAnswer) {
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.write(text.toUtf8());
   file.close();
-  EXPECT_EQ(answers(zrv2cli({"decode", "--format", "json", cut})), QStringList({"more 0 0 0", "more 0 0 0", "last 2 10 10"}));
+  EXPECT_EQ(answers(zrv2cli({"decode", "--format", "json", cut})),
+            QStringList({"more 0 0 0", "more 0 0 0", "last 2 10 10"}));
 }
 
 TEST(zrv2cli, AProbeInJsonGivesEveryRecordWithNumbersAndUnits) {
   test::SimProcess sim({"meter", "--pty", "--address", "3", "--number", "4711", "--days", "2", "--hours", "1",
                         "--start", "2026-03-10T12:00"});
-  const CliRun probe = zrv2cli({"probe", "--serial", sim.address(), "--parity", "none", "--address", "3", "--format", "json"});
+  const CliRun probe = zrv2cli(
+      {"probe", "--serial", sim.address(), "--parity", "none", "--address", "3", "--format", "json"});
   ASSERT_EQ(probe.exitCode, 0) << probe.err.toStdString();
   const QJsonObject json = jsonOf(probe);
   EXPECT_EQ(json.value("current").toInt(), 1);
@@ -699,7 +734,8 @@ QString answerFrame(const QByteArray &records) {
   uint8_t sum = 0;
   for (char c : body)
     sum = uint8_t(sum + uint8_t(c));
-  const QByteArray frame = QByteArray(1, char(0x68)) + char(body.size()) + char(body.size()) + char(0x68) + body + char(sum) + char(0x16);
+  const QByteArray frame = QByteArray(1, char(0x68)) + char(body.size()) + char(body.size()) + char(0x68) + body +
+                           char(sum) + char(0x16);
   return QString::fromLatin1(frame.toHex(' '));
 }
 
@@ -759,9 +795,9 @@ TEST(zrv2cli, DecodeNamesEachRecordsPlaceUnitAndDate) {
 TEST(zrv2cli, DecodeShowsTextsScaledValuesAndEveryVife) {
   const struct {
     const char *record;
-    const char *key;  // the field beside "value" that must hold expected
+    const char *key; // the field beside "value" that must hold expected
     QJsonValue expected;
-    const char *unit;  // null: not checked
+    const char *unit; // null: not checked
   } cases[] = {
       {"0D 78 04 34 33 32 31", "text", "1234", "Fabrication number"},
       {"0D FD 0E 03 33 2E 31", "text", "1.3", "Firmware version"},
@@ -829,9 +865,9 @@ TEST(zrv2cli, DecodeNamesDamageVendorDataAndFixedAnswers) {
 TEST(zrv2cli, DecodeDumpListsEachMetersArchives) {
   QTemporaryDir dir;
   const QString dump = dir.filePath(QStringLiteral("collector.dump"));
-  const CliRun made = test::runProgram(QStringLiteral("zrv2sim"),
-                                       {"make-dump", "--meters", "2", "--days", "2", "--hours", "1", "--start",
-                                        "2026-03-10T12:00", "--out", dump});
+  const CliRun made = test::runProgram(
+      QStringLiteral("zrv2sim"),
+      {"make-dump", "--meters", "2", "--days", "2", "--hours", "1", "--start", "2026-03-10T12:00", "--out", dump});
   ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
   const CliRun run = zrv2cli({"decode", "--dump", "--format", "json", dump});
   ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
@@ -846,7 +882,8 @@ TEST(zrv2cli, DecodeDumpListsEachMetersArchives) {
     for (const QJsonValue &frame : meter.value("frames").toArray())
       archives << frame.toObject().value("archive").toString() + QLatin1Char(' ') +
                       frame.toObject().value("reading").toObject().value("time").toString();
-    EXPECT_EQ(archives, QStringList({"daily 2026-03-10T00:00:00", "daily 2026-03-09T00:00:00", "hourly 2026-03-10T12:00:00"}));
+    EXPECT_EQ(archives,
+              QStringList({"daily 2026-03-10T00:00:00", "daily 2026-03-09T00:00:00", "hourly 2026-03-10T12:00:00"}));
   }
   const CliRun text = zrv2cli({"decode", "--dump", "--brief", dump});
   EXPECT_TRUE(text.out.contains(QLatin1String("-- meter 10000002\ndaily frame at byte "))) << text.out.toStdString();
@@ -862,22 +899,24 @@ TEST(zrv2cli, AScanFindsTheMetersOfABusAndAddsThemOnce) {
   test::SimProcess sim({"meter", "--pty", "--bus", "0,1,3", "--number", "20000000", "--days", "1", "--hours", "1"});
   const QStringList line{"--serial", sim.address(), "--parity", "none"};
 
-  const CliRun scan = zrv2cli(base + QStringList{"scan"} + line +
-                              QStringList{"--from", "0", "--to", "3", "--format", "json", "--add", "--parent", QString::number(place)});
+  const CliRun scan = zrv2cli(
+      base + QStringList{"scan"} + line +
+      QStringList{"--from", "0", "--to", "3", "--format", "json", "--add", "--parent", QString::number(place)});
   ASSERT_EQ(scan.exitCode, 0) << scan.err.toStdString();
   QStringList found;
   qint64 lastId = 0;
   for (const QJsonValue &meter : jsonOf(scan).value("meters").toArray()) {
     const QJsonObject m = meter.toObject();
     lastId = m.value("id").toInteger();
-    found << QStringLiteral("%1 %2 %3 %4").arg(m.value("address").toInt()).arg(m.value("number").toString(),
-                                                                              m.value("manufacturer").toString(),
-                                                                              m.value("medium").toString());
+    found << QStringLiteral("%1 %2 %3 %4")
+                 .arg(m.value("address").toInt())
+                 .arg(m.value("number").toString(), m.value("manufacturer").toString(), m.value("medium").toString());
     EXPECT_EQ(m.value("added"), QJsonValue(true));
   }
   EXPECT_EQ(found, QStringList({"0 20000000 ZRV Heat", "1 20000001 ZRV Heat", "3 20000002 ZRV Heat"}));
 
-  const CliRun again = zrv2cli(base + QStringList{"scan"} + line + QStringList{"--from", "3", "--to", "3", "--add", "--parent", QString::number(place)});
+  const CliRun again = zrv2cli(base + QStringList{"scan"} + line +
+                               QStringList{"--from", "3", "--to", "3", "--add", "--parent", QString::number(place)});
   ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
   EXPECT_TRUE(again.out.contains(QLatin1String("number 20000002"))) << again.out.toStdString();
   EXPECT_TRUE(again.out.contains(QStringLiteral("exists already as meter %1").arg(lastId))) << again.out.toStdString();
@@ -891,7 +930,8 @@ TEST(zrv2cli, AScanFindsTheMetersOfABusAndAddsThemOnce) {
   EXPECT_EQ(meter.value("address").toInt(), 3);
   const CliRun read = zrv2cli(base + QStringList{"read", QString::number(lastId)});
   EXPECT_EQ(read.exitCode, 0) << read.err.toStdString();
-  EXPECT_TRUE(read.out.contains(QLatin1String("1 current, 1 daily, 1 hourly records stored; ok"))) << read.out.toStdString();
+  EXPECT_TRUE(read.out.contains(QLatin1String("1 current, 1 daily, 1 hourly records stored; ok")))
+      << read.out.toStdString();
 }
 
 } // namespace
@@ -947,7 +987,8 @@ TEST(zrv2cli, ItsOwnMessagesSpeakTheChosenLanguageOnly) {
     for (const QStringList &args : commands) {
       const CliRun run = zrv2cli(base + args);
       const QString said = run.out + run.err;
-      const std::string where = language.toStdString() + ": " + args.join(' ').toStdString() + "\n" + said.toStdString();
+      const std::string where = language.toStdString() + ": " + args.join(' ').toStdString() + "\n" +
+                                said.toStdString();
       EXPECT_FALSE(said.trimmed().isEmpty()) << where;
       if (language == QLatin1String("English")) {
         EXPECT_FALSE(holdsCyrillic(said)) << where;

@@ -46,32 +46,35 @@ int countOf(TCounterDB &db, const QString &select) {
 QStringList importedState(TCounterDB &db) {
   QStringList state;
   for (const char *table : {"ZRV2REALDATA", "ZRV2DAYSDATA", "ZRV2HOURSDATA"})
-    state << rowsOf(db,
-                    QStringLiteral("SELECT c.NUMBER, t.* FROM %1 t JOIN COUNTER c ON c.ID = t.CID ORDER BY c.NUMBER, t.DT")
-                        .arg(QLatin1String(table)),
-                    {QStringLiteral("CID"), QStringLiteral("NPP")});
+    state << rowsOf(
+        db,
+        QStringLiteral("SELECT c.NUMBER, t.* FROM %1 t JOIN COUNTER c ON c.ID = t.CID ORDER BY c.NUMBER, t.DT")
+            .arg(QLatin1String(table)),
+        {QStringLiteral("CID"), QStringLiteral("NPP")});
   state << rowsOf(db, QStringLiteral("SELECT c.NUMBER, c.NAME, c.ADDRESS, c.ETYPE, c.LINETYPE, p.NAME FROM COUNTER c "
                                      "JOIN COUNTER p ON p.ID = c.NODE WHERE c.TYPE = 5 ORDER BY c.NUMBER"));
-  state << rowsOf(db, QStringLiteral("SELECT c.NUMBER, f.TABLETYPE, f.NUM, f.FTYPE, f.NAME, f.WIDTH, f.VISIBLE, f.RAZR "
-                                     "FROM FIELDINFO f JOIN COUNTER c ON c.ID = f.CID ORDER BY c.NUMBER, f.TABLETYPE, f.NUM"));
-  state << rowsOf(db, QStringLiteral("SELECT c.NUMBER, a.TABLETYPE, a.FIELDTYPE, a.WIDTH, a.VISIBLE FROM AUTOFIELDINFO a "
-                                     "JOIN COUNTER c ON c.ID = a.CID ORDER BY c.NUMBER, a.TABLETYPE, a.FIELDTYPE"));
-  state << rowsOf(db, QStringLiteral("SELECT CID, TYPE, BID, OCTET_LENGTH(BDATA) FROM BIGDATA ORDER BY CID, TYPE, BID"));
+  state << rowsOf(
+      db, QStringLiteral("SELECT c.NUMBER, f.TABLETYPE, f.NUM, f.FTYPE, f.NAME, f.WIDTH, f.VISIBLE, f.RAZR "
+                         "FROM FIELDINFO f JOIN COUNTER c ON c.ID = f.CID ORDER BY c.NUMBER, f.TABLETYPE, f.NUM"));
+  state << rowsOf(db,
+                  QStringLiteral("SELECT c.NUMBER, a.TABLETYPE, a.FIELDTYPE, a.WIDTH, a.VISIBLE FROM AUTOFIELDINFO a "
+                                 "JOIN COUNTER c ON c.ID = a.CID ORDER BY c.NUMBER, a.TABLETYPE, a.FIELDTYPE"));
+  state << rowsOf(db,
+                  QStringLiteral("SELECT CID, TYPE, BID, OCTET_LENGTH(BDATA) FROM BIGDATA ORDER BY CID, TYPE, BID"));
   state << rowsOf(db, QStringLiteral("SELECT CID, BID, ALLINFO FROM CLINFO ORDER BY CID, BID, ALLINFO"));
   return state;
 }
 
 class CollectorCliTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    collectorId = InsertNewCounter(database.db(), ctCollector, QStringLiteral("0"), 0);
-  }
+  void SetUp() override { collectorId = InsertNewCounter(database.db(), ctCollector, QStringLiteral("0"), 0); }
   void setPort(const QString &port) {
-    database.db().UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET COMPORT='") + port +
-                                QStringLiteral("' WHERE ID=") + QString::number(collectorId));
+    database.db().UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET COMPORT='") + port + QStringLiteral("' WHERE ID=") +
+                                QString::number(collectorId));
   }
   CliRun zrv2cli(const QStringList &args) {
-    return test::runProgram(QStringLiteral("zrv2cli"), QStringList{QStringLiteral("--database"), database.settings().path} + args);
+    return test::runProgram(QStringLiteral("zrv2cli"),
+                            QStringList{QStringLiteral("--database"), database.settings().path} + args);
   }
   QString id() const { return QString::number(collectorId); }
 
@@ -81,15 +84,18 @@ protected:
 };
 
 TEST_F(CollectorCliTest, CollectStoresAndReplaysAndDumpsListsIt) {
-  test::SimProcess sim({QStringLiteral("collector"), QStringLiteral("--pty"), QStringLiteral("--meters"), QStringLiteral("2"),
-                        QStringLiteral("--days"), QStringLiteral("2"), QStringLiteral("--hours"), QStringLiteral("3")});
+  test::SimProcess sim({QStringLiteral("collector"), QStringLiteral("--pty"), QStringLiteral("--meters"),
+                        QStringLiteral("2"), QStringLiteral("--days"), QStringLiteral("2"), QStringLiteral("--hours"),
+                        QStringLiteral("3")});
   setPort(sim.address());
   const CliRun collected = zrv2cli({QStringLiteral("collect"), id()});
   ASSERT_EQ(collected.exitCode, 0) << collected.err.toStdString();
   EXPECT_TRUE(collected.out.startsWith(QStringLiteral("dump 1 stored: "))) << collected.out.toStdString();
-  EXPECT_TRUE(collected.out.contains(QStringLiteral("meter 0010000001 (new): 1 current, 2 daily, 3 hourly records stored")))
+  EXPECT_TRUE(
+      collected.out.contains(QStringLiteral("meter 0010000001 (new): 1 current, 2 daily, 3 hourly records stored")))
       << collected.out.toStdString();
-  EXPECT_TRUE(collected.out.contains(QStringLiteral("meter 0010000002 (new): 1 current, 2 daily, 3 hourly records stored")));
+  EXPECT_TRUE(
+      collected.out.contains(QStringLiteral("meter 0010000002 (new): 1 current, 2 daily, 3 hourly records stored")));
   EXPECT_TRUE(collected.out.endsWith(QStringLiteral("ok\n")));
 
   const CliRun again = zrv2cli({QStringLiteral("collect"), id()});
@@ -123,8 +129,8 @@ TEST_F(CollectorCliTest, CollectStoresAndReplaysAndDumpsListsIt) {
 TEST_F(CollectorCliTest, ImportDumpAndTheExitCodes) {
   const QString dump = dir.filePath(QStringLiteral("dump.bin"));
   QProcess::execute(test::programPath(QStringLiteral("zrv2sim")),
-                    {QStringLiteral("make-dump"), QStringLiteral("--days"), QStringLiteral("2"), QStringLiteral("--hours"),
-                     QStringLiteral("2"), QStringLiteral("--out"), dump});
+                    {QStringLiteral("make-dump"), QStringLiteral("--days"), QStringLiteral("2"),
+                     QStringLiteral("--hours"), QStringLiteral("2"), QStringLiteral("--out"), dump});
   const auto writeFile = [&](const QString &name, const QByteArray &bytes) {
     QFile file(dir.filePath(name));
     file.open(QIODevice::WriteOnly);
@@ -134,7 +140,7 @@ TEST_F(CollectorCliTest, ImportDumpAndTheExitCodes) {
   QFile made(dump);
   made.open(QIODevice::ReadOnly);
   QByteArray damagedBytes = made.readAll();
-  damagedBytes[20] = char(~damagedBytes[20]);   // inside the first frame: its checksum no longer holds
+  damagedBytes[20] = char(~damagedBytes[20]); // inside the first frame: its checksum no longer holds
   const QString damaged = writeFile(QStringLiteral("damaged.bin"), damagedBytes);
   QByteArray noise(4000, Qt::Uninitialized);
   for (qsizetype k = 0; k < noise.size(); ++k)
@@ -143,8 +149,14 @@ TEST_F(CollectorCliTest, ImportDumpAndTheExitCodes) {
   test::SimProcess silent({QStringLiteral("collector"), QStringLiteral("--pty"), QStringLiteral("--no-answer")});
   setPort(silent.address());
   const int64_t heat = InsertNewCounter(database.db(), ctHeatCalculator, QStringLiteral("0"), 0);
-  const struct { QStringList args; int exitCode; const char *says; } cases[] = {
-      {{QStringLiteral("import-dump"), id(), dump}, 0, "meter 0010000001 (new): 1 current, 2 daily, 2 hourly records stored"},
+  const struct {
+    QStringList args;
+    int exitCode;
+    const char *says;
+  } cases[] = {
+      {{QStringLiteral("import-dump"), id(), dump},
+       0,
+       "meter 0010000001 (new): 1 current, 2 daily, 2 hourly records stored"},
       // The same file again is replayed from the dump already stored.
       {{QStringLiteral("import-dump"), id(), dump}, 0, "dump 1 stored"},
       {{QStringLiteral("import-dump"), id(), garbage}, 1, "no dump stored"},
@@ -162,7 +174,8 @@ TEST_F(CollectorCliTest, ImportDumpAndTheExitCodes) {
     const CliRun run = zrv2cli(c.args);
     EXPECT_EQ(run.exitCode, c.exitCode) << c.args.join(QLatin1Char(' ')).toStdString() << "\n" << run.err.toStdString();
     EXPECT_TRUE(QString(run.out + run.err).contains(QString::fromUtf8(c.says)))
-        << c.args.join(QLatin1Char(' ')).toStdString() << "\n" << run.out.toStdString() << run.err.toStdString();
+        << c.args.join(QLatin1Char(' ')).toStdString() << "\n"
+        << run.out.toStdString() << run.err.toStdString();
   }
   EXPECT_EQ(zrv2cli({QStringLiteral("dumps"), id()}).out.count(QStringLiteral("Data of device")), 2)
       << "one dump for the file imported twice, one for the damaged copy";
@@ -173,20 +186,25 @@ TEST_F(CollectorCliTest, ImportDumpAndTheExitCodes) {
 TEST_F(CollectorCliTest, ImportedMetersGetTheCollectorsPlaceAndReadAllSkipsThem) {
   const QString dump = dir.filePath(QStringLiteral("dump.bin"));
   ASSERT_EQ(QProcess::execute(test::programPath(QStringLiteral("zrv2sim")),
-                              {QStringLiteral("make-dump"), QStringLiteral("--meters"), QStringLiteral("2"), QStringLiteral("--days"),
-                               QStringLiteral("1"), QStringLiteral("--hours"), QStringLiteral("0"), QStringLiteral("--out"), dump}),
+                              {QStringLiteral("make-dump"), QStringLiteral("--meters"), QStringLiteral("2"),
+                               QStringLiteral("--days"), QStringLiteral("1"), QStringLiteral("--hours"),
+                               QStringLiteral("0"), QStringLiteral("--out"), dump}),
             0);
   const int64_t site = InsertPlace(database.db(), QStringLiteral("Site"), 0);
-  database.db().UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET NODE=%1, NAME='Boiler' WHERE ID=%2").arg(site).arg(collectorId));
+  database.db().UpdateIBQuery(
+      QStringLiteral("UPDATE COUNTER SET NODE=%1, NAME='Boiler' WHERE ID=%2").arg(site).arg(collectorId));
   const CliRun imported = zrv2cli({QStringLiteral("import-dump"), id(), dump});
   ASSERT_EQ(imported.exitCode, 0) << imported.err.toStdString();
 
   const QJsonArray nodes =
-      QJsonDocument::fromJson(zrv2cli({QStringLiteral("tree"), QStringLiteral("--format"), QStringLiteral("json")}).out.toUtf8()).array();
+      QJsonDocument::fromJson(
+          zrv2cli({QStringLiteral("tree"), QStringLiteral("--format"), QStringLiteral("json")}).out.toUtf8())
+          .array();
   QJsonObject place;
   QStringList inPlace;
   for (const QJsonValue &node : nodes)
-    if (node[QStringLiteral("kind")] == QStringLiteral("place") && node[QStringLiteral("name")] == QStringLiteral("Boiler"))
+    if (node[QStringLiteral("kind")] == QStringLiteral("place") &&
+        node[QStringLiteral("name")] == QStringLiteral("Boiler"))
       place = node.toObject();
   ASSERT_FALSE(place.isEmpty()) << nodes.size();
   EXPECT_EQ(place[QStringLiteral("parent")].toInteger(), site);
@@ -205,13 +223,15 @@ TEST_F(CollectorCliTest, ImportedMetersGetTheCollectorsPlaceAndReadAllSkipsThem)
 TEST_F(CollectorCliTest, AnImportKilledMidwayIsCompletedByImportingAgain) {
   const QString dump = dir.filePath(QStringLiteral("dump.bin"));
   ASSERT_EQ(QProcess::execute(test::programPath(QStringLiteral("zrv2sim")),
-                              {QStringLiteral("make-dump"), QStringLiteral("--meters"), QStringLiteral("4"), QStringLiteral("--days"),
-                               QStringLiteral("60"), QStringLiteral("--hours"), QStringLiteral("240"), QStringLiteral("--out"), dump}),
+                              {QStringLiteral("make-dump"), QStringLiteral("--meters"), QStringLiteral("4"),
+                               QStringLiteral("--days"), QStringLiteral("60"), QStringLiteral("--hours"),
+                               QStringLiteral("240"), QStringLiteral("--out"), dump}),
             0);
   test::TempDatabase whole;
   ASSERT_EQ(InsertNewCounter(whole.db(), ctCollector, QStringLiteral("0"), 0), collectorId);
   const CliRun uninterrupted = test::runProgram(
-      QStringLiteral("zrv2cli"), {QStringLiteral("--database"), whole.settings().path, QStringLiteral("import-dump"), id(), dump});
+      QStringLiteral("zrv2cli"),
+      {QStringLiteral("--database"), whole.settings().path, QStringLiteral("import-dump"), id(), dump});
   ASSERT_EQ(uninterrupted.exitCode, 0) << uninterrupted.err.toStdString();
   const QStringList expected = importedState(whole.db());
   const QString allHours = QStringLiteral("SELECT COUNT(*) FROM ZRV2HOURSDATA");
@@ -226,7 +246,8 @@ TEST_F(CollectorCliTest, AnImportKilledMidwayIsCompletedByImportingAgain) {
   const QDeadlineTimer patience(120000);
   while (countOf(database.db(), allHours) == 0 && !killed.waitForFinished(5) && !patience.hasExpired()) {
   }
-  ASSERT_EQ(killed.state(), QProcess::Running) << "the import ended by itself: " << killed.readAllStandardError().toStdString();
+  ASSERT_EQ(killed.state(), QProcess::Running)
+      << "the import ended by itself: " << killed.readAllStandardError().toStdString();
   ::kill(pid_t(killed.processId()), SIGKILL);
   ASSERT_TRUE(killed.waitForFinished(60000));
   ASSERT_EQ(killed.exitStatus(), QProcess::CrashExit);
@@ -253,8 +274,9 @@ TEST_F(CollectorCliTest, CollectorSetupSendsTheSettings) {
 }
 
 TEST_F(CollectorCliTest, CtrlCEndsTheCollectorReadAndKeepsWhatCame) {
-  test::SimProcess sim({QStringLiteral("collector"), QStringLiteral("--pty"), QStringLiteral("--meters"), QStringLiteral("20"),
-                        QStringLiteral("--days"), QStringLiteral("60"), QStringLiteral("--hours"), QStringLiteral("720")});
+  test::SimProcess sim({QStringLiteral("collector"), QStringLiteral("--pty"), QStringLiteral("--meters"),
+                        QStringLiteral("20"), QStringLiteral("--days"), QStringLiteral("60"), QStringLiteral("--hours"),
+                        QStringLiteral("720")});
   setPort(sim.address());
   QProcess process;
   process.start(test::programPath(QStringLiteral("zrv2cli")),
@@ -278,7 +300,8 @@ TEST_F(CollectorCliTest, CtrlCEndsTheCollectorReadAndKeepsWhatCame) {
   EXPECT_LT(out.section(QLatin1Char(' '), 3, 3).toLongLong(), 1600000) << out.toStdString();
   // The dump list does not pass the stopped dump off as whole.
   const CliRun listed = zrv2cli({QStringLiteral("dumps"), id()});
-  EXPECT_TRUE(listed.out.section(QLatin1Char('\n'), 0, 0).endsWith(QStringLiteral(" (incomplete)"))) << listed.out.toStdString();
+  EXPECT_TRUE(listed.out.section(QLatin1Char('\n'), 0, 0).endsWith(QStringLiteral(" (incomplete)")))
+      << listed.out.toStdString();
 }
 
 } // namespace

@@ -17,7 +17,9 @@ namespace {
 
 using CliRun = test::ProgramRun;
 
-CliRun zrv2cli(const QStringList &args) { return test::runProgram(QStringLiteral("zrv2cli"), args); }
+CliRun zrv2cli(const QStringList &args) {
+  return test::runProgram(QStringLiteral("zrv2cli"), args);
+}
 
 // zrv2cli with `input` on its standard input through a pipe.
 CliRun zrv2cliFed(const QStringList &args, const QByteArray &input) {
@@ -40,7 +42,8 @@ QString manPage() {
 }
 
 bool namesWord(const QString &text, const QString &word) {
-  return text.contains(QRegularExpression(QStringLiteral("(^|[^-\\w])") + QRegularExpression::escape(word) + QStringLiteral("($|[^-\\w])")));
+  return text.contains(QRegularExpression(QStringLiteral("(^|[^-\\w])") + QRegularExpression::escape(word) +
+                                          QStringLiteral("($|[^-\\w])")));
 }
 
 // The help of `command` in Russian, where the values a key takes are the only Latin words and
@@ -58,7 +61,8 @@ QString russianHelp(const char *command) {
 
 // The literal values the help gives `key`, on its line and the lines that continue it.
 QStringList helpValues(const QString &help, const QString &key) {
-  const QRegularExpression entry(QStringLiteral("^  ") + QRegularExpression::escape(key) + QStringLiteral("= +(.*\\n(?: {4,}\\S.*\\n)*)"),
+  const QRegularExpression entry(QStringLiteral("^  ") + QRegularExpression::escape(key) +
+                                     QStringLiteral("= +(.*\\n(?: {4,}\\S.*\\n)*)"),
                                  QRegularExpression::MultilineOption);
   const QRegularExpression literal(QStringLiteral("(?<![\\w.-])([a-z][a-z0-9]*|\\d+(?:\\.\\d+)?)(?![\\w-]|\\.\\d)"));
   QStringList values;
@@ -69,7 +73,8 @@ QStringList helpValues(const QString &help, const QString &key) {
 
 // What the man page puts in parentheses after `key` in `section`; empty when nothing.
 QString manValues(const QString &section, const QString &key) {
-  const QRegularExpression named(QStringLiteral("(^|[^-\\w])") + QRegularExpression::escape(key) + QStringLiteral("\\s*\\("));
+  const QRegularExpression named(QStringLiteral("(^|[^-\\w])") + QRegularExpression::escape(key) +
+                                 QStringLiteral("\\s*\\("));
   const QRegularExpressionMatch m = named.match(section);
   if (!m.hasMatch())
     return {};
@@ -82,8 +87,9 @@ QString manValues(const QString &section, const QString &key) {
   return {};
 }
 
-const char *const kCommands[] = {"init", "options", "colors", "decode", "probe", "scan", "read", "collect", "import-dump",
-                                 "dumps", "collector-setup", "tree", "place", "meter", "modem", "show", "report"};
+const char *const kCommands[] = {"init",  "options", "colors",      "decode", "probe",           "scan",
+                                 "read",  "collect", "import-dump", "dumps",  "collector-setup", "tree",
+                                 "place", "meter",   "modem",       "show",   "report"};
 
 } // namespace
 
@@ -144,7 +150,11 @@ TEST(zrv2cliHelp, TheHelpOfOptionsMeterAndModemListsEveryKeyTheyTake) {
   } cases[] = {
       {"options", keysIn(zrv2cli(base + QStringList{"options"}).out), nullptr},
       {"modem", keysIn(zrv2cli(base + QStringList{"modem", "list"}).out), nullptr},
-      {"meter", QRegularExpression(QStringLiteral("(?:keys are|параметры:) ([^;]*)")).match(refusal.trimmed()).captured(1).split(QStringLiteral(", ")),
+      {"meter",
+       QRegularExpression(QStringLiteral("(?:keys are|параметры:) ([^;]*)"))
+           .match(refusal.trimmed())
+           .captured(1)
+           .split(QStringLiteral(", ")),
        "\"meter set\" :"},
   };
   const QString man = manPage();
@@ -154,21 +164,25 @@ TEST(zrv2cliHelp, TheHelpOfOptionsMeterAndModemListsEveryKeyTheyTake) {
     const QString help = zrv2cli({c.command, "--help"}).out;
     const QString valuesHelp = c.manSection ? russianHelp(c.command) : QString();
     const qsizetype sectionStart = c.manSection ? man.indexOf(QLatin1String(c.manSection)) : -1;
-    const QString manSection = sectionStart < 0 ? QString() : man.mid(sectionStart, man.indexOf(QStringLiteral("\n.TP"), sectionStart) - sectionStart);
+    const QString manSection = sectionStart < 0
+                                   ? QString()
+                                   : man.mid(sectionStart,
+                                             man.indexOf(QStringLiteral("\n.TP"), sectionStart) - sectionStart);
     EXPECT_EQ(c.manSection != nullptr, !manSection.isEmpty());
     for (const QString &key : c.keys) {
       // The key with its values on its line.
       EXPECT_TRUE(help.contains(QRegularExpression(QStringLiteral("^  ") + key + QStringLiteral("= +\\S"),
                                                    QRegularExpression::MultilineOption)))
-          << key.toStdString() << "\n" << help.toStdString();
+          << key.toStdString() << "\n"
+          << help.toStdString();
       EXPECT_TRUE(namesWord(man, key)) << key.toStdString() << " is not in the man page";
       const QStringList values = helpValues(valuesHelp, key);
       if (values.isEmpty())
         continue;
       const QString manText = manValues(manSection, key);
       for (const QString &value : values)
-        EXPECT_TRUE(namesWord(manText, value))
-            << key.toStdString() << ": the man page's values (" << manText.toStdString() << ") lack " << value.toStdString();
+        EXPECT_TRUE(namesWord(manText, value)) << key.toStdString() << ": the man page's values ("
+                                               << manText.toStdString() << ") lack " << value.toStdString();
     }
   }
   EXPECT_FALSE(modem.isEmpty());
@@ -177,7 +191,8 @@ TEST(zrv2cliHelp, TheHelpOfOptionsMeterAndModemListsEveryKeyTheyTake) {
 // Examples of the README and the help as pasted into a shell: "#" unquoted would start a comment.
 TEST(zrv2cliHelp, TheExamplesWorkWhenPastedIntoAShell) {
   test::TempDatabase temp;
-  const QString cli = test::programPath(QStringLiteral("zrv2cli")) + QStringLiteral(" --database ") + temp.settings().path;
+  const QString cli = test::programPath(QStringLiteral("zrv2cli")) + QStringLiteral(" --database ") +
+                      temp.settings().path;
   QFile readme(test::sourceDir() + QStringLiteral("/README.md"));
   ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
   const QString text = QString::fromUtf8(readme.readAll());
@@ -185,8 +200,8 @@ TEST(zrv2cliHelp, TheExamplesWorkWhenPastedIntoAShell) {
   const QString pasted = colorsExample.match(text).captured();
   ASSERT_FALSE(pasted.isEmpty());
   QProcess shell;
-  shell.start(QStringLiteral("sh"), {QStringLiteral("-c"), cli + QLatin1Char(' ') + pasted + QStringLiteral(" && ") + cli +
-                                                                QStringLiteral(" colors --format json")});
+  shell.start(QStringLiteral("sh"), {QStringLiteral("-c"), cli + QLatin1Char(' ') + pasted + QStringLiteral(" && ") +
+                                                               cli + QStringLiteral(" colors --format json")});
   ASSERT_TRUE(shell.waitForFinished(60000));
   EXPECT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
   EXPECT_TRUE(shell.readAllStandardOutput().toUpper().contains("1F77B4")) << pasted.toStdString();
@@ -225,9 +240,7 @@ TEST(zrv2cliHelp, QuietAndVerboseSetWhatTheLogShows) {
 // Ctrl-C or SIGTERM stops a scan as it does a read: the found meters are listed, and the status
 // tells the stop from a whole scan.
 TEST(zrv2cliHelp, AScanStoppedBySigintOrSigtermExitsWithThatSignalsStatus) {
-  const struct {
-    int signalNumber, exitCode;
-  } cases[] = {{SIGINT, 130}, {SIGTERM, 143}};
+  const struct { int signalNumber, exitCode; } cases[] = {{SIGINT, 130}, {SIGTERM, 143}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.signalNumber);
     test::SimProcess sim({"meter", "--pty", "--address", "0", "--number", "1", "--days", "1", "--hours", "1"});

@@ -41,8 +41,10 @@ TEST(zrv2cliLanguage, SummariesRefusalsAndUsageLinesSpeakOneLanguage) {
   const QStringList base = {QStringLiteral("--database"), temp.settings().path};
   const int64_t boiler = InsertPlace(temp.db(), QStringLiteral("Boiler"), 0);
   const int64_t empty = InsertPlace(temp.db(), QStringLiteral("Yard"), 0);
-  const int64_t north = InsertNewCounter(temp.db(), ctHeatCalculator, QStringLiteral("12345678"), boiler, QStringLiteral("North"));
-  const int64_t south = InsertNewCounter(temp.db(), ctHeatCalculator, QStringLiteral("2"), boiler, QStringLiteral("South"));
+  const int64_t north = InsertNewCounter(temp.db(), ctHeatCalculator, QStringLiteral("12345678"), boiler,
+                                         QStringLiteral("North"));
+  const int64_t south = InsertNewCounter(temp.db(), ctHeatCalculator, QStringLiteral("2"), boiler,
+                                         QStringLiteral("South"));
   temp.db().UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET LINETYPE=0, COMPORT='' WHERE ID=%1").arg(south));
   const int64_t collector = InsertNewCounter(temp.db(), ctCollector, QStringLiteral("0"), 0, QStringLiteral("Field"));
   test::SimProcess sim({"meter", "--tcp", "0", "--address", "5", "--number", "12345678", "--days", "1", "--hours", "1",
@@ -72,7 +74,7 @@ TEST(zrv2cliLanguage, SummariesRefusalsAndUsageLinesSpeakOneLanguage) {
 
   const QString meter = QString::number(north);
   const QStringList withDatabase[] = {
-      {"read", "--place", QString::number(boiler)},   // one read, one meter skipped
+      {"read", "--place", QString::number(boiler)}, // one read, one meter skipped
       {"read", "--place", QString::number(empty)},
       {"read"},
       {"show", meter, "--table", "weekly"},
@@ -86,7 +88,8 @@ TEST(zrv2cliLanguage, SummariesRefusalsAndUsageLinesSpeakOneLanguage) {
   QList<QStringList> commands;
   for (const QStringList &args : withDatabase)
     commands << base + args;
-  commands << QStringList{"probe", "--tcp", "127.0.0.1:1"} << QStringList{"decode", "--brief", "10 5B 05 60 16 10 5B 05 60 17"}
+  commands << QStringList{"probe", "--tcp", "127.0.0.1:1"}
+           << QStringList{"decode", "--brief", "10 5B 05 60 16 10 5B 05 60 17"}
            << QStringList{"decode", "--dump", noise};
 
   for (const QStringList &args : commands) {
@@ -118,7 +121,7 @@ TEST(zrv2cliLanguage, TheEnvironmentNamesALanguageByItsNameFileOrCode) {
       SCOPED_TRACE(program.toStdString() + " " + c.name);
       const QString help = outputIn(QString::fromUtf8(c.name), {QStringLiteral("--help")}, program);
       EXPECT_EQ(help.contains(cyrillic), c.russian) << help.toStdString();
-      EXPECT_FALSE(help.contains(QStringLiteral("ZRV2_LANGUAGE:"))) << help.toStdString();   // no warning
+      EXPECT_FALSE(help.contains(QStringLiteral("ZRV2_LANGUAGE:"))) << help.toStdString(); // no warning
     }
 }
 

@@ -19,7 +19,8 @@ using CliRun = test::ProgramRun;
 class zrv2cliMeters : public ::testing::Test {
 protected:
   CliRun run(const QStringList &args) {
-    return test::runProgram(QStringLiteral("zrv2cli"), QStringList{QStringLiteral("--database"), m_temp.settings().path} + args);
+    return test::runProgram(QStringLiteral("zrv2cli"),
+                            QStringList{QStringLiteral("--database"), m_temp.settings().path} + args);
   }
 
   // Runs a command that prints a new ID alone.
@@ -60,12 +61,9 @@ TEST_F(zrv2cliMeters, TreeShowsPlacesAndMetersSortedByNameAtEveryLevel) {
 
   const CliRun tree = run({"tree"});
   ASSERT_EQ(tree.exitCode, 0) << tree.err.toStdString();
-  EXPECT_EQ(tree.out, upperA + " place A\n" +
-                          "  " + lowerA + " place a\n" +
-                          "    " + named + " heat Zähler [1: 0]\n" +
-                          "    " + plain + " heat ЗРВ-2К [1: 0]\n" +
-                          b + " place b\n" +
-                          collector + " collector ЗРВ-2К [1: 0]\n");
+  EXPECT_EQ(tree.out, upperA + " place A\n" + "  " + lowerA + " place a\n" + "    " + named + " heat Zähler [1: 0]\n" +
+                          "    " + plain + " heat ЗРВ-2К [1: 0]\n" + b + " place b\n" + collector +
+                          " collector ЗРВ-2К [1: 0]\n");
 
   // A new collector gets 115200 baud, a heat calculator the saved speed; both the saved port.
   EXPECT_EQ(meter(collector).boudrate, br115200);
@@ -78,7 +76,11 @@ TEST_F(zrv2cliMeters, TreeShowsPlacesAndMetersSortedByNameAtEveryLevel) {
   const QJsonArray nodes = QJsonDocument::fromJson(json.out.toUtf8()).array();
   ASSERT_EQ(nodes.size(), 6) << json.out.toStdString();
   // Fields apart, not the node text: a place has no number or address (null).
-  const struct { QString id, parent; const char *kind, *name; QJsonValue number, address; } expected[] = {
+  const struct {
+    QString id, parent;
+    const char *kind, *name;
+    QJsonValue number, address;
+  } expected[] = {
       {upperA, "0", "place", "A", {}, {}},
       {lowerA, upperA, "place", "a", {}, {}},
       {named, lowerA, "heat", "Zähler", "0", 1},
@@ -133,7 +135,9 @@ TEST_F(zrv2cliMeters, MeterSetWritesEveryKeyAndShowReadsItBack) {
   const CliRun show = run({"meter", "show", id});
   ASSERT_EQ(show.exitCode, 0) << show.err.toStdString();
   EXPECT_EQ(show.out, set.out) << "meter set prints the meter as stored";
-  const auto line = [](const char *key, const QString &value) -> QString { return QString::fromLatin1(key).leftJustified(11) + value; };
+  const auto line = [](const char *key, const QString &value) -> QString {
+    return QString::fromLatin1(key).leftJustified(11) + value;
+  };
   for (const QString &expected : {line("kind", "heat"), line("line", "tcp"), line("modem", modem % " (GSM 'Север')"),
                                   line("parity", "even"), line("dtr", "enable"), line("rts", "handshake"),
                                   line("tcpport", "5025"), line("lastread", "never"), line("subscriber", "")})
@@ -160,10 +164,11 @@ TEST_F(zrv2cliMeters, MeterSetWritesEveryKeyAndShowReadsItBack) {
   const CliRun subscriber = run({"meter", "set", id, "subscriber=ООО \"Тепло's\"", "subaddress=ул. Садовая, 5",
                                  "contract=№ 17/2026", "flowmax=120 Гкал", "channel2=ГВС"});
   ASSERT_EQ(subscriber.exitCode, 0) << subscriber.err.toStdString();
-  for (const QString &expected : {line("subscriber", "ООО \"Тепло's\""), line("subaddress", "ул. Садовая, 5"),
-                                  line("contract", "№ 17/2026"), line("flowmin", ""), line("flowmax", "120 Гкал"),
-                                  line("channel2", "ГВС")})
-    EXPECT_TRUE(subscriber.out.contains(expected + '\n')) << expected.toStdString() << "\n" << subscriber.out.toStdString();
+  for (const QString &expected :
+       {line("subscriber", "ООО \"Тепло's\""), line("subaddress", "ул. Садовая, 5"), line("contract", "№ 17/2026"),
+        line("flowmin", ""), line("flowmax", "120 Гкал"), line("channel2", "ГВС")})
+    EXPECT_TRUE(subscriber.out.contains(expected + '\n')) << expected.toStdString() << "\n"
+                                                          << subscriber.out.toStdString();
   ASSERT_EQ(run({"meter", "set", id, "flowmin=5"}).exitCode, 0);
   EXPECT_TRUE(run({"meter", "show", id}).out.contains(line("subscriber", "ООО \"Тепло's\"") + '\n'));
 
@@ -177,16 +182,21 @@ TEST_F(zrv2cliMeters, MeterSetWritesEveryKeyAndShowReadsItBack) {
       << show.out.toStdString();
   EXPECT_TRUE(show.out.contains(line("interval", "0 (kept with the meter; reads do not use it)\n")));
   m_temp.db().UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET RDLIST=%1 WHERE ID=%2;").arg(0x031207).arg(id));
-  EXPECT_TRUE(run({"meter", "show", id}).out.contains(
-      line("rdlist", "0x031207 (archive bytes of the last configuration read: DSAR 0x07, TSAR 0x12, SSAR 0x03; T5 present)\n")));
+  EXPECT_TRUE(run({"meter", "show", id})
+                  .out.contains(line("rdlist", "0x031207 (archive bytes of the last configuration read: DSAR 0x07, "
+                                               "TSAR 0x12, SSAR 0x03; T5 present)\n")));
 }
 
 // The answer wait and the echo mode are kept with the meter, shown by meter show in both forms,
 // and given back to the defaults by an empty (or 0) time-out and echo=auto.
 TEST_F(zrv2cliMeters, MeterSetKeepsTheAnswerWaitAndTheEchoMode) {
   const QString id = newId({"meter", "add"});
-  const auto line = [](const char *key, const QString &value) -> QString { return QString::fromLatin1(key).leftJustified(11) + value + '\n'; };
-  const auto json = [&] { return QJsonDocument::fromJson(run({"meter", "show", id, "--format", "json"}).out.toUtf8()).object(); };
+  const auto line = [](const char *key, const QString &value) -> QString {
+    return QString::fromLatin1(key).leftJustified(11) + value + '\n';
+  };
+  const auto json = [&] {
+    return QJsonDocument::fromJson(run({"meter", "show", id, "--format", "json"}).out.toUtf8()).object();
+  };
 
   const CliRun fresh = run({"meter", "show", id});
   EXPECT_TRUE(fresh.out.contains(line("timeout", "usual (5000)"))) << fresh.out.toStdString();
@@ -238,7 +248,8 @@ TEST_F(zrv2cliMeters, MeterSetRefusesBadValuesAndWritesNothing) {
       {"ip=10.0.0", "ip takes an IPv4 address"},
       {"ip=http://meter", "ip takes an IPv4 address"},
       {"ip=meter-17.example.org", "ip takes at most 15 characters"},
-      {"dtr=handshake", "dtr handshake cannot be applied to port ttyS0: its serial port has no such mode; take off or on"},
+      {"dtr=handshake",
+       "dtr handshake cannot be applied to port ttyS0: its serial port has no such mode; take off or on"},
       {"rts=toggle", "rts toggle cannot be applied to port ttyS0"},
       {"colour=red", "unknown key \"colour\""},
       {"subphone=555555555555555555555555555555555555555555555555555", "subphone takes at most 50 characters, not 51"},
@@ -287,7 +298,7 @@ TEST_F(zrv2cliMeters, PlacesAndMetersAreRenamedMovedAndDeletedOnlyWithYes) {
   EXPECT_EQ(dry.exitCode, 2);
   EXPECT_EQ(dry.out, "heat " + id + " Котёл 'A'\nplace " + sub + " north\nplace " + site + " site\n");
   const int64_t records = CountStoredRecords(m_temp.db(), {stored.meter.ID});
-  EXPECT_GE(records, 2);   // the daily row and its columns
+  EXPECT_GE(records, 2); // the daily row and its columns
   EXPECT_TRUE(dry.err.contains(QStringLiteral("nothing was deleted; this would delete 2 place(s), 1 meter(s) and %1 "
                                               "stored row(s); add --yes")
                                    .arg(records)))
@@ -307,15 +318,16 @@ TEST_F(zrv2cliMeters, PlacesAndMetersAreRenamedMovedAndDeletedOnlyWithYes) {
 TEST_F(zrv2cliMeters, NoPlaceGoesBelowTheFifthLevel) {
   QString parent;
   for (int level = 1; level <= 5; ++level)
-    parent = newId(parent.isEmpty() ? QStringList{"place", "add", "p"} : QStringList{"place", "add", "p", "--parent", parent});
+    parent = newId(parent.isEmpty() ? QStringList{"place", "add", "p"}
+                                    : QStringList{"place", "add", "p", "--parent", parent});
   expectRefused({"place", "add", "deeper", "--parent", parent}, "is on level 5, the deepest");
   newId({"meter", "add", "--parent", parent});
 }
 
 TEST_F(zrv2cliMeters, ModemsAreAddedChangedAndListed) {
   const QString first = newId({"modem", "add"});
-  const QString second = newId({"modem", "add", "--name", "GSM 2", "--port", "/dev/ttyS1", "--baud", "115200",
-                                "--pulse", "1"});
+  const QString second = newId(
+      {"modem", "add", "--name", "GSM 2", "--port", "/dev/ttyS1", "--baud", "115200", "--pulse", "1"});
   CliRun list = run({"modem", "list"});
   ASSERT_EQ(list.exitCode, 0) << list.err.toStdString();
   EXPECT_EQ(list.out, first + "  port=ttyUSB0  baud=9600  pulse=0  name=Modem mc35i\n" + second +

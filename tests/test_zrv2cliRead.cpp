@@ -67,12 +67,13 @@ class ReadCommandTest : public ::testing::Test {
 protected:
   // A meter on loopback TCP with `days` daily and `hours` hourly records.
   std::unique_ptr<test::SimProcess> simulate(int days, int hours, const QString &start = MeterStart) {
-    auto sim = std::make_unique<test::SimProcess>(
-        QStringList{"meter", "--tcp", "0", "--address", "5", "--number", "12345678", "--days", QString::number(days),
-                    "--hours", QString::number(hours), "--start", start});
+    auto sim = std::make_unique<test::SimProcess>(QStringList{"meter", "--tcp", "0", "--address", "5", "--number",
+                                                              "12345678", "--days", QString::number(days), "--hours",
+                                                              QString::number(hours), "--start", start});
     const test::ProgramRun set = test::runProgram(
-        QStringLiteral("zrv2cli"), base() + QStringList{"meter", "set", QString::number(meter), "line=tcp", "ip=127.0.0.1",
-                                                        "tcpport=" + QString::number(sim->tcpPort()), "address=5"});
+        QStringLiteral("zrv2cli"),
+        base() + QStringList{"meter", "set", QString::number(meter), "line=tcp", "ip=127.0.0.1",
+                             "tcpport=" + QString::number(sim->tcpPort()), "address=5"});
     EXPECT_EQ(set.exitCode, 0) << set.err.toStdString();
     return sim;
   }
@@ -99,7 +100,8 @@ protected:
     return rows;
   }
   int rowsOfTheMeter(const char *table) {
-    TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE CID = %2;").arg(QLatin1String(table)).arg(meter));
+    TIBSQL *q = db.SelectIBQuery(
+        QStringLiteral("SELECT COUNT(*) FROM %1 WHERE CID = %2;").arg(QLatin1String(table)).arg(meter));
     const int n = q->Field(0).AsInteger();
     db.StopQuery();
     return n;
@@ -120,9 +122,7 @@ protected:
 // Ctrl-C or a service stop ends the read in order with the status a shell gives a program that
 // signal ended, so that cron and systemd do not take it for a whole read; what it stored stays.
 TEST_F(ReadCommandTest, AReadStoppedBySigintOrSigtermExitsWithThatSignalsStatus) {
-  const struct {
-    int signalNumber, exitCode;
-  } cases[] = {{SIGINT, 130}, {SIGTERM, 143}};
+  const struct { int signalNumber, exitCode; } cases[] = {{SIGINT, 130}, {SIGTERM, 143}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.signalNumber);
     db.UpdateIBQuery(QStringLiteral("DELETE FROM ZRV2DAYSDATA;"));
@@ -175,8 +175,8 @@ TEST_F(ReadCommandTest, AMeterDeletedDuringItsReadKeepsNoRows) {
   auto sim = simulate(10, 300);
   RunningRead reading(readArgs());
   ASSERT_TRUE(reading.waitForRecords(1 + 10 + 10));
-  const test::ProgramRun deleted =
-      test::runProgram(QStringLiteral("zrv2cli"), base() + QStringList{"meter", "delete", QString::number(meter), "--yes"});
+  const test::ProgramRun deleted = test::runProgram(
+      QStringLiteral("zrv2cli"), base() + QStringList{"meter", "delete", QString::number(meter), "--yes"});
   ASSERT_EQ(deleted.exitCode, 0) << deleted.err.toStdString();
   const test::ProgramRun read = reading.finish();
   EXPECT_EQ(read.exitCode, 1) << read.out.toStdString();
@@ -224,8 +224,8 @@ TEST_F(ReadCommandTest, AnOpenPageReadingAfterAnotherProgramStoresNoColumnTwice)
   EXPECT_EQ(columnRows(), stored);
   EXPECT_EQ(job.Columns(tblCurrent).Count(), stored.filter(QRegularExpression(QStringLiteral("^1/"))).size());
 
-  const test::ProgramRun shown =
-      test::runProgram(QStringLiteral("zrv2cli"), base() + QStringList{"show", QString::number(meter), "--format", "csv"});
+  const test::ProgramRun shown = test::runProgram(
+      QStringLiteral("zrv2cli"), base() + QStringList{"show", QString::number(meter), "--format", "csv"});
   ASSERT_EQ(shown.exitCode, 0) << shown.err.toStdString();
   const QString header = shown.out.section(QLatin1Char('\n'), 0, 0);
   for (const char *title : {"DT,", ",E1,"})
@@ -271,7 +271,8 @@ TEST_F(ReadCommandTest, TwoFirstReadsAtOnceStoreEachColumnOnce) {
   const QStringList rows = columnRows();
   EXPECT_EQ(QSet<QString>(rows.begin(), rows.end()).size(), rows.size()) << rows.join(QLatin1Char(' ')).toStdString();
   EXPECT_GT(rows.size(), 3 * 10);
-  TIBSQL *q = db.SelectIBQuery(QStringLiteral("SELECT WIDTH FROM FIELDINFO WHERE CID = %1 AND TABLETYPE = 1 AND NUM = 1;").arg(meter));
+  TIBSQL *q = db.SelectIBQuery(
+      QStringLiteral("SELECT WIDTH FROM FIELDINFO WHERE CID = %1 AND TABLETYPE = 1 AND NUM = 1;").arg(meter));
   EXPECT_EQ(q->Field(0).AsInteger(), 95);
   db.StopQuery();
 }

@@ -3,8 +3,8 @@
 // field rules, so a record that would land in the wrong field fails here.
 
 #include "SimProcess.h"
-#include "TestSupport.h"
 #include "TMBus.h"
+#include "TestSupport.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -32,7 +32,9 @@ constexpr int AnswerWaitMs = 3000;
 constexpr int SilenceMs = 300;
 const char *const Start = "2024-03-10T12:30:00";
 
-QByteArray hex(const char *text) { return QByteArray::fromHex(text); }
+QByteArray hex(const char *text) {
+  return QByteArray::fromHex(text);
+}
 
 using Sim = test::SimProcess;
 
@@ -68,7 +70,9 @@ public:
   }
   bool isOpen() const { return m_fd >= 0; }
 
-  void send(const QByteArray &bytes) { ASSERT_EQ(::write(m_fd, bytes.constData(), size_t(bytes.size())), bytes.size()); }
+  void send(const QByteArray &bytes) {
+    ASSERT_EQ(::write(m_fd, bytes.constData(), size_t(bytes.size())), bytes.size());
+  }
 
   // Reads until `done` accepts what came or the time runs out; returns what came.
   QByteArray readUntil(const std::function<bool(const QByteArray &)> &done, int timeoutMs = AnswerWaitMs) {
@@ -99,12 +103,12 @@ public:
   std::unique_ptr<TMBus> readFrame() {
     auto mbus = std::make_unique<TMBus>(0);
     const auto parse = [&mbus](const QByteArray &b) {
-      return !b.isEmpty()
-             && mbus->Parse({reinterpret_cast<const uint8_t *>(b.constData()), size_t(b.size())}, int32_t(b.size())) <= 0;
+      return !b.isEmpty() &&
+             mbus->Parse({reinterpret_cast<const uint8_t *>(b.constData()), size_t(b.size())}, int32_t(b.size())) <= 0;
     };
     const QByteArray got = readUntil(parse);
-    if (!parse(got) || mbus->Parse({reinterpret_cast<const uint8_t *>(got.constData()), size_t(got.size())},
-                                   int32_t(got.size())) != 0)
+    if (!parse(got) ||
+        mbus->Parse({reinterpret_cast<const uint8_t *>(got.constData()), size_t(got.size())}, int32_t(got.size())) != 0)
       return nullptr;
     return mbus;
   }
@@ -128,17 +132,21 @@ const char *const ResetDaily = "6804046853055013bb16";
 const char *const ResetHourly = "6804046853055014bc16";
 
 QStringList deviceArgs(const char *device, const QStringList &more) {
-  return QStringList{QLatin1String(device), QStringLiteral("--address"), QStringLiteral("5"),
-                     QStringLiteral("--number"), QStringLiteral("12345678"), QStringLiteral("--start"),
-                     QLatin1String(Start)}
-         + more;
+  return QStringList{QLatin1String(device),      QStringLiteral("--address"), QStringLiteral("5"),
+                     QStringLiteral("--number"), QStringLiteral("12345678"),  QStringLiteral("--start"),
+                     QLatin1String(Start)} +
+         more;
 }
-QStringList meterArgs(const QStringList &more) { return deviceArgs("meter", more); }
-QStringList modemArgs(const QStringList &more) { return deviceArgs("modem", more); }
+QStringList meterArgs(const QStringList &more) {
+  return deviceArgs("meter", more);
+}
+QStringList modemArgs(const QStringList &more) {
+  return deviceArgs("modem", more);
+}
 
 struct Telegram {
   TDataVariable data;
-  QDateTime stamp;  // of the type F date record; invalid when it carries 0
+  QDateTime stamp; // of the type F date record; invalid when it carries 0
 };
 
 std::unique_ptr<Telegram> decode(const TMBus &frame) {
@@ -149,9 +157,9 @@ std::unique_ptr<Telegram> decode(const TMBus &frame) {
     if (rec.drh.vib.vif == 0x6D) {
       const auto value = uint32_t(TMBus::DataIntDecode(rec.data, 4));
       if (value != 0)
-        telegram->stamp = QDateTime(QDate(2000 + int((value >> 21 & 7) | (value >> 28) << 3), int(value >> 24 & 15),
-                                          int(value >> 16 & 31)),
-                                    QTime(int(value >> 8 & 31), int(value & 63)), Qt::UTC);
+        telegram->stamp = QDateTime(
+            QDate(2000 + int((value >> 21 & 7) | (value >> 28) << 3), int(value >> 24 & 15), int(value >> 16 & 31)),
+            QTime(int(value >> 8 & 31), int(value & 63)), Qt::UTC);
     }
   }
   return telegram;
@@ -162,19 +170,28 @@ std::unique_ptr<Telegram> decode(const TMBus &frame) {
 int readerChannel(const TDataInformationBlock &dib) {
   const int k = dib.ndife;
   const uint8_t first = k > 1 ? dib.dife[1] : 0, second = k > 2 ? dib.dife[2] : 0, third = k > 3 ? dib.dife[3] : 0;
-  if (k == 0) return 1;
-  if (k == 1) return 2;
-  if (k == 2) return first == 0x80 ? 3 : first == 0xC0 ? 4 : 0;
+  if (k == 0)
+    return 1;
+  if (k == 1)
+    return 2;
+  if (k == 2)
+    return first == 0x80 ? 3 : first == 0xC0 ? 4 : 0;
   if (k == 3) {
-    if (second == 0x80) return first == 0x80 ? 5 : first == 0xC0 ? 6 : 0;
+    if (second == 0x80)
+      return first == 0x80 ? 5 : first == 0xC0 ? 6 : 0;
     return first == 0x80 ? 7 : first == 0xC0 ? 8 : 0;
   }
   if (k == 4) {
-    if (first == 0x80 && second == 0x80 && third == 0x80) return 9;
-    if (first != 0x80 && second == 0x80) return 10;
-    if (first == 0x80 && second == 0xC0 && third == 0x80) return 11;
-    if (first != 0x80 && second == 0xC0) return 12;
-    if (first == 0x80 && second == 0x80) return 13;
+    if (first == 0x80 && second == 0x80 && third == 0x80)
+      return 9;
+    if (first != 0x80 && second == 0x80)
+      return 10;
+    if (first == 0x80 && second == 0xC0 && third == 0x80)
+      return 11;
+    if (first != 0x80 && second == 0xC0)
+      return 12;
+    if (first == 0x80 && second == 0x80)
+      return 13;
   }
   return 0;
 }
@@ -187,22 +204,32 @@ QString readerField(const TDataRecord &rec) {
     return n >= first && n - first < names.size() ? names[n - first] : QString();
   };
   const QStringList e = {QStringLiteral("E1"), QStringLiteral("E2"), QStringLiteral("E3")};
-  if ((vif >= 0x05 && vif <= 0x07) || (vif >= 0x0D && vif <= 0x0F) || vif == 0xFB) return pick(e);
+  if ((vif >= 0x05 && vif <= 0x07) || (vif >= 0x0D && vif <= 0x0F) || vif == 0xFB)
+    return pick(e);
   if ((vif >= 0x13 && vif <= 0x16) || (vif >= 0x1B && vif <= 0x1E))
     return pick(QStringLiteral("V1,V2,SUBV2,V3,V4,V5").split(QLatin1Char(',')));
-  if (vif == 0x2E) return pick(QStringLiteral("P1,P2,P3").split(QLatin1Char(',')));
-  if (vif == 0x3E || vif == 0x56) return pick(QStringLiteral("Q1,Q2,Q3,Q4,Q5").split(QLatin1Char(',')));
-  if (vif == 0x59) return rec.drh.dib.dif == 0x02 ? QStringLiteral("T1") : QStringLiteral("T3");
-  if (vif == 0x5D) return rec.drh.dib.dif == 0x02 ? QStringLiteral("T2") : QStringLiteral("T4");
-  if (vif == 0x65) return QStringLiteral("T5");
-  if (vif == 0xFD) return pick(QStringLiteral("ERROR1,ERROR2,ERROR3").split(QLatin1Char(',')));
-  if (vif == 0x20) return QStringLiteral("TON");
-  if (vif == 0x24) return pick(QStringLiteral("TRUN,TRUN1,TRUN2").split(QLatin1Char(',')));
+  if (vif == 0x2E)
+    return pick(QStringLiteral("P1,P2,P3").split(QLatin1Char(',')));
+  if (vif == 0x3E || vif == 0x56)
+    return pick(QStringLiteral("Q1,Q2,Q3,Q4,Q5").split(QLatin1Char(',')));
+  if (vif == 0x59)
+    return rec.drh.dib.dif == 0x02 ? QStringLiteral("T1") : QStringLiteral("T3");
+  if (vif == 0x5D)
+    return rec.drh.dib.dif == 0x02 ? QStringLiteral("T2") : QStringLiteral("T4");
+  if (vif == 0x65)
+    return QStringLiteral("T5");
+  if (vif == 0xFD)
+    return pick(QStringLiteral("ERROR1,ERROR2,ERROR3").split(QLatin1Char(',')));
+  if (vif == 0x20)
+    return QStringLiteral("TON");
+  if (vif == 0x24)
+    return pick(QStringLiteral("TRUN,TRUN1,TRUN2").split(QLatin1Char(',')));
   if (vif == 0x74)
     return pick(QStringLiteral("TSUM1,TSUM2,TQMAX1,TQMAX2,TQMAX3,TQMAX4,TQMIN1,TQMIN2,TQMIN3,TQMIN4,T12MIN,T34MIN")
                     .split(QLatin1Char(',')),
                 2);
-  if (vif == 0x6D) return QStringLiteral("DT");
+  if (vif == 0x6D)
+    return QStringLiteral("DT");
   return {};
 }
 
@@ -229,7 +256,8 @@ TEST(zrv2sim, EveryChannelFillsItsOwnFieldOfTheReader) {
           .split(QLatin1Char(',')),
   };
   for (const QStringList &channels : groups) {
-    Sim sim(meterArgs({QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--channels"), channels.join(QLatin1Char(','))}));
+    Sim sim(meterArgs(
+        {QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--channels"), channels.join(QLatin1Char(','))}));
     auto peer = Peer::tcp(sim.tcpPort());
     ASSERT_TRUE(peer->isOpen()) << sim.address().toStdString();
     const auto frame = peer->exchange(Request);
@@ -248,9 +276,14 @@ TEST(zrv2sim, EveryChannelFillsItsOwnFieldOfTheReader) {
 }
 
 TEST(zrv2sim, EnergyUnitChoosesTheMediumByteAndTheEnergyCode) {
-  const struct { const char *unit; uint8_t medium; uint8_t vif; int nvife; } cases[] = {
+  const struct {
+    const char *unit;
+    uint8_t medium;
+    uint8_t vif;
+    int nvife;
+  } cases[] = {
       {"gj", 0x04, 0x0E, 0},
-      {"gcal", 0x05, 0xFB, 1},  // 0xFB 0x08: the extension table's tenth-unit energy
+      {"gcal", 0x05, 0xFB, 1}, // 0xFB 0x08: the extension table's tenth-unit energy
       {"mwh", 0x0C, 0x06, 0},
   };
   for (const auto &c : cases) {
@@ -306,7 +339,10 @@ TEST(zrv2sim, ArchivesComeNewestFirstThenTheFirstRecordAgain) {
                      QStringLiteral("2")}));
   auto peer = Peer::pty(sim.address());
   const auto at = [](int day, int hour) { return QDateTime(QDate(2024, 3, day), QTime(hour, 0), Qt::UTC); };
-  const struct { const char *reset; QList<QDateTime> stamps; } tables[] = {
+  const struct {
+    const char *reset;
+    QList<QDateTime> stamps;
+  } tables[] = {
       {ResetCurrent, {QDateTime(QDate(2024, 3, 10), QTime(12, 30), Qt::UTC)}},
       {ResetDaily, {at(10, 0), at(9, 0), at(8, 0), at(10, 0)}},
       {ResetHourly, {at(10, 12), at(10, 11), at(10, 12)}},
@@ -322,7 +358,7 @@ TEST(zrv2sim, ArchivesComeNewestFirstThenTheFirstRecordAgain) {
       const auto t = decode(*frame);
       EXPECT_EQ(t->stamp, table.stamps[k]) << table.reset << " record " << k;
       if (k + 1 == table.stamps.size() && k > 0)
-        break;  // the repeat is newer than the record before it
+        break; // the repeat is newer than the record before it
       // Counters only grow with time, so going back in an archive they must not.
       EXPECT_LE(recordValue(*t, "E1"), laterEnergy);
       EXPECT_LE(recordValue(*t, "V1"), laterVolume);
@@ -337,7 +373,11 @@ TEST(zrv2sim, ArchivesComeNewestFirstThenTheFirstRecordAgain) {
 TEST(zrv2sim, AnUnchangedFrameCountBitGetsTheSameAnswerAgain) {
   Sim sim(meterArgs({QStringLiteral("--pty"), QStringLiteral("--days"), QStringLiteral("5")}));
   auto peer = Peer::pty(sim.address());
-  const struct { const char *request; int day; const char *what; } steps[] = {
+  const struct {
+    const char *request;
+    int day;
+    const char *what;
+  } steps[] = {
       {ResetDaily, 0, "reset"},
       {RequestCounted, 10, "first"},
       {RequestCounted, 10, "same FCB: the same record"},
@@ -370,8 +410,8 @@ TEST(zrv2sim, AnUnchangedFrameCountBitGetsTheSameAnswerAgain) {
 // differs from what the meter meant in one bit.
 TEST(zrv2sim, ANoisyLineDamagesTheBytesItsSeedChooses) {
   const auto acknowledgements = [](const char *seed) {
-    Sim sim(meterArgs({QStringLiteral("--pty"), QStringLiteral("--noise"), QStringLiteral("0.5"), QStringLiteral("--seed"),
-                       QLatin1String(seed)}));
+    Sim sim(meterArgs({QStringLiteral("--pty"), QStringLiteral("--noise"), QStringLiteral("0.5"),
+                       QStringLiteral("--seed"), QLatin1String(seed)}));
     auto peer = Peer::pty(sim.address());
     QByteArray got;
     for (int k = 0; k < 32; ++k) {
@@ -407,7 +447,8 @@ TEST(zrv2sim, AnEmptyArchiveAnswersWithAZeroDate) {
 
 TEST(zrv2sim, KeepsAnsweringWhenThePeerComesBack) {
   for (const bool tcp : {false, true}) {
-    Sim sim(meterArgs(tcp ? QStringList{QStringLiteral("--tcp"), QStringLiteral("0")} : QStringList{QStringLiteral("--pty")}));
+    Sim sim(meterArgs(tcp ? QStringList{QStringLiteral("--tcp"), QStringLiteral("0")}
+                          : QStringList{QStringLiteral("--pty")}));
     for (int round = 0; round < 2; ++round) {
       auto peer = tcp ? Peer::tcp(sim.tcpPort()) : Peer::pty(sim.address());
       ASSERT_TRUE(peer->isOpen());
@@ -424,7 +465,11 @@ TEST(zrv2sim, KeepsAnsweringWhenThePeerComesBack) {
 }
 
 TEST(zrv2sim, SilentAndCutLinesStopAnswering) {
-  const struct { const char *option; const char *value; int answered; } cases[] = {
+  const struct {
+    const char *option;
+    const char *value;
+    int answered;
+  } cases[] = {
       {"--silent", nullptr, 0},
       {"--drop-after", "2", 2},
   };
@@ -492,7 +537,10 @@ TEST(zrv2sim, ModemDialsCarriesTheMeterAndHangsUp) {
 }
 
 TEST(zrv2sim, ModemDialFailures) {
-  const struct { const char *option; QByteArray answer; } cases[] = {
+  const struct {
+    const char *option;
+    QByteArray answer;
+  } cases[] = {
       {"--busy", "ATD1\r\r\nBUSY\r\n"},
       {"--no-carrier", "ATD1\r\r\nNO CARRIER\r\n"},
       {"--no-dialtone", "ATD1\r\r\nNO DIALTONE\r\n"},
@@ -504,17 +552,24 @@ TEST(zrv2sim, ModemDialFailures) {
     auto peer = Peer::pty(sim.address());
     peer->send("ATD1\r\n");
     // A dead modem is given the time the others need many times over.
-    const QByteArray got = c.answer.isEmpty() ? peer->readAll(SilenceMs) : peer->readUntil([&c](const QByteArray &b) {
-      return b.size() >= c.answer.size();
-    });
+    const QByteArray got = c.answer.isEmpty()
+                               ? peer->readAll(SilenceMs)
+                               : peer->readUntil([&c](const QByteArray &b) { return b.size() >= c.answer.size(); });
     EXPECT_EQ(got, c.answer) << c.option;
   }
 }
 
 TEST(zrv2sim, RefusesArgumentsItCannotServe) {
-  const struct { QStringList args; int exitCode; const char *says; } cases[] = {
-      {{QStringLiteral("meter"), QStringLiteral("--pty"), QStringLiteral("--number"), QStringLiteral("1")}, 2, "--address"},
-      {meterArgs({QStringLiteral("--pty"), QStringLiteral("--channels"), QStringLiteral("E1,PP1")}), 2, "unknown channel PP1"},
+  const struct {
+    QStringList args;
+    int exitCode;
+    const char *says;
+  } cases[] = {
+      {{QStringLiteral("meter"), QStringLiteral("--pty"), QStringLiteral("--number"), QStringLiteral("1")},
+       2,
+       "--address"},
+      {meterArgs({QStringLiteral("--pty"), QStringLiteral("--channels"), QStringLiteral("E1,PP1")}), 2,
+       "unknown channel PP1"},
       {meterArgs({QStringLiteral("--pty"), QStringLiteral("--energy"), QStringLiteral("kcal")}), 2, "--energy"},
       {meterArgs({QStringLiteral("--pty"), QStringLiteral("--tcp"), QStringLiteral("0")}), 2, "one of"},
       {meterArgs({QStringLiteral("--pty"), QStringLiteral("--busy")}), 2, "modem"},

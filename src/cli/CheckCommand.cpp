@@ -21,8 +21,8 @@ const char *const kSynopsis = "check --place ID --from YYYY-MM-DD --to YYYY-MM-D
 } // namespace
 
 int runCheckCommand(CliContext &context, const QStringList &args) {
-  const std::optional<PlacePeriodArguments> request =
-      ParsePlacePeriodArguments(args, {OutputFormat::Table, OutputFormat::Json}, kSynopsis);
+  const std::optional<PlacePeriodArguments> request = ParsePlacePeriodArguments(
+      args, {OutputFormat::Table, OutputFormat::Json}, kSynopsis);
   if (!request)
     return ExitUsage;
   TInterbaseDB &db = context.database();
@@ -38,15 +38,17 @@ int runCheckCommand(CliContext &context, const QStringList &args) {
   const QString line = LanguageManager().Get(QStringLiteral("clCheckLine"), QStringLiteral("прибор %1 \"%2\": %3"));
   for (const PCounterData meter : *meters) {
     const MeterConsumption consumption = ComputeMeterConsumption(db, tree, meter, request->from, request->to);
-    for (const PeriodProblem &problem : CheckMeterPeriod(db, consumption, request->from, request->to, ZRV2Opt.ClockTolerance)) {
+    for (const PeriodProblem &problem :
+         CheckMeterPeriod(db, consumption, request->from, request->to, ZRV2Opt.ClockTolerance)) {
       any = true;
       if (request->format == OutputFormat::Json)
-        problems.append(QJsonObject{{QStringLiteral("meter"), qint64(consumption.meter.ID)},
-                                    {QStringLiteral("name"), consumption.meter.name},
-                                    {QStringLiteral("kind"), problem.kind},
-                                    {QStringLiteral("date"), problem.date.isValid() ? QJsonValue(problem.date.toString(Qt::ISODate))
-                                                                                    : QJsonValue()},
-                                    {QStringLiteral("text"), problem.text}});
+        problems.append(
+            QJsonObject{{QStringLiteral("meter"), qint64(consumption.meter.ID)},
+                        {QStringLiteral("name"), consumption.meter.name},
+                        {QStringLiteral("kind"), problem.kind},
+                        {QStringLiteral("date"),
+                         problem.date.isValid() ? QJsonValue(problem.date.toString(Qt::ISODate)) : QJsonValue()},
+                        {QStringLiteral("text"), problem.text}});
       else
         out << line.arg(consumption.meter.ID).arg(consumption.meter.name, problem.text) << '\n';
     }

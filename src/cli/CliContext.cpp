@@ -1,8 +1,8 @@
 #include "CliContext.h"
 
-#include "EnvironmentLanguage.h"
 #include "ConsoleLogSink.h"
 #include "DatabaseError.h"
+#include "EnvironmentLanguage.h"
 #include "Options.h"
 #include "SchemaVersion.h"
 #include "TInterbaseDB.h"
@@ -28,10 +28,11 @@ QString openFailureHint(const DatabaseSettings &settings, bool isDefault, const 
              QStringLiteral("база данных %1 не найдена; создайте её командой \"zrv2cli --database %1 init\" "
                             "или укажите существующую через --database"))
         .arg(settings.path);
-  return WithLoginHint(LanguageManager()
-                           .Get(QStringLiteral("clDbCannotOpen"), QStringLiteral("не удалось открыть базу данных %1: %2"))
-                           .arg(settings.path, message),
-                       message);
+  return WithLoginHint(
+      LanguageManager()
+          .Get(QStringLiteral("clDbCannotOpen"), QStringLiteral("не удалось открыть базу данных %1: %2"))
+          .arg(settings.path, message),
+      message);
 }
 } // namespace
 
@@ -40,7 +41,8 @@ QString WithLoginHint(const QString &failure, const QString &databaseMessage) {
       !databaseMessage.contains(QLatin1String("user name"), Qt::CaseInsensitive))
     return failure;
   return failure % QLatin1Char(' ') %
-         LanguageManager().Get(QStringLiteral("clDbLoginHint"), QStringLiteral("(задайте ZRV2_DB_USER и ZRV2_DB_PASSWORD)"));
+         LanguageManager().Get(QStringLiteral("clDbLoginHint"),
+                               QStringLiteral("(задайте ZRV2_DB_USER и ZRV2_DB_PASSWORD)"));
 }
 
 CliContext::CliContext(const QString &databasePath)

@@ -16,7 +16,9 @@ class TInterbaseDB;
 // A work stopped by a signal ends as a shell reports a program killed by it (130 for SIGINT, 143
 // for SIGTERM), so that cron and systemd tell a stop from a success; what was stored stays.
 enum CliExit { ExitOk = 0, ExitFailure = 1, ExitUsage = 2, ExitDatabase = 2 };
-inline int ExitStoppedBy(int signalNumber) { return 128 + signalNumber; }
+inline int ExitStoppedBy(int signalNumber) {
+  return 128 + signalNumber;
+}
 
 // The failure text, followed by "(set ZRV2_DB_USER and ZRV2_DB_PASSWORD)" in the language in use
 // when the server's message says it refused the login (user name or password).
@@ -44,6 +46,6 @@ public:
 
 private:
   DatabaseSettings m_settings;
-  bool m_isDefaultDatabase;  // no --database: failures name where the default was looked for
+  bool m_isDefaultDatabase; // no --database: failures name where the default was looked for
   std::unique_ptr<TInterbaseDB> m_db;
 };

@@ -55,7 +55,9 @@ QString NotKeyValueText(const QString &arg) {
 }
 
 QString NothingWrittenText(const QString &refusal) {
-  return LanguageManager().Get(QStringLiteral("clValuesNothingWritten"), QStringLiteral("%1; ничего не записано")).arg(refusal);
+  return LanguageManager()
+      .Get(QStringLiteral("clValuesNothingWritten"), QStringLiteral("%1; ничего не записано"))
+      .arg(refusal);
 }
 
 QString SerialSettingWord(TSerialSetting kind, int ordinal) {
@@ -132,12 +134,13 @@ bool ConfirmDeletion(TCounterDB &db, const std::vector<TBranchRow> &rows, bool c
     out << CounterKindWord(row.type) << ' ' << row.id << ' ' << row.name << '\n';
   }
   out.flush();
-  CliContext::fail(LanguageManager()
-                       .Get(QStringLiteral("clDeletionWouldRemove"),
-                            QStringLiteral("ничего не удалено; будет удалено мест: %1, приборов: %2, сохранённых строк: %3; "
-                                           "чтобы удалить их, добавьте --yes"))
-                       .arg(places)
-                       .arg(qsizetype(rows.size()) - places)
-                       .arg(CountStoredRecords(db, ids)));
+  CliContext::fail(
+      LanguageManager()
+          .Get(QStringLiteral("clDeletionWouldRemove"),
+               QStringLiteral("ничего не удалено; будет удалено мест: %1, приборов: %2, сохранённых строк: %3; "
+                              "чтобы удалить их, добавьте --yes"))
+          .arg(places)
+          .arg(qsizetype(rows.size()) - places)
+          .arg(CountStoredRecords(db, ids)));
   return false;
 }

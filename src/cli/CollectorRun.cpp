@@ -21,7 +21,8 @@ bool LoadCollector(TInterbaseDB &db, const QString &idText, TCounterData &collec
   const qlonglong id = idText.toLongLong(&ok);
   if (!ok || !LoadCounterRow(db, id, collector) || collector.ctype != ctCollector) {
     CliContext::fail(LanguageManager()
-                         .Get(QStringLiteral("clCollectNoCollectorWithId"), QStringLiteral("нет сборщика с ID %1 (см. zrv2cli tree)"))
+                         .Get(QStringLiteral("clCollectNoCollectorWithId"),
+                              QStringLiteral("нет сборщика с ID %1 (см. zrv2cli tree)"))
                          .arg(idText));
     return false;
   }
@@ -32,7 +33,7 @@ namespace {
 
 struct MeterCount {
   bool created = false;
-  std::array<int, 3> stored{};   // current, daily, hourly
+  std::array<int, 3> stored{}; // current, daily, hourly
 };
 
 } // namespace
@@ -54,18 +55,20 @@ int RunCollectorRead(TCollectorJob &job, const std::function<bool()> &start) {
     const QString seconds = QString::number(elapsed.elapsed() / 1000);
     if (job.IsReplaying() && !meterNow.isEmpty()) {
       const MeterCount &count = meters[meterNow];
-      CliContext::console().SetStatus(LanguageManager()
-                                          .Get(QStringLiteral("clCollectReplayProgress"),
-                                               QStringLiteral("обработка дампа: прибор %1, сохранено записей: %2, %3 с"))
-                                          .arg(meterNow)
-                                          .arg(count.stored[0] + count.stored[1] + count.stored[2])
-                                          .arg(seconds));
+      CliContext::console().SetStatus(
+          LanguageManager()
+              .Get(QStringLiteral("clCollectReplayProgress"),
+                   QStringLiteral("обработка дампа: прибор %1, сохранено записей: %2, %3 с"))
+              .arg(meterNow)
+              .arg(count.stored[0] + count.stored[1] + count.stored[2])
+              .arg(seconds));
     } else if (job.IsCollecting()) {
-      CliContext::console().SetStatus(LanguageManager()
-                                          .Get(QStringLiteral("clCollectDumpProgress"), QStringLiteral("%1: прочитано байт: %2, %3 с"))
-                                          .arg(job.Collector()->name)
-                                          .arg(received)
-                                          .arg(seconds));
+      CliContext::console().SetStatus(
+          LanguageManager()
+              .Get(QStringLiteral("clCollectDumpProgress"), QStringLiteral("%1: прочитано байт: %2, %3 с"))
+              .arg(job.Collector()->name)
+              .arg(received)
+              .arg(seconds));
     }
   };
   QObject::connect(&job, &TCollectorJob::dumpProgress, &loop, [&](qint64 bytes) {
@@ -79,10 +82,11 @@ int RunCollectorRead(TCollectorJob &job, const std::function<bool()> &start) {
       order << number;
     meters[number].created = meters[number].created || created;
   });
-  QObject::connect(&job, &TCollectorJob::recordStored, &loop, [&](const QString &number, uint16_t table, const QDateTime &) {
-    ++meters[number].stored[size_t(qBound(1, int(table), 3) - 1)];
-    showProgress();
-  });
+  QObject::connect(&job, &TCollectorJob::recordStored, &loop,
+                   [&](const QString &number, uint16_t table, const QDateTime &) {
+                     ++meters[number].stored[size_t(qBound(1, int(table), 3) - 1)];
+                     showProgress();
+                   });
   QObject::connect(&job, &TCollectorJob::readFinished, &loop, [&](bool readFailed) {
     finished = true;
     failed = readFailed;
@@ -122,8 +126,9 @@ int RunCollectorRead(TCollectorJob &job, const std::function<bool()> &start) {
     out << LanguageManager()
                .Get(QStringLiteral("clCollectMeterSummary"),
                     QStringLiteral("прибор %1%2: сохранено записей: текущих %3, суточных %4, часовых %5"))
-               .arg(number, count.created ? LanguageManager().Get(QStringLiteral("clCollectNewMeter"), QStringLiteral(" (новый)"))
-                                          : QString())
+               .arg(number, count.created
+                                ? LanguageManager().Get(QStringLiteral("clCollectNewMeter"), QStringLiteral(" (новый)"))
+                                : QString())
                .arg(count.stored[0])
                .arg(count.stored[1])
                .arg(count.stored[2])

@@ -18,10 +18,11 @@ int listColors(TCounterDB &db, QStringList args) {
   OutputFormat format = OutputFormat::Table;
   const QString problem = TakeFormatOption(args, format);
   if (!problem.isEmpty() || !args.isEmpty()) {
-    CliContext::fail(problem.isEmpty()
-                         ? LanguageManager().Get(QStringLiteral("clColorsArguments"),
-                                                 QStringLiteral("команда colors принимает только --format table|json или set"))
-                         : problem);
+    CliContext::fail(
+        problem.isEmpty()
+            ? LanguageManager().Get(QStringLiteral("clColorsArguments"),
+                                    QStringLiteral("команда colors принимает только --format table|json или set"))
+            : problem);
     return ExitUsage;
   }
   QTextStream out(stdout);
@@ -52,10 +53,11 @@ int setColors(TCounterDB &db, QStringList args) {
   const std::optional<int64_t> fid = ParseId(args.takeFirst());
   const QString ftypeText = args.takeFirst();
   if (!fid || (ftypeText != QLatin1String("0") && ftypeText != QLatin1String("1"))) {
-    CliContext::fail(LanguageManager().Get(QStringLiteral("clColorsKeys"),
-                                           QStringLiteral("FID — маска поля или тип вычисляемого столбца, FTYPE — 0 или 1, "
-                                                          "как их показывает zrv2cli colors")) +
-                     QStringLiteral("; ") + usage);
+    CliContext::fail(
+        LanguageManager().Get(QStringLiteral("clColorsKeys"),
+                              QStringLiteral("FID — маска поля или тип вычисляемого столбца, FTYPE — 0 или 1, "
+                                             "как их показывает zrv2cli colors")) +
+        QStringLiteral("; ") + usage);
     return ExitUsage;
   }
   const auto ftype = int16_t(ftypeText.toShort());
@@ -74,17 +76,19 @@ int setColors(TCounterDB &db, QStringList args) {
       refused = !ok || *width < 1 || *width > LineWidthCount;
     }
     if (refused) {
-      CliContext::fail(LanguageManager()
-                           .Get(QStringLiteral("clColorsBadValue"),
-                                QStringLiteral("%1 не принимает \"%2\": для --color нужен #RRGGBB, для --width — от 1 до 5"))
-                           .arg(option, value) +
-                       QStringLiteral("; ") + usage);
+      CliContext::fail(
+          LanguageManager()
+              .Get(QStringLiteral("clColorsBadValue"),
+                   QStringLiteral("%1 не принимает \"%2\": для --color нужен #RRGGBB, для --width — от 1 до 5"))
+              .arg(option, value) +
+          QStringLiteral("; ") + usage);
       return ExitUsage;
     }
   }
   if (!color && !width) {
-    CliContext::fail(LanguageManager().Get(QStringLiteral("clColorsNothingToChange"), QStringLiteral("изменять нечего")) +
-                     QStringLiteral("; ") + usage);
+    CliContext::fail(
+        LanguageManager().Get(QStringLiteral("clColorsNothingToChange"), QStringLiteral("изменять нечего")) +
+        QStringLiteral("; ") + usage);
     return ExitUsage;
   }
   // An update of a line that has no row would change nothing and say so to nobody.

@@ -31,8 +31,9 @@ QString dayText(const QList<QDate> &days, bool last) {
 // never onto a terminal.
 bool printWorkbook(const ConsumptionGrid &grid, const PlacePeriodArguments &request) {
   if (::isatty(STDOUT_FILENO) == 1) {
-    CliContext::fail(LanguageManager().Get(QStringLiteral("clXlsxToTerminal"),
-                                           QStringLiteral("XLSX не выводится на терминал; перенаправьте вывод в файл (> FILE.xlsx)")));
+    CliContext::fail(LanguageManager().Get(
+        QStringLiteral("clXlsxToTerminal"),
+        QStringLiteral("XLSX не выводится на терминал; перенаправьте вывод в файл (> FILE.xlsx)")));
     return false;
   }
   QTemporaryDir folder;
@@ -68,9 +69,7 @@ void printJson(const std::vector<MeterConsumption> &meters, const PlacePeriodArg
                                     {QStringLiteral("end"), numberOrNull(read, channel.end)},
                                     {QStringLiteral("consumption"), numberOrNull(read, channel.consumption)}});
       }
-    const auto dayOrNull = [&](bool last) {
-      return read ? QJsonValue(dayText(meter.storedDays, last)) : QJsonValue();
-    };
+    const auto dayOrNull = [&](bool last) { return read ? QJsonValue(dayText(meter.storedDays, last)) : QJsonValue(); };
     rows.append(QJsonObject{{QStringLiteral("id"), qint64(meter.meter.ID)},
                             {QStringLiteral("name"), meter.meter.name},
                             {QStringLiteral("number"), ConsumptionMeterNumber(meter.meter)},
@@ -91,8 +90,8 @@ void printJson(const std::vector<MeterConsumption> &meters, const PlacePeriodArg
 } // namespace
 
 int runConsumptionCommand(CliContext &context, const QStringList &args) {
-  std::optional<PlacePeriodArguments> request =
-      ParsePlacePeriodArguments(args, {OutputFormat::Csv, OutputFormat::Json}, kSynopsis, true);
+  std::optional<PlacePeriodArguments> request = ParsePlacePeriodArguments(args, {OutputFormat::Csv, OutputFormat::Json},
+                                                                          kSynopsis, true);
   if (!request)
     return ExitUsage;
   if (request->format == OutputFormat::Table)
@@ -111,15 +110,17 @@ int runConsumptionCommand(CliContext &context, const QStringList &args) {
     // A bill needs both ends; the row is written all the same, so that the rest can be billed.
     if (row.startMissing || row.endMissing) {
       endMissing = true;
-      CliContext::fail(LanguageManager()
-                           .Get(QStringLiteral("clConsumptionNoEnd"), QStringLiteral("прибор %1 \"%2\": нет показаний %3"))
-                           .arg(row.meter.ID)
-                           .arg(row.meter.name,
-                                row.startMissing && row.endMissing
-                                    ? LanguageManager().Get(QStringLiteral("clConsumptionNoEnds"), QStringLiteral("ни на начало, ни на конец периода"))
-                                : row.startMissing
-                                    ? LanguageManager().Get(QStringLiteral("clConsumptionNoStart"), QStringLiteral("на начало периода"))
-                                    : LanguageManager().Get(QStringLiteral("clConsumptionNoFinish"), QStringLiteral("на конец периода"))));
+      CliContext::fail(
+          LanguageManager()
+              .Get(QStringLiteral("clConsumptionNoEnd"), QStringLiteral("прибор %1 \"%2\": нет показаний %3"))
+              .arg(row.meter.ID)
+              .arg(row.meter.name, row.startMissing && row.endMissing
+                                       ? LanguageManager().Get(QStringLiteral("clConsumptionNoEnds"),
+                                                               QStringLiteral("ни на начало, ни на конец периода"))
+                                   : row.startMissing ? LanguageManager().Get(QStringLiteral("clConsumptionNoStart"),
+                                                                              QStringLiteral("на начало периода"))
+                                                      : LanguageManager().Get(QStringLiteral("clConsumptionNoFinish"),
+                                                                              QStringLiteral("на конец периода"))));
     }
   }
   const ConsumptionGrid grid(rows);

@@ -3,8 +3,8 @@
 #include "MachineOutput.h"
 
 namespace {
-constexpr int kLeadingColumns = 7;   // id … last_reading
-constexpr int kChannelColumns = 4;   // start, end, consumption, unit
+constexpr int kLeadingColumns = 7; // id … last_reading
+constexpr int kChannelColumns = 4; // start, end, consumption, unit
 
 ReadingTableExport::Grid::Cell dayOf(const QList<QDate> &days, bool last) {
   if (days.isEmpty())
@@ -24,8 +24,8 @@ QString ConsumptionMeterNumber(const TCounterData &meter) {
 }
 
 ConsumptionGrid::ConsumptionGrid(const std::vector<MeterConsumption> &meters) : m_meters(meters) {
-  m_titles = {QStringLiteral("id"),       QStringLiteral("name"),          QStringLiteral("number"),
-              QStringLiteral("subscriber"), QStringLiteral("contract"), QStringLiteral("first_reading"),
+  m_titles = {QStringLiteral("id"),          QStringLiteral("name"),     QStringLiteral("number"),
+              QStringLiteral("subscriber"),  QStringLiteral("contract"), QStringLiteral("first_reading"),
               QStringLiteral("last_reading")};
   // Every meter of a place has the same channels: the statement's.
   if (!meters.empty())

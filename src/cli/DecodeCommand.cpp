@@ -25,15 +25,13 @@
 
 namespace {
 
-QString hexByte(uint8_t value)
-{
+QString hexByte(uint8_t value) {
   return QStringLiteral("0x") + QString::number(value, 16).toUpper().rightJustified(2, QLatin1Char('0'));
 }
 
 // How many bytes the frame starting at the front of bytes occupies on the wire, as far as its
 // first bytes tell; Parse judges the rest.
-qsizetype frameLength(std::span<const uint8_t> bytes)
-{
+qsizetype frameLength(std::span<const uint8_t> bytes) {
   if (bytes.empty())
     return 0;
   switch (bytes[0]) {
@@ -47,19 +45,16 @@ qsizetype frameLength(std::span<const uint8_t> bytes)
 enum class FrameResult { Decoded, DataFaulty, NotParsed };
 
 // "Parse   = ": a name of the frame's printout, padded as wide as the longest of them.
-QString label(const QString &name)
-{
+QString label(const QString &name) {
   return name.leftJustified(7) + QStringLiteral(" = ");
 }
 
-QString errorLabel()
-{
+QString errorLabel() {
   return label(LanguageManager().Get(QStringLiteral("clDecodeErrorLabel"), QStringLiteral("Ошибка")));
 }
 
 // Decodes one frame onto out.
-FrameResult decodeFrame(std::span<const uint8_t> buffer, bool brief, QTextStream &out)
-{
+FrameResult decodeFrame(std::span<const uint8_t> buffer, bool brief, QTextStream &out) {
   TMBus frame(0);
   const int code = frame.Parse(buffer, int(buffer.size()));
   out << label(LanguageManager().Get(QStringLiteral("clDecodeParseLabel"), QStringLiteral("Разбор"))) << code << " ("
@@ -73,7 +68,9 @@ FrameResult decodeFrame(std::span<const uint8_t> buffer, bool brief, QTextStream
     out << ", C = " << hexByte(f.CF) << ", A = " << f.AF;
   if (f.typef == mfControl || f.typef == mfLong)
     out << ", CI = " << hexByte(f.CIF) << ", "
-        << LanguageManager().Get(QStringLiteral("clDecodeUserDataBytes"), QStringLiteral("байт данных пользователя: %1")).arg(f.dl);
+        << LanguageManager()
+               .Get(QStringLiteral("clDecodeUserDataBytes"), QStringLiteral("байт данных пользователя: %1"))
+               .arg(f.dl);
   out << '\n';
   if (f.typef != mfLong)
     return FrameResult::Decoded;
@@ -99,7 +96,8 @@ FrameResult decodeFrame(std::span<const uint8_t> buffer, bool brief, QTextStream
     if (frame.DataFixedParse(&data) != 0) {
       out << errorLabel()
           << LanguageManager()
-                 .Get(QStringLiteral("clDecodeFixedDataLength"), QStringLiteral("фиксированные данные длиной %1 байт, а нужно 16"))
+                 .Get(QStringLiteral("clDecodeFixedDataLength"),
+                      QStringLiteral("фиксированные данные длиной %1 байт, а нужно 16"))
                  .arg(f.dl)
           << '\n';
       result = FrameResult::DataFaulty;
@@ -117,8 +115,7 @@ FrameResult decodeFrame(std::span<const uint8_t> buffer, bool brief, QTextStream
 
 // The frames of a telegram's bytes, in order: one, or several back to back. Stops after the first
 // frame that does not parse: what follows it cannot be framed.
-QList<std::span<const uint8_t>> splitFrames(std::span<const uint8_t> all)
-{
+QList<std::span<const uint8_t>> splitFrames(std::span<const uint8_t> all) {
   QList<std::span<const uint8_t>> frames;
   if (all.empty())
     return {all};
@@ -135,13 +132,11 @@ QList<std::span<const uint8_t>> splitFrames(std::span<const uint8_t> all)
   return frames;
 }
 
-std::span<const uint8_t> asBytes(const QByteArray &bytes)
-{
+std::span<const uint8_t> asBytes(const QByteArray &bytes) {
   return {reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size())};
 }
 
-QString indented(const QStringList &lines)
-{
+QString indented(const QStringList &lines) {
   QString text;
   for (const QString &line : lines)
     text += QStringLiteral("    ") + line + QLatin1Char('\n');
@@ -149,9 +144,10 @@ QString indented(const QStringList &lines)
 }
 
 // What the reader makes of an answer, under its records.
-QString readingLine(const QJsonObject &reading)
-{
-  return LanguageManager().Get(QStringLiteral("clDecodeReading"), QStringLiteral("показания: %1")).arg(RecordJsonLine(reading));
+QString readingLine(const QJsonObject &reading) {
+  return LanguageManager()
+      .Get(QStringLiteral("clDecodeReading"), QStringLiteral("показания: %1"))
+      .arg(RecordJsonLine(reading));
 }
 
 struct DecodeRun {
@@ -163,8 +159,7 @@ struct DecodeRun {
 };
 
 // A telegram given as hex text or a file of it: every frame with the parse result and a dump.
-void decodeHex(DecodeRun &run, const QString &arg, const QByteArray &bytes)
-{
+void decodeHex(DecodeRun &run, const QString &arg, const QByteArray &bytes) {
   const auto frames = splitFrames(asBytes(bytes));
   QJsonArray described;
   size_t offset = 0;
@@ -173,8 +168,8 @@ void decodeHex(DecodeRun &run, const QString &arg, const QByteArray &bytes)
     if (run.json) {
       QJsonObject entry = DescribeFrame(frame);
       entry[QStringLiteral("offset")] = qint64(offset);
-      run.ok = run.ok && entry.value(QStringLiteral("parse")).toInt() == 0 && !entry.contains(QStringLiteral("damaged_at"))
-               && !entry.contains(QStringLiteral("fixed_length_wrong"));
+      run.ok = run.ok && entry.value(QStringLiteral("parse")).toInt() == 0 &&
+               !entry.contains(QStringLiteral("damaged_at")) && !entry.contains(QStringLiteral("fixed_length_wrong"));
       described.append(entry);
     } else {
       if (frames.size() > 1 || qsizetype(frame.size()) < bytes.size())
@@ -188,30 +183,30 @@ void decodeHex(DecodeRun &run, const QString &arg, const QByteArray &bytes)
     offset += frame.size();
   }
   if (run.json)
-    run.inputs.append(QJsonObject{{QStringLiteral("source"), arg}, {QStringLiteral("kind"), QStringLiteral("hex")},
+    run.inputs.append(QJsonObject{{QStringLiteral("source"), arg},
+                                  {QStringLiteral("kind"), QStringLiteral("hex")},
                                   {QStringLiteral("frames"), described}});
 }
 
 // The table an archive's application reset selects, as the reader reads them.
-uint16_t tableOfReset(int subcode)
-{
+uint16_t tableOfReset(int subcode) {
   return subcode == 0x13 ? tblDays : subcode == 0x14 ? tblHours : tblCurrent;
 }
 
 // An answer whose telegrams end with DIF 0x1F ("more records follow"), gathered as the reader
 // gathers it: the answers of the same meter to the next REQ_UD2s join it until one ends without.
 struct TelegramChainInTrace {
-  std::unique_ptr<TDataVariable> whole;  // none: no answer is being continued
+  std::unique_ptr<TDataVariable> whole; // none: no answer is being continued
   uint8_t address = 0;
   int telegrams = 0;
 };
 
 // The variable data of an answer parsed whole, with the address it came from; none for any other
 // frame.
-std::unique_ptr<TDataVariable> wholeVariableData(std::span<const uint8_t> bytes, uint8_t &address)
-{
+std::unique_ptr<TDataVariable> wholeVariableData(std::span<const uint8_t> bytes, uint8_t &address) {
   TMBus frame(0);
-  if (frame.Parse(bytes, int(bytes.size())) != 0 || frame.Frame().typef != mfLong || frame.Frame().CIF != mciVariableData)
+  if (frame.Parse(bytes, int(bytes.size())) != 0 || frame.Frame().typef != mfLong ||
+      frame.Frame().CIF != mciVariableData)
     return nullptr;
   auto parsed = std::make_unique<TDataVariable>();
   if (frame.DataVariableParse(parsed.get()) != 0)
@@ -220,16 +215,14 @@ std::unique_ptr<TDataVariable> wholeVariableData(std::span<const uint8_t> bytes,
   return parsed;
 }
 
-bool sameMeter(const TDataVariableHeader &a, const TDataVariableHeader &b)
-{
-  return std::equal(std::begin(a.id_bcd), std::end(a.id_bcd), std::begin(b.id_bcd)) && a.manufacturer[0] == b.manufacturer[0] &&
-         a.manufacturer[1] == b.manufacturer[1];
+bool sameMeter(const TDataVariableHeader &a, const TDataVariableHeader &b) {
+  return std::equal(std::begin(a.id_bcd), std::end(a.id_bcd), std::begin(b.id_bcd)) &&
+         a.manufacturer[0] == b.manufacturer[0] && a.manufacturer[1] == b.manufacturer[1];
 }
 
 // Takes a received telegram into its meter's chain: true while the answer goes on in the next
 // telegram. `joined` is set to the telegrams of the answer it ends when there were several.
-bool takeTelegram(TelegramChainInTrace &chain, std::unique_ptr<TDataVariable> telegram, uint8_t address, int &joined)
-{
+bool takeTelegram(TelegramChainInTrace &chain, std::unique_ptr<TDataVariable> telegram, uint8_t address, int &joined) {
   joined = 0;
   const bool more = MoreRecordsFollow(*telegram);
   if (chain.whole && chain.address == address && sameMeter(chain.whole->header, telegram->header)) {
@@ -247,16 +240,14 @@ bool takeTelegram(TelegramChainInTrace &chain, std::unique_ptr<TDataVariable> te
 }
 
 // Whether a frame sent asks for the next telegram (REQ_UD2, either FCB).
-bool asksForData(const QJsonObject &frame)
-{
+bool asksForData(const QJsonObject &frame) {
   return frame.value(QStringLiteral("kind")).toString() == FrameKindName(mfShort, Audience::Program) &&
          (frame.value(QStringLiteral("c")).toInt() & ~mcFrameCountBit) == mcReqUd2;
 }
 
 // A frame trace: each frame sent listed briefly, each answer decoded with what the reader makes
 // of it, the notes on missing answers in their place.
-void decodeTrace(DecodeRun &run, const QString &arg, const QByteArray &text)
-{
+void decodeTrace(DecodeRun &run, const QString &arg, const QByteArray &text) {
   QJsonArray entries;
   // The reads of several meters interleave in one trace; each has the table of its own last reset
   // and the answer it is gathering.
@@ -268,7 +259,9 @@ void decodeTrace(DecodeRun &run, const QString &arg, const QByteArray &text)
     if (!entry.meter.isEmpty())
       json[QStringLiteral("meter")] = entry.meter.toLongLong();
     uint16_t &table = tables.try_emplace(entry.meter, tblCurrent).first->second;
-    const QString mark = entry.time + (entry.meter.isEmpty() ? QString() : QLatin1Char(' ') + MeterTraceTag(entry.meter.toLongLong())) +
+    const QString mark = entry.time +
+                         (entry.meter.isEmpty() ? QString()
+                                                : QLatin1Char(' ') + MeterTraceTag(entry.meter.toLongLong())) +
                          (entry.sent ? QStringLiteral(" > ") : QStringLiteral(" < "));
     if (!entry.note.isEmpty()) {
       json[QStringLiteral("note")] = entry.note;
@@ -301,8 +294,9 @@ void decodeTrace(DecodeRun &run, const QString &arg, const QByteArray &text)
       // The answer as the reader takes it: the first telegram's header, every telegram's records.
       joinedAnswer = frame;
       DescribeVariableData(*chain.whole, joinedAnswer);
-      json[QStringLiteral("joined")] =
-          QJsonObject{{QStringLiteral("telegrams"), joined}, {QStringLiteral("records"), joinedAnswer.value(QStringLiteral("records"))}};
+      json[QStringLiteral("joined")] = QJsonObject{
+          {QStringLiteral("telegrams"), joined},
+          {QStringLiteral("records"), joinedAnswer.value(QStringLiteral("records"))}};
       reading = VariableDataReading(*chain.whole, table);
     } else if (!entry.sent) {
       reading = FrameReading(asBytes(entry.bytes), table);
@@ -320,13 +314,16 @@ void decodeTrace(DecodeRun &run, const QString &arg, const QByteArray &text)
       continue;
     }
     run.out << mark << lines.takeFirst()
-            << LanguageManager().Get(QStringLiteral("clDecodeAnswerBytes"), QStringLiteral(", байт: %1")).arg(entry.bytes.size())
+            << LanguageManager()
+                   .Get(QStringLiteral("clDecodeAnswerBytes"), QStringLiteral(", байт: %1"))
+                   .arg(entry.bytes.size())
             << '\n';
     if (run.brief)
       lines.clear();
     if (continued) {
-      lines << LanguageManager().Get(QStringLiteral("clDecodeMoreFollow"),
-                                     QStringLiteral("(далее следуют записи: ответ продолжается в следующей телеграмме)"));
+      lines << LanguageManager().Get(
+          QStringLiteral("clDecodeMoreFollow"),
+          QStringLiteral("(далее следуют записи: ответ продолжается в следующей телеграмме)"));
     } else if (joined > 0) {
       QStringList whole = FrameDescriptionLines(joinedAnswer);
       whole.removeFirst();
@@ -342,14 +339,14 @@ void decodeTrace(DecodeRun &run, const QString &arg, const QByteArray &text)
     run.out << indented(lines);
   }
   if (run.json)
-    run.inputs.append(QJsonObject{{QStringLiteral("source"), arg}, {QStringLiteral("kind"), QStringLiteral("trace")},
+    run.inputs.append(QJsonObject{{QStringLiteral("source"), arg},
+                                  {QStringLiteral("kind"), QStringLiteral("trace")},
                                   {QStringLiteral("frames"), entries}});
 }
 
 // A collector dump as stored: each heat calculator's daily frames, then its hourly ones (their
 // first start byte 0x69), decoded; damaged stretches named and passed over.
-void decodeDump(DecodeRun &run, const QString &arg, const QByteArray &dump)
-{
+void decodeDump(DecodeRun &run, const QString &arg, const QByteArray &dump) {
   QJsonArray meters;
   QJsonArray frames;
   QJsonArray damaged;
@@ -365,10 +362,12 @@ void decodeDump(DecodeRun &run, const QString &arg, const QByteArray &dump)
     const int64_t end = DumpFrames::WholeFrameEnd(dump, position);
     if (end < 0) {
       const int64_t skipTo = DumpFrames::DamagedFrameEnd(dump, position);
-      damaged.append(QJsonObject{{QStringLiteral("offset"), qint64(position)}, {QStringLiteral("end"), qint64(skipTo)}});
+      damaged.append(
+          QJsonObject{{QStringLiteral("offset"), qint64(position)}, {QStringLiteral("end"), qint64(skipTo)}});
       if (!run.json)
         run.out << LanguageManager()
-                       .Get(QStringLiteral("clDecodeDamagedBytes"), QStringLiteral("повреждённые байты с %1 по %2 пропущены"))
+                       .Get(QStringLiteral("clDecodeDamagedBytes"),
+                            QStringLiteral("повреждённые байты с %1 по %2 пропущены"))
                        .arg(position)
                        .arg(skipTo)
                 << '\n';
@@ -386,7 +385,8 @@ void decodeDump(DecodeRun &run, const QString &arg, const QByteArray &dump)
       meter = ident;
       meterId = frame.value(QStringLiteral("header")).toObject().value(QStringLiteral("id")).toString();
       if (!run.json)
-        run.out << LanguageManager().Get(QStringLiteral("clDecodeMeter"), QStringLiteral("-- прибор %1")).arg(meterId) << '\n';
+        run.out << LanguageManager().Get(QStringLiteral("clDecodeMeter"), QStringLiteral("-- прибор %1")).arg(meterId)
+                << '\n';
     }
     QJsonObject json{{QStringLiteral("offset"), qint64(position)},
                      {QStringLiteral("archive"), hourly ? QStringLiteral("hourly") : QStringLiteral("daily")},
@@ -397,8 +397,10 @@ void decodeDump(DecodeRun &run, const QString &arg, const QByteArray &dump)
     frames.append(json);
     if (!run.json) {
       QStringList lines = FrameDescriptionLines(frame);
-      run.out << (hourly ? LanguageManager().Get(QStringLiteral("clDecodeHourlyFrameAt"), QStringLiteral("часовой кадр с байта %1"))
-                         : LanguageManager().Get(QStringLiteral("clDecodeDailyFrameAt"), QStringLiteral("суточный кадр с байта %1")))
+      run.out << (hourly ? LanguageManager().Get(QStringLiteral("clDecodeHourlyFrameAt"),
+                                                 QStringLiteral("часовой кадр с байта %1"))
+                         : LanguageManager().Get(QStringLiteral("clDecodeDailyFrameAt"),
+                                                 QStringLiteral("суточный кадр с байта %1")))
                      .arg(position)
               << ": " << lines.takeFirst() << '\n';
       if (run.brief)
@@ -412,15 +414,17 @@ void decodeDump(DecodeRun &run, const QString &arg, const QByteArray &dump)
   closeMeter();
   run.ok = run.ok && anyWhole;
   if (!anyWhole && !run.json)
-    run.out << LanguageManager().Get(QStringLiteral("clDecodeNoWholeFrame"), QStringLiteral("в дампе нет ни одного целого кадра"))
+    run.out << LanguageManager().Get(QStringLiteral("clDecodeNoWholeFrame"),
+                                     QStringLiteral("в дампе нет ни одного целого кадра"))
             << '\n';
   if (run.json)
-    run.inputs.append(QJsonObject{{QStringLiteral("source"), arg}, {QStringLiteral("kind"), QStringLiteral("dump")},
-                                  {QStringLiteral("meters"), meters}, {QStringLiteral("damaged"), damaged}});
+    run.inputs.append(QJsonObject{{QStringLiteral("source"), arg},
+                                  {QStringLiteral("kind"), QStringLiteral("dump")},
+                                  {QStringLiteral("meters"), meters},
+                                  {QStringLiteral("damaged"), damaged}});
 }
 
-bool standardInputIsPiped()
-{
+bool standardInputIsPiped() {
   struct stat input {};
   return ::fstat(STDIN_FILENO, &input) == 0 && (S_ISFIFO(input.st_mode) || S_ISREG(input.st_mode));
 }
@@ -430,13 +434,15 @@ const QString kStandardInput = QStringLiteral("-");
 
 // The bytes of a file named on the command line ("-": standard input); nullopt, after saying so on
 // stderr, when it cannot be opened.
-std::optional<QByteArray> readInput(const QString &arg, QString &error)
-{
+std::optional<QByteArray> readInput(const QString &arg, QString &error) {
   QFile file;
-  const bool opened = arg == kStandardInput ? file.open(stdin, QIODevice::ReadOnly) : (file.setFileName(arg), file.open(QIODevice::ReadOnly));
+  const bool opened = arg == kStandardInput ? file.open(stdin, QIODevice::ReadOnly)
+                                            : (file.setFileName(arg), file.open(QIODevice::ReadOnly));
   if (!opened) {
     error = file.errorString();
-    CliContext::fail(LanguageManager().Get(QStringLiteral("clDecodeCannotOpen"), QStringLiteral("не удаётся открыть %1: %2")).arg(arg, error));
+    CliContext::fail(LanguageManager()
+                         .Get(QStringLiteral("clDecodeCannotOpen"), QStringLiteral("не удаётся открыть %1: %2"))
+                         .arg(arg, error));
     return std::nullopt;
   }
   return file.readAll();
@@ -444,8 +450,7 @@ std::optional<QByteArray> readInput(const QString &arg, QString &error)
 
 // One argument: a dump file (with --dump), a trace file, or hex text (or a file of it, "-" for
 // standard input).
-void decodeArgument(DecodeRun &run, const QString &arg, bool dump)
-{
+void decodeArgument(DecodeRun &run, const QString &arg, bool dump) {
   if (!run.json)
     run.out << "== " << arg << '\n';
   QByteArray content = arg.toLatin1();
@@ -469,18 +474,19 @@ void decodeArgument(DecodeRun &run, const QString &arg, bool dump)
   run.ok = false;
   // JSON keeps its English texts for the programs that read it.
   if (run.json)
-    run.inputs.append(QJsonObject{{QStringLiteral("source"), arg},
-                                  {QStringLiteral("error"), fileError.isEmpty() ? QStringLiteral("not hex text")
-                                                                                : QStringLiteral("cannot open the file: ") + fileError}});
+    run.inputs.append(QJsonObject{
+        {QStringLiteral("source"), arg},
+        {QStringLiteral("error"),
+         fileError.isEmpty() ? QStringLiteral("not hex text") : QStringLiteral("cannot open the file: ") + fileError}});
   else if (fileError.isEmpty())
-    run.out << errorLabel() << LanguageManager().Get(QStringLiteral("clDecodeNotHex"), QStringLiteral("не шестнадцатеричный текст"))
+    run.out << errorLabel()
+            << LanguageManager().Get(QStringLiteral("clDecodeNotHex"), QStringLiteral("не шестнадцатеричный текст"))
             << '\n';
 }
 
 } // namespace
 
-int runDecodeCommand(const QStringList &arguments)
-{
+int runDecodeCommand(const QStringList &arguments) {
   QStringList args = arguments;
   OutputFormat format = OutputFormat::Table;
   const QString formatProblem = TakeFormatOption(args, format);
@@ -505,11 +511,12 @@ int runDecodeCommand(const QStringList &arguments)
   if (telegrams.isEmpty() && standardInputIsPiped())
     telegrams << kStandardInput;
   if (telegrams.isEmpty()) {
-    CliContext::fail(dump ? LanguageManager().Get(QStringLiteral("clDecodeDumpNeedsFile"),
-                                                  QStringLiteral("decode: для --dump нужен файл дампа"))
-                          : LanguageManager().Get(
-                                QStringLiteral("clDecodeNoTelegram"),
-                                QStringLiteral("decode: укажите хотя бы одну телеграмму (шестнадцатеричный текст или файл)")));
+    CliContext::fail(
+        dump ? LanguageManager().Get(QStringLiteral("clDecodeDumpNeedsFile"),
+                                     QStringLiteral("decode: для --dump нужен файл дампа"))
+             : LanguageManager().Get(
+                   QStringLiteral("clDecodeNoTelegram"),
+                   QStringLiteral("decode: укажите хотя бы одну телеграмму (шестнадцатеричный текст или файл)")));
     return ExitUsage;
   }
   for (const QString &telegram : telegrams)

@@ -44,10 +44,15 @@ QString hexByte(int value) {
 QString serviceOf(uint8_t c) {
   switch (c) {
   case mcSndNke: return QStringLiteral("SND_NKE");
-  case mcSndUd: case mcSndUd | mcFrameCountBit: return QStringLiteral("SND_UD");
-  case mcReqUd1: case mcReqUd1 | mcFrameCountBit: return QStringLiteral("REQ_UD1");
-  case mcReqUd2: case mcReqUd2 | mcFrameCountBit: return QStringLiteral("REQ_UD2");
-  case mcRspUd: case mcRspUd | mcDataFlowControl: case mcRspUd | mcAccessDemand:
+  case mcSndUd:
+  case mcSndUd | mcFrameCountBit: return QStringLiteral("SND_UD");
+  case mcReqUd1:
+  case mcReqUd1 | mcFrameCountBit: return QStringLiteral("REQ_UD1");
+  case mcReqUd2:
+  case mcReqUd2 | mcFrameCountBit: return QStringLiteral("REQ_UD2");
+  case mcRspUd:
+  case mcRspUd | mcDataFlowControl:
+  case mcRspUd | mcAccessDemand:
   case mcRspUd | mcAccessDemand | mcDataFlowControl: return QStringLiteral("RSP_UD");
   default: return {};
   }
@@ -208,14 +213,15 @@ void DescribeVariableData(const TDataVariable &data, QJsonObject &json) {
   json.remove(QStringLiteral("manufacturer_data"));
   const TDataRecord &tail = data.rec[data.nrecords];
   if (data.nrecords < TDataVariable::RecordCapacity && (tail.drh.dib.dif == 0x0F || tail.drh.dib.dif == 0x1F))
-    json[QStringLiteral("manufacturer_data")] =
-        QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(tail.data), tail.data_len).toHex(' ').toUpper());
+    json[QStringLiteral("manufacturer_data")] = QString::fromLatin1(
+        QByteArray(reinterpret_cast<const char *>(tail.data), tail.data_len).toHex(' ').toUpper());
 }
 
 QJsonObject DescribeFrame(std::span<const uint8_t> bytes) {
   TMBus frame(0);
   const int code = frame.Parse(bytes, int(bytes.size()));
-  QJsonObject json{{QStringLiteral("parse"), code}, {QStringLiteral("parse_text"), ParseMeaning(code, Audience::Program)}};
+  QJsonObject json{{QStringLiteral("parse"), code},
+                   {QStringLiteral("parse_text"), ParseMeaning(code, Audience::Program)}};
   if (code != 0)
     return json;
   const TLongFrame &f = frame.Frame();
@@ -282,7 +288,8 @@ QStringList FrameDescriptionLines(const QJsonObject &frame) {
   for (const QJsonValue &item : frame.value(QStringLiteral("records")).toArray()) {
     const QJsonObject r = item.toObject();
     lines << LanguageManager()
-                 .Get(QStringLiteral("clDecodeRecord"), QStringLiteral("%1. хранение %2, тариф %3, подустройство %4, %5: %6 = %7"))
+                 .Get(QStringLiteral("clDecodeRecord"),
+                      QStringLiteral("%1. хранение %2, тариф %3, подустройство %4, %5: %6 = %7"))
                  .arg(++number)
                  .arg(r.value(QStringLiteral("storage")).toInteger())
                  .arg(r.value(QStringLiteral("tariff")).toInteger())

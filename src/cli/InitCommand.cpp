@@ -21,8 +21,9 @@ int runInitCommand(CliContext &context, const QStringList &args) {
   } catch (const DatabaseError &error) {
     throw DatabaseError(WithLoginHint(error.message(), error.message()));
   }
-  const QString created =
-      LanguageManager().Get(QStringLiteral("clInitCreated"), QStringLiteral("создана база данных %1")).arg(context.settings().path);
+  const QString created = LanguageManager()
+                              .Get(QStringLiteral("clInitCreated"), QStringLiteral("создана база данных %1"))
+                              .arg(context.settings().path);
   std::printf("%s\n", created.toLocal8Bit().constData());
   return ExitOk;
 }

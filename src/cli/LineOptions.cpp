@@ -17,7 +17,7 @@ std::optional<int> baudOrdinal(const QString &text) {
 }
 
 void setMBusLineDefaults(TCounterData &meter, TModemConfig &modem) {
-  meter.parity = prEven;   // M-Bus lines run 8E1
+  meter.parity = prEven; // M-Bus lines run 8E1
   meter.databits = dbEight;
   meter.boudrate = br9600;
   modem.boudrate = br9600;
@@ -63,7 +63,8 @@ std::optional<QString> applyLineOption(const QString &option, const QString &val
         {QStringLiteral("none"), prNone}, {QStringLiteral("odd"), prOdd}, {QStringLiteral("even"), prEven}};
     const auto found = parities.find(value);
     if (found == parities.end())
-      return LanguageManager().Get(QStringLiteral("clLineParityValue"), QStringLiteral("--parity: ожидается none, odd или even"));
+      return LanguageManager().Get(QStringLiteral("clLineParityValue"),
+                                   QStringLiteral("--parity: ожидается none, odd или even"));
     meter.parity = found->second;
     return QString();
   }
@@ -81,7 +82,9 @@ QString takeOptions(const QStringList &args, const LineCommandSyntax &syntax, Li
       continue;
     }
     if (i + 1 >= args.size())
-      return LanguageManager().Get(QStringLiteral("clOptionNeedsValue"), QStringLiteral("для %1 нужно значение")).arg(option);
+      return LanguageManager()
+          .Get(QStringLiteral("clOptionNeedsValue"), QStringLiteral("для %1 нужно значение"))
+          .arg(option);
     const QString value = args[++i];
     std::optional<QString> problem = applyLineOption(option, value, settings.meter, settings.modem);
     if (problem && problem->isEmpty() &&
@@ -90,7 +93,9 @@ QString takeOptions(const QStringList &args, const LineCommandSyntax &syntax, Li
     if (!problem)
       problem = syntax.ownOption(option, value);
     if (!problem)
-      return LanguageManager().Get(QStringLiteral("clUnknownArgument"), QStringLiteral("неизвестный аргумент %1")).arg(option);
+      return LanguageManager()
+          .Get(QStringLiteral("clUnknownArgument"), QStringLiteral("неизвестный аргумент %1"))
+          .arg(option);
     if (!problem->isEmpty())
       return *problem;
   }

@@ -35,7 +35,8 @@ QString TakeFormatOption(QStringList &args, OutputFormat &format) {
   if (at < 0)
     return QString();
   if (at + 1 >= args.size())
-    return LanguageManager().Get(QStringLiteral("clFormatNeedsValue"), QStringLiteral("для --format нужно table или json"));
+    return LanguageManager().Get(QStringLiteral("clFormatNeedsValue"),
+                                 QStringLiteral("для --format нужно table или json"));
   const QString value = args.takeAt(at + 1);
   args.removeAt(at);
   const auto parsed = ParseOutputFormat(value, false);
@@ -45,7 +46,9 @@ QString TakeFormatOption(QStringList &args, OutputFormat &format) {
   return QString();
 }
 
-double MachineNumber(double value) { return double(RoundHalfEven(value, Opt.fTruncall)); }
+double MachineNumber(double value) {
+  return double(RoundHalfEven(value, Opt.fTruncall));
+}
 
 namespace {
 
@@ -137,14 +140,31 @@ QString MachineEnergyUnit(uint8_t energyUnit) {
 // The unit codes grouped as the column titles group them.
 QString MachineUnit(uint8_t unitCode, uint8_t energyUnit) {
   switch (unitCode) {
-  case 0: case 5: case 6: case 7: case 8: case 13: case 14: case 15: return MachineEnergyUnit(energyUnit);
-  case 19: case 20: case 21: case 22: return QStringLiteral("m3");
-  case 27: case 28: case 29: case 30: return QStringLiteral("t");
-  case 32: case 36: case 116: return Opt.TType == ttDay ? QStringLiteral("d") : QStringLiteral("h");
+  case 0:
+  case 5:
+  case 6:
+  case 7:
+  case 8:
+  case 13:
+  case 14:
+  case 15: return MachineEnergyUnit(energyUnit);
+  case 19:
+  case 20:
+  case 21:
+  case 22: return QStringLiteral("m3");
+  case 27:
+  case 28:
+  case 29:
+  case 30: return QStringLiteral("t");
+  case 32:
+  case 36:
+  case 116: return Opt.TType == ttDay ? QStringLiteral("d") : QStringLiteral("h");
   case 46: return QStringLiteral("kW");
   case 62: return QStringLiteral("m3/h");
   case 86: return QStringLiteral("t/h");
-  case 89: case 93: case 101: return QStringLiteral("C");
+  case 89:
+  case 93:
+  case 101: return QStringLiteral("C");
   case 104: return QStringLiteral("kPa");
   default: return {};
   }

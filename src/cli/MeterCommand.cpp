@@ -28,12 +28,15 @@ namespace {
 
 // RDLIST in words: the three archive bytes of the configuration the last read brought.
 QString archiveContentsText(int64_t rdList) {
-  const auto byte = [rdList](int shift) { return QStringLiteral("0x%1").arg((quint64(rdList) >> shift) & 0xFF, 2, 16, QLatin1Char('0')); };
+  const auto byte = [rdList](int shift) {
+    return QStringLiteral("0x%1").arg((quint64(rdList) >> shift) & 0xFF, 2, 16, QLatin1Char('0'));
+  };
   const QString value = QStringLiteral("0x%1").arg(quint64(rdList), 6, 16, QLatin1Char('0'));
   const TLanguageManager &language = LanguageManager();
   if (rdList == 0)
     return language
-        .Get(QStringLiteral("clMeterNoConfiguration"), QStringLiteral("%1 (конфигурация ещё не прочитана: в ведомости нет T5)"))
+        .Get(QStringLiteral("clMeterNoConfiguration"),
+             QStringLiteral("%1 (конфигурация ещё не прочитана: в ведомости нет T5)"))
         .arg(value);
   return language
       .Get(QStringLiteral("clMeterArchiveBytes"),
@@ -45,9 +48,10 @@ QString archiveContentsText(int64_t rdList) {
 
 QString lineText(int lineType) {
   const QString word = LineTypeWord(lineType);
-  return word.isEmpty()
-             ? LanguageManager().Get(QStringLiteral("clMeterUnknownLine"), QStringLiteral("%1 (читается как serial)")).arg(lineType)
-             : word;
+  return word.isEmpty() ? LanguageManager()
+                              .Get(QStringLiteral("clMeterUnknownLine"), QStringLiteral("%1 (читается как serial)"))
+                              .arg(lineType)
+                        : word;
 }
 
 // lineText for programs: the same in every language.
@@ -127,7 +131,8 @@ MeterChange boundedText(const MeterField &field, const ChangeRequest &request, c
                   .arg(request.key, text);
   else
     refusal = LanguageManager()
-                  .Get(QStringLiteral("clMeterTextTooLong"), QStringLiteral("%1: не более %2 символов, а не \"%3\"; %4"))
+                  .Get(QStringLiteral("clMeterTextTooLong"),
+                       QStringLiteral("%1: не более %2 символов, а не \"%3\"; %4"))
                   .arg(request.key)
                   .arg(ParameterMaximum(field.row))
                   .arg(text, hint);
@@ -138,7 +143,8 @@ MeterChange integerInRange(const MeterField &field, const ChangeRequest &request
   if (CheckParameterText(field.row, request.value) == TParameterCheck::Accepted)
     return storeText(field.row, request.value.trimmed());
   refusal = LanguageManager()
-                .Get(QStringLiteral("clMeterNumberValue"), QStringLiteral("%1: ожидается целое число от 0 до %2, а не \"%3\""))
+                .Get(QStringLiteral("clMeterNumberValue"),
+                     QStringLiteral("%1: ожидается целое число от 0 до %2, а не \"%3\""))
                 .arg(request.key)
                 .arg(ParameterMaximum(field.row))
                 .arg(request.value);
@@ -165,7 +171,8 @@ MeterChange serialSetting(const MeterField &field, const ChangeRequest &request,
                   .arg(request.key, SerialSettingWord(which, *ordinal), request.meter.comport.text(),
                        which == TSerialSetting::DTR
                            ? language.Get(QStringLiteral("clMeterDtrModes"), QStringLiteral("off или on"))
-                           : language.Get(QStringLiteral("clMeterRtsModes"), QStringLiteral("off, on или handshake (RTS/CTS)")));
+                           : language.Get(QStringLiteral("clMeterRtsModes"),
+                                          QStringLiteral("off, on или handshake (RTS/CTS)")));
     return {};
   }
   return storeText(field.row, SerialSettingLabel(which, *ordinal));
@@ -199,7 +206,8 @@ MeterChange lineType(const MeterField &field, const ChangeRequest &request, QStr
   if (const auto line = LineTypeFromWord(request.value))
     return storeText(field.row, LineTypeLabel(*line));
   refusal = LanguageManager()
-                .Get(QStringLiteral("clMeterLineValue"), QStringLiteral("line: ожидается serial, modem или tcp, а не \"%1\""))
+                .Get(QStringLiteral("clMeterLineValue"),
+                     QStringLiteral("line: ожидается serial, modem или tcp, а не \"%1\""))
                 .arg(request.value);
   return {};
 }
@@ -209,7 +217,8 @@ MeterChange modemOfLine(const MeterField &, const ChangeRequest &request, QStrin
     return [](TCounterDB &database, TCounterData &meter) { SetCounterLineID(database, meter, 0); };
   const auto id = ParseId(request.value);
   const auto modems = LoadModems(request.db);
-  const bool known = id && std::any_of(modems.begin(), modems.end(), [&](const TModemRow &modem) { return modem.ID == *id; });
+  const bool known = id &&
+                     std::any_of(modems.begin(), modems.end(), [&](const TModemRow &modem) { return modem.ID == *id; });
   if (known)
     return [modem = *id](TCounterDB &database, TCounterData &meter) { SetCounterLineID(database, meter, modem); };
   refusal = LanguageManager()
@@ -221,7 +230,8 @@ MeterChange modemOfLine(const MeterField &, const ChangeRequest &request, QStrin
 
 MeterChange answerTimeout(const MeterField &, const ChangeRequest &request, QString &refusal) {
   if (const std::optional<int> milliseconds = ParseAnswerTimeout(request.value))
-    return [ms = *milliseconds](TCounterDB &database, TCounterData &meter) { StoreAnswerTimeout(database, meter.ID, ms); };
+    return
+        [ms = *milliseconds](TCounterDB &database, TCounterData &meter) { StoreAnswerTimeout(database, meter.ID, ms); };
   refusal = LanguageManager()
                 .Get(QStringLiteral("clMeterTimeoutValue"),
                      QStringLiteral("timeout: ожидается время в мс от %1 до %2 (пусто или 0: обычное), а не \"%3\""))
@@ -235,7 +245,8 @@ MeterChange echoMode(const MeterField &, const ChangeRequest &request, QString &
   if (const std::optional<TEchoMode> mode = EchoModeFromWord(request.value))
     return [mode = *mode](TCounterDB &database, TCounterData &meter) { StoreEchoMode(database, meter.ID, mode); };
   refusal = LanguageManager()
-                .Get(QStringLiteral("clMeterEchoValue"), QStringLiteral("echo: ожидается auto, on или off, а не \"%1\""))
+                .Get(QStringLiteral("clMeterEchoValue"),
+                     QStringLiteral("echo: ожидается auto, on или off, а не \"%1\""))
                 .arg(request.value);
   return {};
 }
@@ -271,11 +282,12 @@ constexpr MeterField kMeterFields[] = {
      .row = orAddress},
     {.name = "secondary",
      .text = [](const MeterView &v) { return v.meter.secondary; },
-     .json = [](const MeterView &v) { return v.meter.secondary.isEmpty() ? QJsonValue() : QJsonValue(v.meter.secondary); },
+     .json =
+         [](const MeterView &v) { return v.meter.secondary.isEmpty() ? QJsonValue() : QJsonValue(v.meter.secondary); },
      .helpRank = 3,
      .valuesKey = "clMeterSecondaryValues",
-     .valuesRussian =
-         "вторичный адрес: 8 цифр номера, при желании -производитель-версия-среда (12345678-ABC-01-04); пусто: читать по первичному",
+     .valuesRussian = "вторичный адрес: 8 цифр номера, при желании -производитель-версия-среда (12345678-ABC-01-04); "
+                      "пусто: читать по первичному",
      .check = secondaryAddress,
      .row = orSecondary},
     {.name = "line",
@@ -308,9 +320,10 @@ constexpr MeterField kMeterFields[] = {
      .valuesRussian = "номер для набора модемом, без пробелов и дефисов",
      .check =
          [](const MeterField &field, const ChangeRequest &request, QString &refusal) {
-           return boundedText(field, request, request.value.trimmed(),
-                              LanguageManager().Get(QStringLiteral("clMeterPhoneHint"), QStringLiteral("без пробелов и дефисов")),
-                              refusal);
+           return boundedText(
+               field, request, request.value.trimmed(),
+               LanguageManager().Get(QStringLiteral("clMeterPhoneHint"), QStringLiteral("без пробелов и дефисов")),
+               refusal);
          },
      .row = orPhone},
     {.name = "port",
@@ -321,10 +334,11 @@ constexpr MeterField kMeterFields[] = {
      .valuesRussian = "имя последовательного порта, например ttyUSB0",
      .check =
          [](const MeterField &field, const ChangeRequest &request, QString &refusal) {
-           return boundedText(field, request, PortName(request.value),
-                              LanguageManager().Get(QStringLiteral("clMeterPortHint"),
-                                                    QStringLiteral("укажите имя так, как его показывает система, например ttyUSB0")),
-                              refusal);
+           return boundedText(
+               field, request, PortName(request.value),
+               LanguageManager().Get(QStringLiteral("clMeterPortHint"),
+                                     QStringLiteral("укажите имя так, как его показывает система, например ttyUSB0")),
+               refusal);
          },
      .row = orCOMPort},
     {.name = "parity",
@@ -419,16 +433,16 @@ constexpr MeterField kMeterFields[] = {
          },
      .helpRank = 16,
      .valuesKey = "clMeterTimeoutValues",
-     .valuesRussian =
-         "ожидание первого байта каждого ответа в мс, от 100 до 60000 (медленные преобразователи, GPRS); пусто или 0: обычное",
+     .valuesRussian = "ожидание первого байта каждого ответа в мс, от 100 до 60000 (медленные преобразователи, GPRS); "
+                      "пусто или 0: обычное",
      .check = answerTimeout},
     {.name = "echo",
      .text = [](const MeterView &v) { return EchoModeWord(v.exchange.echo); },
      .json = [](const MeterView &v) { return QJsonValue(EchoModeWord(v.exchange.echo)); },
      .helpRank = 17,
      .valuesKey = "clMeterEchoValues",
-     .valuesRussian =
-         "auto (узнавать эхо запроса), on (преобразователь всегда возвращает запрос: отбрасывать его), off (ничего не отбрасывать)",
+     .valuesRussian = "auto (узнавать эхо запроса), on (преобразователь всегда возвращает запрос: отбрасывать его), "
+                      "off (ничего не отбрасывать)",
      .check = echoMode},
     {.name = "lastread",
      .text =
@@ -442,7 +456,8 @@ constexpr MeterField kMeterFields[] = {
      .text =
          [](const MeterView &v) {
            return LanguageManager()
-               .Get(QStringLiteral("clMeterInterval"), QStringLiteral("%1 (хранится с прибором; при чтении не используется)"))
+               .Get(QStringLiteral("clMeterInterval"),
+                    QStringLiteral("%1 (хранится с прибором; при чтении не используется)"))
                .arg(v.meter.ReadInterval);
          },
      .json = [](const MeterView &v) { return QJsonValue(qint64(v.meter.ReadInterval)); }},
@@ -453,8 +468,8 @@ constexpr MeterField kMeterFields[] = {
     {.name = "energy",
      .text =
          [](const MeterView &v) {
-           return QString(QString::number(v.meter.EType) % QStringLiteral(" (") % EnergyUnitLabel(v.meter.EType).trimmed() %
-                          QLatin1Char(')'));
+           return QString(QString::number(v.meter.EType) % QStringLiteral(" (") %
+                          EnergyUnitLabel(v.meter.EType).trimmed() % QLatin1Char(')'));
          },
      .json = [](const MeterView &v) { return QJsonValue(MachineEnergyUnit(v.meter.EType)); }},
 };
@@ -503,11 +518,12 @@ QString meterUsage() {
   const TLanguageManager &language = LanguageManager();
   return UsageText({
       {"meter add [--type heat|collector] [--parent ID] [--name N]", {}},
-      {"meter set ID KEY=VALUE...",
-       language.Get(QStringLiteral("clMeterUsageKeys"), QStringLiteral("(параметры: %1)")).arg(meterKeys().join(QStringLiteral(", ")))},
+      {"meter set ID KEY=VALUE...", language.Get(QStringLiteral("clMeterUsageKeys"), QStringLiteral("(параметры: %1)"))
+                                        .arg(meterKeys().join(QStringLiteral(", ")))},
       {"meter show ID [--format table|json]", {}},
       {"meter rename ID NAME", {}},
-      {"meter move ID --place|--parent PLACE_ID", language.Get(QStringLiteral("clMeterUsageNoPlace"), QStringLiteral("(0: без места)"))},
+      {"meter move ID --place|--parent PLACE_ID",
+       language.Get(QStringLiteral("clMeterUsageNoPlace"), QStringLiteral("(0: без места)"))},
       {"meter delete ID [--yes]",
        language.Get(QStringLiteral("clUsageDeleteRemark"), QStringLiteral("(без --yes: показать, что будет удалено)"))},
   });
@@ -520,8 +536,8 @@ QString MeterKeysHelp() {
   std::vector<KeyValues> keys;
   for (const MeterField *field : settableFields())
     keys.push_back({QLatin1String(field->name), valuesText(*field)});
-  const QString subscriberText =
-      language.Get(QStringLiteral("clMeterSubscriberValues"), QStringLiteral("текст для заголовка ведомости"));
+  const QString subscriberText = language.Get(QStringLiteral("clMeterSubscriberValues"),
+                                              QStringLiteral("текст для заголовка ведомости"));
   for (const char *key : kSubscriberKeys)
     keys.push_back({QLatin1String(key), subscriberText});
   return KeyValuesText(language.Get(QStringLiteral("clMeterHelpKeys"), QStringLiteral("Параметры meter set:")), keys);
@@ -535,7 +551,9 @@ int usage(const QString &why) {
 }
 
 QString addRefusal(const QString &arg) {
-  return LanguageManager().Get(QStringLiteral("clMeterAddArgument"), QStringLiteral("meter add не принимает \"%1\"")).arg(arg);
+  return LanguageManager()
+      .Get(QStringLiteral("clMeterAddArgument"), QStringLiteral("meter add не принимает \"%1\""))
+      .arg(arg);
 }
 
 int addMeter(CliContext &context, const QStringList &args) {
@@ -554,18 +572,21 @@ int addMeter(CliContext &context, const QStringList &args) {
         type = ctCollector;
       else
         return usage(LanguageManager()
-                         .Get(QStringLiteral("clMeterTypeValue"), QStringLiteral("--type: ожидается heat или collector, а не \"%1\""))
+                         .Get(QStringLiteral("clMeterTypeValue"),
+                              QStringLiteral("--type: ожидается heat или collector, а не \"%1\""))
                          .arg(value));
     } else if (option == QLatin1String("--parent")) {
       const auto id = ParseId(value);
       if (!id)
-        return usage(LanguageManager()
-                         .Get(QStringLiteral("clParentNotAnId"), QStringLiteral("--parent: ожидается ID места, а не \"%1\""))
-                         .arg(value));
+        return usage(
+            LanguageManager()
+                .Get(QStringLiteral("clParentNotAnId"), QStringLiteral("--parent: ожидается ID места, а не \"%1\""))
+                .arg(value));
       parent = *id;
     } else if (option == QLatin1String("--name")) {
       if (value.trimmed().isEmpty())
-        return usage(LanguageManager().Get(QStringLiteral("clMeterEmptyName"), QStringLiteral("--name: имя не должно быть пустым")));
+        return usage(LanguageManager().Get(QStringLiteral("clMeterEmptyName"),
+                                           QStringLiteral("--name: имя не должно быть пустым")));
       name = value;
     } else {
       return usage(addRefusal(option));
@@ -588,16 +609,21 @@ bool loadMeter(TCounterDB &db, const QString &arg, TCounterData &meter) {
   const auto id = ParseId(arg);
   if (!id) {
     CliContext::fail(
-        LanguageManager().Get(QStringLiteral("clMeterBadId"), QStringLiteral("\"%1\" — не ID прибора; см. zrv2cli tree")).arg(arg));
+        LanguageManager()
+            .Get(QStringLiteral("clMeterBadId"), QStringLiteral("\"%1\" — не ID прибора; см. zrv2cli tree"))
+            .arg(arg));
     return false;
   }
   if (!LoadCounterRow(db, *id, meter)) {
     CliContext::fail(
-        LanguageManager().Get(QStringLiteral("clMeterNoSuchId"), QStringLiteral("прибора с ID %1 нет; см. zrv2cli tree")).arg(*id));
+        LanguageManager()
+            .Get(QStringLiteral("clMeterNoSuchId"), QStringLiteral("прибора с ID %1 нет; см. zrv2cli tree"))
+            .arg(*id));
     return false;
   }
   if (meter.ctype == ctPlace) {
-    CliContext::fail(LanguageManager().Get(QStringLiteral("clMeterIsPlace"), QStringLiteral("ID %1 — место, а не прибор")).arg(*id));
+    CliContext::fail(
+        LanguageManager().Get(QStringLiteral("clMeterIsPlace"), QStringLiteral("ID %1 — место, а не прибор")).arg(*id));
     return false;
   }
   return true;
@@ -633,7 +659,8 @@ int showCommand(CliContext &context, const QStringList &arguments) {
   if (!problem.isEmpty())
     return usage(problem);
   if (args.size() != 1)
-    return usage(LanguageManager().Get(QStringLiteral("clMeterShowArguments"), QStringLiteral("meter show принимает один ID прибора")));
+    return usage(LanguageManager().Get(QStringLiteral("clMeterShowArguments"),
+                                       QStringLiteral("meter show принимает один ID прибора")));
   TInterbaseDB &db = context.database();
   TCounterData meter;
   if (!loadMeter(db, args[0], meter))
@@ -658,7 +685,8 @@ MeterChange checkChange(TCounterDB &db, const TCounterData &meter, const QString
     const QString text = value.trimmed();
     if (text.size() > field.maxLength) {
       refusal = LanguageManager()
-                    .Get(QStringLiteral("clMeterSubscriberTooLong"), QStringLiteral("%1: не более %2 символов, а не %3"))
+                    .Get(QStringLiteral("clMeterSubscriberTooLong"),
+                         QStringLiteral("%1: не более %2 символов, а не %3"))
                     .arg(key)
                     .arg(field.maxLength)
                     .arg(text.size());
@@ -714,7 +742,8 @@ int renameCommand(CliContext &context, const QStringList &args) {
   if (!loadMeter(db, args[0], meter))
     return ExitUsage;
   const bool renamed = RenameCounter(db, meter.ID, args[1]);
-  const QString result = renamed ? LanguageManager().Get(QStringLiteral("clMeterRenamed"), QStringLiteral("прибор переименован"))
+  const QString result = renamed ? LanguageManager().Get(QStringLiteral("clMeterRenamed"),
+                                                         QStringLiteral("прибор переименован"))
                                  : LanguageManager().Get(QStringLiteral("clMeterNameUnchanged"),
                                                          QStringLiteral("без изменений: у прибора уже это имя"));
   std::printf("%s\n", result.toLocal8Bit().constData());
@@ -724,16 +753,19 @@ int renameCommand(CliContext &context, const QStringList &args) {
 int moveCommand(CliContext &context, const QStringList &args) {
   // --parent as in meter add, --place as it was first written: one option under both names.
   if (args.size() != 3 || (args[1] != QLatin1String("--place") && args[1] != QLatin1String("--parent")))
-    return usage(LanguageManager().Get(QStringLiteral("clMeterMoveArguments"),
-                                       QStringLiteral("meter move принимает ID прибора и --place (или --parent) PLACE_ID")));
+    return usage(
+        LanguageManager().Get(QStringLiteral("clMeterMoveArguments"),
+                              QStringLiteral("meter move принимает ID прибора и --place (или --parent) PLACE_ID")));
   const auto place = ParseId(args[2]);
   if (!place)
-    return usage(LanguageManager()
-                     .Get(QStringLiteral("clMeterPlaceValue"), QStringLiteral("%1: ожидается ID места или 0, а не \"%2\""))
-                     .arg(args[1], args[2]));
+    return usage(
+        LanguageManager()
+            .Get(QStringLiteral("clMeterPlaceValue"), QStringLiteral("%1: ожидается ID места или 0, а не \"%2\""))
+            .arg(args[1], args[2]));
   TInterbaseDB &db = context.database();
   TCounterData meter;
-  if (!loadMeter(db, args[0], meter) || !CheckParentPlace(db, *place, args[1] == QLatin1String("--parent") ? "--parent" : "--place"))
+  if (!loadMeter(db, args[0], meter) ||
+      !CheckParentPlace(db, *place, args[1] == QLatin1String("--parent") ? "--parent" : "--place"))
     return ExitUsage;
   MoveCounter(db, meter.ID, *place);
   return ExitOk;
@@ -771,9 +803,11 @@ int runMeterCommand(CliContext &context, const QStringList &args) {
     return moveCommand(context, args.mid(1));
   if (sub == QLatin1String("delete"))
     return deleteCommand(context, args.mid(1));
-  return usage(sub.isEmpty() ? LanguageManager().Get(QStringLiteral("clMeterNoAction"),
-                                                     QStringLiteral("команде meter нужно add, set, show, rename, move или delete"))
-                             : LanguageManager()
-                                   .Get(QStringLiteral("clMeterUnknownAction"), QStringLiteral("meter: неизвестное действие \"%1\""))
-                                   .arg(sub));
+  return usage(
+      sub.isEmpty()
+          ? LanguageManager().Get(QStringLiteral("clMeterNoAction"),
+                                  QStringLiteral("команде meter нужно add, set, show, rename, move или delete"))
+          : LanguageManager()
+                .Get(QStringLiteral("clMeterUnknownAction"), QStringLiteral("meter: неизвестное действие \"%1\""))
+                .arg(sub));
 }

@@ -17,19 +17,23 @@
 namespace {
 
 const QStringList kModemKeys = {QStringLiteral("port"), QStringLiteral("baud"), QStringLiteral("pulse"),
-                                 QStringLiteral("name")};
+                                QStringLiteral("name")};
 
 } // namespace
 
 QString ModemKeysHelp() {
   const TLanguageManager &language = LanguageManager();
   return KeyValuesText(
-      language.Get(QStringLiteral("clModemHelpKeys"), QStringLiteral("Параметры modem set (и ключи --KEY у modem add):")),
+      language.Get(QStringLiteral("clModemHelpKeys"),
+                   QStringLiteral("Параметры modem set (и ключи --KEY у modem add):")),
       {{QStringLiteral("port"), language.Get(QStringLiteral("clModemPortValues"),
-                                              QStringLiteral("имя последовательного порта, например ttyUSB0"))},
-       {QStringLiteral("baud"), language.Get(QStringLiteral("clValuesBaud"), QStringLiteral("стандартная скорость от 110 до 256000"))},
-       {QStringLiteral("pulse"), language.Get(QStringLiteral("clModemPulseValues"), QStringLiteral("1 (импульсный набор) или 0 (тоновый)"))},
-       {QStringLiteral("name"), language.Get(QStringLiteral("clModemNameValues"), QStringLiteral("название модема, не пустое"))}});
+                                             QStringLiteral("имя последовательного порта, например ttyUSB0"))},
+       {QStringLiteral("baud"),
+        language.Get(QStringLiteral("clValuesBaud"), QStringLiteral("стандартная скорость от 110 до 256000"))},
+       {QStringLiteral("pulse"),
+        language.Get(QStringLiteral("clModemPulseValues"), QStringLiteral("1 (импульсный набор) или 0 (тоновый)"))},
+       {QStringLiteral("name"),
+        language.Get(QStringLiteral("clModemNameValues"), QStringLiteral("название модема, не пустое"))}});
 }
 
 namespace {
@@ -56,8 +60,9 @@ ModemChange checkChange(const QString &key, const QString &value, QString &refus
     if (port.isEmpty() || port.length() > MaxPortName) {
       refusal = LanguageManager()
                     .Get(QStringLiteral("clModemPortValue"),
-                         QStringLiteral("port: ожидается имя последовательного порта из 1-%1 символов, например ttyUSB0, "
-                                        "а не \"%2\""))
+                         QStringLiteral(
+                             "port: ожидается имя последовательного порта из 1-%1 символов, например ttyUSB0, "
+                             "а не \"%2\""))
                     .arg(MaxPortName)
                     .arg(value);
       return {};
@@ -89,7 +94,8 @@ ModemChange checkChange(const QString &key, const QString &value, QString &refus
   }
   if (key == QLatin1String("name")) {
     if (value.trimmed().isEmpty()) {
-      refusal = LanguageManager().Get(QStringLiteral("clModemEmptyName"), QStringLiteral("name: имя не должно быть пустым"));
+      refusal = LanguageManager().Get(QStringLiteral("clModemEmptyName"),
+                                      QStringLiteral("name: имя не должно быть пустым"));
       return {};
     }
     return [value](TCounterDB &db, int64_t id) { SetModemName(db, id, value); };
@@ -113,9 +119,10 @@ std::optional<TModemRow> findModem(TCounterDB &db, const QString &idText) {
   for (const TModemRow &row : LoadModems(db))
     if (id && row.ID == *id)
       return row;
-  CliContext::fail(LanguageManager()
-                       .Get(QStringLiteral("clModemNoSuchId"), QStringLiteral("модема с ID \"%1\" нет; см. zrv2cli modem list"))
-                       .arg(idText));
+  CliContext::fail(
+      LanguageManager()
+          .Get(QStringLiteral("clModemNoSuchId"), QStringLiteral("модема с ID \"%1\" нет; см. zrv2cli modem list"))
+          .arg(idText));
   return std::nullopt;
 }
 
@@ -135,8 +142,9 @@ int addModem(CliContext &context, const QStringList &args) {
   for (int i = 0; i < args.size(); i += 2) {
     const QString &option = args[i];
     if (!option.startsWith(QLatin1String("--")) || !kModemKeys.contains(option.mid(2)) || i + 1 >= args.size())
-      return usage(
-          LanguageManager().Get(QStringLiteral("clModemAddArgument"), QStringLiteral("modem add не принимает \"%1\"")).arg(option));
+      return usage(LanguageManager()
+                       .Get(QStringLiteral("clModemAddArgument"), QStringLiteral("modem add не принимает \"%1\""))
+                       .arg(option));
     QString refusal;
     ModemChange change = checkChange(option.mid(2), args[i + 1], refusal);
     if (!change) {
@@ -205,20 +213,27 @@ int deleteModem(CliContext &context, const QStringList &args) {
     out << modemLine(*modem) << '\n';
     for (const TModemUser &user : users)
       out << QStringLiteral("  ")
-          << LanguageManager().Get(QStringLiteral("clModemUsedBy"), QStringLiteral("используется прибором %1  %2")).arg(user.ID).arg(user.name)
+          << LanguageManager()
+                 .Get(QStringLiteral("clModemUsedBy"), QStringLiteral("используется прибором %1  %2"))
+                 .arg(user.ID)
+                 .arg(user.name)
           << '\n';
     out.flush();
-    CliContext::fail(users.empty()
-                         ? LanguageManager().Get(QStringLiteral("clModemDeleteUnconfirmed"),
-                                                 QStringLiteral("ничего не удалено; чтобы удалить модем, добавьте --yes"))
-                         : LanguageManager().Get(QStringLiteral("clModemDeleteUnconfirmedUsed"),
-                                                 QStringLiteral("ничего не удалено; чтобы удалить модем и оставить эти приборы "
-                                                                "без модема, добавьте --yes")));
+    CliContext::fail(
+        users.empty()
+            ? LanguageManager().Get(QStringLiteral("clModemDeleteUnconfirmed"),
+                                    QStringLiteral("ничего не удалено; чтобы удалить модем, добавьте --yes"))
+            : LanguageManager().Get(QStringLiteral("clModemDeleteUnconfirmedUsed"),
+                                    QStringLiteral("ничего не удалено; чтобы удалить модем и оставить эти приборы "
+                                                   "без модема, добавьте --yes")));
     return ExitUsage;
   }
   DeleteModem(db, modem->ID);
   for (const TModemUser &user : users)
-    out << LanguageManager().Get(QStringLiteral("clModemMeterLeft"), QStringLiteral("у прибора %1 (%2) больше нет модема")).arg(user.ID).arg(user.name)
+    out << LanguageManager()
+               .Get(QStringLiteral("clModemMeterLeft"), QStringLiteral("у прибора %1 (%2) больше нет модема"))
+               .arg(user.ID)
+               .arg(user.name)
         << '\n';
   return ExitOk;
 }
@@ -238,6 +253,7 @@ int runModemCommand(CliContext &context, const QStringList &args) {
   return usage(sub.isEmpty() ? LanguageManager().Get(QStringLiteral("clModemNoAction"),
                                                      QStringLiteral("команде modem нужно add, set, list или delete"))
                              : LanguageManager()
-                                   .Get(QStringLiteral("clModemUnknownAction"), QStringLiteral("modem: неизвестное действие \"%1\""))
+                                   .Get(QStringLiteral("clModemUnknownAction"),
+                                        QStringLiteral("modem: неизвестное действие \"%1\""))
                                    .arg(sub));
 }

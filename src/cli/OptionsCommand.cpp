@@ -4,10 +4,10 @@
 #include "CliValues.h"
 #include "Enumerations.h"
 #include "Options.h"
-#include "TLanguageManager.h"
-#include "UsageText.h"
 #include "TInterbaseDB.h"
+#include "TLanguageManager.h"
 #include "TMeterParameters.h"
+#include "UsageText.h"
 
 #include <QTextStream>
 #include <functional>
@@ -68,11 +68,10 @@ struct OptionKey {
   const char *acceptedKey;
   const char *acceptedRussian;
   std::function<QString()> show;
-  std::function<bool(const QString &)> set;           // false: value refused
+  std::function<bool(const QString &)> set; // false: value refused
 };
 
-template <typename Field>
-std::function<bool(const QString &)> setChoice(Field &field, const QStringList &names) {
+template <typename Field> std::function<bool(const QString &)> setChoice(Field &field, const QStringList &names) {
   return [&field, names](const QString &value) {
     const auto index = choice(names, value);
     if (index)
@@ -82,8 +81,7 @@ std::function<bool(const QString &)> setChoice(Field &field, const QStringList &
 }
 
 // DTR and RTS take the words of meter set, and only the modes a port can be driven in.
-template <typename Field>
-std::function<bool(const QString &)> setLineControl(Field &field, TSerialSetting kind) {
+template <typename Field> std::function<bool(const QString &)> setLineControl(Field &field, TSerialSetting kind) {
   return [&field, kind](const QString &value) {
     const auto mode = SerialSettingFromWord(kind, value);
     if (!mode || !SerialSettingApplicable(kind, *mode))
@@ -93,8 +91,7 @@ std::function<bool(const QString &)> setLineControl(Field &field, TSerialSetting
   };
 }
 
-template <typename Field>
-std::function<bool(const QString &)> setNumber(Field &field, int low, int high) {
+template <typename Field> std::function<bool(const QString &)> setNumber(Field &field, int low, int high) {
   return [&field, low, high](const QString &value) {
     const auto n = number(value, low, high);
     if (n)
@@ -113,9 +110,10 @@ const std::vector<OptionKey> &optionKeys() {
            ZRV2Opt.Reads = uint8_t(*reads);
          return reads.has_value();
        }},
-      {"rounding", "clOptionsRoundingValues", "0, 1 или 2 знака после запятой", [] { return QString::number(Opt.fTruncall); },
-       setNumber(Opt.fTruncall, 0, 2)},
-      {"time-unit", "clOptionsTimeUnitValues", "hours или days", [] { return kTimeUnitNames[Opt.TType]; }, setChoice(Opt.TType, kTimeUnitNames)},
+      {"rounding", "clOptionsRoundingValues", "0, 1 или 2 знака после запятой",
+       [] { return QString::number(Opt.fTruncall); }, setNumber(Opt.fTruncall, 0, 2)},
+      {"time-unit", "clOptionsTimeUnitValues", "hours или days", [] { return kTimeUnitNames[Opt.TType]; },
+       setChoice(Opt.TType, kTimeUnitNames)},
       {"day-limit", "clOptionsLimitValues", "целое число от 0", [] { return QString::number(ZRV2Opt.DayLimit); },
        setNumber(ZRV2Opt.DayLimit, 0, 1000000)},
       {"hour-limit", "clOptionsLimitValues", "целое число от 0", [] { return QString::number(ZRV2Opt.HourLimit); },
@@ -139,14 +137,19 @@ const std::vector<OptionKey> &optionKeys() {
       {"baud-rate", "clOptionsBaudValues", "от 110 до 256000 (стандартная скорость)",
        [] { return SerialSettingLabel(TSerialSetting::BaudRate, ZRV2Opt.BoudRate); },
        setChoice(ZRV2Opt.BoudRate, baudRateNames())},
-      {"dtr", "clOptionsDtrValues", "off или on (disable или enable); у последовательного порта здесь нет квитирования DTR",
-       [] { return SerialSettingWord(TSerialSetting::DTR, ZRV2Opt.DTR); }, setLineControl(ZRV2Opt.DTR, TSerialSetting::DTR)},
+      {"dtr", "clOptionsDtrValues",
+       "off или on (disable или enable); у последовательного порта здесь нет квитирования DTR",
+       [] { return SerialSettingWord(TSerialSetting::DTR, ZRV2Opt.DTR); },
+       setLineControl(ZRV2Opt.DTR, TSerialSetting::DTR)},
       {"rts", "clOptionsRtsValues",
-       "off, on или handshake (disable, enable; RTS/CTS); у последовательного порта здесь нет переключения RTS (toggle)",
-       [] { return SerialSettingWord(TSerialSetting::RTS, ZRV2Opt.RTS); }, setLineControl(ZRV2Opt.RTS, TSerialSetting::RTS)},
+       "off, on или handshake (disable, enable; RTS/CTS); у последовательного порта здесь нет переключения RTS "
+       "(toggle)",
+       [] { return SerialSettingWord(TSerialSetting::RTS, ZRV2Opt.RTS); },
+       setLineControl(ZRV2Opt.RTS, TSerialSetting::RTS)},
       // Kept as typed: it is split into the program and its arguments only when it is run.
       {"after-read", "clOptionsAfterReadValues",
-       "программа, запускаемая после каждого чтения прибора, с постоянными аргументами (кавычки как в shell); пусто: никакой",
+       "программа, запускаемая после каждого чтения прибора, с постоянными аргументами (кавычки как в shell); пусто: "
+       "никакой",
        [] { return ZRV2Opt.AfterRead; },
        [](const QString &value) {
          if (value.trimmed().length() > kAfterReadLength)
@@ -154,8 +157,10 @@ const std::vector<OptionKey> &optionKeys() {
          ZRV2Opt.AfterRead = value.trimmed();
          return true;
        }},
-      {"clock-tolerance", "clOptionsClockToleranceValues", "минуты от 0 до 1440, на которые часы прибора могут расходиться",
-       [] { return QString::number(ZRV2Opt.ClockTolerance); }, setNumber(ZRV2Opt.ClockTolerance, 0, kMaxClockTolerance)},
+      {"clock-tolerance", "clOptionsClockToleranceValues",
+       "минуты от 0 до 1440, на которые часы прибора могут расходиться",
+       [] { return QString::number(ZRV2Opt.ClockTolerance); },
+       setNumber(ZRV2Opt.ClockTolerance, 0, kMaxClockTolerance)},
       // The interface language of the windows: the name a language file gives itself.
       {"language", "clOptionsLanguageValues", "название одного из языковых файлов программы (English, Русский)",
        [] { return Opt.Lang; },
@@ -227,7 +232,8 @@ int runOptionsCommand(CliContext &context, const QStringList &args) {
       continue;
     const QString accepted = acceptedText(*option);
     CliContext::fail(LanguageManager()
-                         .Get(QStringLiteral("clOptionsRefusedValue"), QStringLiteral("настройка %1 не принимает \"%2\"; допустимо: %3"))
+                         .Get(QStringLiteral("clOptionsRefusedValue"),
+                              QStringLiteral("настройка %1 не принимает \"%2\"; допустимо: %3"))
                          .arg(key, value, accepted));
     return ExitUsage;
   }

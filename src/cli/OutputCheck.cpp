@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstring>
 
-void ReportClosedPipes() { std::signal(SIGPIPE, SIG_IGN); }
+void ReportClosedPipes() {
+  std::signal(SIGPIPE, SIG_IGN);
+}
 
 bool StandardOutputWritten() {
   errno = 0;
@@ -17,8 +19,9 @@ bool StandardOutputWritten() {
   if (flushed && !std::ferror(stdout))
     return true;
   // An earlier failed write leaves its mark but not its reason.
-  const QString failure =
-      LanguageManager().Get(QStringLiteral("clOutputNotWritten"), QStringLiteral("не удалось записать вывод"));
-  CliContext::fail(error != 0 ? failure + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error)) : failure);
+  const QString failure = LanguageManager().Get(QStringLiteral("clOutputNotWritten"),
+                                                QStringLiteral("не удалось записать вывод"));
+  CliContext::fail(error != 0 ? failure + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error))
+                              : failure);
   return false;
 }

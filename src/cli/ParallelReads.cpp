@@ -26,7 +26,7 @@ struct ReadSlot {
   QString line;
   std::unique_ptr<QProcess> process;
   QByteArray summary;
-  QByteArray pendingLog;  // the child's event log up to its next line end
+  QByteArray pendingLog; // the child's event log up to its next line end
   bool finished = false;
   int exitCode = ExitOk;
 };
@@ -64,12 +64,12 @@ int RunParallelReads(TCounterDB &db, const QString &databasePath, const std::vec
   bool interrupted = false;
 
   const auto showProgress = [&] {
-    CliContext::console().SetStatus(LanguageManager()
-                                        .Get(QStringLiteral("clReadParallelProgress"),
-                                             QStringLiteral("прочитано приборов: %1 из %2, читаются: %3"))
-                                        .arg(done)
-                                        .arg(meters.size())
-                                        .arg(running));
+    CliContext::console().SetStatus(
+        LanguageManager()
+            .Get(QStringLiteral("clReadParallelProgress"), QStringLiteral("прочитано приборов: %1 из %2, читаются: %3"))
+            .arg(done)
+            .arg(meters.size())
+            .arg(running));
   };
   // Summaries leave in the meters' order: each waits for the ones before it.
   const auto printReady = [&] {
@@ -97,30 +97,31 @@ int RunParallelReads(TCounterDB &db, const QString &databasePath, const std::vec
         ::_exit(ExitFailure);
     });
     QObject::connect(&process, &QProcess::readyReadStandardError, &loop, [&slot] { forwardLog(slot); });
-    QObject::connect(&process, &QProcess::finished, &loop, [&, slotPtr = &slot](int exitCode, QProcess::ExitStatus status) {
-      ReadSlot &ended = *slotPtr;
-      forwardLog(ended);
-      ended.summary = ended.process->readAllStandardOutput();
-      ended.exitCode = status == QProcess::NormalExit ? exitCode : int(ExitFailure);
-      if (ended.summary.isEmpty())
-        ended.summary = (LanguageManager()
-                             .Get(QStringLiteral("clReadNoSummary"),
-                                  QStringLiteral("прибор %1 \"%2\": %3"))
-                             .arg(ended.meter->ID)
-                             .arg(ended.meter->name,
-                                  FailedReadText(LanguageManager().Get(QStringLiteral("clReadProcessWithoutSummary"),
-                                                                       QStringLiteral("процесс чтения завершился без итога")))) +
-                         QLatin1Char('\n'))
-                            .toLocal8Bit();
-      ended.finished = true;
-      --running;
-      ++done;
-      printReady();
-      startMore();
-    });
+    QObject::connect(
+        &process, &QProcess::finished, &loop, [&, slotPtr = &slot](int exitCode, QProcess::ExitStatus status) {
+          ReadSlot &ended = *slotPtr;
+          forwardLog(ended);
+          ended.summary = ended.process->readAllStandardOutput();
+          ended.exitCode = status == QProcess::NormalExit ? exitCode : int(ExitFailure);
+          if (ended.summary.isEmpty())
+            ended.summary = (LanguageManager()
+                                 .Get(QStringLiteral("clReadNoSummary"), QStringLiteral("прибор %1 \"%2\": %3"))
+                                 .arg(ended.meter->ID)
+                                 .arg(ended.meter->name, FailedReadText(LanguageManager().Get(
+                                                             QStringLiteral("clReadProcessWithoutSummary"),
+                                                             QStringLiteral("процесс чтения завершился без итога")))) +
+                             QLatin1Char('\n'))
+                                .toLocal8Bit();
+          ended.finished = true;
+          --running;
+          ++done;
+          printReady();
+          startMore();
+        });
     ++running;
     process.start(QCoreApplication::applicationFilePath(),
-                  QStringList{QStringLiteral("--database"), databasePath, QStringLiteral("read"), QString::number(slot.meter->ID)} +
+                  QStringList{QStringLiteral("--database"), databasePath, QStringLiteral("read"),
+                              QString::number(slot.meter->ID)} +
                       readOptions);
   };
   startMore = [&] {

@@ -16,8 +16,9 @@ int usage(const QString &why) {
   CliContext::fail(why % QLatin1Char('\n') %
                    UsageText({{"place add NAME [--parent ID]", {}},
                               {"place rename ID NAME", {}},
-                              {"place delete ID [--yes]", LanguageManager().Get(QStringLiteral("clUsageDeleteRemark"),
-                                                                                QStringLiteral("(без --yes: показать, что будет удалено)"))}}));
+                              {"place delete ID [--yes]",
+                               LanguageManager().Get(QStringLiteral("clUsageDeleteRemark"),
+                                                     QStringLiteral("(без --yes: показать, что будет удалено)"))}}));
   return ExitUsage;
 }
 
@@ -25,17 +26,20 @@ int usage(const QString &why) {
 bool loadPlace(TCounterDB &db, const QString &arg, TCounterData &place) {
   const auto id = ParseId(arg);
   if (!id) {
-    CliContext::fail(
-        LanguageManager().Get(QStringLiteral("clPlaceBadId"), QStringLiteral("\"%1\" — не ID места; см. zrv2cli tree")).arg(arg));
+    CliContext::fail(LanguageManager()
+                         .Get(QStringLiteral("clPlaceBadId"), QStringLiteral("\"%1\" — не ID места; см. zrv2cli tree"))
+                         .arg(arg));
     return false;
   }
   if (!LoadCounterRow(db, *id, place)) {
-    CliContext::fail(
-        LanguageManager().Get(QStringLiteral("clPlaceNoSuchId"), QStringLiteral("места с ID %1 нет; см. zrv2cli tree")).arg(*id));
+    CliContext::fail(LanguageManager()
+                         .Get(QStringLiteral("clPlaceNoSuchId"), QStringLiteral("места с ID %1 нет; см. zrv2cli tree"))
+                         .arg(*id));
     return false;
   }
   if (place.ctype != ctPlace) {
-    CliContext::fail(LanguageManager().Get(QStringLiteral("clPlaceIsMeter"), QStringLiteral("ID %1 — прибор, а не место")).arg(*id));
+    CliContext::fail(
+        LanguageManager().Get(QStringLiteral("clPlaceIsMeter"), QStringLiteral("ID %1 — прибор, а не место")).arg(*id));
     return false;
   }
   return true;
@@ -48,15 +52,17 @@ int addPlace(CliContext &context, const QStringList &args) {
     if (args[i] == QLatin1String("--parent") && i + 1 < args.size()) {
       const auto id = ParseId(args[++i]);
       if (!id)
-        return usage(LanguageManager()
-                         .Get(QStringLiteral("clParentNotAnId"), QStringLiteral("--parent: ожидается ID места, а не \"%1\""))
-                         .arg(args[i]));
+        return usage(
+            LanguageManager()
+                .Get(QStringLiteral("clParentNotAnId"), QStringLiteral("--parent: ожидается ID места, а не \"%1\""))
+                .arg(args[i]));
       parent = *id;
     } else if (name.isNull() && !args[i].startsWith(QLatin1String("--"))) {
       name = args[i];
     } else {
-      return usage(
-          LanguageManager().Get(QStringLiteral("clPlaceAddArgument"), QStringLiteral("place add не принимает \"%1\"")).arg(args[i]));
+      return usage(LanguageManager()
+                       .Get(QStringLiteral("clPlaceAddArgument"), QStringLiteral("place add не принимает \"%1\""))
+                       .arg(args[i]));
     }
   }
   if (name.trimmed().isEmpty())
@@ -65,12 +71,13 @@ int addPlace(CliContext &context, const QStringList &args) {
   if (!CheckParentPlace(db, parent))
     return ExitUsage;
   if (PlaceLevel(db, parent) >= MaxPlaceLevel) {
-    CliContext::fail(LanguageManager()
-                         .Get(QStringLiteral("clPlaceTooDeep"),
-                              QStringLiteral("место %1 находится на уровне %2, самом глубоком; место в него поместить нельзя "
-                                             "(прибор можно)"))
-                         .arg(parent)
-                         .arg(MaxPlaceLevel));
+    CliContext::fail(
+        LanguageManager()
+            .Get(QStringLiteral("clPlaceTooDeep"),
+                 QStringLiteral("место %1 находится на уровне %2, самом глубоком; место в него поместить нельзя "
+                                "(прибор можно)"))
+            .arg(parent)
+            .arg(MaxPlaceLevel));
     return ExitUsage;
   }
   std::printf("%lld\n", static_cast<long long>(InsertPlace(db, name, parent)));
@@ -86,7 +93,8 @@ int renamePlace(CliContext &context, const QStringList &args) {
   if (!loadPlace(db, args[0], place))
     return ExitUsage;
   const bool renamed = RenameCounter(db, place.ID, args[1]);
-  const QString result = renamed ? LanguageManager().Get(QStringLiteral("clPlaceRenamed"), QStringLiteral("место переименовано"))
+  const QString result = renamed ? LanguageManager().Get(QStringLiteral("clPlaceRenamed"),
+                                                         QStringLiteral("место переименовано"))
                                  : LanguageManager().Get(QStringLiteral("clPlaceNameUnchanged"),
                                                          QStringLiteral("без изменений: у места уже это имя"));
   std::printf("%s\n", result.toLocal8Bit().constData());
@@ -122,6 +130,7 @@ int runPlaceCommand(CliContext &context, const QStringList &args) {
   return usage(sub.isEmpty() ? LanguageManager().Get(QStringLiteral("clPlaceNoAction"),
                                                      QStringLiteral("команде place нужно add, rename или delete"))
                              : LanguageManager()
-                                   .Get(QStringLiteral("clPlaceUnknownAction"), QStringLiteral("place: неизвестное действие \"%1\""))
+                                   .Get(QStringLiteral("clPlaceUnknownAction"),
+                                        QStringLiteral("place: неизвестное действие \"%1\""))
                                    .arg(sub));
 }

@@ -17,10 +17,12 @@ std::optional<PlacePeriodArguments> ParsePlacePeriodArguments(const QStringList 
   ViewArguments period;
   const bool csv = formats.contains(OutputFormat::Csv);
   QString problem = ParseViewArguments(
-      args, period, {QStringLiteral("--place"), QStringLiteral("--format")}, [&](const QString &option, const QString &value) {
+      args, period, {QStringLiteral("--place"), QStringLiteral("--format")},
+      [&](const QString &option, const QString &value) {
         if (option == QLatin1String("--place")) {
           if (!(place = ParseId(value)))
-            return language.Get(QStringLiteral("clPlaceIdValue"), QStringLiteral("--place: ожидается ID места, а не \"%1\""))
+            return language
+                .Get(QStringLiteral("clPlaceIdValue"), QStringLiteral("--place: ожидается ID места, а не \"%1\""))
                 .arg(value);
           return QString();
         }
@@ -32,14 +34,16 @@ std::optional<PlacePeriodArguments> ParsePlacePeriodArguments(const QStringList 
         if (!format || !formats.contains(*format))
           return formats.contains(OutputFormat::Table)
                      ? OutputFormatProblem(value, csv)
-                     : language.Get(QStringLiteral("clFormatTakes"), QStringLiteral("--format принимает %1, а не \"%2\""))
+                     : language
+                           .Get(QStringLiteral("clFormatTakes"), QStringLiteral("--format принимает %1, а не \"%2\""))
                            .arg(workbook ? QStringLiteral("csv, json, xlsx") : QStringLiteral("csv, json"), value);
         parsed.format = *format;
         parsed.workbook = false;
         return QString();
       });
   if (problem.isEmpty() && !period.id.isEmpty())
-    problem = language.Get(QStringLiteral("clUsageUnknownOption"), QStringLiteral("неизвестный ключ %1")).arg(period.id);
+    problem =
+        language.Get(QStringLiteral("clUsageUnknownOption"), QStringLiteral("неизвестный ключ %1")).arg(period.id);
   if (problem.isEmpty() && (!place || !period.from || !period.to))
     problem = language.Get(QStringLiteral("clPlacePeriodArguments"), QStringLiteral("нужны --place, --from и --to"));
   if (problem.isEmpty() && *period.from > *period.to)

@@ -18,7 +18,7 @@ struct PlacePeriodArguments {
   int64_t placeId = 0;
   QDate from, to;
   OutputFormat format = OutputFormat::Table;
-  bool workbook = false;   // --format xlsx, where the command writes one
+  bool workbook = false; // --format xlsx, where the command writes one
 };
 
 // Parses `args`, taking the formats `formats` allows (and xlsx where `workbook` is set); prints why

@@ -43,7 +43,8 @@ std::optional<QString> probeOption(const QString &option, const QString &value, 
     bool ok = false;
     const int address = value.toInt(&ok);
     if (!ok || address < 0 || address > 255)
-      return LanguageManager().Get(QStringLiteral("clProbeAddressRange"), QStringLiteral("--address принимает числа от 0 до 255"));
+      return LanguageManager().Get(QStringLiteral("clProbeAddressRange"),
+                                   QStringLiteral("--address принимает числа от 0 до 255"));
     m.address = uint8_t(address);
     s.addressGiven = true;
   } else if (option == QLatin1String("--reads")) {
@@ -70,7 +71,8 @@ std::optional<QString> probeOption(const QString &option, const QString &value, 
 // What probe misses once every option is taken; an empty text when nothing.
 QString probeCheck(const ProbeSettings &s) {
   if (s.line.linesNamed.isEmpty())
-    return LanguageManager().Get(QStringLiteral("clProbeNameTheLine"), QStringLiteral("укажите линию: --tcp, --serial или --modem"));
+    return LanguageManager().Get(QStringLiteral("clProbeNameTheLine"),
+                                 QStringLiteral("укажите линию: --tcp, --serial или --modem"));
   if (!s.addressGiven)
     return LanguageManager().Get(QStringLiteral("clProbeAddressRequired"), QStringLiteral("нужен --address"));
   if (s.line.meter.LineType == ltModem && s.line.meter.phone.isEmpty())
@@ -83,10 +85,11 @@ QString probeCheck(const ProbeSettings &s) {
 int runProbeCommand(CliContext &, const QStringList &arguments) {
   ProbeSettings settings;
   settings.line.meter.name = QStringLiteral("probe");
-  const LineCommandSyntax syntax{kProbeSynopsis,
-                                 {QStringLiteral("--pulse")},
-                                 [&](const QString &option, const QString &value) { return probeOption(option, value, settings); },
-                                 [&] { return probeCheck(settings); }};
+  const LineCommandSyntax syntax{
+      kProbeSynopsis,
+      {QStringLiteral("--pulse")},
+      [&](const QString &option, const QString &value) { return probeOption(option, value, settings); },
+      [&] { return probeCheck(settings); }};
   if (const std::optional<int> exit = PrepareLineCommand(arguments, syntax, settings.line))
     return *exit;
   const OutputFormat format = settings.line.format;
@@ -130,7 +133,8 @@ int runProbeCommand(CliContext &, const QStringList &arguments) {
       return;
     }
     out << LanguageManager()
-               .Get(QStringLiteral("clProbeSummary"), QStringLiteral("probe: записей текущих %1, суточных %2, часовых %3; %4"))
+               .Get(QStringLiteral("clProbeSummary"),
+                    QStringLiteral("probe: записей текущих %1, суточных %2, часовых %3; %4"))
                .arg(counts[tblCurrent])
                .arg(counts[tblDays])
                .arg(counts[tblHours])

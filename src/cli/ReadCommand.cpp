@@ -2,11 +2,11 @@
 
 #include "AfterReadHook.h"
 #include "CliContext.h"
+#include "CliValues.h"
 #include "CommandUsage.h"
 #include "ConsoleLogSink.h"
-#include "InterruptWatcher.h"
-#include "CliValues.h"
 #include "CounterRows.h"
+#include "InterruptWatcher.h"
 #include "Options.h"
 #include "ParallelReads.h"
 #include "THeatCalculatorRead.h"
@@ -50,12 +50,12 @@ ReadOutcome readMeter(TInterbaseDB &db, TCounterData &meter, InterruptWatcher &i
   elapsed.start();
   uint16_t table = tblCurrent;
   const auto showProgress = [&] {
-    CliContext::console().SetStatus(LanguageManager()
-                                        .Get(QStringLiteral("clReadProgress"),
-                                             QStringLiteral("%1: %2, сохранено записей: %3, %4 с"))
-                                        .arg(meter.name, tableWord(table))
-                                        .arg(outcome.stored[tblCurrent] + outcome.stored[tblDays] + outcome.stored[tblHours])
-                                        .arg(elapsed.elapsed() / 1000));
+    CliContext::console().SetStatus(
+        LanguageManager()
+            .Get(QStringLiteral("clReadProgress"), QStringLiteral("%1: %2, сохранено записей: %3, %4 с"))
+            .arg(meter.name, tableWord(table))
+            .arg(outcome.stored[tblCurrent] + outcome.stored[tblDays] + outcome.stored[tblHours])
+            .arg(elapsed.elapsed() / 1000));
   };
   QObject::connect(&job, &THeatCalculatorRead::recordStored, &loop, [&](uint16_t tableType, const QDateTime &) {
     table = tableType;
@@ -173,15 +173,17 @@ int runReadCommand(CliContext &context, const QStringList &arguments) {
   }
   if (meters.empty()) {
     if (request->meterId) {
-      CliContext::fail(LanguageManager()
-                           .Get(QStringLiteral("clReadNoMeterWithId"), QStringLiteral("нет прибора с ID %1 (см. zrv2cli tree)"))
-                           .arg(*request->meterId));
+      CliContext::fail(
+          LanguageManager()
+              .Get(QStringLiteral("clReadNoMeterWithId"), QStringLiteral("нет прибора с ID %1 (см. zrv2cli tree)"))
+              .arg(*request->meterId));
       return ExitUsage;
     }
     CliContext::fail(request->all ? LanguageManager().Get(QStringLiteral("clReadNoMeters"),
                                                           QStringLiteral("в базе данных нет ни одного прибора"))
                                   : LanguageManager()
-                                        .Get(QStringLiteral("clReadNoMetersInPlace"), QStringLiteral("в месте %1 нет ни одного прибора"))
+                                        .Get(QStringLiteral("clReadNoMetersInPlace"),
+                                             QStringLiteral("в месте %1 нет ни одного прибора"))
                                         .arg(*request->placeId));
     return ExitOk;
   }
@@ -194,7 +196,8 @@ int runReadCommand(CliContext &context, const QStringList &arguments) {
     if (several && !HasLine(*meter)) {
       out << LanguageManager()
                  .Get(QStringLiteral("clReadSkippedNoLine"),
-                      QStringLiteral("прибор %1 \"%2\": пропущен, у него нет линии (задайте её: zrv2cli meter set %1 line=...)"))
+                      QStringLiteral(
+                          "прибор %1 \"%2\": пропущен, у него нет линии (задайте её: zrv2cli meter set %1 line=...)"))
                  .arg(meter->ID)
                  .arg(meter->name)
           << Qt::endl;
@@ -220,9 +223,10 @@ int runReadCommand(CliContext &context, const QStringList &arguments) {
                .arg(outcome.stored.count(tblCurrent) ? outcome.stored.at(tblCurrent) : 0)
                .arg(outcome.stored.count(tblDays) ? outcome.stored.at(tblDays) : 0)
                .arg(outcome.stored.count(tblHours) ? outcome.stored.at(tblHours) : 0)
-               .arg(outcome.failed      ? FailedReadText(outcome.reason)
-                    : outcome.interrupted ? LanguageManager().Get(QStringLiteral("clResultStopped"), QStringLiteral("остановлено"))
-                                          : LanguageManager().Get(QStringLiteral("clResultOk"), QStringLiteral("успешно")))
+               .arg(outcome.failed ? FailedReadText(outcome.reason)
+                    : outcome.interrupted
+                        ? LanguageManager().Get(QStringLiteral("clResultStopped"), QStringLiteral("остановлено"))
+                        : LanguageManager().Get(QStringLiteral("clResultOk"), QStringLiteral("успешно")))
         << Qt::endl;
     if (outcome.interrupted) {
       WaitForAfterReadHooks();

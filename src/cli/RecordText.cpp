@@ -76,15 +76,15 @@ QJsonObject RecordJson(const TZRV2KRealRec &record, uint64_t fields, uint16_t ta
       continue;
     const uint8_t unit = units[size_t(k)];
     QString unitText = UnitSuffix(unit, energyUnit);
-    unitText.remove(0, unitText.indexOf(QLatin1Char(' ')) + 1);   // ", GJ" -> "GJ"
+    unitText.remove(0, unitText.indexOf(QLatin1Char(' ')) + 1); // ", GJ" -> "GJ"
     values[columnName(entry)] = QJsonObject{
         {QStringLiteral("value"), numberOf(record, entry) / UnitDivisor(unit, true) / UnitDivisor(unit, false)},
         {QStringLiteral("unit"), unitText}};
   }
-  return QJsonObject{{QStringLiteral("table"), tableWord(tableType)},
-                     {QStringLiteral("time"), record.DandT.isValid() ? QJsonValue(MachineTime(record.DandT))
-                                                                      : QJsonValue()},
-                     {QStringLiteral("values"), values}};
+  return QJsonObject{
+      {QStringLiteral("table"), tableWord(tableType)},
+      {QStringLiteral("time"), record.DandT.isValid() ? QJsonValue(MachineTime(record.DandT)) : QJsonValue()},
+      {QStringLiteral("values"), values}};
 }
 
 QString RecordJsonLine(const QJsonObject &reading) {

@@ -26,17 +26,22 @@ namespace {
 QString usageText() {
   return CommandUsage("report ID --from YYYY-MM-DD --to YYYY-MM-DD --out FILE.pdf|.html|.xlsx|.rtf|.jpg [--force]") +
          QStringLiteral("\n         ") +
-         LanguageManager().Get(QStringLiteral("clReportForceHelp"),
-                               QStringLiteral("--force записывает ведомость, даже если за период нет архивных данных")) +
-         QStringLiteral("\n       zrv2cli report --place ID --from YYYY-MM-DD --to YYYY-MM-DD --out FILE [--force]\n         ") +
-         LanguageManager().Get(QStringLiteral("clReportPlaceHelp"),
-                               QStringLiteral("сводка по всем тепловычислителям места, затем ведомость каждого, у которого")) +
+         LanguageManager().Get(
+             QStringLiteral("clReportForceHelp"),
+             QStringLiteral("--force записывает ведомость, даже если за период нет архивных данных")) +
+         QStringLiteral(
+             "\n       zrv2cli report --place ID --from YYYY-MM-DD --to YYYY-MM-DD --out FILE [--force]\n         ") +
+         LanguageManager().Get(
+             QStringLiteral("clReportPlaceHelp"),
+             QStringLiteral("сводка по всем тепловычислителям места, затем ведомость каждого, у которого")) +
          QStringLiteral("\n         ") +
-         LanguageManager().Get(QStringLiteral("clReportPlaceMoreHelp"),
-                               QStringLiteral("есть данные за период; в .xlsx сводка и каждая ведомость на своём листе")) +
+         LanguageManager().Get(
+             QStringLiteral("clReportPlaceMoreHelp"),
+             QStringLiteral("есть данные за период; в .xlsx сводка и каждая ведомость на своём листе")) +
          QStringLiteral("\n       zrv2cli report --datasets ID --from YYYY-MM-DD --to YYYY-MM-DD\n         ") +
-         LanguageManager().Get(QStringLiteral("clReportDatasetsHelp"),
-                               QStringLiteral("выводит поля шапки в объявленном порядке, по строке «имя<TAB>значение» на поле,")) +
+         LanguageManager().Get(
+             QStringLiteral("clReportDatasetsHelp"),
+             QStringLiteral("выводит поля шапки в объявленном порядке, по строке «имя<TAB>значение» на поле,")) +
          QStringLiteral("\n         ") +
          LanguageManager().Get(QStringLiteral("clReportDatasetsRowsHelp"),
                                QStringLiteral("затем строку имён полей и под ней строки, поля через табуляцию"));
@@ -48,8 +53,8 @@ int usage(const QString &why) {
 }
 
 bool knownFormat(const QString &path) {
-  static const QStringList extensions = {QStringLiteral("pdf"), QStringLiteral("html"), QStringLiteral("htm"),
-                                         QStringLiteral("xlsx"), QStringLiteral("rtf"), QStringLiteral("jpg"),
+  static const QStringList extensions = {QStringLiteral("pdf"),  QStringLiteral("html"), QStringLiteral("htm"),
+                                         QStringLiteral("xlsx"), QStringLiteral("rtf"),  QStringLiteral("jpg"),
                                          QStringLiteral("jpeg")};
   return extensions.contains(QFileInfo(path).suffix().toLower());
 }
@@ -58,9 +63,10 @@ bool knownFormat(const QString &path) {
 bool templateThere(const QString &path) {
   if (QFileInfo::exists(path))
     return true;
-  CliContext::fail(LanguageManager()
-                       .Get(QStringLiteral("clReportNoTemplate"), QStringLiteral("нет шаблона отчёта %1; переустановите программу"))
-                       .arg(path));
+  CliContext::fail(
+      LanguageManager()
+          .Get(QStringLiteral("clReportNoTemplate"), QStringLiteral("нет шаблона отчёта %1; переустановите программу"))
+          .arg(path));
   return false;
 }
 
@@ -100,11 +106,12 @@ int writePlaceStatements(CliContext &context, int64_t placeId, const QDate &from
   const bool anyData = std::any_of(statements->meters.cbegin(), statements->meters.cend(),
                                    [](const PlaceMeterStatement &meter) { return meter.statement.has_value(); });
   if (!anyData && !force) {
-    CliContext::fail(LanguageManager()
-                         .Get(QStringLiteral("clReportNothingToWrite"),
-                              QStringLiteral("%1: %2; файл не записан (с --force он будет записан всё равно)"))
-                         .arg(statements->title,
-                              LanguageManager().Get(QStringLiteral("hmRepNoArchive"), QStringLiteral("нет архивных данных за период"))));
+    CliContext::fail(
+        LanguageManager()
+            .Get(QStringLiteral("clReportNothingToWrite"),
+                 QStringLiteral("%1: %2; файл не записан (с --force он будет записан всё равно)"))
+            .arg(statements->title, LanguageManager().Get(QStringLiteral("hmRepNoArchive"),
+                                                          QStringLiteral("нет архивных данных за период"))));
     return ExitFailure;
   }
   const PreparedReport pages = statements->Pages();
@@ -129,17 +136,18 @@ int runReportCommand(CliContext &context, const QStringList &given) {
   ViewArguments request;
   QString out;
   std::optional<int64_t> place;
-  const QString problem = ParseViewArguments(
-      args, request, {QStringLiteral("--out"), QStringLiteral("--place")}, [&](const QString &option, const QString &value) {
-        if (option == QLatin1String("--out")) {
-          out = value;
-        } else if (!(place = ParseId(value))) {
-          return LanguageManager()
-              .Get(QStringLiteral("clPlaceIdValue"), QStringLiteral("--place: ожидается ID места, а не \"%1\""))
-              .arg(value);
-        }
-        return QString();
-      });
+  const QString problem = ParseViewArguments(args, request, {QStringLiteral("--out"), QStringLiteral("--place")},
+                                             [&](const QString &option, const QString &value) {
+                                               if (option == QLatin1String("--out")) {
+                                                 out = value;
+                                               } else if (!(place = ParseId(value))) {
+                                                 return LanguageManager()
+                                                     .Get(QStringLiteral("clPlaceIdValue"),
+                                                          QStringLiteral("--place: ожидается ID места, а не \"%1\""))
+                                                     .arg(value);
+                                               }
+                                               return QString();
+                                             });
   if (!problem.isEmpty())
     return usage(problem);
   if (place && (datasets || !request.id.isEmpty()))
@@ -148,8 +156,9 @@ int runReportCommand(CliContext &context, const QStringList &given) {
   const QString &id = request.id;
   const std::optional<QDate> &from = request.from, &to = request.to;
   if (datasets && !out.isEmpty())
-    return usage(LanguageManager().Get(QStringLiteral("clReportDatasetsNoOut"),
-                                       QStringLiteral("--datasets выводит на стандартный вывод, --out с ним не задаётся")));
+    return usage(
+        LanguageManager().Get(QStringLiteral("clReportDatasetsNoOut"),
+                              QStringLiteral("--datasets выводит на стандартный вывод, --out с ним не задаётся")));
   if ((id.isEmpty() && !place) || !from || !to || (out.isEmpty() && !datasets))
     return usage(datasets ? LanguageManager().Get(QStringLiteral("clReportDatasetsArguments"),
                                                   QStringLiteral("нужны ID прибора, --from и --to"))
@@ -159,7 +168,8 @@ int runReportCommand(CliContext &context, const QStringList &given) {
     return usage(LanguageManager().Get(QStringLiteral("clFromAfterTo"), QStringLiteral("дата --from позже даты --to")));
   if (!datasets && !knownFormat(out))
     return usage(LanguageManager()
-                     .Get(QStringLiteral("clReportUnknownFormat"), QStringLiteral("по расширению файла не понять формат отчёта: %1"))
+                     .Get(QStringLiteral("clReportUnknownFormat"),
+                          QStringLiteral("по расширению файла не понять формат отчёта: %1"))
                      .arg(out));
   if (place)
     return writePlaceStatements(context, *place, *from, *to, out, force);
@@ -183,8 +193,8 @@ int runReportCommand(CliContext &context, const QStringList &given) {
     return ExitOk;
   }
   QString title;
-  const std::optional<PreparedReport> report =
-      reports.PrepareHeatReport(meter, db, true, scheme1, scheme2, first, last, QString(), title);
+  const std::optional<PreparedReport> report = reports.PrepareHeatReport(meter, db, true, scheme1, scheme2, first, last,
+                                                                         QString(), title);
   // A statement without a single reading is no statement to bill from, unless asked for.
   if (reports.StoredReadings() == 0 && !force) {
     CliContext::fail(LanguageManager()

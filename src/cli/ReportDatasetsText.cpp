@@ -12,8 +12,7 @@ namespace {
 QString valueText(const QVariant &value) {
   switch (value.typeId()) {
   case QMetaType::Double:
-  case QMetaType::Float:
-    return QString::number(value.toDouble(), 'g', 15);
+  case QMetaType::Float: return QString::number(value.toDouble(), 'g', 15);
   case QMetaType::QDateTime: {
     // A meter's stamps come as UTC-tagged wall-clock times, this machine's own times as local ones.
     const QDateTime time = value.toDateTime();

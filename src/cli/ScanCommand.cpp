@@ -60,7 +60,8 @@ std::optional<QString> scanOption(const QString &option, const QString &value, S
   } else if (option == QLatin1String("--parent")) {
     s.parent = ParseId(value);
     if (!s.parent)
-      return LanguageManager().Get(QStringLiteral("clScanParentValue"), QStringLiteral("--parent принимает ID места (см. zrv2cli tree)"));
+      return LanguageManager().Get(QStringLiteral("clScanParentValue"),
+                                   QStringLiteral("--parent принимает ID места (см. zrv2cli tree)"));
   } else {
     return std::nullopt;
   }
@@ -71,14 +72,18 @@ std::optional<QString> scanOption(const QString &option, const QString &value, S
 QString scanCheck(const ScanSettings &s) {
   // A modem line is no bus to scan.
   if (!s.line.linesNamed.contains(QStringLiteral("--tcp")) && !s.line.linesNamed.contains(QStringLiteral("--serial")))
-    return LanguageManager().Get(QStringLiteral("clScanNameTheLine"), QStringLiteral("укажите линию: --tcp или --serial"));
+    return LanguageManager().Get(QStringLiteral("clScanNameTheLine"),
+                                 QStringLiteral("укажите линию: --tcp или --serial"));
   if (s.secondary && s.rangeGiven)
-    return LanguageManager().Get(QStringLiteral("clScanSecondaryRange"),
-                                 QStringLiteral("--secondary ищет приборы при любом первичном адресе; --from и --to с ним не задаются"));
+    return LanguageManager().Get(
+        QStringLiteral("clScanSecondaryRange"),
+        QStringLiteral("--secondary ищет приборы при любом первичном адресе; --from и --to с ним не задаются"));
   if (s.from > s.to)
-    return LanguageManager().Get(QStringLiteral("clScanFromAfterTo"), QStringLiteral("--from не может быть больше --to"));
+    return LanguageManager().Get(QStringLiteral("clScanFromAfterTo"),
+                                 QStringLiteral("--from не может быть больше --to"));
   if (s.add != s.parent.has_value())
-    return LanguageManager().Get(QStringLiteral("clScanAddNeedsParent"), QStringLiteral("--add и --parent задаются только вместе"));
+    return LanguageManager().Get(QStringLiteral("clScanAddNeedsParent"),
+                                 QStringLiteral("--add и --parent задаются только вместе"));
   return {};
 }
 
@@ -118,10 +123,11 @@ int64_t addMeter(TInterbaseDB &db, const TBusMeter &found, const TCounterData &l
 int runScanCommand(CliContext &context, const QStringList &arguments) {
   ScanSettings settings;
   settings.line.meter.name = QStringLiteral("scan");
-  const LineCommandSyntax syntax{kSynopsis,
-                                 {QStringLiteral("--add"), QStringLiteral("--secondary")},
-                                 [&](const QString &option, const QString &value) { return scanOption(option, value, settings); },
-                                 [&] { return scanCheck(settings); }};
+  const LineCommandSyntax syntax{
+      kSynopsis,
+      {QStringLiteral("--add"), QStringLiteral("--secondary")},
+      [&](const QString &option, const QString &value) { return scanOption(option, value, settings); },
+      [&] { return scanCheck(settings); }};
   if (const std::optional<int> exit = PrepareLineCommand(arguments, syntax, settings.line))
     return *exit;
   const OutputFormat format = settings.line.format;
@@ -129,9 +135,10 @@ int runScanCommand(CliContext &context, const QStringList &arguments) {
   if (settings.add) {
     TCounterData parent;
     if (!LoadCounterRow(context.database(), *settings.parent, parent) || parent.ctype != ctPlace) {
-      CliContext::fail(LanguageManager()
-                           .Get(QStringLiteral("clNoPlaceWithId"), QStringLiteral("нет места с ID %1 (см. zrv2cli tree)"))
-                           .arg(*settings.parent));
+      CliContext::fail(
+          LanguageManager()
+              .Get(QStringLiteral("clNoPlaceWithId"), QStringLiteral("нет места с ID %1 (см. zrv2cli tree)"))
+              .arg(*settings.parent));
       return ExitUsage;
     }
     tree.emplace();
@@ -146,13 +153,13 @@ int runScanCommand(CliContext &context, const QStringList &arguments) {
   int lastTried = settings.from;
   scan->SetOnAddress([&](int address) {
     lastTried = address;
-    CliContext::console().SetStatus(LanguageManager()
-                                        .Get(QStringLiteral("clScanProgress"),
-                                             QStringLiteral("scan: адрес %1 (от %2 до %3), найдено: %4"))
-                                        .arg(address)
-                                        .arg(settings.from)
-                                        .arg(settings.to)
-                                        .arg(found.size()));
+    CliContext::console().SetStatus(
+        LanguageManager()
+            .Get(QStringLiteral("clScanProgress"), QStringLiteral("scan: адрес %1 (от %2 до %3), найдено: %4"))
+            .arg(address)
+            .arg(settings.from)
+            .arg(settings.to)
+            .arg(found.size()));
   });
   scan->SetOnMeterFound([&](const TBusMeter &meter) { found.push_back(meter); });
   std::vector<int> collisions;
@@ -172,8 +179,9 @@ int runScanCommand(CliContext &context, const QStringList &arguments) {
   QCoreApplication::exec();
   CliContext::console().SetStatus(QString());
   if (failed) {
-    CliContext::fail(LanguageManager().Get(QStringLiteral("clScanLineNotOpened"),
-                                           QStringLiteral("линия не открылась; проверьте устройство или адрес и порт")));
+    CliContext::fail(
+        LanguageManager().Get(QStringLiteral("clScanLineNotOpened"),
+                              QStringLiteral("линия не открылась; проверьте устройство или адрес и порт")));
     return ExitFailure;
   }
 
@@ -192,12 +200,14 @@ int runScanCommand(CliContext &context, const QStringList &arguments) {
     QString note;
     if (tree) {
       const std::optional<int64_t> existing = meterWithNumber(*tree, meter.number);
-      const int64_t id = existing ? *existing : addMeter(context.database(), meter, settings.line.meter, *settings.parent);
+      const int64_t id = existing ? *existing
+                                  : addMeter(context.database(), meter, settings.line.meter, *settings.parent);
       json[QStringLiteral("id")] = qint64(id);
       json[QStringLiteral("added")] = !existing;
       note = (existing ? LanguageManager().Get(QStringLiteral("clScanMeterExists"),
                                                QStringLiteral("  уже есть в базе как прибор %1, не добавлен"))
-                       : LanguageManager().Get(QStringLiteral("clScanMeterAdded"), QStringLiteral("  добавлен как прибор %1")))
+                       : LanguageManager().Get(QStringLiteral("clScanMeterAdded"),
+                                               QStringLiteral("  добавлен как прибор %1")))
                  .arg(id);
     }
     meters.append(json);
@@ -226,9 +236,11 @@ int runScanCommand(CliContext &context, const QStringList &arguments) {
                           {QStringLiteral("stopped"), stopped}});
   } else if (settings.secondary) {
     out << LanguageManager()
-               .Get(QStringLiteral("clScanSecondarySummary"), QStringLiteral("scan: найдено приборов по вторичному адресу: %1%2"))
+               .Get(QStringLiteral("clScanSecondarySummary"),
+                    QStringLiteral("scan: найдено приборов по вторичному адресу: %1%2"))
                .arg(found.size())
-               .arg(stopped ? LanguageManager().Get(QStringLiteral("clScanStopped"), QStringLiteral(" (остановлено)")) : QString())
+               .arg(stopped ? LanguageManager().Get(QStringLiteral("clScanStopped"), QStringLiteral(" (остановлено)"))
+                            : QString())
         << Qt::endl;
   } else {
     out << LanguageManager()
@@ -236,7 +248,8 @@ int runScanCommand(CliContext &context, const QStringList &arguments) {
                .arg(found.size())
                .arg(settings.from)
                .arg(lastTried)
-               .arg(stopped ? LanguageManager().Get(QStringLiteral("clScanStopped"), QStringLiteral(" (остановлено)")) : QString())
+               .arg(stopped ? LanguageManager().Get(QStringLiteral("clScanStopped"), QStringLiteral(" (остановлено)"))
+                            : QString())
         << Qt::endl;
   }
   return stopped ? ExitStoppedBy(interrupts.signalNumber()) : ExitOk;

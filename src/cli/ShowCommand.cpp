@@ -8,9 +8,9 @@
 #include "FieldCatalogue.h"
 #include "MachineOutput.h"
 #include "Options.h"
+#include "ReadingRowCursor.h"
 #include "TInterbaseDB.h"
 #include "TLanguageManager.h"
-#include "ReadingRowCursor.h"
 #include "TReadingView.h"
 #include "ViewArguments.h"
 
@@ -26,9 +26,8 @@
 
 namespace {
 
-const char *const kSynopsis =
-    "show ID [--table current|daily|hourly] [--from YYYY-MM-DD] [--to YYYY-MM-DD] "
-    "[--format table|csv|json]";
+const char *const kSynopsis = "show ID [--table current|daily|hourly] [--from YYYY-MM-DD] [--to YYYY-MM-DD] "
+                              "[--format table|csv|json]";
 
 int usage(const QString &why) {
   CliContext::fail(why + QLatin1Char('\n') + CommandUsage(kSynopsis));
@@ -81,12 +80,14 @@ struct MachineColumn {
   QString unit;
 };
 
-std::vector<MachineColumn> machineColumns(const TReadingView &view, const QList<int> &shown, const TCounterData &meter) {
+std::vector<MachineColumn> machineColumns(const TReadingView &view, const QList<int> &shown,
+                                          const TCounterData &meter) {
   std::vector<MachineColumn> columns;
   for (int c : shown) {
     const TFieldInfo &item = view.ColumnItem(c);
-    const QString name = item.IsComputed() ? ComputedColumnName(item.FAutoType).remove(QLatin1Char(' '))
-                                           : QString::fromLatin1(FieldCatalogue[size_t(FieldIndexOfMask(item.fType))].column);
+    const QString name = item.IsComputed()
+                             ? ComputedColumnName(item.FAutoType).remove(QLatin1Char(' '))
+                             : QString::fromLatin1(FieldCatalogue[size_t(FieldIndexOfMask(item.fType))].column);
     columns.push_back({c, name, MachineUnit(item.FRazr, meter.EType)});
   }
   return columns;
@@ -144,7 +145,9 @@ void printCsv(TCounterDB &db, const TReadingView &view, const QList<int> &shown,
   });
 }
 
-void writeBytes(const QByteArray &bytes) { std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout); }
+void writeBytes(const QByteArray &bytes) {
+  std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+}
 
 // {"meter", "table", "columns": [{"name", "unit"}] in the table's order, "rows": [{name: value}]};
 // the last column is the row's flag. Written as the whole document would be, indented, with its
@@ -156,8 +159,9 @@ void printJson(TCounterDB &db, const TReadingView &view, const QList<int> &shown
   QJsonArray columnList;
   QJsonObject keys;
   for (const MachineColumn &column : columns) {
-    columnList.append(QJsonObject{{QStringLiteral("name"), column.name},
-                                  {QStringLiteral("unit"), column.unit.isEmpty() ? QJsonValue() : QJsonValue(column.unit)}});
+    columnList.append(
+        QJsonObject{{QStringLiteral("name"), column.name},
+                    {QStringLiteral("unit"), column.unit.isEmpty() ? QJsonValue() : QJsonValue(column.unit)}});
     keys.insert(column.name, 0);
   }
   columnList.append(QJsonObject{{QStringLiteral("name"), kFlagColumn}, {QStringLiteral("unit"), QJsonValue()}});
@@ -175,7 +179,8 @@ void printJson(TCounterDB &db, const TReadingView &view, const QList<int> &shown
   const QStringList memberNames = keys.keys();
   std::vector<const MachineColumn *> memberColumns;
   for (const QString &key : memberNames) {
-    const auto last = std::find_if(columns.rbegin(), columns.rend(), [&](const MachineColumn &c) { return c.name == key; });
+    const auto last = std::find_if(columns.rbegin(), columns.rend(),
+                                   [&](const MachineColumn &c) { return c.name == key; });
     memberColumns.push_back(key == kFlagColumn ? nullptr : &*last);
   }
   const IndentedJsonObjects rowObjects(memberNames, 2);
@@ -225,38 +230,42 @@ void printTable(TCounterDB &db, const TReadingView &view, const QList<int> &show
 } // namespace
 
 int runShowCommand(CliContext &context, const QStringList &args) {
-  static const std::map<QString, uint16_t> tables = {
-      {QStringLiteral("current"), tblCurrent}, {QStringLiteral("daily"), tblDays}, {QStringLiteral("hourly"), tblHours}};
+  static const std::map<QString, uint16_t> tables = {{QStringLiteral("current"), tblCurrent},
+                                                     {QStringLiteral("daily"), tblDays},
+                                                     {QStringLiteral("hourly"), tblHours}};
   ViewArguments request;
   uint16_t tableType = tblCurrent;
   QString tableName = QStringLiteral("current");
   OutputFormat format = OutputFormat::Table;
   const QStringList ownOptions = {QStringLiteral("--table"), QStringLiteral("--format")};
-  const QString problem = ParseViewArguments(args, request, ownOptions, [&](const QString &option, const QString &value) {
-    if (option == QLatin1String("--table")) {
-      const auto table = tables.find(value);
-      if (table == tables.end())
-        return LanguageManager()
-            .Get(QStringLiteral("clShowTableValue"), QStringLiteral("--table принимает current, daily или hourly, а не \"%1\""))
-            .arg(value);
-      tableType = table->second;
-      tableName = value;
-      return QString();
-    }
-    if (option == QLatin1String("--format")) {
-      const auto parsed = ParseOutputFormat(value, true);
-      if (!parsed)
-        return OutputFormatProblem(value, true);
-      format = *parsed;
-    }
-    return QString();
-  });
+  const QString problem = ParseViewArguments(
+      args, request, ownOptions, [&](const QString &option, const QString &value) {
+        if (option == QLatin1String("--table")) {
+          const auto table = tables.find(value);
+          if (table == tables.end())
+            return LanguageManager()
+                .Get(QStringLiteral("clShowTableValue"),
+                     QStringLiteral("--table принимает current, daily или hourly, а не \"%1\""))
+                .arg(value);
+          tableType = table->second;
+          tableName = value;
+          return QString();
+        }
+        if (option == QLatin1String("--format")) {
+          const auto parsed = ParseOutputFormat(value, true);
+          if (!parsed)
+            return OutputFormatProblem(value, true);
+          format = *parsed;
+        }
+        return QString();
+      });
   if (!problem.isEmpty())
     return usage(problem);
   const QString &id = request.id;
   const std::optional<QDate> &from = request.from, &to = request.to;
   if (id.isEmpty())
-    return usage(LanguageManager().Get(QStringLiteral("clShowWhichMeter"), QStringLiteral("какой прибор? укажите его ID")));
+    return usage(
+        LanguageManager().Get(QStringLiteral("clShowWhichMeter"), QStringLiteral("какой прибор? укажите его ID")));
   if (from && to && *from > *to)
     return usage(LanguageManager().Get(QStringLiteral("clFromAfterTo"), QStringLiteral("дата --from позже даты --to")));
 
@@ -276,9 +285,10 @@ int runShowCommand(CliContext &context, const QStringList &args) {
   TReadingView view;
   view.RefreshColumns(db, *meter, tableType, columns);
   if (view.ColumnCount() == 0) {
-    CliContext::fail(LanguageManager()
-                         .Get(QStringLiteral("clShowNoRecords"), QStringLiteral("у прибора %1 ещё нет записей этой таблицы"))
-                         .arg(meter->ID));
+    CliContext::fail(
+        LanguageManager()
+            .Get(QStringLiteral("clShowNoRecords"), QStringLiteral("у прибора %1 ещё нет записей этой таблицы"))
+            .arg(meter->ID));
     return ExitOk;
   }
 

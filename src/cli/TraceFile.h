@@ -11,11 +11,11 @@
 #include <cstdint>
 
 struct TraceEntry {
-  QString time;       // as written
-  QString meter;      // the meter's ID in a read's trace, else empty
+  QString time;  // as written
+  QString meter; // the meter's ID in a read's trace, else empty
   bool sent = false;
-  QByteArray bytes;   // the frame; empty for a note
-  QString note;       // "no answer after 5000 ms", ...
+  QByteArray bytes; // the frame; empty for a note
+  QString note;     // "no answer after 5000 ms", ...
 };
 
 // The tag of a read's trace lines.

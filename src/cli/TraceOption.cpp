@@ -19,9 +19,10 @@ QString TakeTraceOption(QStringList &args, QString &file) {
 bool StartTrace(const QString &file) {
   if (file.isEmpty() || (LogThread && LogThread->SetTraceFile(file)))
     return true;
-  CliContext::fail(LanguageManager()
-                       .Get(QStringLiteral("clTraceCannotWrite"), QStringLiteral("не удаётся записать файл трассировки %1"))
-                       .arg(file));
+  CliContext::fail(
+      LanguageManager()
+          .Get(QStringLiteral("clTraceCannotWrite"), QStringLiteral("не удаётся записать файл трассировки %1"))
+          .arg(file));
   return false;
 }
 

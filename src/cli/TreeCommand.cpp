@@ -16,9 +16,10 @@ int runTreeCommand(CliContext &context, const QStringList &arguments) {
   OutputFormat format = OutputFormat::Table;
   const QString problem = TakeFormatOption(args, format);
   if (!problem.isEmpty() || !args.isEmpty()) {
-    CliContext::fail(problem.isEmpty() ? LanguageManager().Get(QStringLiteral("clTreeArguments"),
-                                                               QStringLiteral("команда tree принимает только --format table|json"))
-                                       : problem);
+    CliContext::fail(problem.isEmpty()
+                         ? LanguageManager().Get(QStringLiteral("clTreeArguments"),
+                                                 QStringLiteral("команда tree принимает только --format table|json"))
+                         : problem);
     return ExitUsage;
   }
   TMeterTreeModel tree;

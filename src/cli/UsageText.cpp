@@ -37,7 +37,8 @@ QString KeyValuesText(const QString &heading, const std::vector<KeyValues> &keys
   QString text = heading + QLatin1Char('\n');
   for (const KeyValues &key : keys) {
     // A key too long for the column still keeps a blank before its values.
-    text += QString(QStringLiteral("  ") + key.key + QLatin1Char('=')).leftJustified(kValuesColumn - 1) + QLatin1Char(' ');
+    text += QString(QStringLiteral("  ") + key.key + QLatin1Char('=')).leftJustified(kValuesColumn - 1) +
+            QLatin1Char(' ');
     AppendWrapped(text, key.values, kValuesColumn, kUsageWidth);
   }
   return text;

@@ -10,9 +10,10 @@ bool LoadHeatCalculator(TCounterDB &db, const QString &arg, TCounterData &meter)
   bool ok = false;
   const qlonglong id = arg.toLongLong(&ok);
   if (!ok || !LoadCounterRow(db, id, meter) || meter.ctype != ctHeatCalculator) {
-    CliContext::fail(LanguageManager()
-                         .Get(QStringLiteral("clViewNotAMeter"), QStringLiteral("\"%1\" — не ID прибора (см. zrv2cli tree)"))
-                         .arg(arg));
+    CliContext::fail(
+        LanguageManager()
+            .Get(QStringLiteral("clViewNotAMeter"), QStringLiteral("\"%1\" — не ID прибора (см. zrv2cli tree)"))
+            .arg(arg));
     return false;
   }
   return true;
@@ -32,13 +33,16 @@ QString ParseViewArguments(const QStringList &args, ViewArguments &parsed, const
     const QString &arg = args[i];
     if (!arg.startsWith(QLatin1String("--"))) {
       if (!parsed.id.isEmpty())
-        return LanguageManager().Get(QStringLiteral("clViewOneMeter"), QStringLiteral("можно указать только один ID прибора"));
+        return LanguageManager().Get(QStringLiteral("clViewOneMeter"),
+                                     QStringLiteral("можно указать только один ID прибора"));
       parsed.id = arg;
       continue;
     }
     const bool known = arg == QLatin1String("--from") || arg == QLatin1String("--to") || ownOptions.contains(arg);
     if (!known)
-      return LanguageManager().Get(QStringLiteral("clUsageUnknownOption"), QStringLiteral("неизвестный ключ %1")).arg(arg);
+      return LanguageManager()
+          .Get(QStringLiteral("clUsageUnknownOption"), QStringLiteral("неизвестный ключ %1"))
+          .arg(arg);
     if (i + 1 >= args.size())
       return LanguageManager().Get(QStringLiteral("clViewNoValue"), QStringLiteral("%1: не указано значение")).arg(arg);
     const QString value = args[++i];

@@ -9,7 +9,7 @@ struct TDataInformationBlock {
   // The DIF (when it has the extension bit) followed by every DIFE that has it; the last DIFE of
   // the chain is not kept. The reader's channel rule reads entries 1 and on.
   uint8_t dife[11] = {};
-  int32_t ndife = 0;  // number of DIFEs
+  int32_t ndife = 0; // number of DIFEs
   // The DIFE that ends the chain (0 without DIFEs), which the array above drops: it carries the
   // top bits of the storage number, tariff and subunit.
   uint8_t lastDife = 0;
@@ -21,12 +21,12 @@ constexpr int RecordFieldCapacity = 252 - 12 - 1;
 
 struct TValueInformationBlock {
   uint8_t vif = 0;
-  uint8_t vife[11] = {};  // stored as dife is
+  uint8_t vife[11] = {}; // stored as dife is
   int32_t nvife = 0;
   // The byte right after a VIF with the extension bit (0 otherwise): for the extension tables
   // (0xFB, 0xFD) it holds the actual unit code, which the chain above drops when it is the last.
   uint8_t firstVife = 0;
-  uint8_t lastVife = 0;  // the VIFE that ends the chain (0 without VIFEs), dropped by vife
+  uint8_t lastVife = 0; // the VIFE that ends the chain (0 without VIFEs), dropped by vife
   // The unit of a plain-text VIF (0x7C/0xFC) in reading order (it is sent last character first).
   char unitText[RecordFieldCapacity] = {};
   int32_t unitTextLength = 0;
@@ -49,13 +49,13 @@ struct TDataRecord {
 
 // The 12-byte data header of a variable data structure.
 struct TDataVariableHeader {
-  uint8_t id_bcd[5] = {};        // 4 used: identification number, BCD, least significant first
-  uint8_t manufacturer[3] = {};  // 2 used
+  uint8_t id_bcd[5] = {};       // 4 used: identification number, BCD, least significant first
+  uint8_t manufacturer[3] = {}; // 2 used
   uint8_t version = 0;
   uint8_t medium = 0;
   uint8_t access_no = 0;
   uint8_t status = 0;
-  uint8_t signature[3] = {};     // 2 used
+  uint8_t signature[3] = {}; // 2 used
 };
 
 struct TDataVariable {
@@ -81,12 +81,12 @@ using PDataVariable = TDataVariable *;
 
 // The 16-byte fixed data structure (CI 0x73).
 struct TDataFixed {
-  uint8_t id_bcd[5] = {};  // 4 used
-  uint8_t tx_cnt = 0;      // access number
+  uint8_t id_bcd[5] = {}; // 4 used
+  uint8_t tx_cnt = 0;     // access number
   uint8_t status = 0;
-  uint8_t cnt1_type = 0;   // medium/unit byte of counter 1
+  uint8_t cnt1_type = 0; // medium/unit byte of counter 1
   uint8_t cnt2_type = 0;
-  uint8_t cnt1_val[5] = {};  // 4 used
+  uint8_t cnt1_val[5] = {}; // 4 used
   uint8_t cnt2_val[5] = {};
 };
 using PDataFixed = TDataFixed *;
@@ -94,5 +94,5 @@ using PDataFixed = TDataFixed *;
 struct TFrameData {
   TDataVariable data_var;
   TDataFixed data_fix;
-  int32_t typeF = 0;  // 1 fixed, 2 variable
+  int32_t typeF = 0; // 1 fixed, 2 variable
 };

@@ -4,8 +4,7 @@
 
 namespace {
 
-int hexDigit(char c)
-{
+int hexDigit(char c) {
   if (c >= '0' && c <= '9')
     return c - '0';
   c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -14,15 +13,13 @@ int hexDigit(char c)
   return -1;
 }
 
-bool isSpace(char c)
-{
+bool isSpace(char c) {
   return std::isspace(static_cast<unsigned char>(c)) != 0;
 }
 
 } // namespace
 
-bool HexTextToBytes(QByteArrayView text, QByteArray &bytes)
-{
+bool HexTextToBytes(QByteArrayView text, QByteArray &bytes) {
   bytes.clear();
   qsizetype i = 0;
   while (i < text.size()) {

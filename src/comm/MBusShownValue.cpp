@@ -8,32 +8,28 @@ namespace {
 constexpr uint8_t CodingVariableLength = 13;
 constexpr uint8_t FunctionErrorState = 3;
 
-uint64_t littleEndian(const uint8_t *bytes, int count)
-{
+uint64_t littleEndian(const uint8_t *bytes, int count) {
   uint64_t value = 0;
   for (int k = count; k-- > 0;)
     value = value << 8 | bytes[k];
   return value;
 }
 
-bool hasHexDigit(const uint8_t *bytes, int count)
-{
+bool hasHexDigit(const uint8_t *bytes, int count) {
   for (int k = 0; k < count; ++k)
     if ((bytes[k] & 0x0F) > 9 || (bytes[k] >> 4) > 9)
       return true;
   return false;
 }
 
-TShownValue dateValue(const QDateTime &time, const char *format, const TDataRecord &record, int bytes)
-{
+TShownValue dateValue(const QDateTime &time, const char *format, const TDataRecord &record, int bytes) {
   if (!time.isValid())
     return {TShownKind::InvalidDate, HexMostSignificantFirst(record.data, bytes), 0};
   return {TShownKind::Date, time.toString(QString::fromLatin1(format)), 0};
 }
 
 // A variable-length field: LVAR byte, then the payload.
-TShownValue variableLength(const TDataRecord &record)
-{
+TShownValue variableLength(const TDataRecord &record) {
   if (record.data_len < 1)
     return {};
   const uint8_t lvar = record.data[0];
@@ -56,8 +52,7 @@ TShownValue variableLength(const TDataRecord &record)
 
 } // namespace
 
-QString HexMostSignificantFirst(const uint8_t *bytes, int count)
-{
+QString HexMostSignificantFirst(const uint8_t *bytes, int count) {
   QString text;
   for (int k = count; k-- > 0;) {
     if (!text.isEmpty())
@@ -67,8 +62,7 @@ QString HexMostSignificantFirst(const uint8_t *bytes, int count)
   return text;
 }
 
-TShownValue ShownValueOf(const TDataRecord &record)
-{
+TShownValue ShownValueOf(const TDataRecord &record) {
   const uint8_t coding = record.drh.dib.dif & 0x0F;
   const uint8_t vif = record.drh.vib.vif & 0x7F;
   if (coding == CodingVariableLength)

@@ -14,7 +14,7 @@ struct TShownValue {
   // Text and Hex: the text shown; Date: ISO 8601 ("2014-03-12T14:23", seconds where the type has
   // them); InvalidDate: the field's bytes as hex, most significant first.
   QString text;
-  double number = 0;  // Number: the raw value, unscaled
+  double number = 0; // Number: the raw value, unscaled
 };
 
 TShownValue ShownValueOf(const TDataRecord &record);

@@ -5,18 +5,15 @@ namespace {
 const char *const TimeUnits[4] = {"s", "min", "h", "d"};
 const char *const LongTimeUnits[4] = {"h", "d", "months", "years"};
 
-TValueMeaning measure(const char *quantity, const QString &unit, int exponent)
-{
+TValueMeaning measure(const char *quantity, const QString &unit, int exponent) {
   return {QString::fromLatin1(quantity), unit, exponent, true, {}};
 }
 
-TValueMeaning label(const char *quantity)
-{
+TValueMeaning label(const char *quantity) {
   return {QString::fromLatin1(quantity), {}, 0, false, {}};
 }
 
-TValueMeaning primaryMeaning(uint8_t vif)
-{
+TValueMeaning primaryMeaning(uint8_t vif) {
   const int n = vif & 7;
   const int nn = vif & 3;
   const QString time = QString::fromLatin1(TimeUnits[nn]);
@@ -59,8 +56,7 @@ TValueMeaning primaryMeaning(uint8_t vif)
 }
 
 // The first extension table (after VIF 0xFD).
-TValueMeaning fdMeaning(uint8_t vife)
-{
+TValueMeaning fdMeaning(uint8_t vife) {
   const int code = vife & 0x7F;
   const int nn = vife & 3;
   const QString time = QString::fromLatin1(TimeUnits[nn]);
@@ -94,30 +90,35 @@ TValueMeaning fdMeaning(uint8_t vife)
   case 0x3A: return measure("Dimensionless", {}, 0);
   case 0x60: return measure("Reset counter", {}, 0);
   case 0x61: return measure("Cumulation counter", {}, 0);
-  default: return label("");  // identifiers, codes and bit fields: named by the lookup text
+  default: return label(""); // identifiers, codes and bit fields: named by the lookup text
   }
 }
 
 // The second extension table (after VIF 0xFB).
-TValueMeaning fbMeaning(uint8_t vife)
-{
+TValueMeaning fbMeaning(uint8_t vife) {
   const int code = vife & 0x7F;
   const int n = vife & 1;
   const int nn = vife & 3;
   const QString fahrenheit = QStringLiteral("°F");
   switch (code) {
-  case 0x00: case 0x01: return measure("Energy", "Wh", 5 + n);
-  case 0x08: case 0x09: return measure("Energy", "J", 8 + n);
-  case 0x10: case 0x11: return measure("Volume", "m3", 2 + n);
-  case 0x18: case 0x19: return measure("Mass", "kg", 5 + n);
+  case 0x00:
+  case 0x01: return measure("Energy", "Wh", 5 + n);
+  case 0x08:
+  case 0x09: return measure("Energy", "J", 8 + n);
+  case 0x10:
+  case 0x11: return measure("Volume", "m3", 2 + n);
+  case 0x18:
+  case 0x19: return measure("Mass", "kg", 5 + n);
   case 0x21: return measure("Volume", "feet^3", -1);
   case 0x22: return measure("Volume", "american gallon", -1);
   case 0x23: return measure("Volume", "american gallon", 0);
   case 0x24: return measure("Volume flow", "american gallon/min", -3);
   case 0x25: return measure("Volume flow", "american gallon/min", 0);
   case 0x26: return measure("Volume flow", "american gallon/h", 0);
-  case 0x28: case 0x29: return measure("Power", "W", 5 + n);
-  case 0x30: case 0x31: return measure("Power", "J/h", 8 + n);
+  case 0x28:
+  case 0x29: return measure("Power", "W", 5 + n);
+  case 0x30:
+  case 0x31: return measure("Power", "J/h", 8 + n);
   default:
     if (code >= 0x58 && code <= 0x5B)
       return measure("Flow temperature", fahrenheit, nn - 3);
@@ -137,8 +138,7 @@ TValueMeaning fbMeaning(uint8_t vife)
   }
 }
 
-const char *recordErrorName(int code)
-{
+const char *recordErrorName(int code) {
   switch (code) {
   case 0x00: return "no error";
   case 0x01: return "too many DIFEs";
@@ -166,17 +166,36 @@ constexpr uint8_t VifeManufacturerFollows = 0x7F;
 
 } // namespace
 
-QString CombinableVifeName(uint8_t vife)
-{
-  static const char *const per[] = {
-      "per second", "per minute", "per hour", "per day", "per week", "per month", "per year",
-      "per revolution / measurement", "increment per input pulse on input channel 0",
-      "increment per input pulse on input channel 1", "increment per output pulse on output channel 0",
-      "increment per output pulse on output channel 1", "per litre", "per m3", "per kg", "per K",
-      "per kWh", "per GJ", "per kW", "per K·l", "per V", "per A", "multiplied by s",
-      "multiplied by s/V", "multiplied by s/A", "start date (time) of",
-      "uncorrected unit", "accumulation of positive values only",
-      "accumulation of absolute negative values only"};
+QString CombinableVifeName(uint8_t vife) {
+  static const char *const per[] = {"per second",
+                                    "per minute",
+                                    "per hour",
+                                    "per day",
+                                    "per week",
+                                    "per month",
+                                    "per year",
+                                    "per revolution / measurement",
+                                    "increment per input pulse on input channel 0",
+                                    "increment per input pulse on input channel 1",
+                                    "increment per output pulse on output channel 0",
+                                    "increment per output pulse on output channel 1",
+                                    "per litre",
+                                    "per m3",
+                                    "per kg",
+                                    "per K",
+                                    "per kWh",
+                                    "per GJ",
+                                    "per kW",
+                                    "per K·l",
+                                    "per V",
+                                    "per A",
+                                    "multiplied by s",
+                                    "multiplied by s/V",
+                                    "multiplied by s/A",
+                                    "start date (time) of",
+                                    "uncorrected unit",
+                                    "accumulation of positive values only",
+                                    "accumulation of absolute negative values only"};
   const int code = vife & 0x7F;
   if (code < 0x20)
     return QStringLiteral("record error: ") + QString::fromLatin1(recordErrorName(code));
@@ -189,11 +208,11 @@ QString CombinableVifeName(uint8_t vife)
   if (code == 0x41 || code == 0x49)
     return QStringLiteral("number of exceeds of ") + limit + QStringLiteral(" limit");
   if (code >= 0x40 && code <= 0x4F && (code & 2))
-    return QStringLiteral("date (time) of ") + QString::fromLatin1(code & 1 ? "end" : "begin") + QStringLiteral(" of ")
-           + which + QLatin1Char(' ') + limit + QStringLiteral(" limit exceed");
+    return QStringLiteral("date (time) of ") + QString::fromLatin1(code & 1 ? "end" : "begin") +
+           QStringLiteral(" of ") + which + QLatin1Char(' ') + limit + QStringLiteral(" limit exceed");
   if (code >= 0x50 && code <= 0x5F)
-    return QStringLiteral("duration of ") + which + QLatin1Char(' ') + limit + QStringLiteral(" limit exceed (")
-           + QString::fromLatin1(TimeUnits[code & 3]) + QLatin1Char(')');
+    return QStringLiteral("duration of ") + which + QLatin1Char(' ') + limit + QStringLiteral(" limit exceed (") +
+           QString::fromLatin1(TimeUnits[code & 3]) + QLatin1Char(')');
   if (code >= 0x70 && code <= 0x77)
     return QStringLiteral("correction factor 10^") + QString::number((code & 7) - 6);
   if (code >= 0x78 && code <= 0x7B)
@@ -209,8 +228,7 @@ QString CombinableVifeName(uint8_t vife)
 namespace {
 
 // A chain kept as the decoder keeps it: entries 1 and on of stored, then the last extension byte.
-QList<uint8_t> extensionChain(const uint8_t (&stored)[11], int32_t count, uint8_t last)
-{
+QList<uint8_t> extensionChain(const uint8_t (&stored)[11], int32_t count, uint8_t last) {
   QList<uint8_t> chain;
   for (int k = 1; k < count; ++k)
     chain << stored[k];
@@ -221,18 +239,15 @@ QList<uint8_t> extensionChain(const uint8_t (&stored)[11], int32_t count, uint8_
 
 } // namespace
 
-QList<uint8_t> VifeChain(const TValueInformationBlock &vib)
-{
+QList<uint8_t> VifeChain(const TValueInformationBlock &vib) {
   return extensionChain(vib.vife, vib.nvife, vib.lastVife);
 }
 
-QList<uint8_t> DifeChain(const TDataInformationBlock &dib)
-{
+QList<uint8_t> DifeChain(const TDataInformationBlock &dib) {
   return extensionChain(dib.dife, dib.ndife, dib.lastDife);
 }
 
-TValueMeaning ValueMeaningOf(const TValueInformationBlock &vib)
-{
+TValueMeaning ValueMeaningOf(const TValueInformationBlock &vib) {
   const uint8_t vif = vib.vif & 0x7F;
   QList<uint8_t> chain = VifeChain(vib);
   TValueMeaning meaning;

@@ -9,11 +9,11 @@
 #include <QStringList>
 
 struct TValueMeaning {
-  QString quantity;        // "Volume", "Fabrication number", a plain-text unit's own text
-  QString unit;            // the unit of the scaled value ("m3", "Wh", "h"); empty for none
-  int exponent = 0;        // scaled value = raw value × 10^exponent
-  bool measure = false;    // false for identifiers, dates and bit fields: no scaled value
-  QStringList extensions;  // the combinable VIFEs by name, in telegram order
+  QString quantity;       // "Volume", "Fabrication number", a plain-text unit's own text
+  QString unit;           // the unit of the scaled value ("m3", "Wh", "h"); empty for none
+  int exponent = 0;       // scaled value = raw value × 10^exponent
+  bool measure = false;   // false for identifiers, dates and bit fields: no scaled value
+  QStringList extensions; // the combinable VIFEs by name, in telegram order
 };
 
 TValueMeaning ValueMeaningOf(const TValueInformationBlock &vib);

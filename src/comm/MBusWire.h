@@ -7,9 +7,9 @@
 
 // Frame delimiters.
 enum TMBusDelimiter : uint8_t {
-  mdSingleCharacter = 0xE5,  // E5: the acknowledge, a frame of its own
-  mdShortStart = 0x10,       // 10 C A CS 16
-  mdLongStart = 0x68,        // 68 L L 68 C A CI data CS 16 (a control frame carries no data)
+  mdSingleCharacter = 0xE5, // E5: the acknowledge, a frame of its own
+  mdShortStart = 0x10,      // 10 C A CS 16
+  mdLongStart = 0x68,       // 68 L L 68 C A CI data CS 16 (a control frame carries no data)
   mdStop = 0x16
 };
 

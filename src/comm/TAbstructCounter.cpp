@@ -5,10 +5,10 @@
 #include "TGSMModemNet.h"
 #include "TLanguageManager.h"
 #include "TLogThread.h"
-#include "TelegramChain.h"
 #include "TRS232Net.h"
 #include "TSimpleRS232Net.h"
 #include "TTCPIPNet.h"
+#include "TelegramChain.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -204,11 +204,12 @@ bool TAbstructCounter::fromAskedAddress() const {
   if (FSimple || frame.typef == mfSingle || m_askedAddress < 0 || m_askedAddress >= maSecondary ||
       frame.AF == m_askedAddress)
     return true;
-  LogAdd(LanguageManager()
-             .Get(QStringLiteral("ntForeignAnswer"), QStringLiteral("Ответ с адреса %1 на запрос к адресу %2 не принят."))
-             .arg(frame.AF)
-             .arg(m_askedAddress),
-         LogKind::Warning);
+  LogAdd(
+      LanguageManager()
+          .Get(QStringLiteral("ntForeignAnswer"), QStringLiteral("Ответ с адреса %1 на запрос к адресу %2 не принят."))
+          .arg(frame.AF)
+          .arg(m_askedAddress),
+      LogKind::Warning);
   return false;
 }
 
@@ -221,7 +222,7 @@ TAbstructCounter::ReceiveEnd TAbstructCounter::receiveFromLine(std::span<uint8_t
   const int capMs = AnswerCapMs + std::max(0, firstByteMs - m_answerWaitMs);
   const QDeadlineTimer cap(scaled(capMs));
   QDeadlineTimer limit(std::min(scaled(firstByteMs), scaled(capMs)));
-  int held = 0;   // what the line held at the last read
+  int held = 0; // what the line held at the last read
   bool broken = false;
   bool echoed = false;
   for (;;) {
@@ -372,8 +373,9 @@ TAbstructCounter::TSelectReply TAbstructCounter::SelectSecondary(const TSecondar
   PauseBeforeRequest(20);
   SendFrame();
   const bool acknowledged = ReceiveFrame() != NoAnswer && FrameComplete() && MBus->Frame().typef == mfSingle;
-  const TSelectReply reply =
-      acknowledged ? TSelectReply::Acknowledged : AnswerGarbled() ? TSelectReply::Garbled : TSelectReply::Silent;
+  const TSelectReply reply = acknowledged      ? TSelectReply::Acknowledged
+                             : AnswerGarbled() ? TSelectReply::Garbled
+                                               : TSelectReply::Silent;
   MBus.reset();
   return reply;
 }
@@ -431,7 +433,7 @@ bool TAbstructCounter::collectModemAnswer(uint16_t seconds, const std::function<
     const int count = qBound(0, FMBusNet->ReadData(buffer), ExchangeBufferSize);
     std::memcpy(data, buffer, size_t(count));
     if (count > lendata)
-      elapsed = 0;   // new bytes restart the time-out
+      elapsed = 0; // new bytes restart the time-out
     lendata = count;
     elapsed += 500;
     accepted = complete(QByteArray::fromRawData(reinterpret_cast<const char *>(data), lendata));
@@ -456,7 +458,8 @@ TLinkStatus TAbstructCounter::DialModem() {
     if (WaitModemAnswer(10) != TLinkStatus::Ok)
       return TLinkStatus::TimedOut;
   }
-  const QString dial = (FMData.pulse ? QStringLiteral("ATDP") : QStringLiteral("ATDT")) + FCData->phone.text().trimmed();
+  const QString dial = (FMData.pulse ? QStringLiteral("ATDP") : QStringLiteral("ATDT")) +
+                       FCData->phone.text().trimmed();
   FMBusNet->ATCommand(dial, true);
   return WaitModemConnect(120) == TLinkStatus::Ok ? TLinkStatus::Ok : TLinkStatus::Failed;
 }
@@ -464,7 +467,7 @@ TLinkStatus TAbstructCounter::DialModem() {
 void TAbstructCounter::HangUpModem() {
   if (!FMBusNet)
     return;
-  Sleep(1150);   // guard time before the escape sequence
+  Sleep(1150); // guard time before the escape sequence
   FMBusNet->ATCommand(QStringLiteral("+++"), false);
   WaitModemAnswer(1);
   FMBusNet->ATCommand(QStringLiteral("ATH0"), true);

@@ -181,14 +181,14 @@ private:
   void traceAnswer(int elapsedMs) const;
   std::unique_ptr<TCounterData> m_ownedCData;
   bool m_frameComplete = false;
-  int m_askedAddress = -1;       // the A field of the request last sent; -1 before the first
-  uint8_t m_request[ExchangeBufferSize] = {};  // the request last sent, for its echo
+  int m_askedAddress = -1;                    // the A field of the request last sent; -1 before the first
+  uint8_t m_request[ExchangeBufferSize] = {}; // the request last sent, for its echo
   int m_requestLength = 0;
   int m_answerWaitMs = ReceiveLimitMs;
   int m_firstByteWaitMs = 0;
   TEchoMode m_echoMode = TEchoMode::Auto;
   bool m_lineClosedReported = false;
-  QElapsedTimer m_sinceAnswer;   // since the last ReceiveFrame ended; not started before the first
+  QElapsedTimer m_sinceAnswer; // since the last ReceiveFrame ended; not started before the first
   TEndOfRunHandler m_onTerminate;
   double m_timeScale = 1.0;
   std::atomic<TLinkStatus> m_status{TLinkStatus::Ok};

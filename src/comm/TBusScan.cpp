@@ -72,7 +72,7 @@ void TBusScan::searchSecondary(const QString &known) {
     if (digits.size() < 8)
       searchSecondary(digits);
     else if (identify(maSecondary) == Reply::Collision)
-      reportCollision(maSecondary);  // the same identification number twice
+      reportCollision(maSecondary); // the same identification number twice
   }
 }
 

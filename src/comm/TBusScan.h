@@ -15,14 +15,14 @@
 #include <functional>
 
 struct TBusMeter {
-  uint8_t address = 0;   // the primary address its answer came from
-  QString secondary;     // for a secondary search: the full secondary address it answered to
-  QString number;        // identification number, 8 digits
-  QString manufacturer;  // three letters
+  uint8_t address = 0;  // the primary address its answer came from
+  QString secondary;    // for a secondary search: the full secondary address it answered to
+  QString number;       // identification number, 8 digits
+  QString manufacturer; // three letters
   QString medium;
   uint8_t mediumCode = 0;
   uint8_t version = 0;
-  int records = 0;       // data records of its answer, all its telegrams joined
+  int records = 0; // data records of its answer, all its telegrams joined
 };
 
 class TBusScan : public TAbstructCounter {
@@ -30,7 +30,10 @@ class TBusScan : public TAbstructCounter {
 public:
   using TAbstructCounter::TAbstructCounter;
 
-  void SetRange(int from, int to) { m_from = from; m_to = to; }
+  void SetRange(int from, int to) {
+    m_from = from;
+    m_to = to;
+  }
   // Searches by secondary address instead of trying each primary address of the range.
   void SetSecondarySearch(bool secondary) { m_secondary = secondary; }
   // Both run on the main thread while the scan waits.

@@ -12,7 +12,7 @@
 
 namespace {
 
-using DumpFrames::HourlyStartByte;   // how the dump marks the hourly frames of a meter
+using DumpFrames::HourlyStartByte; // how the dump marks the hourly frames of a meter
 using DumpFrames::StartByte;
 
 // A request compared with a known one, A field and checksum left out.
@@ -36,8 +36,8 @@ void TDataBaseNet::LoadDump() {
   QByteArray bytes;
   if (FDataBase) {
     SelectCursor q = FDataBase->Select(QStringLiteral("SELECT BIGDATA.BDATA FROM BIGDATA WHERE BIGDATA.CID=") %
-                                         QString::number(FCID) % QStringLiteral(" AND BIGDATA.BID=") %
-                                         QString::number(FBID) % QStringLiteral(" AND BIGDATA.TYPE=2;"));
+                                       QString::number(FCID) % QStringLiteral(" AND BIGDATA.BID=") %
+                                       QString::number(FBID) % QStringLiteral(" AND BIGDATA.TYPE=2;"));
     if (!q->Eof())
       bytes = q->FieldByName(QStringLiteral("BDATA")).AsBytes();
     q.Close();
@@ -103,7 +103,8 @@ int TDataBaseNet::ReadDataN(std::span<uint8_t> buffer, int already) {
   if (total > 0 && buffer[0] == HourlyStartByte)
     buffer[0] = StartByte;
   TraceBytes(buffer.first(size_t(total)), QStringLiteral("read port "), 1);
-  TraceText(QStringLiteral("Read ") % QString::number(FPosition) % QStringLiteral(" from ") % QString::number(GetSize()));
+  TraceText(QStringLiteral("Read ") % QString::number(FPosition) % QStringLiteral(" from ") %
+            QString::number(GetSize()));
   return total;
 }
 

@@ -98,7 +98,7 @@ private:
   bool FPaced = false;
   bool FReplayDays = true;
   bool FReplayHours = true;
-  QByteArray FMeterIdent;   // identification of the heat calculator this run replays
+  QByteArray FMeterIdent; // identification of the heat calculator this run replays
   int FSkippedFrames = 0;
   bool FCutAtEnd = false;
   std::function<void(const QString &)> FNoteSink;

@@ -23,7 +23,8 @@ TLinkStatus TGSMModemNet::Connect() {
 
 TLinkStatus TGSMModemNet::ATCommand(const QString &command, bool DA) {
   if (command.length() > MaxCommandLength) {
-    TraceText(QStringLiteral("AT command of %1 characters refused (at most %2)").arg(command.length()).arg(MaxCommandLength));
+    TraceText(
+        QStringLiteral("AT command of %1 characters refused (at most %2)").arg(command.length()).arg(MaxCommandLength));
     return TLinkStatus::Failed;
   }
   QByteArray bytes;

@@ -2,13 +2,10 @@
 
 #include <algorithm>
 
-TMBus::TMBus(int32_t FrameType)
-{
+TMBus::TMBus(int32_t FrameType) {
   FFrame.typef = FrameType;
   switch (FrameType) {
-  case mfSingle:
-    FFrame.Start1 = mdSingleCharacter;
-    break;
+  case mfSingle: FFrame.Start1 = mdSingleCharacter; break;
   case mfShort:
     FFrame.Start1 = mdShortStart;
     FFrame.Stop = mdStop;
@@ -22,13 +19,11 @@ TMBus::TMBus(int32_t FrameType)
     FFrame.Start1 = FFrame.Start2 = mdLongStart;
     FFrame.Stop = mdStop;
     break;
-  default:
-    break;
+  default: break;
   }
 }
 
-void TMBus::SetFlag(uint8_t flag, uint8_t flagtype)
-{
+void TMBus::SetFlag(uint8_t flag, uint8_t flagtype) {
   switch (flagtype) {
   case mfgC: FFrame.CF = flag; break;
   case mfgA: FFrame.AF = flag; break;
@@ -37,14 +32,12 @@ void TMBus::SetFlag(uint8_t flag, uint8_t flagtype)
   }
 }
 
-void TMBus::SetOneByte(uint8_t data)
-{
+void TMBus::SetOneByte(uint8_t data) {
   FFrame.UD[0] = data;
   FFrame.dl = 1;
 }
 
-void TMBus::SetAnyBytes(std::span<const uint8_t> data, uint8_t count)
-{
+void TMBus::SetAnyBytes(std::span<const uint8_t> data, uint8_t count) {
   // A count beyond what the caller holds or beyond what L can express is cut, so that neither the
   // source is over-read nor a frame built whose L field would wrap.
   const size_t n = std::min({size_t(count), data.size(), size_t(MaxUserData)});
@@ -52,32 +45,26 @@ void TMBus::SetAnyBytes(std::span<const uint8_t> data, uint8_t count)
   FFrame.dl = uint8_t(n);
 }
 
-uint8_t TMBus::checksum() const
-{
+uint8_t TMBus::checksum() const {
   unsigned sum = 0;
   switch (FFrame.typef) {
-  case mfShort:
-    sum = FFrame.CF + FFrame.AF;
-    break;
+  case mfShort: sum = FFrame.CF + FFrame.AF; break;
   case mfControl:
   case mfLong:
     sum = FFrame.CF + FFrame.AF + FFrame.CIF;
     for (uint8_t b : userData())
       sum += b;
     break;
-  default:
-    break;
+  default: break;
   }
   return uint8_t(sum);
 }
 
-void TMBus::CalcChecksum()
-{
+void TMBus::CalcChecksum() {
   FFrame.CS = checksum();
 }
 
-void TMBus::CalcLength()
-{
+void TMBus::CalcLength() {
   uint8_t l = 0;
   if (FFrame.typef == mfControl)
     l = 3;
@@ -86,18 +73,15 @@ void TMBus::CalcLength()
   FFrame.LF1 = FFrame.LF2 = l;
 }
 
-int32_t TMBus::FrameType() const
-{
+int32_t TMBus::FrameType() const {
   return FFrame.typef;
 }
 
-TLinkStatus TMBus::FrameVerify()
-{
+TLinkStatus TMBus::FrameVerify() {
   return checksum() == FFrame.CS ? TLinkStatus::Ok : TLinkStatus::Failed;
 }
 
-int32_t TMBus::FramePack(std::span<uint8_t> buffer, int32_t size)
-{
+int32_t TMBus::FramePack(std::span<uint8_t> buffer, int32_t size) {
   CalcLength();
   CalcChecksum();
   // Never write past the buffer actually handed in, whatever size claims.
@@ -128,13 +112,11 @@ int32_t TMBus::FramePack(std::span<uint8_t> buffer, int32_t size)
     *out = f.Stop;
     return dl + 9;
   }
-  default:
-    return PackUnknownKind;
+  default: return PackUnknownKind;
   }
 }
 
-int32_t TMBus::Parse(std::span<const uint8_t> buffer, int32_t count)
-{
+int32_t TMBus::Parse(std::span<const uint8_t> buffer, int32_t count) {
   // Nothing beyond the count bytes received (nor beyond the buffer itself) is ever looked at.
   const int32_t n = int32_t(std::min<size_t>(std::max(count, 0), buffer.size()));
   if (n < 1)
@@ -183,8 +165,7 @@ int32_t TMBus::Parse(std::span<const uint8_t> buffer, int32_t count)
     f.Start1 = mdSingleCharacter;
     f.typef = mfSingle;
     return 0;
-  default:
-    return ParseUnknownStart;
+  default: return ParseUnknownStart;
   }
   if (FrameVerify() != TLinkStatus::Ok)
     return ParseBadChecksum;

@@ -30,17 +30,17 @@ struct TLongFrame {
 
 // Frame kinds (TLongFrame::typef).
 enum TMBusFrameKind : int32_t {
-  mfSingle = 1,   // E5
-  mfShort = 2,    // 10 C A CS 16
-  mfControl = 3,  // 68 03 03 68 C A CI CS 16
-  mfLong = 4      // 68 L L 68 C A CI data CS 16
+  mfSingle = 1,  // E5
+  mfShort = 2,   // 10 C A CS 16
+  mfControl = 3, // 68 03 03 68 C A CI CS 16
+  mfLong = 4     // 68 L L 68 C A CI data CS 16
 };
 
 // A record's value as the numbers its decimal text reads as, taken without making the text.
 struct TRecordNumber {
-  bool present = false;   // false where the text is null: the coding carries no number
-  int64_t integer = 0;    // the text read as an integer; 0 where it is none (a fraction, an exponent)
-  double real = 0;        // the text read as a double
+  bool present = false; // false where the text is null: the coding carries no number
+  int64_t integer = 0;  // the text read as an integer; 0 where it is none (a fraction, an exponent)
+  double real = 0;      // the text read as a double
 };
 
 // SetFlag's field selector.

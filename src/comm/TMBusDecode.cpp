@@ -9,8 +9,8 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
-#include <limits>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -30,16 +30,15 @@ constexpr uint8_t CodingSpecialFunction = 15;
 constexpr uint8_t CodingLength[16] = {0, 1, 2, 3, 4, 4, 6, 8, 0, 1, 2, 3, 4, 0, 6, 7};
 
 // Payload bytes that follow an LVAR byte; -1 for the reserved values, whose length is unknown.
-int lvarPayload(uint8_t lvar)
-{
+int lvarPayload(uint8_t lvar) {
   if (lvar <= 0xBF)
-    return lvar;  // text
+    return lvar; // text
   if (lvar <= 0xC9)
-    return lvar - 0xC0;  // positive BCD
+    return lvar - 0xC0; // positive BCD
   if (lvar >= 0xD0 && lvar <= 0xD9)
-    return lvar - 0xD0;  // negative BCD
+    return lvar - 0xD0; // negative BCD
   if (lvar >= 0xE0 && lvar <= 0xEF)
-    return lvar - 0xE0;  // binary number
+    return lvar - 0xE0; // binary number
   if (lvar >= 0xF0 && lvar <= 0xF4)
     return 4 * (lvar - 0xEC);
   if (lvar == 0xF5)
@@ -52,8 +51,7 @@ int lvarPayload(uint8_t lvar)
 // Walks an extension chain from position i (a DIF/VIF or an extension byte) to just past its first
 // byte without the extension bit, keeping every byte that has the bit. False when the chain runs
 // past the data or is longer than the standard allows; the record is then unusable.
-bool gatherChain(std::span<const uint8_t> ud, size_t &i, uint8_t (&store)[11], int32_t &count)
-{
+bool gatherChain(std::span<const uint8_t> ud, size_t &i, uint8_t (&store)[11], int32_t &count) {
   for (;;) {
     if (i >= ud.size())
       return false;
@@ -68,8 +66,7 @@ bool gatherChain(std::span<const uint8_t> ud, size_t &i, uint8_t (&store)[11], i
 
 // A plain-text unit: the VIF, a length byte and that many characters (last one first), then the
 // VIFEs when the VIF has the extension bit.
-bool takePlainTextVif(std::span<const uint8_t> ud, size_t &i, TValueInformationBlock &vib)
-{
+bool takePlainTextVif(std::span<const uint8_t> ud, size_t &i, TValueInformationBlock &vib) {
   ++i;
   if (i >= ud.size())
     return false;
@@ -91,22 +88,20 @@ bool takePlainTextVif(std::span<const uint8_t> ud, size_t &i, TValueInformationB
   return true;
 }
 
-void keepData(TDataRecord &rec, std::span<const uint8_t> field)
-{
+void keepData(TDataRecord &rec, std::span<const uint8_t> field) {
   rec.data_len = int32_t(field.size());
   std::copy_n(field.begin(), std::min(field.size(), size_t(TDataRecord::DataCapacity)), rec.data);
 }
 
-constexpr uint8_t VifDate = 0x6C;       // type G
-constexpr uint8_t VifDateTime = 0x6D;   // types F, I and J
+constexpr uint8_t VifDate = 0x6C;     // type G
+constexpr uint8_t VifDateTime = 0x6D; // types F, I and J
 constexpr uint8_t VifFirstExtension = 0xFD;
-constexpr uint8_t VifeErrorFlags = 0x17;     // type D bit fields
+constexpr uint8_t VifeErrorFlags = 0x17; // type D bit fields
 constexpr uint8_t VifeDigitalOutput = 0x1A;
 constexpr uint8_t VifeDigitalInput = 0x1B;
 
 // Dates, times and bit fields are bit patterns, not numbers of type B: a set top bit is no minus.
-bool carriesBitPattern(const TDataRecord &rec)
-{
+bool carriesBitPattern(const TDataRecord &rec) {
   const TValueInformationBlock &vib = rec.drh.vib;
   const uint8_t vif = vib.vif & 0x7F;
   if (vif == VifDate || vif == VifDateTime)
@@ -117,8 +112,7 @@ bool carriesBitPattern(const TDataRecord &rec)
   return vife == VifeErrorFlags || vife == VifeDigitalOutput || vife == VifeDigitalInput;
 }
 
-uint64_t littleEndian(std::span<const uint8_t> bytes)
-{
+uint64_t littleEndian(std::span<const uint8_t> bytes) {
   uint64_t value = 0;
   for (size_t k = bytes.size(); k-- > 0;)
     value = value << 8 | bytes[k];
@@ -126,8 +120,7 @@ uint64_t littleEndian(std::span<const uint8_t> bytes)
 }
 
 // Type B: little-endian two's complement of any width up to 64 bits.
-int64_t signedInteger(std::span<const uint8_t> bytes)
-{
+int64_t signedInteger(std::span<const uint8_t> bytes) {
   uint64_t value = littleEndian(bytes);
   const size_t bits = bytes.size() * 8;
   if (bits > 0 && bits < 64 && (value >> (bits - 1) & 1))
@@ -137,8 +130,7 @@ int64_t signedInteger(std::span<const uint8_t> bytes)
 
 // Type A, least significant byte first. An F in the top digit marks the other digits as negative;
 // any other nibble is used as it is.
-int64_t signedBcd(std::span<const uint8_t> bytes)
-{
+int64_t signedBcd(std::span<const uint8_t> bytes) {
   if (bytes.empty())
     return 0;
   const size_t top = bytes.size() - 1;
@@ -152,8 +144,7 @@ int64_t signedBcd(std::span<const uint8_t> bytes)
 }
 
 // The whole number of every coding but the real, variable length and special functions.
-int64_t wholeNumber(const TDataRecord &rec)
-{
+int64_t wholeNumber(const TDataRecord &rec) {
   const uint8_t coding = rec.drh.dib.dif & 0x0F;
   const std::span<const uint8_t> field = std::span(rec.data).first(CodingLength[coding]);
   switch (coding) {
@@ -162,16 +153,13 @@ int64_t wholeNumber(const TDataRecord &rec)
   case 3:
   case 4:
   case 6:
-  case 7:
-    return carriesBitPattern(rec) ? int64_t(littleEndian(field)) : signedInteger(field);
+  case 7: return carriesBitPattern(rec) ? int64_t(littleEndian(field)) : signedInteger(field);
   case 9:
   case 10:
   case 11:
   case 12:
-  case 14:
-    return signedBcd(field);
-  default:
-    return 0;  // no data, selection for readout
+  case 14: return signedBcd(field);
+  default: return 0; // no data, selection for readout
   }
 }
 
@@ -181,8 +169,7 @@ struct FloatText {
   size_t length;
 };
 
-FloatText floatText(float value)
-{
+FloatText floatText(float value) {
   FloatText result;
   const auto end = std::to_chars(result.text, result.text + sizeof result.text, value);
   result.length = size_t(end.ptr - result.text);
@@ -191,8 +178,7 @@ FloatText floatText(float value)
 
 } // namespace
 
-int32_t TMBus::DataVariableParse(TDataVariable *data) const
-{
+int32_t TMBus::DataVariableParse(TDataVariable *data) const {
   if (!data)
     return -1;
   const std::span<const uint8_t> ud = userData();
@@ -264,7 +250,7 @@ int32_t TMBus::DataVariableParse(TDataVariable *data) const
       const int payload = lvarPayload(ud[i]);
       if (payload < 0)
         return damaged(start);
-      length = 1 + size_t(payload);  // the LVAR byte is part of the data field
+      length = 1 + size_t(payload); // the LVAR byte is part of the data field
     }
     if (length > ud.size() - i)
       return damaged(start);
@@ -278,8 +264,7 @@ int32_t TMBus::DataVariableParse(TDataVariable *data) const
   return 0;
 }
 
-int32_t TMBus::DataFixedParse(TDataFixed *data) const
-{
+int32_t TMBus::DataFixedParse(TDataFixed *data) const {
   if (!data)
     return -1;
   const std::span<const uint8_t> ud = userData();
@@ -299,8 +284,7 @@ int32_t TMBus::DataFixedParse(TDataFixed *data) const
   return ud.size() == FixedDataSize ? 0 : -1;
 }
 
-int32_t TMBus::DataBcdDecode(std::span<const uint8_t> bytes, int32_t count)
-{
+int32_t TMBus::DataBcdDecode(std::span<const uint8_t> bytes, int32_t count) {
   // Plain digits without a sign, as identification numbers and the fixed structure's counters are.
   // Eight digits are all a 32-bit result can hold.
   const size_t n = std::min({size_t(std::max(count, 0)), bytes.size(), size_t(4)});
@@ -310,21 +294,18 @@ int32_t TMBus::DataBcdDecode(std::span<const uint8_t> bytes, int32_t count)
   return int32_t(value);
 }
 
-int32_t TMBus::DataIntDecode(std::span<const uint8_t> bytes, int32_t count)
-{
+int32_t TMBus::DataIntDecode(std::span<const uint8_t> bytes, int32_t count) {
   const size_t n = std::min({size_t(std::max(count, 0)), bytes.size(), size_t(4)});
   return int32_t(signedInteger(bytes.first(n)));
 }
 
-float TMBus::DataFloatDecode(std::span<const uint8_t, 4> bytes)
-{
-  const uint32_t bits = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16
-                        | uint32_t(bytes[3]) << 24;
+float TMBus::DataFloatDecode(std::span<const uint8_t, 4> bytes) {
+  const uint32_t bits = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
+                        uint32_t(bytes[3]) << 24;
   return std::bit_cast<float>(bits);
 }
 
-QString TMBus::DataRecordDecode(const TDataRecord &drecord)
-{
+QString TMBus::DataRecordDecode(const TDataRecord &drecord) {
   const int coding = drecord.drh.dib.dif & 0x0F;
   if (coding == 5) {
     const FloatText text = floatText(DataFloatDecode(std::span<const uint8_t, 4>(drecord.data, 4)));
@@ -334,16 +315,14 @@ QString TMBus::DataRecordDecode(const TDataRecord &drecord)
   return number.present ? QString::number(number.integer) : QString();
 }
 
-QString TMBus::DataRecordValue(const TDataRecord &drecord)
-{
+QString TMBus::DataRecordValue(const TDataRecord &drecord) {
   return DataRecordDecode(drecord);
 }
 
-TRecordNumber TMBus::DataRecordNumber(const TDataRecord &drecord)
-{
+TRecordNumber TMBus::DataRecordNumber(const TDataRecord &drecord) {
   const int coding = drecord.drh.dib.dif & 0x0F;
   if (coding == CodingVariableLength || coding == CodingSpecialFunction)
-    return {};  // no number to give: a 0 here would be stored as a real reading
+    return {}; // no number to give: a 0 here would be stored as a real reading
   if (coding != 5) {
     const int64_t value = wholeNumber(drecord);
     return TRecordNumber{true, value, double(value)};
@@ -366,8 +345,7 @@ TRecordNumber TMBus::DataRecordNumber(const TDataRecord &drecord)
   return number;
 }
 
-QString TMBus::DataRecordUnit(const TDataRecord &drecord)
-{
+QString TMBus::DataRecordUnit(const TDataRecord &drecord) {
   const TValueInformationBlock &vib = drecord.drh.vib;
   QString unit;
   if (vib.vif == 0xFD)

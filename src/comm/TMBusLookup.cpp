@@ -4,16 +4,13 @@
 
 #include <array>
 
-QString TMBus::DecodeManufacturer(uint8_t byte1, uint8_t byte2)
-{
+QString TMBus::DecodeManufacturer(uint8_t byte1, uint8_t byte2) {
   const unsigned v = byte1 + 256u * byte2;
-  const QChar letters[3] = {QChar(64 + ((v >> 10) & 0x1F)), QChar(64 + ((v >> 5) & 0x1F)),
-                            QChar(64 + (v & 0x1F))};
+  const QChar letters[3] = {QChar(64 + ((v >> 10) & 0x1F)), QChar(64 + ((v >> 5) & 0x1F)), QChar(64 + (v & 0x1F))};
   return QString(letters, 3);
 }
 
-QString TMBus::DataVariableMediumLookup(uint8_t medium)
-{
+QString TMBus::DataVariableMediumLookup(uint8_t medium) {
   switch (medium) {
   case 0: return QStringLiteral("Other");
   case 1: return QStringLiteral("Oil");
@@ -38,21 +35,31 @@ QString TMBus::DataVariableMediumLookup(uint8_t medium)
   }
 }
 
-QString TMBus::DataFixedMedium(const TDataFixed &data)
-{
-  static constexpr std::array<const char *, 16> names = {
-      "Other", "Oil", "Electricity", "Gas", "Heat", "Steam", "Hot Water", "Water", "H.C.A.",
-      "Reserved", "Gas Mode 2", "Heat Mode 2", "Hot Water Mode 2", "Water Mode 2", "H.C.A. Mode 2",
-      "Reserved"};
+QString TMBus::DataFixedMedium(const TDataFixed &data) {
+  static constexpr std::array<const char *, 16> names = {"Other",
+                                                         "Oil",
+                                                         "Electricity",
+                                                         "Gas",
+                                                         "Heat",
+                                                         "Steam",
+                                                         "Hot Water",
+                                                         "Water",
+                                                         "H.C.A.",
+                                                         "Reserved",
+                                                         "Gas Mode 2",
+                                                         "Heat Mode 2",
+                                                         "Hot Water Mode 2",
+                                                         "Water Mode 2",
+                                                         "H.C.A. Mode 2",
+                                                         "Reserved"};
   return QString::fromLatin1(names[(data.cnt1_type >> 6) * 4 + (data.cnt2_type >> 6)]);
 }
 
-QString TMBus::DataFixedUnit(uint8_t medium_unit_byte)
-{
+QString TMBus::DataFixedUnit(uint8_t medium_unit_byte) {
   static constexpr std::array<const char *, 29> units = {
-      "h,m,s", "D,M,Y", "Wh", "10 Wh", "100 Wh", "kWh", "10 kWh", "100 kWh", "MWh", "10 MWh",
-      "100 MWh", "kJ", "10 kJ", "MJ", "100 kJ", "10 MJ", "100 MJ", "GJ", "10 GJ", "100 GJ", "W",
-      "10 W", "100 W", "kW", "10 kW", "100 kW", "MW", "10 MW", "100 MW"};
+      "h,m,s",   "D,M,Y", "Wh",    "10 Wh", "100 Wh", "kWh",    "10 kWh", "100 kWh", "MWh",   "10 MWh",
+      "100 MWh", "kJ",    "10 kJ", "MJ",    "100 kJ", "10 MJ",  "100 MJ", "GJ",      "10 GJ", "100 GJ",
+      "W",       "10 W",  "100 W", "kW",    "10 kW",  "100 kW", "MW",     "10 MW",   "100 MW"};
   const unsigned code = medium_unit_byte & 0x3F;
   if (code < units.size())
     return QString::fromLatin1(units[code]);
@@ -65,13 +72,11 @@ QString TMBus::DataFixedUnit(uint8_t medium_unit_byte)
   }
 }
 
-QString TMBus::DataFixedFunction(uint8_t status)
-{
+QString TMBus::DataFixedFunction(uint8_t status) {
   return (status & 0x40) ? QStringLiteral("Stored value") : QStringLiteral("Instantaneous value");
 }
 
-QString TMBus::UnitPrefix(int32_t exponent)
-{
+QString TMBus::UnitPrefix(int32_t exponent) {
   switch (exponent) {
   case 0: return QString();
   case 1: return QStringLiteral("10 ");
@@ -91,9 +96,7 @@ namespace {
 
 // The texts of every value of a one-byte code, composed once: a lookup shares its text instead of
 // formatting it again.
-template <QString (*compose)(uint8_t)>
-const QString &composedOnce(uint8_t code)
-{
+template <QString (*compose)(uint8_t)> const QString &composedOnce(uint8_t code) {
   static const std::array<QString, 256> texts = [] {
     std::array<QString, 256> all;
     for (size_t value = 0; value < all.size(); ++value)
@@ -105,23 +108,19 @@ const QString &composedOnce(uint8_t code)
 
 } // namespace
 
-QString TMBus::VifUnitLookup(uint8_t vif)
-{
+QString TMBus::VifUnitLookup(uint8_t vif) {
   return composedOnce<&TMBus::ComposeVifUnit>(vif);
 }
 
-QString TMBus::VifeFdLookup(uint8_t vife)
-{
+QString TMBus::VifeFdLookup(uint8_t vife) {
   return composedOnce<&TMBus::ComposeVifeFd>(vife);
 }
 
-QString TMBus::VifeFbLookup(uint8_t vife)
-{
+QString TMBus::VifeFbLookup(uint8_t vife) {
   return composedOnce<&TMBus::ComposeVifeFb>(vife);
 }
 
-QString TMBus::ComposeVifUnit(uint8_t vif)
-{
+QString TMBus::ComposeVifUnit(uint8_t vif) {
   const int n = vif & 7;
   const bool bit2 = vif & 4;
   switch ((vif >> 3) & 0x0F) {
@@ -140,11 +139,11 @@ QString TMBus::ComposeVifUnit(uint8_t vif)
   case 9: return "Volume flow " + UnitPrefix(n - 9) + "m3/s";
   case 10: return "Mass flow " + UnitPrefix(n - 3) + "kg/h";
   case 11:
-    return QString::fromLatin1(bit2 ? "Return temperature " : "Flow temperature ")
-           + UnitPrefix((vif & 3) - 3) + "deg C";
+    return QString::fromLatin1(bit2 ? "Return temperature " : "Flow temperature ") + UnitPrefix((vif & 3) - 3) +
+           "deg C";
   case 12:
-    return QString::fromLatin1(bit2 ? "External Temperature " : "Temperature Difference ")
-           + UnitPrefix((vif & 3) - 3) + "deg C";
+    return QString::fromLatin1(bit2 ? "External Temperature " : "Temperature Difference ") + UnitPrefix((vif & 3) - 3) +
+           "deg C";
   case 13:
     if ((vif & 4) == 0)
       return "Pressure " + UnitPrefix((vif & 3) - 3) + "bar";
@@ -167,8 +166,7 @@ QString TMBus::ComposeVifUnit(uint8_t vif)
     case 0x7F: return QStringLiteral("Manufacturer specific");
     default: return "Unknown (VIF=" + QString::number(vif) + ")";
     }
-  default:
-    return "Unknown (VIF=" + QString::number(vif) + ")";
+  default: return "Unknown (VIF=" + QString::number(vif) + ")";
   }
 }
 
@@ -179,16 +177,43 @@ const char *const kLongTimeSteps[4] = {"(hours)", "(days)", "(months)", "(years)
 
 } // namespace
 
-QString TMBus::ComposeVifeFd(uint8_t vife)
-{
-  static constexpr std::array<const char *, 0x24> plain = {
-      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-      "Access number", "Medium", "Manufacturer", "Parameter set identification", "Model / version",
-      "Hardware version", "Firmware version", "Software version", "Customer location", "Customer",
-      "Access code user", "Access code operator", "Access code system operator", "Access code developer",
-      "Password", "Error flags", "Error mask", nullptr, "Digital output", "Digital input", "Baud rate",
-      "Response delay time (bit times)", "Retry", nullptr, "First storage number for cyclic storage",
-      "Last storage number for cyclic storage", "Size of storage block", nullptr};
+QString TMBus::ComposeVifeFd(uint8_t vife) {
+  static constexpr std::array<const char *, 0x24> plain = {nullptr,
+                                                           nullptr,
+                                                           nullptr,
+                                                           nullptr,
+                                                           nullptr,
+                                                           nullptr,
+                                                           nullptr,
+                                                           nullptr,
+                                                           "Access number",
+                                                           "Medium",
+                                                           "Manufacturer",
+                                                           "Parameter set identification",
+                                                           "Model / version",
+                                                           "Hardware version",
+                                                           "Firmware version",
+                                                           "Software version",
+                                                           "Customer location",
+                                                           "Customer",
+                                                           "Access code user",
+                                                           "Access code operator",
+                                                           "Access code system operator",
+                                                           "Access code developer",
+                                                           "Password",
+                                                           "Error flags",
+                                                           "Error mask",
+                                                           nullptr,
+                                                           "Digital output",
+                                                           "Digital input",
+                                                           "Baud rate",
+                                                           "Response delay time (bit times)",
+                                                           "Retry",
+                                                           nullptr,
+                                                           "First storage number for cyclic storage",
+                                                           "Last storage number for cyclic storage",
+                                                           "Size of storage block",
+                                                           nullptr};
   const int code = vife & 0x7F;
   const int n = vife & 3;
   if (code < 4)
@@ -213,8 +238,13 @@ QString TMBus::ComposeVifeFd(uint8_t vife)
   case 0x28: return QStringLiteral("Storage interval (months)");
   case 0x29: return QStringLiteral("Storage interval (years)");
   case 0x30: return QStringLiteral("Start of tariff (date/time)");
-  case 0x31: case 0x32: case 0x33: return QStringLiteral("Duration of tariff ") + kTimeSteps[n];
-  case 0x34: case 0x35: case 0x36: case 0x37: return QStringLiteral("Period of tariff ") + kTimeSteps[n];
+  case 0x31:
+  case 0x32:
+  case 0x33: return QStringLiteral("Duration of tariff ") + kTimeSteps[n];
+  case 0x34:
+  case 0x35:
+  case 0x36:
+  case 0x37: return QStringLiteral("Period of tariff ") + kTimeSteps[n];
   case 0x38: return QStringLiteral("Period of tariff (months)");
   case 0x39: return QStringLiteral("Period of tariff (years)");
   case 0x3A: return QStringLiteral("Dimensionless");
@@ -231,32 +261,55 @@ QString TMBus::ComposeVifeFd(uint8_t vife)
   }
 }
 
-QString TMBus::ComposeVifeFb(uint8_t vife)
-{
+QString TMBus::ComposeVifeFb(uint8_t vife) {
   const int code = vife & 0x7F;
   const int n = vife & 1;
   const int nn = vife & 3;
   static constexpr std::array<const char *, 2> tenths = {"0.1 ", ""};
   static constexpr std::array<const char *, 2> hundreds = {"100 ", "1000 "};
   switch (code) {
-  case 0x00: case 0x01: return QStringLiteral("Energy ") + tenths[size_t(n)] + "MWh";
-  case 0x08: case 0x09: return QStringLiteral("Energy ") + tenths[size_t(n)] + "GJ";
-  case 0x10: case 0x11: return QStringLiteral("Volume ") + hundreds[size_t(n)] + "m3";
-  case 0x18: case 0x19: return QStringLiteral("Mass ") + hundreds[size_t(n)] + "t";
+  case 0x00:
+  case 0x01: return QStringLiteral("Energy ") + tenths[size_t(n)] + "MWh";
+  case 0x08:
+  case 0x09: return QStringLiteral("Energy ") + tenths[size_t(n)] + "GJ";
+  case 0x10:
+  case 0x11: return QStringLiteral("Volume ") + hundreds[size_t(n)] + "m3";
+  case 0x18:
+  case 0x19: return QStringLiteral("Mass ") + hundreds[size_t(n)] + "t";
   case 0x21: return QStringLiteral("Volume 0.1 feet^3");
   case 0x22: return QStringLiteral("Volume 0.1 american gallon");
   case 0x23: return QStringLiteral("Volume american gallon");
   case 0x24: return QStringLiteral("Volume flow 0.001 american gallon/min");
   case 0x25: return QStringLiteral("Volume flow american gallon/min");
   case 0x26: return QStringLiteral("Volume flow american gallon/h");
-  case 0x28: case 0x29: return QStringLiteral("Power ") + tenths[size_t(n)] + "MW";
-  case 0x30: case 0x31: return QStringLiteral("Power ") + tenths[size_t(n)] + "GJ/h";
-  case 0x58: case 0x59: case 0x5A: case 0x5B: return "Flow temperature " + UnitPrefix(nn - 3) + "deg F";
-  case 0x5C: case 0x5D: case 0x5E: case 0x5F: return "Return temperature " + UnitPrefix(nn - 3) + "deg F";
-  case 0x60: case 0x61: case 0x62: case 0x63: return "Temperature difference " + UnitPrefix(nn - 3) + "deg F";
-  case 0x64: case 0x65: case 0x66: case 0x67: return "External temperature " + UnitPrefix(nn - 3) + "deg F";
-  case 0x70: case 0x71: case 0x72: case 0x73: return "Cold / warm temperature limit " + UnitPrefix(nn - 3) + "deg F";
-  case 0x74: case 0x75: case 0x76: case 0x77: return "Cold / warm temperature limit " + UnitPrefix(nn - 3) + "deg C";
+  case 0x28:
+  case 0x29: return QStringLiteral("Power ") + tenths[size_t(n)] + "MW";
+  case 0x30:
+  case 0x31: return QStringLiteral("Power ") + tenths[size_t(n)] + "GJ/h";
+  case 0x58:
+  case 0x59:
+  case 0x5A:
+  case 0x5B: return "Flow temperature " + UnitPrefix(nn - 3) + "deg F";
+  case 0x5C:
+  case 0x5D:
+  case 0x5E:
+  case 0x5F: return "Return temperature " + UnitPrefix(nn - 3) + "deg F";
+  case 0x60:
+  case 0x61:
+  case 0x62:
+  case 0x63: return "Temperature difference " + UnitPrefix(nn - 3) + "deg F";
+  case 0x64:
+  case 0x65:
+  case 0x66:
+  case 0x67: return "External temperature " + UnitPrefix(nn - 3) + "deg F";
+  case 0x70:
+  case 0x71:
+  case 0x72:
+  case 0x73: return "Cold / warm temperature limit " + UnitPrefix(nn - 3) + "deg F";
+  case 0x74:
+  case 0x75:
+  case 0x76:
+  case 0x77: return "Cold / warm temperature limit " + UnitPrefix(nn - 3) + "deg C";
   default:
     if (code >= 0x78)
       return "Cumulative count max power " + UnitPrefix((code & 7) - 3) + "W";

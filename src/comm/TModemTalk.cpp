@@ -30,12 +30,14 @@ TModemTalk::~TModemTalk() {
     FCOMPort->close();
 }
 
-void TModemTalk::SetModem(std::optional<TModemConfig> modem) { m_modem = std::move(modem); }
+void TModemTalk::SetModem(std::optional<TModemConfig> modem) {
+  m_modem = std::move(modem);
+}
 
 QStringList TModemTalk::DefaultCommands() {
-  return {QStringLiteral("AT"),    QStringLiteral("ATZ"),    QStringLiteral("ATE1"),
-          QStringLiteral("ATM1"),  QStringLiteral("AT&D0"),  QStringLiteral("ATS0=1"),
-          QStringLiteral("AT*I0"), QStringLiteral("ATN1"),   QStringLiteral("AT&W")};
+  return {QStringLiteral("AT"),    QStringLiteral("ATZ"),   QStringLiteral("ATE1"),
+          QStringLiteral("ATM1"),  QStringLiteral("AT&D0"), QStringLiteral("ATS0=1"),
+          QStringLiteral("AT*I0"), QStringLiteral("ATN1"),  QStringLiteral("AT&W")};
 }
 
 QStringList TModemTalk::QueryCommands() {
@@ -43,16 +45,11 @@ QStringList TModemTalk::QueryCommands() {
 }
 
 QStringList TModemTalk::UserCommands(bool speaker, const QString &rings, const QString &baudText) {
-  return {QStringLiteral("AT"),
-          QStringLiteral("ATZ"),
-          QStringLiteral("ATE1"),
-          speaker ? QStringLiteral("ATM1") : QStringLiteral("ATM0"),
-          QStringLiteral("AT&D0"),
-          QStringLiteral("ATS0=") % rings.trimmed(),
-          QStringLiteral("AT*I0"),
-          QStringLiteral("ATN1"),
-          QStringLiteral("AT&W"),
-          QStringLiteral("AT+IPR=") % baudText};
+  return {QStringLiteral("AT"),    QStringLiteral("ATZ"),
+          QStringLiteral("ATE1"),  speaker ? QStringLiteral("ATM1") : QStringLiteral("ATM0"),
+          QStringLiteral("AT&D0"), QStringLiteral("ATS0=") % rings.trimmed(),
+          QStringLiteral("AT*I0"), QStringLiteral("ATN1"),
+          QStringLiteral("AT&W"),  QStringLiteral("AT+IPR=") % baudText};
 }
 
 void TModemTalk::SendCommands(const QStringList &commands) {
@@ -76,7 +73,9 @@ void TModemTalk::SendCommand(const QString &command) {
     send(command);
 }
 
-bool TModemTalk::IsPortOpen() const { return FCOMPort->isOpen(); }
+bool TModemTalk::IsPortOpen() const {
+  return FCOMPort->isOpen();
+}
 
 void TModemTalk::SetTickInterval(int ms) {
   m_tickMs = ms;

@@ -64,9 +64,9 @@ private:
   void handlePortError();
   void closePort();
 
-  int timeToClose = 0;  // ms of silence since the last received byte or the port's opening
+  int timeToClose = 0; // ms of silence since the last received byte or the port's opening
   int NextCommand = 0;
-  QString ATString;     // the reply line being assembled
+  QString ATString; // the reply line being assembled
   QStringList ComandsList;
   QSerialPort *FCOMPort;
   QTimer Timer1;

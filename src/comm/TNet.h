@@ -19,13 +19,28 @@ public:
   virtual TLinkStatus Connect() { return TLinkStatus::Failed; }
   // Copies every byte received since the last WriteData into `buffer` without consuming them and
   // returns how many bytes that is.
-  virtual int ReadData(std::span<uint8_t> buffer) { (void)buffer; return -1; }
+  virtual int ReadData(std::span<uint8_t> buffer) {
+    (void)buffer;
+    return -1;
+  }
   // The replay line's variant: `already` is what the previous call returned.
-  virtual int ReadDataN(std::span<uint8_t> buffer, int already) { (void)buffer; (void)already; return -1; }
+  virtual int ReadDataN(std::span<uint8_t> buffer, int already) {
+    (void)buffer;
+    (void)already;
+    return -1;
+  }
   // One blocking read of up to `count` bytes under the line's own time-outs.
-  virtual int ReadSimple(std::span<uint8_t> buffer, int count) { (void)buffer; (void)count; return -1; }
+  virtual int ReadSimple(std::span<uint8_t> buffer, int count) {
+    (void)buffer;
+    (void)count;
+    return -1;
+  }
   // Discards what was received, then sends the first `count` bytes; returns the number sent.
-  virtual int WriteData(std::span<const uint8_t> buffer, int count) { (void)buffer; (void)count; return -1; }
+  virtual int WriteData(std::span<const uint8_t> buffer, int count) {
+    (void)buffer;
+    (void)count;
+    return -1;
+  }
   virtual void SetParam(PCounterData param) { FCData = param; }
   virtual TLinkStatus ATCommand(const QString &command, bool DA) {
     (void)command;

@@ -14,20 +14,21 @@ QString portError(const QSerialPort &port) {
   return QStringLiteral("%1 (error code: %2)").arg(port.errorString()).arg(int(port.error()));
 }
 
-
 // What went wrong when a port would not open, and what the operator can do about it.
 QString openFailureText(const QSerialPort &port) {
   const QString name = port.portName();
   switch (port.error()) {
   case QSerialPort::DeviceNotFoundError:
     return Lang("ntPortNotFound", "Порт %1 не найден: проверьте имя порта в параметрах прибора и что устройство "
-                                  "подключено.").arg(name);
+                                  "подключено.")
+        .arg(name);
   case QSerialPort::PermissionError:
     // Refused although we may read and write the device: another program holds it.
     if (::access(QFile::encodeName(SerialDevicePath(name)).constData(), R_OK | W_OK) == 0)
       return Lang("ntPortBusy", "Порт %1 занят другой программой: закройте её и повторите чтение.").arg(name);
     return Lang("ntPortNoAccess", "Нет прав на порт %1: дайте пользователю доступ к порту (например, группа dialout) "
-                                  "и повторите чтение.").arg(name);
+                                  "и повторите чтение.")
+        .arg(name);
   default:
     return Lang("ntPortOpenFailed", "Порт %1 не открывается (%2): проверьте, что устройство подключено.")
         .arg(name, portError(port));
@@ -116,8 +117,8 @@ void TRS232Net::applyLineControl() {
   // A port that refuses a modem-control line (pseudo-terminals do) still carries data; the
   // operator is told which setting did not take.
   const auto refused = [&port](const char *setting) {
-    LogAdd(QStringLiteral("Port %1 refused the setting %2: %3").arg(port.portName(), QLatin1String(setting),
-                                                                   portError(port)));
+    LogAdd(QStringLiteral("Port %1 refused the setting %2: %3")
+               .arg(port.portName(), QLatin1String(setting), portError(port)));
     port.clearError();
   };
   // A mode no port here has (a meter row written before such modes were refused): the line is
@@ -159,7 +160,7 @@ void TRS232Net::Pause(int milliseconds) {
     if (FCOMPort->waitForReadyRead(int(deadline.remainingTime())))
       ComPortRxChar();
     else if (FCOMPort->error() != QSerialPort::NoError && FCOMPort->error() != QSerialPort::TimeoutError)
-      return TNet::Pause(int(deadline.remainingTime()));   // a broken port: just wait out the pause
+      return TNet::Pause(int(deadline.remainingTime())); // a broken port: just wait out the pause
   }
 }
 
@@ -169,7 +170,7 @@ bool TRS232Net::WaitForBytes(QDeadlineTimer deadline) {
   if (FCOMPort->bytesAvailable() > 0 || FCOMPort->waitForReadyRead(int(qMax<qint64>(0, deadline.remainingTime()))))
     return true;
   if (FCOMPort->error() != QSerialPort::NoError && FCOMPort->error() != QSerialPort::TimeoutError)
-    TNet::Pause(int(qMax<qint64>(0, deadline.remainingTime())));   // a broken port: just wait out the time
+    TNet::Pause(int(qMax<qint64>(0, deadline.remainingTime()))); // a broken port: just wait out the time
   return false;
 }
 

@@ -52,8 +52,9 @@ TLinkStatus TSimpleRS232Net::Connect() {
     TraceText(QStringLiteral("COM: exclusive use refused"));
   if (FCOMPort < 0) {
     const QString cause = QString::fromLocal8Bit(std::strerror(errno));
-    ReportConnectFailure(LanguageManager().Get(QStringLiteral("ntNoConnect"), QStringLiteral("Ошибка открытия COM порта.")) %
-                         QLatin1Char(' ') % path % QStringLiteral(": ") % cause);
+    ReportConnectFailure(
+        LanguageManager().Get(QStringLiteral("ntNoConnect"), QStringLiteral("Ошибка открытия COM порта.")) %
+        QLatin1Char(' ') % path % QStringLiteral(": ") % cause);
     return TLinkStatus::Failed;
   }
 

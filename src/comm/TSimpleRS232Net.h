@@ -6,7 +6,7 @@
 
 class TSimpleRS232Net : public TNet {
 public:
-  static constexpr int ReadIntervalTimeoutMs = 100;       // longest gap between two bytes
+  static constexpr int ReadIntervalTimeoutMs = 100; // longest gap between two bytes
   static constexpr int ReadTotalTimeoutMultiplierMs = 10;
   static constexpr int ReadTotalTimeoutConstantMs = 300;
   static constexpr int WriteTotalTimeoutMultiplierMs = 10;

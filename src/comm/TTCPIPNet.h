@@ -12,7 +12,7 @@ class QTcpSocket;
 
 class TTCPIPNet : public TNet {
 public:
-  static constexpr int ReadWaitMs = 1500;     // one poll waits this long for data
+  static constexpr int ReadWaitMs = 1500; // one poll waits this long for data
   static constexpr int StreamTimeoutMs = 60000;
   static constexpr int ConnectTimeoutMs = 10000;
 
@@ -30,7 +30,7 @@ public:
 private:
   std::unique_ptr<QTcpSocket> FClientSocket;
   ReceiveBuffer FInBuf;
-  bool m_connected = false;  // Connect succeeded and Disconnect has not been called since
+  bool m_connected = false; // Connect succeeded and Disconnect has not been called since
 };
 
 // The line that says why a connection could not be made and what to check: a time-out, a refused

@@ -13,7 +13,6 @@ const QByteArray AnswerOk("vgzok!\n\r");
 const QByteArray AnswerError("vgzerr\n\r");
 constexpr int ProgressEveryBlocks = 20;
 
-
 std::span<const uint8_t> bytesOf(const QByteArray &bytes) {
   return {reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size())};
 }
@@ -55,7 +54,8 @@ void TVadiRerori::Execute() {
   if (FWrite) {
     FMBusNet->ClearBuffer();
     const auto report = [this](bool ok) {
-      const QString outcome = ok ? Lang("crWriteAllOk", "Успешно.") : Lang("crWriteWithError", "Ошибка записи VadiRerori.");
+      const QString outcome = ok ? Lang("crWriteAllOk", "Успешно.")
+                                 : Lang("crWriteWithError", "Ошибка записи VadiRerori.");
       if (!ok)
         failWith(outcome);
       LogAdd(outcome);

@@ -13,7 +13,6 @@
 
 namespace {
 
-
 // The catalogue index a channel-dependent field group gives channel n, or -1 when the group has
 // no such channel.
 int channelField(int n, int firstIndex, int firstChannel, int lastChannel) {
@@ -25,19 +24,31 @@ int fieldIndexOf(const TDataRecord &record) {
   const uint8_t vif = record.drh.vib.vif;
   const uint8_t dif = record.drh.dib.dif;
   switch (vif) {
-  case 0x05: case 0x06: case 0x07: case 0x0D: case 0x0E: case 0x0F: case 0xFB:
-    return channelField(TZrv2K::RecordChannel(record), 1, 1, 3);          // E1..E3
-  case 0x13: case 0x14: case 0x15: case 0x16: case 0x1B: case 0x1C: case 0x1D: case 0x1E:
-    return channelField(TZrv2K::RecordChannel(record), 4, 1, 6);          // V1, V2, SUBV2, V3..V5
-  case 0x2E: return channelField(TZrv2K::RecordChannel(record), 10, 1, 3);   // P1..P3
-  case 0x3E: case 0x56: return channelField(TZrv2K::RecordChannel(record), 13, 1, 5);  // Q1..Q5
-  case 0x59: return dif == 0x02 ? 18 : 20;                                 // T1 or T3
-  case 0x5D: return dif == 0x02 ? 19 : 21;                                 // T2 or T4
-  case 0x65: return 22;                                                    // T5
-  case 0xFD: return channelField(TZrv2K::RecordChannel(record), 28, 1, 3);   // ERROR1..3
-  case 0x20: return 31;                                                    // TON
-  case 0x24: return channelField(TZrv2K::RecordChannel(record), 32, 1, 3);   // TRUN, TRUN1, TRUN2
-  case 0x74: return channelField(TZrv2K::RecordChannel(record), 36, 2, 13);  // TSUM1 .. T34MIN
+  case 0x05:
+  case 0x06:
+  case 0x07:
+  case 0x0D:
+  case 0x0E:
+  case 0x0F:
+  case 0xFB: return channelField(TZrv2K::RecordChannel(record), 1, 1, 3); // E1..E3
+  case 0x13:
+  case 0x14:
+  case 0x15:
+  case 0x16:
+  case 0x1B:
+  case 0x1C:
+  case 0x1D:
+  case 0x1E: return channelField(TZrv2K::RecordChannel(record), 4, 1, 6);  // V1, V2, SUBV2, V3..V5
+  case 0x2E: return channelField(TZrv2K::RecordChannel(record), 10, 1, 3); // P1..P3
+  case 0x3E:
+  case 0x56: return channelField(TZrv2K::RecordChannel(record), 13, 1, 5);  // Q1..Q5
+  case 0x59: return dif == 0x02 ? 18 : 20;                                  // T1 or T3
+  case 0x5D: return dif == 0x02 ? 19 : 21;                                  // T2 or T4
+  case 0x65: return 22;                                                     // T5
+  case 0xFD: return channelField(TZrv2K::RecordChannel(record), 28, 1, 3);  // ERROR1..3
+  case 0x20: return 31;                                                     // TON
+  case 0x24: return channelField(TZrv2K::RecordChannel(record), 32, 1, 3);  // TRUN, TRUN1, TRUN2
+  case 0x74: return channelField(TZrv2K::RecordChannel(record), 36, 2, 13); // TSUM1 .. T34MIN
   default: return -1;
   }
 }
@@ -141,7 +152,7 @@ void TZrv2K::DecodeRealRec(const TDataVariable &parsed, TZRV2KRealRec &record) {
       continue;
     const TRecordNumber value = TMBus::DataRecordNumber(r);
     if (!value.present)
-      continue;  // a record without a number leaves its field absent
+      continue; // a record without a number leaves its field absent
     storeValue(record, index, value);
     listP |= FieldCatalogue[size_t(index)].mask;
     // For the energy extension table the unit lives in the byte after 0xFB.
@@ -193,8 +204,9 @@ QString TZrv2K::modemFailure(TLinkStatus dialled) const {
   const QString &answer = LastModemAnswer();
   if (!answer.isEmpty())
     return Lang("zrvModemAnswered", "модем ответил %1").arg(answer);
-  return dialled == TLinkStatus::TimedOut ? Lang("zrvModemSilent", "модем не отвечает на команды")
-                       : Lang("zrvNoCarrierInTime", "модем не соединился с прибором за отведённое время");
+  return dialled == TLinkStatus::TimedOut
+             ? Lang("zrvModemSilent", "модем не отвечает на команды")
+             : Lang("zrvNoCarrierInTime", "модем не соединился с прибором за отведённое время");
 }
 
 TLinkStatus TZrv2K::ReadCurrent() {
@@ -204,9 +216,10 @@ TLinkStatus TZrv2K::ReadCurrent() {
     FTableType = tblCurrent;
     if (!openLink()) {
       LogAdd(Lang("zrvErrorReadReal", "Ошибка чтения текущих данных."), LogKind::Error);
-      Fail(FCData->secondary.isEmpty()
-               ? Lang("zrvNoAnswerAt", "нет ответа от прибора по адресу %1").arg(FCData->address)
-               : Lang("zrvNoAnswerAtSecondary", "нет ответа от прибора со вторичным адресом %1").arg(FCData->secondary));
+      Fail(
+          FCData->secondary.isEmpty()
+              ? Lang("zrvNoAnswerAt", "нет ответа от прибора по адресу %1").arg(FCData->address)
+              : Lang("zrvNoAnswerAtSecondary", "нет ответа от прибора со вторичным адресом %1").arg(FCData->secondary));
       return TLinkStatus::Failed;
     }
     PauseBeforeRequest(20);
@@ -305,7 +318,8 @@ TLinkStatus TZrv2K::RequestRecord() {
   const int attempts = FSimple ? 1 : 1 + RequestRepeats;
   int answer = NoAnswer;
   // A stop asked for during a repeat ends the request: it waits out one answer at most.
-  for (int attempt = 0; attempt < attempts && answer == NoAnswer && (attempt == 0 || !TerminateRequested()); ++attempt) {
+  for (int attempt = 0; attempt < attempts && answer == NoAnswer && (attempt == 0 || !TerminateRequested());
+       ++attempt) {
     NewFrame(mfShort);
     MBus->SetFlag(m_frameCountBit ? mcReqUd2 | mcFrameCountBit : mcReqUd2, mfgC);
     MBus->SetFlag(ExchangeAddress(), mfgA);
@@ -426,7 +440,8 @@ void TZrv2K::note(const QString &text) {
 // A record whose stamp names no real time is not delivered, and it does not end the archive: the
 // records after it are still wanted. Only its repetition (the meter has come round) ends the pass.
 void TZrv2K::SkipImpossibleDate(uint32_t date) {
-  note(Lang("zrvImpossibleDate", "Запись с недопустимой датой не сохранена:") + QLatin1Char(' ') + TypeFDateFields(date));
+  note(Lang("zrvImpossibleDate", "Запись с недопустимой датой не сохранена:") + QLatin1Char(' ') +
+       TypeFDateFields(date));
   if (FTableType == tblCurrent)
     return;
   if (!m_firstImpossibleDate)

@@ -127,7 +127,7 @@ private:
     TDataBaseNet::TMark lineAfter;
   };
   int m_recordsPerHandover = 1;
-  TDataBaseNet *m_replay = nullptr;   // set while a replay's records go over in batches of many
+  TDataBaseNet *m_replay = nullptr; // set while a replay's records go over in batches of many
   std::vector<THandover> m_pending;
-  QStringList m_pendingNotes;          // log lines after the last record of the open batch
+  QStringList m_pendingNotes; // log lines after the last record of the open batch
 };

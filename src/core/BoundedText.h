@@ -4,13 +4,15 @@
 
 #include <QString>
 
-template <int N>
-class BoundedText {
+template <int N> class BoundedText {
 public:
   BoundedText() = default;
   BoundedText(const QString &text) : m_text(text.left(N)) {}
   BoundedText(const char *text) : m_text(QString::fromUtf8(text).left(N)) {}
-  BoundedText &operator=(const QString &text) { m_text = text.left(N); return *this; }
+  BoundedText &operator=(const QString &text) {
+    m_text = text.left(N);
+    return *this;
+  }
 
   static constexpr int capacity() { return N; }
   const QString &text() const { return m_text; }

@@ -14,7 +14,9 @@
 namespace {
 
 // A field counts volume in m3 when its unit code is below 27, else mass.
-bool isVolumeKind(uint8_t unitCode) { return unitCode < 27; }
+bool isVolumeKind(uint8_t unitCode) {
+  return unitCode < 27;
+}
 
 struct ComputedColumn {
   int16_t volumeType;
@@ -23,29 +25,29 @@ struct ComputedColumn {
 
 struct ComputedAfter {
   int sourceIndex;
-  std::array<ComputedColumn, 2> columns;   // type 0 ends the list
+  std::array<ComputedColumn, 2> columns; // type 0 ends the list
 };
 
 // The computed columns that follow each source field, in order.
 constexpr std::array<ComputedAfter, 13> kComputedColumns = {{
-    {1, {{{2, 2}, {0, 0}}}},       // E1: dE1
-    {2, {{{3, 3}, {1, 1}}}},       // E2: dE2, E1 + E2
-    {3, {{{4, 4}, {0, 0}}}},       // E3: dE3
-    {4, {{{5, 10}, {0, 0}}}},      // V1: dV1 / dM1
-    {5, {{{6, 11}, {0, 0}}}},      // V2: dV2 / dM2
-    {6, {{{20, 22}, {19, 21}}}},   // SUBV2: dV12+, dV12- / dM12+, dM12-
-    {7, {{{7, 12}, {0, 0}}}},      // V3
-    {8, {{{8, 13}, {0, 0}}}},      // V4
-    {9, {{{9, 14}, {0, 0}}}},      // V5
-    {31, {{{15, 15}, {0, 0}}}},    // TON: dH3
-    {32, {{{16, 16}, {0, 0}}}},    // TRUN: dH
-    {33, {{{17, 17}, {0, 0}}}},    // TRUN1: dH1
-    {34, {{{18, 18}, {0, 0}}}},    // TRUN2: dH2
+    {1, {{{2, 2}, {0, 0}}}},     // E1: dE1
+    {2, {{{3, 3}, {1, 1}}}},     // E2: dE2, E1 + E2
+    {3, {{{4, 4}, {0, 0}}}},     // E3: dE3
+    {4, {{{5, 10}, {0, 0}}}},    // V1: dV1 / dM1
+    {5, {{{6, 11}, {0, 0}}}},    // V2: dV2 / dM2
+    {6, {{{20, 22}, {19, 21}}}}, // SUBV2: dV12+, dV12- / dM12+, dM12-
+    {7, {{{7, 12}, {0, 0}}}},    // V3
+    {8, {{{8, 13}, {0, 0}}}},    // V4
+    {9, {{{9, 14}, {0, 0}}}},    // V5
+    {31, {{{15, 15}, {0, 0}}}},  // TON: dH3
+    {32, {{{16, 16}, {0, 0}}}},  // TRUN: dH
+    {33, {{{17, 17}, {0, 0}}}},  // TRUN1: dH1
+    {34, {{{18, 18}, {0, 0}}}},  // TRUN2: dH2
 }};
 
 const std::array<const char *, kComputedColumnCount + 1> kComputedNames = {
-    "",      "E1 + E2", "dE1",   "dE2",  "dE3",  "dV1",  "dV2",  "dV3",   "dV4",   "dV5",   "dM1",   "dM2",
-    "dM3",   "dM4",     "dM5",   "dH3",  "dH",   "dH1",  "dH2",  "dV12-", "dV12+", "dM12-", "dM12+"};
+    "",    "E1 + E2", "dE1", "dE2", "dE3", "dV1", "dV2", "dV3",   "dV4",   "dV5",   "dM1",  "dM2",
+    "dM3", "dM4",     "dM5", "dH3", "dH",  "dH1", "dH2", "dV12-", "dV12+", "dM12-", "dM12+"};
 
 // Runs an insert of a column row; one that meets the row's unique constraint found the row stored
 // by another program first, which is as good.
@@ -124,8 +126,8 @@ void LoadFieldInfo(TUnitCodes *unitCodes, int64_t meterId, TCounterDB &db, uint1
   }
 }
 
-void InsertAutoField(TFieldInfoCollection &list, int position, int16_t autoType, const QString &name,
-                     uint8_t unitCode, int64_t meterId, TCounterDB &db, uint16_t tableType) {
+void InsertAutoField(TFieldInfoCollection &list, int position, int16_t autoType, const QString &name, uint8_t unitCode,
+                     int64_t meterId, TCounterDB &db, uint16_t tableType) {
   TFieldInfo &item = list.Insert(position);
   item.fType = 2;
   item.FName = name;
@@ -136,9 +138,9 @@ void InsertAutoField(TFieldInfoCollection &list, int position, int16_t autoType,
   item.FAutoType = autoType;
   const QVariantList key{qlonglong(meterId), int(tableType), int(autoType)};
   SelectCursor q = db.Select(QStringLiteral("SELECT AUTOFIELDINFO.WIDTH, AUTOFIELDINFO.VISIBLE FROM AUTOFIELDINFO "
-                                               "WHERE AUTOFIELDINFO.CID=? and AUTOFIELDINFO.TABLETYPE=? "
-                                               "and AUTOFIELDINFO.FIELDTYPE=?;"),
-                                key);
+                                            "WHERE AUTOFIELDINFO.CID=? and AUTOFIELDINFO.TABLETYPE=? "
+                                            "and AUTOFIELDINFO.FIELDTYPE=?;"),
+                             key);
   const bool stored = !q->Eof();
   if (stored) {
     list[position].FWidth = q->Field(0).AsInteger();
@@ -199,8 +201,14 @@ QString ColumnTitle(uint8_t unitCode, const QString &defaultName, uint16_t table
   case 34: title = text("colTRUN2", "H2 Вр.к2"); break;
   case 36: title = text("colTSUM1", "H4 Вр.неиспр.к1"); break;
   case 37: title = text("colTSUM2", "H5 Вр.неиспр.к2"); break;
-  case 38: case 39: case 40: case 41: title = QStringLiteral("HQ%1").arg(FieldIndexOfMask(mask) - 37); break;
-  case 42: case 43: case 44: case 45: title = QStringLiteral("Hq%1").arg(FieldIndexOfMask(mask) - 41); break;
+  case 38:
+  case 39:
+  case 40:
+  case 41: title = QStringLiteral("HQ%1").arg(FieldIndexOfMask(mask) - 37); break;
+  case 42:
+  case 43:
+  case 44:
+  case 45: title = QStringLiteral("Hq%1").arg(FieldIndexOfMask(mask) - 41); break;
   case 46: title = text("colT12MIN", "H6 Вр.t1t2 мин."); break;
   case 47: title = text("colT34MIN", "H7 Вр.t3t4 мин."); break;
   default: title = defaultName; break;
@@ -210,15 +218,31 @@ QString ColumnTitle(uint8_t unitCode, const QString &defaultName, uint16_t table
 
 QString UnitSuffix(uint8_t unitCode, uint8_t energyUnit) {
   switch (unitCode) {
-  case 0: case 5: case 6: case 7: case 8: case 13: case 14: case 15:
-    return QStringLiteral(", ") + EnergyUnitLabel(energyUnit);
-  case 19: case 20: case 21: case 22: return QStringLiteral(", m3");
-  case 27: case 28: case 29: case 30: return QStringLiteral(", ") + LanguageManager().Get(QStringLiteral("opTonne"), QStringLiteral("т"));
-  case 32: case 36: case 116: return QStringLiteral(", ") + TimeUnitLabel(Opt.TType);
+  case 0:
+  case 5:
+  case 6:
+  case 7:
+  case 8:
+  case 13:
+  case 14:
+  case 15: return QStringLiteral(", ") + EnergyUnitLabel(energyUnit);
+  case 19:
+  case 20:
+  case 21:
+  case 22: return QStringLiteral(", m3");
+  case 27:
+  case 28:
+  case 29:
+  case 30: return QStringLiteral(", ") + LanguageManager().Get(QStringLiteral("opTonne"), QStringLiteral("т"));
+  case 32:
+  case 36:
+  case 116: return QStringLiteral(", ") + TimeUnitLabel(Opt.TType);
   case 46: return QStringLiteral(", ") + LanguageManager().Get(QStringLiteral("opKW"), QStringLiteral("кВт"));
   case 62: return QStringLiteral(", m3/h");
   case 86: return QStringLiteral(", t/h");
-  case 89: case 93: case 101: return QStringLiteral(", C");
+  case 89:
+  case 93:
+  case 101: return QStringLiteral(", C");
   case 104: return QStringLiteral(", ") + LanguageManager().Get(QStringLiteral("opKPa"), QStringLiteral("кПа"));
   default: return {};
   }
@@ -229,14 +253,14 @@ void saveColumnValue(TCounterDB &db, int64_t meterId, uint16_t tableType, const 
                      int value) {
   if (item.IsComputed())
     db.UpdateIBQuery(QStringLiteral("UPDATE AUTOFIELDINFO SET AUTOFIELDINFO.") % QLatin1String(column) %
-                     QStringLiteral("=") % SqlNumber(value) % QStringLiteral(" WHERE AUTOFIELDINFO.CID=") % SqlNumber(meterId) %
-                     QStringLiteral(" and AUTOFIELDINFO.TABLETYPE=") % SqlNumber(tableType) %
+                     QStringLiteral("=") % SqlNumber(value) % QStringLiteral(" WHERE AUTOFIELDINFO.CID=") %
+                     SqlNumber(meterId) % QStringLiteral(" and AUTOFIELDINFO.TABLETYPE=") % SqlNumber(tableType) %
                      QStringLiteral(" and AUTOFIELDINFO.FIELDTYPE=") % SqlNumber(item.FAutoType) % QStringLiteral(";"));
   else
     db.UpdateIBQuery(QStringLiteral("UPDATE FIELDINFO SET FIELDINFO.") % QLatin1String(column) % QStringLiteral("=") %
                      SqlNumber(value) % QStringLiteral(" WHERE FIELDINFO.CID=") % SqlNumber(meterId) %
-                     QStringLiteral(" and FIELDINFO.TABLETYPE=") % SqlNumber(tableType) % QStringLiteral(" and FIELDINFO.NUM=") %
-                     SqlNumber(item.FNum) % QStringLiteral(";"));
+                     QStringLiteral(" and FIELDINFO.TABLETYPE=") % SqlNumber(tableType) %
+                     QStringLiteral(" and FIELDINFO.NUM=") % SqlNumber(item.FNum) % QStringLiteral(";"));
 }
 } // namespace
 

@@ -39,8 +39,8 @@ void LoadFieldInfo(TUnitCodes *unitCodes, int64_t meterId, TCounterDB &db, uint1
 
 // Inserts one computed column at `position`, with its stored width and visibility, creating its
 // AUTOFIELDINFO row the first time (unless another program creates it at the same moment).
-void InsertAutoField(TFieldInfoCollection &list, int position, int16_t autoType, const QString &name,
-                     uint8_t unitCode, int64_t meterId, TCounterDB &db, uint16_t tableType);
+void InsertAutoField(TFieldInfoCollection &list, int position, int16_t autoType, const QString &name, uint8_t unitCode,
+                     int64_t meterId, TCounterDB &db, uint16_t tableType);
 
 // The name of a computed column type ("dE1", "E1 + E2", ...); empty for an unknown type.
 QString ComputedColumnName(int16_t autoType);

@@ -14,28 +14,31 @@
 
 QString NewCounterName = QStringLiteral("ЗРВ-2К");
 
-int64_t InsertNewCounter(TCounterDB &db, int16_t type, const QString &number, int64_t parentId,
-                         const QString &name) {
+int64_t InsertNewCounter(TCounterDB &db, int16_t type, const QString &number, int64_t parentId, const QString &name) {
   const int baudRate = type == ctCollector ? br115200 : ZRV2Opt.BoudRate;
   return InsertReturningId(
       db, QStringLiteral("INSERT INTO COUNTER (NAME, NODE, NUMBER, ADDRESS, TYPE, PARITY, DATABITS, "
                          "STOPBITS, BOUDRATE, DTR, RTS, COMPORT, LINETYPE, RDLIST) VALUES (") %
-              SqlQuote(name.isEmpty() ? NewCounterName : name) % QStringLiteral(", ") % SqlNumber(parentId) % QStringLiteral(", ") % SqlQuote(number) %
-              QStringLiteral(", 1, ") % SqlNumber(type) % QStringLiteral(", ") % SqlNumber(ZRV2Opt.parity) % QStringLiteral(", ") %
-              SqlNumber(ZRV2Opt.DataBits) % QStringLiteral(", ") % SqlNumber(ZRV2Opt.StopBits) % QStringLiteral(", ") % SqlNumber(baudRate) %
-              QStringLiteral(", ") % SqlNumber(ZRV2Opt.DTR) % QStringLiteral(", ") % SqlNumber(ZRV2Opt.RTS) % QStringLiteral(", ") %
-              SqlQuote(ZRV2Opt.COMPort) % QStringLiteral(", 1, 0)"));
+              SqlQuote(name.isEmpty() ? NewCounterName : name) % QStringLiteral(", ") % SqlNumber(parentId) %
+              QStringLiteral(", ") % SqlQuote(number) % QStringLiteral(", 1, ") % SqlNumber(type) %
+              QStringLiteral(", ") % SqlNumber(ZRV2Opt.parity) % QStringLiteral(", ") % SqlNumber(ZRV2Opt.DataBits) %
+              QStringLiteral(", ") % SqlNumber(ZRV2Opt.StopBits) % QStringLiteral(", ") % SqlNumber(baudRate) %
+              QStringLiteral(", ") % SqlNumber(ZRV2Opt.DTR) % QStringLiteral(", ") % SqlNumber(ZRV2Opt.RTS) %
+              QStringLiteral(", ") % SqlQuote(ZRV2Opt.COMPort) % QStringLiteral(", 1, 0)"));
 }
 
 int64_t InsertPlace(TCounterDB &db, const QString &name, int64_t parentId) {
   return InsertReturningId(db, QStringLiteral("INSERT INTO COUNTER (NAME, NODE, NUMBER, ADDRESS, TYPE) VALUES (") %
-                                   SqlQuote(name) % QStringLiteral(", ") % SqlNumber(parentId) % QStringLiteral(", '0', 0, 0)"));
+                                   SqlQuote(name) % QStringLiteral(", ") % SqlNumber(parentId) %
+                                   QStringLiteral(", '0', 0, 0)"));
 }
 
 int64_t CollectorPlace(TCounterDB &db, const TCounterData &collector) {
   int64_t id = 0;
-  SelectCursor q = db.Select(QStringLiteral("SELECT a.ID FROM COUNTER a WHERE a.TYPE=") % SqlNumber(ctPlace) % QStringLiteral(" AND a.NODE=") % SqlNumber(collector.node) %
-                               QStringLiteral(" AND a.NAME=") % SqlQuote(collector.name) % QStringLiteral(" ORDER BY a.ID;"));
+  SelectCursor q = db.Select(QStringLiteral("SELECT a.ID FROM COUNTER a WHERE a.TYPE=") % SqlNumber(ctPlace) %
+                             QStringLiteral(" AND a.NODE=") % SqlNumber(collector.node) %
+                             QStringLiteral(" AND a.NAME=") % SqlQuote(collector.name) %
+                             QStringLiteral(" ORDER BY a.ID;"));
   if (!q->Eof())
     id = q->FieldByName(QStringLiteral("ID")).AsInt64();
   q.Close();
@@ -56,7 +59,8 @@ bool FindCounterByNumber(TCounterData &data, TCounterDB &db, const TCounterData 
     id = InsertNewCounter(db, ctHeatCalculator, data.number, CollectorPlace(db, collector),
                           NewCounterName % QLatin1Char(' ') % data.number.text());
     // No line: the port defaults would send an unattended read to a port the meter is not on.
-    db.UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET LINETYPE=0, COMPORT='' WHERE ID=") % SqlNumber(id) % QStringLiteral(";"));
+    db.UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET LINETYPE=0, COMPORT='' WHERE ID=") % SqlNumber(id) %
+                     QStringLiteral(";"));
   }
   q = db.Select(
       QStringLiteral("SELECT a.ID, a.NODE, a.TYPE, a.NAME, a.NUMBER, a.ADDRESS, a.PARITY, a.DATABITS, a.STOPBITS, "
@@ -72,7 +76,8 @@ bool FindCounterByNumber(TCounterData &data, TCounterDB &db, const TCounterData 
 }
 
 bool LoadCounterRow(TCounterDB &db, int64_t id, TCounterData &data) {
-  SelectCursor q = db.Select(QStringLiteral("SELECT * FROM COUNTER WHERE COUNTER.ID=") % SqlNumber(id) % QStringLiteral(";"));
+  SelectCursor q = db.Select(QStringLiteral("SELECT * FROM COUNTER WHERE COUNTER.ID=") % SqlNumber(id) %
+                             QStringLiteral(";"));
   const bool found = !q->Eof();
   if (found) {
     ReadCounterData(data, *q);
@@ -87,7 +92,8 @@ QString CounterPathName(TCounterDB &db, int64_t id) {
   // A NODE loop among devices would otherwise never end.
   std::set<int64_t> visited;
   for (int64_t next = id; next != 0 && visited.insert(next).second;) {
-    SelectCursor q = db.Select(QStringLiteral("SELECT a.NODE, a.TYPE, a.NAME FROM COUNTER a WHERE a.ID=?;"), {qlonglong(next)});
+    SelectCursor q = db.Select(QStringLiteral("SELECT a.NODE, a.TYPE, a.NAME FROM COUNTER a WHERE a.ID=?;"),
+                               {qlonglong(next)});
     if (q->Eof())
       break;
     const int64_t parent = q->Field(0).AsInt64();
@@ -101,8 +107,8 @@ QString CounterPathName(TCounterDB &db, int64_t id) {
 
 QByteArray HierarchyFingerprint(TCounterDB &db) {
   QCryptographicHash hash(QCryptographicHash::Sha1);
-  for (SelectCursor q = db.Select(QStringLiteral("SELECT ID, NODE, TYPE, NAME, NUMBER FROM COUNTER ORDER BY ID;")); !q->Eof();
-       q->Next())
+  for (SelectCursor q = db.Select(QStringLiteral("SELECT ID, NODE, TYPE, NAME, NUMBER FROM COUNTER ORDER BY ID;"));
+       !q->Eof(); q->Next())
     for (int k = 0; k < 5; ++k) {
       QByteArray field = q->Field(k).AsString().toUtf8();
       field.append('\x1f');

@@ -14,9 +14,9 @@
 enum class CounterStepKind { Counted, RollOver, Restart, WentBack };
 
 struct TCounterStep {
-  double Value = 0;        // what was counted
+  double Value = 0; // what was counted
   CounterStepKind Kind = CounterStepKind::Counted;
-  double WentBackBy = 0;   // previous less current, for a decrease; 0 otherwise
+  double WentBackBy = 0; // previous less current, for a decrease; 0 otherwise
 
   bool Flagged() const { return Kind != CounterStepKind::Counted; }
   // The same step in a unit `divisor` times larger.

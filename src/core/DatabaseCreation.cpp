@@ -35,8 +35,8 @@ QString statusText(const ISC_STATUS *status) {
 // CREATE DATABASE cannot run through an open connection, so it goes straight to the client library.
 void createEmptyFile(const DatabaseSettings &settings) {
   const QString statement = QStringLiteral(
-      "CREATE DATABASE %1 USER %2 PASSWORD %3 PAGE_SIZE 8192 DEFAULT CHARACTER SET UTF8")
-      .arg(SqlQuote(settings.path), SqlQuote(settings.user), SqlQuote(settings.password));
+                                "CREATE DATABASE %1 USER %2 PASSWORD %3 PAGE_SIZE 8192 DEFAULT CHARACTER SET UTF8")
+                                .arg(SqlQuote(settings.path), SqlQuote(settings.user), SqlQuote(settings.password));
   const QByteArray text = statement.toUtf8();
   ISC_STATUS_ARRAY status{};
   isc_db_handle db = 0;
@@ -82,7 +82,8 @@ QString DatabaseScriptPath() {
 namespace {
 
 // Runs the script in a freshly made file; raises when a statement fails or a stop is asked for.
-void buildDatabase(const DatabaseSettings &settings, const QString &script, const std::function<bool()> &stopRequested) {
+void buildDatabase(const DatabaseSettings &settings, const QString &script,
+                   const std::function<bool()> &stopRequested) {
   const auto stopped = [&] { return stopRequested && stopRequested(); };
   try {
     createEmptyFile(settings);

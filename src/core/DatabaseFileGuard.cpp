@@ -25,8 +25,12 @@ constexpr off_t kFirstSlot = kGate + 1;
 constexpr int kTableBits = 28;
 constexpr off_t kSlotsEnd = kFirstSlot + (off_t(1) << (32 + kTableBits));
 
-off_t slotOf(uid_t user, quint32 table) { return kFirstSlot + (off_t(user) << kTableBits) + table; }
-uid_t userOfSlot(off_t slot) { return uid_t((slot - kFirstSlot) >> kTableBits); }
+off_t slotOf(uid_t user, quint32 table) {
+  return kFirstSlot + (off_t(user) << kTableBits) + table;
+}
+uid_t userOfSlot(off_t slot) {
+  return uid_t((slot - kFirstSlot) >> kTableBits);
+}
 
 // A fixed mix (not qHash, which is seeded per process) of the folder's device and inode: the same
 // path in another mount namespace, such as a service's private /tmp, is another lock table.
@@ -52,9 +56,10 @@ bool lockRange(int fd, int command, short type, off_t start, off_t length) {
 }
 
 DatabaseError lockFailure(int error) {
-  return DatabaseError(LanguageManager()
-                           .Get(QStringLiteral("dbLockFailed"), QStringLiteral("не удалось заблокировать файл базы данных: %1"))
-                           .arg(QString::fromLocal8Bit(std::strerror(error))));
+  return DatabaseError(
+      LanguageManager()
+          .Get(QStringLiteral("dbLockFailed"), QStringLiteral("не удалось заблокировать файл базы данных: %1"))
+          .arg(QString::fromLocal8Bit(std::strerror(error))));
 }
 
 // The slot of a lock held in [start, start + length) by another open of the file, or -1.

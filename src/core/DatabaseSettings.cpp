@@ -36,8 +36,7 @@ DatabaseSettings DatabaseSettingsFor(const QString &path) {
   if (!path.isEmpty()) {
     settings.path = path;
   } else {
-    const QString folder = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
-                                                       : QDir::currentPath();
+    const QString folder = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
     settings.path = DefaultDatabasePath(folder, UserDataFolder());
   }
   settings.user = environmentOr("ZRV2_DB_USER", kDefaultUser);

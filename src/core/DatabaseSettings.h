@@ -6,7 +6,7 @@
 #include <QString>
 
 struct DatabaseSettings {
-  QString path;      // a file path (embedded engine) or host:/path (a Firebird server)
+  QString path; // a file path (embedded engine) or host:/path (a Firebird server)
   QString user;
   QString password;
 };

@@ -1,7 +1,7 @@
 #include "DumpDescription.h"
 
-#include "TLanguageManager.h"
 #include "SqlText.h"
+#include "TLanguageManager.h"
 
 namespace {
 const QString kPrefix = QStringLiteral("Обработка данных прибора ");
@@ -21,7 +21,8 @@ QString ShownDumpDescription(const QString &stored) {
   const bool incomplete = subject.endsWith(QLatin1Char(' ') + kIncomplete);
   if (incomplete)
     subject.chop(kIncomplete.size() + 1);
-  const QString shown = LanguageManager().Get(QStringLiteral("cwDumpInfo"), kPrefix + QStringLiteral("%1")).arg(subject);
+  const QString shown =
+      LanguageManager().Get(QStringLiteral("cwDumpInfo"), kPrefix + QStringLiteral("%1")).arg(subject);
   return incomplete ? shown + QLatin1Char(' ') + LanguageManager().Get(QStringLiteral("cwDumpIncomplete"), kIncomplete)
                     : shown;
 }

@@ -7,8 +7,8 @@
 namespace {
 
 struct Label {
-  const char *key;       // language key, or nullptr for a fixed text
-  const char *text;      // default text
+  const char *key;  // language key, or nullptr for a fixed text
+  const char *text; // default text
 };
 
 QString labelText(const Label &label) {
@@ -22,8 +22,8 @@ const std::array<Label, 4> kEnergyLabels = {
 const std::array<Label, 2> kTimeLabels = {{{"opTTSH", "Час"}, {"opTTSD", "День"}}};
 const std::array<Label, 3> kLineLabels = {{{"ltRS232", "RS232"}, {"ltModem", "Модем"}, {"ltTCPIP", "IP Адрес"}}};
 
-const Label kParity[] = {{"prNone", "Нет"}, {"prOdd", "Нечетный"}, {"prEven", "Четный"},
-                         {"prMark", "Маркер"}, {"prSpace", "Пауза"}};
+const Label kParity[] = {
+    {"prNone", "Нет"}, {"prOdd", "Нечетный"}, {"prEven", "Четный"}, {"prMark", "Маркер"}, {"prSpace", "Пауза"}};
 const Label kDataBits[] = {{nullptr, "5"}, {nullptr, "6"}, {nullptr, "7"}, {nullptr, "8"}};
 const Label kStopBits[] = {{nullptr, "1"}, {nullptr, "1.5"}, {nullptr, "2"}};
 const Label kBaudRates[] = {{nullptr, "Custom"}, {nullptr, "110"},    {nullptr, "300"},    {nullptr, "600"},
@@ -31,8 +31,8 @@ const Label kBaudRates[] = {{nullptr, "Custom"}, {nullptr, "110"},    {nullptr, 
                             {nullptr, "14400"},  {nullptr, "19200"},  {nullptr, "38400"},  {nullptr, "56000"},
                             {nullptr, "57600"},  {nullptr, "115200"}, {nullptr, "128000"}, {nullptr, "256000"}};
 const Label kDtr[] = {{"dtrDisable", "Выключена"}, {"dtrEnable", "Включена"}, {"dtrHandshake", "Handshake"}};
-const Label kRts[] = {{"rtsDisable", "Выключена"}, {"rtsEnable", "Включена"}, {"rtsHandshake", "Handshake"},
-                      {"rtsToggle", "Toggle"}};
+const Label kRts[] = {
+    {"rtsDisable", "Выключена"}, {"rtsEnable", "Включена"}, {"rtsHandshake", "Handshake"}, {"rtsToggle", "Toggle"}};
 
 struct SettingTable {
   const Label *labels;
@@ -40,8 +40,7 @@ struct SettingTable {
   int fallback;
 };
 
-template <size_t N>
-constexpr SettingTable table(const Label (&labels)[N], int fallback) {
+template <size_t N> constexpr SettingTable table(const Label (&labels)[N], int fallback) {
   return {labels, int(N), fallback};
 }
 
@@ -113,7 +112,8 @@ QString SerialSettingLabel(TSerialSetting kind, int ordinal) {
 }
 
 bool SerialSettingApplicable(TSerialSetting kind, int ordinal) {
-  return !(kind == TSerialSetting::DTR && ordinal == dtrHandshake) && !(kind == TSerialSetting::RTS && ordinal == rtsToggle);
+  return !(kind == TSerialSetting::DTR && ordinal == dtrHandshake) &&
+         !(kind == TSerialSetting::RTS && ordinal == rtsToggle);
 }
 
 int SerialSettingFromLabel(TSerialSetting kind, const QString &label) {

@@ -13,8 +13,22 @@ enum TParityBits : uint8_t { prNone = 0, prOdd = 1, prEven = 2, prMark = 3, prSp
 enum TDataBits : uint8_t { dbFive = 0, dbSix = 1, dbSeven = 2, dbEight = 3 };
 enum TStopBits : uint8_t { sbOneStopBit = 0, sbOne5StopBits = 1, sbTwoStopBits = 2 };
 enum TBaudRate : uint8_t {
-  brCustom = 0, br110, br300, br600, br1200, br2400, br4800, br9600, br14400, br19200, br38400,
-  br56000, br57600, br115200, br128000, br256000
+  brCustom = 0,
+  br110,
+  br300,
+  br600,
+  br1200,
+  br2400,
+  br4800,
+  br9600,
+  br14400,
+  br19200,
+  br38400,
+  br56000,
+  br57600,
+  br115200,
+  br128000,
+  br256000
 };
 enum TDTRFlowControl : uint8_t { dtrDisable = 0, dtrEnable = 1, dtrHandshake = 2 };
 enum TRTSFlowControl : uint8_t { rtsDisable = 0, rtsEnable = 1, rtsHandshake = 2, rtsToggle = 3 };

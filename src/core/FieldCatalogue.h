@@ -16,8 +16,7 @@
 enum TTableType : uint16_t { tblCurrent = 1, tblDays = 2, tblHours = 3 };
 
 // The reading table of a table type; empty for an unknown type.
-constexpr std::string_view ReadingTableName(uint16_t tableType)
-{
+constexpr std::string_view ReadingTableName(uint16_t tableType) {
   switch (tableType) {
   case tblCurrent: return "ZRV2REALDATA";
   case tblDays: return "ZRV2DAYSDATA";
@@ -31,8 +30,8 @@ constexpr std::string_view ReadingTableName(uint16_t tableType)
 enum class TValueForm : uint8_t { Date, Real, UInt16, Int32, None };
 
 // The record field behind a catalogue entry, by type.
-using TRecordField = std::variant<QDateTime TZRV2KRealRec::*, double TZRV2KRealRec::*,
-                                  uint16_t TZRV2KRealRec::*, int32_t TZRV2KRealRec::*>;
+using TRecordField = std::variant<QDateTime TZRV2KRealRec::*, double TZRV2KRealRec::*, uint16_t TZRV2KRealRec::*,
+                                  int32_t TZRV2KRealRec::*>;
 
 struct TFieldEntry {
   uint64_t mask;
@@ -96,8 +95,7 @@ inline constexpr std::array<TFieldEntry, FieldCount> FieldCatalogue = {
 };
 
 // The index of the lowest set bit of a field-set mask; 0 for an empty mask.
-constexpr int FieldIndexOfMask(uint64_t mask)
-{
+constexpr int FieldIndexOfMask(uint64_t mask) {
   return mask == 0 ? 0 : std::countr_zero(mask);
 }
 

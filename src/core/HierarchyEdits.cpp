@@ -23,7 +23,8 @@ void appendDeletes(QStringList &statements, int64_t id) {
   for (const char *table : kMeterTables) {
     const QString name = QLatin1String(table);
     const QString key = name == QLatin1String("COUNTER") ? QStringLiteral(".ID=") : QStringLiteral(".CID=");
-    statements << QStringLiteral("DELETE FROM ") % name % QStringLiteral(" WHERE ") % name % key % SqlNumber(id) % QLatin1Char(';');
+    statements << QStringLiteral("DELETE FROM ") % name % QStringLiteral(" WHERE ") % name % key % SqlNumber(id) %
+                      QLatin1Char(';');
   }
 }
 
@@ -47,7 +48,8 @@ QHash<int64_t, TCounterLink> loadLinks(TCounterDB &db) {
 } // namespace
 
 bool RenameCounter(TCounterDB &db, int64_t id, const QString &name) {
-  SelectCursor q = db.Select(QStringLiteral("SELECT a.NAME FROM COUNTER a WHERE a.ID=") % SqlNumber(id) % QLatin1Char(';'));
+  SelectCursor q = db.Select(QStringLiteral("SELECT a.NAME FROM COUNTER a WHERE a.ID=") % SqlNumber(id) %
+                             QLatin1Char(';'));
   const bool found = !q->Eof();
   const QString current = found ? q->FieldByName(QStringLiteral("NAME")).AsTrimString() : QString();
   q.Close();
@@ -59,8 +61,9 @@ bool RenameCounter(TCounterDB &db, int64_t id, const QString &name) {
 }
 
 void MoveCounter(TCounterDB &db, int64_t meterId, int64_t placeId) {
-  db.UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET COUNTER.NODE=") % SqlNumber(placeId) % QStringLiteral(" WHERE COUNTER.ID=") %
-                   SqlNumber(meterId) % QStringLiteral(" AND COUNTER.TYPE<>") % SqlNumber(ctPlace) % QLatin1Char(';'));
+  db.UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET COUNTER.NODE=") % SqlNumber(placeId) %
+                   QStringLiteral(" WHERE COUNTER.ID=") % SqlNumber(meterId) % QStringLiteral(" AND COUNTER.TYPE<>") %
+                   SqlNumber(ctPlace) % QLatin1Char(';'));
 }
 
 int PlaceLevel(TCounterDB &db, int64_t placeId) {
@@ -107,7 +110,7 @@ int64_t CountStoredRecords(TCounterDB &db, const std::vector<int64_t> &ids) {
       continue;
     for (int64_t id : ids) {
       SelectCursor q = db.Select(QStringLiteral("SELECT COUNT(*) AS N FROM ") % QLatin1String(table) %
-                                   QStringLiteral(" WHERE CID=") % SqlNumber(id) % QLatin1Char(';'));
+                                 QStringLiteral(" WHERE CID=") % SqlNumber(id) % QLatin1Char(';'));
       count += q->FieldByName(QStringLiteral("N")).AsInt64();
       q.Close();
     }

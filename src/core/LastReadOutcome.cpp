@@ -2,8 +2,8 @@
 
 #include "Enumerations.h"
 #include "SqlText.h"
-#include "TCounterData.h"
 #include "TCounterDB.h"
+#include "TCounterData.h"
 #include "TIBSQL.h"
 #include "TLanguageManager.h"
 
@@ -37,10 +37,14 @@ void takeRow(TLastReadOutcome &outcome, const QString &name, const QString &valu
 }
 
 // An empty LASTREAD loads as the zero date.
-bool everRead(const TCounterData &meter) { return meter.LastRead.isValid() && meter.LastRead.date() > ZeroDateTime().date(); }
+bool everRead(const TCounterData &meter) {
+  return meter.LastRead.isValid() && meter.LastRead.date() > ZeroDateTime().date();
+}
 
 // Both dates as zone-free wall-clock values, as the meters' stamps are kept.
-QDateTime wallClock(const QDateTime &value) { return QDateTime(value.date(), value.time(), Qt::UTC); }
+QDateTime wallClock(const QDateTime &value) {
+  return QDateTime(value.date(), value.time(), Qt::UTC);
+}
 
 } // namespace
 
@@ -73,7 +77,8 @@ TLastReadOutcome LoadLastReadOutcome(TCounterDB &db, int64_t meterId) {
   return outcome;
 }
 
-TMeterMark MeterMarkOf(const TCounterData &meter, const TLastReadOutcome &outcome, const QDateTime &now, int overdueDays) {
+TMeterMark MeterMarkOf(const TCounterData &meter, const TLastReadOutcome &outcome, const QDateTime &now,
+                       int overdueDays) {
   if (meter.ctype != ctHeatCalculator)
     return TMeterMark::None;
   if (outcome.Known && outcome.Failed)
@@ -90,13 +95,22 @@ QString MeterMarkToolTip(const TCounterData &meter, const TLastReadOutcome &outc
   QStringList lines;
   switch (mark) {
   case TMeterMark::None: return {};
-  case TMeterMark::NeverRead: lines << lang.Get(QStringLiteral("hmMarkNever"), QStringLiteral("Прибор ещё не читался")); break;
-  case TMeterMark::ReadOk: lines << lang.Get(QStringLiteral("hmMarkOk"), QStringLiteral("Последнее чтение успешно")); break;
-  case TMeterMark::ReadFailed: lines << lang.Get(QStringLiteral("hmMarkFailed"), QStringLiteral("Последнее чтение не удалось")); break;
-  case TMeterMark::Overdue: lines << lang.Get(QStringLiteral("hmMarkOverdue"), QStringLiteral("Прибор давно не читался")); break;
+  case TMeterMark::NeverRead:
+    lines << lang.Get(QStringLiteral("hmMarkNever"), QStringLiteral("Прибор ещё не читался"));
+    break;
+  case TMeterMark::ReadOk:
+    lines << lang.Get(QStringLiteral("hmMarkOk"), QStringLiteral("Последнее чтение успешно"));
+    break;
+  case TMeterMark::ReadFailed:
+    lines << lang.Get(QStringLiteral("hmMarkFailed"), QStringLiteral("Последнее чтение не удалось"));
+    break;
+  case TMeterMark::Overdue:
+    lines << lang.Get(QStringLiteral("hmMarkOverdue"), QStringLiteral("Прибор давно не читался"));
+    break;
   }
   if (everRead(meter))
-    lines << lang.Get(QStringLiteral("hmMarkLastRead"), QStringLiteral("Последние данные: %1")).arg(DisplayDateTime(meter.LastRead));
+    lines << lang.Get(QStringLiteral("hmMarkLastRead"), QStringLiteral("Последние данные: %1"))
+                 .arg(DisplayDateTime(meter.LastRead));
   if (mark == TMeterMark::ReadFailed && !outcome.Reason.isEmpty())
     lines << lang.Get(QStringLiteral("hmMarkReason"), QStringLiteral("Причина: %1")).arg(outcome.Reason);
   return lines.join(QLatin1Char('\n'));

@@ -12,9 +12,9 @@ class TCounterDB;
 struct TCounterData;
 
 struct TLastReadOutcome {
-  bool Known = false;    // a read has ended since outcomes are kept
+  bool Known = false; // a read has ended since outcomes are kept
   bool Failed = false;
-  QString Reason;        // why it failed; may be empty
+  QString Reason; // why it failed; may be empty
 };
 
 // Replaces the meter's stored outcome in one step.
@@ -28,6 +28,7 @@ enum class TMeterMark { None, NeverRead, ReadOk, ReadFailed, Overdue };
 
 // A failed last read wins over age; a meter with no stored current record was never read; one whose
 // last record is more than `overdueDays` days before `now` is overdue. Places and collectors: None.
-TMeterMark MeterMarkOf(const TCounterData &meter, const TLastReadOutcome &outcome, const QDateTime &now, int overdueDays);
+TMeterMark MeterMarkOf(const TCounterData &meter, const TLastReadOutcome &outcome, const QDateTime &now,
+                       int overdueDays);
 // The tooltip of a meter's node: its state, the time of its last stored record and a failure's reason.
 QString MeterMarkToolTip(const TCounterData &meter, const TLastReadOutcome &outcome, TMeterMark mark);

@@ -35,7 +35,8 @@ std::vector<TLineStyle> LoadLineStyles(TCounterDB &db) {
 }
 
 std::optional<TLineStyle> LoadLineStyle(TCounterDB &db, int64_t fid, int16_t ftype) {
-  SelectCursor q = db.Select(QStringLiteral("SELECT LINESINFO.COLOR, LINESINFO.WIDTH FROM LINESINFO") % key(fid, ftype));
+  SelectCursor q = db.Select(QStringLiteral("SELECT LINESINFO.COLOR, LINESINFO.WIDTH FROM LINESINFO") %
+                             key(fid, ftype));
   if (q->Eof())
     return std::nullopt;
   return TLineStyle{fid, ftype, q->Field(0).AsInt64(), q->Field(1).AsShort()};

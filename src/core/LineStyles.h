@@ -15,8 +15,8 @@ enum TLineStyleKind : int16_t { lsStoredField = 0, lsComputedColumn = 1 };
 struct TLineStyle {
   int64_t FID = 0;
   int16_t FTYPE = lsStoredField;
-  int64_t COLOR = 0;   // 0x00BBGGRR, as stored
-  int16_t WIDTH = 0;   // 0-4; the lists show WIDTH + 1, the chart uses it as the pen width
+  int64_t COLOR = 0; // 0x00BBGGRR, as stored
+  int16_t WIDTH = 0; // 0-4; the lists show WIDTH + 1, the chart uses it as the pen width
 };
 
 inline constexpr int LineWidthCount = 5;

@@ -9,8 +9,8 @@ enum class LogKind {
   Info,
   Warning,
   Error,
-  Progress,   // a read starts one of its archives: the per-record lines that follow fold into it
-  Record,     // one record of the archive that the last progress line started
+  Progress, // a read starts one of its archives: the per-record lines that follow fold into it
+  Record,   // one record of the archive that the last progress line started
 };
 
 class LogSink {

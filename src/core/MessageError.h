@@ -8,8 +8,7 @@
 
 class MessageError : public std::runtime_error {
 public:
-  explicit MessageError(const QString &message)
-      : std::runtime_error(message.toStdString()), m_message(message) {}
+  explicit MessageError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
   const QString &message() const { return m_message; }
 
 private:

@@ -32,9 +32,9 @@ TResumePoint earlier(const TResumePoint &a, const TResumePoint &b) {
 TResumePoint scanArchive(TCounterDB &db, int64_t meterId, const QString &table, qint64 stepSeconds,
                          const QDateTime &limit) {
   SelectCursor q = db.Select(QStringLiteral("SELECT ") % table % QStringLiteral(".DT FROM ") % table %
-                               QStringLiteral(" WHERE ") % table % QStringLiteral(".CID=") % QString::number(meterId) %
-                               QStringLiteral(" and ") % table % QStringLiteral(".DT<=") % SqlDateTime(limit) %
-                               QStringLiteral(" order by ") % table % QStringLiteral(".DT descending;"));
+                             QStringLiteral(" WHERE ") % table % QStringLiteral(".CID=") % QString::number(meterId) %
+                             QStringLiteral(" and ") % table % QStringLiteral(".DT<=") % SqlDateTime(limit) %
+                             QStringLiteral(" order by ") % table % QStringLiteral(".DT descending;"));
   TResumePoint result;
   // The previous row starts at the zero date, so the first row always counts as after a gap.
   QDateTime previous = ZeroDateTime();
@@ -62,11 +62,12 @@ QString unfinishedWhere(int64_t meterId, uint16_t tableType) {
 
 TResumePoint unfinishedArchive(TCounterDB &db, int64_t meterId, uint16_t tableType, const QDateTime &limit) {
   SelectCursor q = db.Select(QStringLiteral("SELECT CPARAM.PVALUE FROM CPARAM") % unfinishedWhere(meterId, tableType) %
-                               QStringLiteral(";"));
+                             QStringLiteral(";"));
   TResumePoint result;
   if (!q->Eof()) {
     // An empty value (or one that does not read back) asks for the whole archive.
-    const QDateTime stored = QDateTime::fromString(q->FieldByName(QStringLiteral("PVALUE")).AsTrimString(), UnfinishedFormat);
+    const QDateTime stored = QDateTime::fromString(q->FieldByName(QStringLiteral("PVALUE")).AsTrimString(),
+                                                   UnfinishedFormat);
     const QDateTime wantedFrom = stored.isValid() ? QDateTime(stored.date(), stored.time(), Qt::UTC) : QDateTime();
     // Marked while the meter's clock ran ahead: the rows of that read are ahead as well.
     if (!wantedFrom.isValid() || wantedFrom <= limit)
@@ -105,9 +106,9 @@ QDateTime NewestStampAhead(TCounterDB &db, int64_t meterId, const QDateTime &now
   QDateTime newest;
   for (const QString &table : {QStringLiteral("ZRV2DAYSDATA"), QStringLiteral("ZRV2HOURSDATA")}) {
     SelectCursor q = db.Select(QStringLiteral("SELECT MAX(") % table % QStringLiteral(".DT) FROM ") % table %
-                                 QStringLiteral(" WHERE ") % table % QStringLiteral(".CID=") % QString::number(meterId) %
-                                 QStringLiteral(" and ") % table % QStringLiteral(".DT>") %
-                                 SqlDateTime(ClockAheadLimit(now)) % QStringLiteral(";"));
+                               QStringLiteral(" WHERE ") % table % QStringLiteral(".CID=") % QString::number(meterId) %
+                               QStringLiteral(" and ") % table % QStringLiteral(".DT>") %
+                               SqlDateTime(ClockAheadLimit(now)) % QStringLiteral(";"));
     if (!q->Eof() && !q->Field(0).IsNull()) {
       const QDateTime stamp = q->Field(0).AsDateTime();
       if (!newest.isValid() || stamp > newest)
@@ -144,8 +145,8 @@ void DelData(TCounterDB &db, int64_t meterId, const QDate &delDate) {
   const QString cutOff = SqlDateTime(QDateTime(delDate, QTime(0, 0), Qt::UTC));
   for (const char *table : {"ZRV2REALDATA", "ZRV2HOURSERRORS", "ZRV2HOURSDATA", "ZRV2DAYSDATA", "ZRV2DATEERRORS"}) {
     const QString name = QLatin1String(table);
-    db.UpdateIBQuery(QStringLiteral("DELETE FROM ") % name % QStringLiteral(" WHERE ") % name % QStringLiteral(".CID=") %
-                     QString::number(meterId) % QStringLiteral(" and ") % name % QStringLiteral(".DT<") % cutOff %
-                     QStringLiteral(";"));
+    db.UpdateIBQuery(QStringLiteral("DELETE FROM ") % name % QStringLiteral(" WHERE ") % name %
+                     QStringLiteral(".CID=") % QString::number(meterId) % QStringLiteral(" and ") % name %
+                     QStringLiteral(".DT<") % cutOff % QStringLiteral(";"));
   }
 }

@@ -32,7 +32,8 @@ void replaceRow(TCounterDB &db, int64_t meterId, const QString &name, const QStr
                          QStringLiteral(" and CPARAM.PNAME=") % SqlQuote(name) % QStringLiteral(";")};
   if (!value.isEmpty())
     statements << QStringLiteral("INSERT INTO CPARAM (CID, PNAME, PVALUE) VALUES (") % QString::number(meterId) %
-                      QStringLiteral(", ") % SqlQuote(name) % QStringLiteral(", ") % SqlQuote(value) % QStringLiteral(");");
+                      QStringLiteral(", ") % SqlQuote(name) % QStringLiteral(", ") % SqlQuote(value) %
+                      QStringLiteral(");");
   db.UpdateAllOrNothing(statements);
 }
 
@@ -41,8 +42,8 @@ void replaceRow(TCounterDB &db, int64_t meterId, const QString &name, const QStr
 TMeterExchange LoadMeterExchange(TCounterDB &db, int64_t meterId) {
   TMeterExchange exchange;
   SelectCursor q = db.Select(QStringLiteral("SELECT CPARAM.PNAME, CPARAM.PVALUE FROM CPARAM WHERE CPARAM.CID=") %
-                             QString::number(meterId) % QStringLiteral(" and CPARAM.PNAME IN (") % SqlQuote(TimeoutName) %
-                             QStringLiteral(", ") % SqlQuote(EchoName) % QStringLiteral(");"));
+                             QString::number(meterId) % QStringLiteral(" and CPARAM.PNAME IN (") %
+                             SqlQuote(TimeoutName) % QStringLiteral(", ") % SqlQuote(EchoName) % QStringLiteral(");"));
   // A value that does not read back (edited by hand) leaves the default.
   for (; !q->Eof(); q->Next()) {
     const QString value = q->Field(1).AsTrimString();

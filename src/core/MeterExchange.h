@@ -11,13 +11,13 @@
 class TCounterDB;
 
 enum class TEchoMode {
-  Auto,  // an answer that begins with the request's own bytes loses them
-  On,    // the converter always echoes: as many bytes as the request had are dropped, whatever they are
-  Off,   // nothing is ever dropped
+  Auto, // an answer that begins with the request's own bytes loses them
+  On,   // the converter always echoes: as many bytes as the request had are dropped, whatever they are
+  Off,  // nothing is ever dropped
 };
 
 struct TMeterExchange {
-  int answerTimeoutMs = 0;  // the wait for an answer's first byte; 0: the reader's default
+  int answerTimeoutMs = 0; // the wait for an answer's first byte; 0: the reader's default
   TEchoMode echo = TEchoMode::Auto;
   bool operator==(const TMeterExchange &) const = default;
 };

@@ -52,7 +52,8 @@ void SetModemPort(TCounterDB &db, int64_t id, const QString &port) {
 }
 
 void SetModemPulse(TCounterDB &db, int64_t id, bool pulse) {
-  db.UpdateIBQuery((pulse ? QStringLiteral("UPDATE MODEMS SET MODEMS.PULSE=1") : QStringLiteral("UPDATE MODEMS SET MODEMS.PULSE=0")) %
+  db.UpdateIBQuery((pulse ? QStringLiteral("UPDATE MODEMS SET MODEMS.PULSE=1")
+                          : QStringLiteral("UPDATE MODEMS SET MODEMS.PULSE=0")) %
                    whereId(id));
 }
 
@@ -63,9 +64,10 @@ void SetModemName(TCounterDB &db, int64_t id, const QString &name) {
 std::vector<TModemUser> MetersUsingModem(TCounterDB &db, int64_t id) {
   std::vector<TModemUser> users;
   SelectCursor q = db.Select(QStringLiteral("SELECT COUNTER.ID, COUNTER.NAME FROM COUNTER WHERE COUNTER.LINEID=") %
-                               QString::number(id) % QStringLiteral(" ORDER BY COUNTER.ID;"));
+                             QString::number(id) % QStringLiteral(" ORDER BY COUNTER.ID;"));
   for (; !q->Eof(); q->Next())
-    users.push_back({q->FieldByName(QStringLiteral("ID")).AsInt64(), q->FieldByName(QStringLiteral("NAME")).AsTrimString()});
+    users.push_back(
+        {q->FieldByName(QStringLiteral("ID")).AsInt64(), q->FieldByName(QStringLiteral("NAME")).AsTrimString()});
   q.Close();
   return users;
 }

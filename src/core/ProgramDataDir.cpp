@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QDir>
 
-bool HoldsProgramData(const QString &programFolder) { return QDir(programFolder).exists(QStringLiteral("language")); }
+bool HoldsProgramData(const QString &programFolder) {
+  return QDir(programFolder).exists(QStringLiteral("language"));
+}
 
 QString ProgramDataDir() {
   if (!QCoreApplication::instance())

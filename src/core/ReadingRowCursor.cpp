@@ -19,7 +19,8 @@ QString rowSelect(int64_t meterId, uint16_t tableType, TDateFilter &filter) {
   // Current values arrive out of time order (a collector dump imported after a newer direct read):
   // they are shown by time, and rows of one time stamp in the order they came.
   const QString order = table % QStringLiteral(".DT") %
-                        (tableType == tblCurrent ? QStringLiteral(", ") % table % QStringLiteral(".NPP;") : QStringLiteral(";"));
+                        (tableType == tblCurrent ? QStringLiteral(", ") % table % QStringLiteral(".NPP;")
+                                                 : QStringLiteral(";"));
   return QStringLiteral("SELECT * FROM ") % table % where % QStringLiteral(" ORDER BY ") % order;
 }
 

@@ -16,7 +16,6 @@
 
 namespace {
 
-
 // The meter takes the device's number (at most 10 characters) and address.
 void adoptIdentity(TCounterDB &db, TCounterData &meter, const TZRV2KRealRec &record) {
   meter.number = record.Number.text().left(10);
@@ -28,9 +27,10 @@ void checkNumber(TCounterDB &db, TCounterData &meter, const TZRV2KRealRec &recor
   bool isInteger = false;
   const qlonglong stored = meter.number.text().toLongLong(&isInteger);
   if (!isInteger)
-    throw StoreError(LanguageManager().Get(QStringLiteral("cwBadNumber"),
-                                           QStringLiteral("Номер прибора \"%1\" счетчика \"%2\" (ID %3) в Базе Данных "
-                                                          "не является целым числом; исправьте его в параметрах прибора."))
+    throw StoreError(LanguageManager()
+                         .Get(QStringLiteral("cwBadNumber"),
+                              QStringLiteral("Номер прибора \"%1\" счетчика \"%2\" (ID %3) в Базе Данных "
+                                             "не является целым числом; исправьте его в параметрах прибора."))
                          .arg(meter.number.text(), meter.name, QString::number(meter.ID)));
   if (stored == 0) {
     adoptIdentity(db, meter, record);
@@ -91,8 +91,8 @@ StoredValue storedValue(const TZRV2KRealRec &record, int k, double divisor) {
 } // namespace
 
 QString StoreTableName(uint16_t tableType) {
-  const std::string_view name = ReadingTableName(
-      tableType == tblDays || tableType == tblHours ? tableType : uint16_t(tblCurrent));
+  const std::string_view name = ReadingTableName(tableType == tblDays || tableType == tblHours ? tableType
+                                                                                               : uint16_t(tblCurrent));
   return QString::fromLatin1(name.data(), qsizetype(name.size()));
 }
 
@@ -100,8 +100,8 @@ QString FloatToSqlText(double value) {
   return QString::number(value, 'g', 15);
 }
 
-void AdoptEnergyUnit(TCounterDB &db, TCounterData &meter, uint64_t mask,
-                     std::span<const uint8_t, FieldCount> unitCodes, uint8_t medium) {
+void AdoptEnergyUnit(TCounterDB &db, TCounterData &meter, uint64_t mask, std::span<const uint8_t, FieldCount> unitCodes,
+                     uint8_t medium) {
   if (meter.EType != etNone)
     return;
   meter.EType = EnergyUnitOf(mask, unitCodes, medium);
@@ -129,9 +129,9 @@ bool BookkeepingUpdate(const std::function<void()> &update) {
 TRecordLookup LookUpRecord(TCounterDB &db, int64_t meterId, uint16_t tableType, const QDateTime &stamp) {
   const QString table = StoreTableName(tableType);
   SelectCursor q = db.Select(QStringLiteral("select (select first 1 ") % table % QStringLiteral(".CID from ") % table %
-                                    QStringLiteral(" WHERE ") % table % QStringLiteral(".CID=COUNTER.ID AND ") % table %
-                                    QStringLiteral(".DT=?) from COUNTER where COUNTER.ID=?;"),
-                                {SqlDateTimeValue(stamp), qlonglong(meterId)});
+                                 QStringLiteral(" WHERE ") % table % QStringLiteral(".CID=COUNTER.ID AND ") % table %
+                                 QStringLiteral(".DT=?) from COUNTER where COUNTER.ID=?;"),
+                             {SqlDateTimeValue(stamp), qlonglong(meterId)});
   const TRecordLookup found = q->Eof()               ? TRecordLookup::MeterMissing
                               : q->Field(0).IsNull() ? TRecordLookup::NotStored
                                                      : TRecordLookup::Stored;
@@ -143,8 +143,8 @@ namespace {
 
 bool meterRowFound(TCounterDB &db, int64_t meterId, bool locked) {
   SelectCursor q = db.Select(QStringLiteral("select COUNTER.ID from COUNTER where COUNTER.ID=?") %
-                                    (locked ? QStringLiteral(" with lock;") : QStringLiteral(";")),
-                                {qlonglong(meterId)});
+                                 (locked ? QStringLiteral(" with lock;") : QStringLiteral(";")),
+                             {qlonglong(meterId)});
   const bool found = !q->Eof();
   q.Close();
   return found;
@@ -165,7 +165,8 @@ bool MeterExists(TCounterDB &db, int64_t meterId) {
 }
 
 QString MeterDeletedText() {
-  return LanguageManager().Get(QStringLiteral("cwMeterDeleted"), QStringLiteral("прибор удалён из Базы Данных во время чтения"));
+  return LanguageManager().Get(QStringLiteral("cwMeterDeleted"),
+                               QStringLiteral("прибор удалён из Базы Данных во время чтения"));
 }
 
 void UpdateLastRead(TCounterDB &db, int64_t meterId, const QDateTime &time) {
@@ -175,8 +176,8 @@ void UpdateLastRead(TCounterDB &db, int64_t meterId, const QDateTime &time) {
 
 void UpdateNumberAddress(TCounterDB &db, const TCounterData &meter) {
   db.UpdateIBQuery(QStringLiteral("UPDATE COUNTER SET COUNTER.NUMBER=") % SqlQuote(meter.number) %
-                   QStringLiteral(", COUNTER.ADDRESS=") % SqlNumber(meter.address) % QStringLiteral(" WHERE COUNTER.ID=") %
-                   SqlNumber(meter.ID) % QStringLiteral(";"));
+                   QStringLiteral(", COUNTER.ADDRESS=") % SqlNumber(meter.address) %
+                   QStringLiteral(" WHERE COUNTER.ID=") % SqlNumber(meter.ID) % QStringLiteral(";"));
   LogAdd(Lang("cwUnitDef", "Определение адреса и номера прибора:") % Lang("cwAddress", " адрес") %
          QStringLiteral(" = [") % QString::number(meter.address) % QStringLiteral("], ") % Lang("cwNumber", "номер") %
          QStringLiteral(" = [") % meter.number.text() % QStringLiteral("]."));

@@ -36,8 +36,8 @@ bool BookkeepingUpdate(const std::function<void()> &update);
 
 // A meter whose energy unit is not yet known takes the one the record names (EnergyUnitOf) and
 // keeps it in its row; a record that names none leaves the meter as it is.
-void AdoptEnergyUnit(TCounterDB &db, TCounterData &meter, uint64_t mask,
-                     std::span<const uint8_t, FieldCount> unitCodes, uint8_t medium);
+void AdoptEnergyUnit(TCounterDB &db, TCounterData &meter, uint64_t mask, std::span<const uint8_t, FieldCount> unitCodes,
+                     uint8_t medium);
 
 // Where a record of the meter stands, found by one query: the meter's row is asked for with it, so
 // that rows of a deleted meter are refused at no extra cost per record.

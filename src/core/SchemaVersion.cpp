@@ -13,8 +13,9 @@ namespace {
 
 // An upgrade interrupted after its ALTER left the column behind; adding it again would fail.
 bool hasColumn(TCounterDB &db, const QString &table, const QString &column) {
-  SelectCursor q = db.Select(QStringLiteral("SELECT 1 AS PRESENT FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = '") +
-                               table + QStringLiteral("' AND RDB$FIELD_NAME = '") + column + QStringLiteral("';"));
+  SelectCursor q = db.Select(
+      QStringLiteral("SELECT 1 AS PRESENT FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = '") + table +
+      QStringLiteral("' AND RDB$FIELD_NAME = '") + column + QStringLiteral("';"));
   const bool present = !q->Eof();
   q.Close();
   return present;
@@ -24,8 +25,8 @@ void addMissingColumn(TCounterDB &db, const QString &table, const QString &colum
   if (hasColumn(db, table, column))
     return;
   try {
-    db.UpdateIBQuery(QStringLiteral("ALTER TABLE ") % table % QStringLiteral(" ADD ") % column % QLatin1Char(' ') % type %
-                     QLatin1Char(';'));
+    db.UpdateIBQuery(QStringLiteral("ALTER TABLE ") % table % QStringLiteral(" ADD ") % column % QLatin1Char(' ') %
+                     type % QLatin1Char(';'));
   } catch (const DatabaseError &) {
     // Another program starting on the same database added it first.
     if (!hasColumn(db, table, column))
@@ -35,7 +36,8 @@ void addMissingColumn(TCounterDB &db, const QString &table, const QString &colum
 
 bool hasConstraint(TCounterDB &db, const QString &name) {
   SelectCursor q = db.Select(QStringLiteral("SELECT 1 AS PRESENT FROM RDB$RELATION_CONSTRAINTS WHERE "
-                                            "RDB$CONSTRAINT_NAME = '") % name % QStringLiteral("';"));
+                                            "RDB$CONSTRAINT_NAME = '") %
+                             name % QStringLiteral("';"));
   const bool present = !q->Eof();
   q.Close();
   return present;
@@ -57,19 +59,20 @@ void keepOneRowPerColumn(TCounterDB &db, const QString &table, const QString &co
     return;
   const QString key = QStringLiteral("CID = :C AND TABLETYPE = :T AND ") % column % QStringLiteral(" = :N");
   const int before = rowCount(db, table);
-  db.UpdateIBQuery(QStringLiteral("EXECUTE BLOCK AS DECLARE C BIGINT; DECLARE T SMALLINT; DECLARE N SMALLINT; "
-                                  "DECLARE K CHAR(8) CHARACTER SET OCTETS; DECLARE LATER SMALLINT; BEGIN "
-                                  "FOR SELECT CID, TABLETYPE, ") %
-                   column % QStringLiteral(" FROM ") % table % QStringLiteral(" GROUP BY 1, 2, 3 HAVING COUNT(*) > 1 ") %
-                   QStringLiteral("INTO :C, :T, :N DO BEGIN LATER = 0; FOR SELECT RDB$DB_KEY FROM ") % table %
-                   QStringLiteral(" WHERE ") % key %
-                   QStringLiteral(" INTO :K DO BEGIN IF (LATER = 1) THEN DELETE FROM ") % table %
-                   QStringLiteral(" WHERE RDB$DB_KEY = :K; LATER = 1; END END END"));
+  db.UpdateIBQuery(
+      QStringLiteral("EXECUTE BLOCK AS DECLARE C BIGINT; DECLARE T SMALLINT; DECLARE N SMALLINT; "
+                     "DECLARE K CHAR(8) CHARACTER SET OCTETS; DECLARE LATER SMALLINT; BEGIN "
+                     "FOR SELECT CID, TABLETYPE, ") %
+      column % QStringLiteral(" FROM ") % table % QStringLiteral(" GROUP BY 1, 2, 3 HAVING COUNT(*) > 1 ") %
+      QStringLiteral("INTO :C, :T, :N DO BEGIN LATER = 0; FOR SELECT RDB$DB_KEY FROM ") % table %
+      QStringLiteral(" WHERE ") % key % QStringLiteral(" INTO :K DO BEGIN IF (LATER = 1) THEN DELETE FROM ") % table %
+      QStringLiteral(" WHERE RDB$DB_KEY = :K; LATER = 1; END END END"));
   if (const int removed = before - rowCount(db, table))
-    LogAdd(LanguageManager()
-               .Get(QStringLiteral("cnvDuplicateColumns"), QStringLiteral("Удалены повторные описания столбцов (%1): %2"))
-               .arg(table)
-               .arg(removed));
+    LogAdd(
+        LanguageManager()
+            .Get(QStringLiteral("cnvDuplicateColumns"), QStringLiteral("Удалены повторные описания столбцов (%1): %2"))
+            .arg(table)
+            .arg(removed));
   try {
     db.UpdateIBQuery(QStringLiteral("ALTER TABLE ") % table % QStringLiteral(" ADD CONSTRAINT ") % constraint %
                      QStringLiteral(" UNIQUE (CID, TABLETYPE, ") % column % QStringLiteral(");"));
@@ -96,11 +99,12 @@ void CheckDataBaseVersion(TCounterDB &db) {
   const QString version = query->Eof() ? QString() : query->FieldByName(QStringLiteral("VER")).AsTrimString();
   query.Close();
   if (isNewer(version))
-    throw DatabaseError(LanguageManager()
-                            .Get(QStringLiteral("cnvNewerVersion"),
-                                 QStringLiteral("База данных версии %1 сделана более новой программой; эта программа знает "
-                                                "версии до %2 и не работает с ней, в базу ничего не записано. Обновите программу."))
-                            .arg(version, kNewestSchemaVersion));
+    throw DatabaseError(
+        LanguageManager()
+            .Get(QStringLiteral("cnvNewerVersion"),
+                 QStringLiteral("База данных версии %1 сделана более новой программой; эта программа знает "
+                                "версии до %2 и не работает с ней, в базу ничего не записано. Обновите программу."))
+            .arg(version, kNewestSchemaVersion));
   EnsureSubscriberTable(db);
   // Databases made before secondary addressing lack the column; it stays empty for their meters.
   addMissingColumn(db, QStringLiteral("COUNTER"), QStringLiteral("SECONDARY"), QStringLiteral("VARCHAR(18)"));
@@ -108,7 +112,8 @@ void CheckDataBaseVersion(TCounterDB &db) {
   addMissingColumn(db, QStringLiteral("ZRV2INFO"), QStringLiteral("AFTERREAD"), QStringLiteral("VARCHAR(1000)"));
   addMissingColumn(db, QStringLiteral("ZRV2INFO"), QStringLiteral("CLOCKTOLERANCE"), QStringLiteral("INTEGER"));
   keepOneRowPerColumn(db, QStringLiteral("FIELDINFO"), QStringLiteral("NUM"), QLatin1String(kStoredColumnKey));
-  keepOneRowPerColumn(db, QStringLiteral("AUTOFIELDINFO"), QStringLiteral("FIELDTYPE"), QLatin1String(kComputedColumnKey));
+  keepOneRowPerColumn(db, QStringLiteral("AUTOFIELDINFO"), QStringLiteral("FIELDTYPE"),
+                      QLatin1String(kComputedColumnKey));
   if (version != QLatin1String("009"))
     return;
 

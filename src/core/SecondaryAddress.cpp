@@ -20,7 +20,9 @@ QString unpackManufacturer(uint16_t packed) {
   return letters;
 }
 
-QString hex2(uint8_t value) { return QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')).toUpper(); }
+QString hex2(uint8_t value) {
+  return QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')).toUpper();
+}
 
 } // namespace
 
@@ -49,8 +51,8 @@ QString TSecondaryAddress::Text() const {
 }
 
 std::optional<TSecondaryAddress> ParseSecondaryAddress(const QString &text) {
-  static const QRegularExpression form(QStringLiteral(
-      "^([0-9]{8})(?:-([A-Z]{3}|\\*)(?:-([0-9A-F]{2}|\\*)(?:-([0-9A-F]{2}))?)?)?$"),
+  static const QRegularExpression form(
+      QStringLiteral("^([0-9]{8})(?:-([A-Z]{3}|\\*)(?:-([0-9A-F]{2}|\\*)(?:-([0-9A-F]{2}))?)?)?$"),
       QRegularExpression::CaseInsensitiveOption);
   const QRegularExpressionMatch match = form.match(text.trimmed());
   if (!match.hasMatch())

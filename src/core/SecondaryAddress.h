@@ -12,7 +12,7 @@
 struct TSecondaryAddress {
   // The identification digits, '0'-'9' or 'F' where any digit matches (a wildcard search).
   QString digits = QStringLiteral("FFFFFFFF");
-  std::optional<uint16_t> manufacturer;  // the packed three letters of the data header
+  std::optional<uint16_t> manufacturer; // the packed three letters of the data header
   std::optional<uint8_t> version;
   std::optional<uint8_t> medium;
 

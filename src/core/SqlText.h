@@ -10,7 +10,9 @@
 // 'text' with every inner single quote doubled.
 QString SqlQuote(const QString &text);
 // A number (an ID, a count) as it stands in a statement's text.
-inline QString SqlNumber(int64_t value) { return QString::number(value); }
+inline QString SqlNumber(int64_t value) {
+  return QString::number(value);
+}
 
 // 'YYYY-MM-DD HH:MM:SS', the form Firebird accepts in every locale; 'YYYY-MM-DD' at exactly
 // midnight. The value's date and time are written as they stand (no zone conversion); an invalid

@@ -19,7 +19,7 @@ const std::array<TSubscriberField, 8> SubscriberFields = {{
 TSubscriber LoadSubscriber(TCounterDB &db, int64_t meterId) {
   TSubscriber subscriber;
   SelectCursor q = db.Select(QStringLiteral("SELECT * FROM SUBSCRIBER WHERE SUBSCRIBER.CID=") %
-                               QString::number(meterId) % QLatin1Char(';'));
+                             QString::number(meterId) % QLatin1Char(';'));
   if (!q->Eof())
     for (const TSubscriberField &field : SubscriberFields)
       subscriber.*field.member = q->FieldByName(QLatin1String(field.column)).AsTrimString();
@@ -34,12 +34,13 @@ void SaveSubscriber(TCounterDB &db, int64_t meterId, const TSubscriber &subscrib
     columns += QLatin1Char(',') + QLatin1String(field.column);
     values += QLatin1Char(',') + SqlQuote(subscriber.*field.member);
   }
-  db.UpdateIBQuery(QStringLiteral("UPDATE OR INSERT INTO SUBSCRIBER (") % columns % QStringLiteral(") VALUES (") % values %
-                   QStringLiteral(") MATCHING (CID);"));
+  db.UpdateIBQuery(QStringLiteral("UPDATE OR INSERT INTO SUBSCRIBER (") % columns % QStringLiteral(") VALUES (") %
+                   values % QStringLiteral(") MATCHING (CID);"));
 }
 
 void EnsureSubscriberTable(TCounterDB &db) {
-  SelectCursor q = db.Select(QStringLiteral("SELECT 1 AS PRESENT FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'SUBSCRIBER';"));
+  SelectCursor q = db.Select(
+      QStringLiteral("SELECT 1 AS PRESENT FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'SUBSCRIBER';"));
   const bool present = !q->Eof();
   q.Close();
   if (present)
@@ -48,5 +49,6 @@ void EnsureSubscriberTable(TCounterDB &db) {
   for (const TSubscriberField &field : SubscriberFields)
     columns += QStringLiteral(", ") % QLatin1String(field.column) % QStringLiteral(" VARCHAR(") %
                QString::number(field.maxLength) % QLatin1Char(')');
-  db.UpdateIBQuery(QStringLiteral("CREATE TABLE SUBSCRIBER (CID BIGINT NOT NULL PRIMARY KEY") % columns % QStringLiteral(");"));
+  db.UpdateIBQuery(QStringLiteral("CREATE TABLE SUBSCRIBER (CID BIGINT NOT NULL PRIMARY KEY") % columns %
+                   QStringLiteral(");"));
 }

@@ -5,9 +5,9 @@
 namespace {
 
 constexpr std::array<const char *, CounterColumns::Count> kColumnNames = {
-    "ID",       "NODE", "TYPE",   "NUMBER", "ADDRESS", "PARITY",   "DATABITS", "STOPBITS", "BOUDRATE", "DTR", "RTS",
-    "COMPORT", "LASTREAD", "READINTERVAL", "LINETYPE", "LINEID", "PHONE", "RDLIST", "IP4ADRES", "IP4PORT", "ETYPE",
-    "SECONDARY"};
+    "ID",       "NODE",   "TYPE",     "NUMBER",  "ADDRESS",  "PARITY",       "DATABITS", "STOPBITS",
+    "BOUDRATE", "DTR",    "RTS",      "COMPORT", "LASTREAD", "READINTERVAL", "LINETYPE", "LINEID",
+    "PHONE",    "RDLIST", "IP4ADRES", "IP4PORT", "ETYPE",    "SECONDARY"};
 
 class RowReader {
 public:

@@ -25,7 +25,7 @@ struct TCounterData {
   TDTRFlowControl dtr = dtrDisable;
   TRTSFlowControl rts = rtsDisable;
   BoundedText<12> comport;
-  QDateTime LastRead;        // wall-clock time of the last stored current-values record
+  QDateTime LastRead; // wall-clock time of the last stored current-values record
   int32_t ReadInterval = 0;
   int16_t LineType = 0;
   int64_t LineID = 0;
@@ -44,9 +44,31 @@ using PCounterData = TCounterData *;
 // for all of its rows rather than by name for every value.
 class CounterColumns {
 public:
-  enum Column { ID, NODE, TYPE, NUMBER, ADDRESS, PARITY, DATABITS, STOPBITS, BOUDRATE, DTR, RTS, COMPORT,
-                LASTREAD, READINTERVAL, LINETYPE, LINEID, PHONE, RDLIST, IP4ADRES, IP4PORT, ETYPE, SECONDARY,
-                Count };
+  enum Column {
+    ID,
+    NODE,
+    TYPE,
+    NUMBER,
+    ADDRESS,
+    PARITY,
+    DATABITS,
+    STOPBITS,
+    BOUDRATE,
+    DTR,
+    RTS,
+    COMPORT,
+    LASTREAD,
+    READINTERVAL,
+    LINETYPE,
+    LINEID,
+    PHONE,
+    RDLIST,
+    IP4ADRES,
+    IP4PORT,
+    ETYPE,
+    SECONDARY,
+    Count
+  };
   explicit CounterColumns(const TIBSQL &select);
   int operator[](Column column) const { return m_index[size_t(column)]; }
 

@@ -17,16 +17,17 @@ void TDumpTreeModel::BuildDumpTree(TCounterDB &db, int64_t collectorId) {
   // Dumps are numbered as they are stored, so the newest comes first by number; their texts hold
   // the collector's name and a locale date, which do not sort by time.
   SelectCursor q = db.Select(QStringLiteral("SELECT BIGDATA.CID, BIGDATA.BID, BIGDATA.ALLINFO FROM BIGDATA WHERE "
-                                              "BIGDATA.TYPE=2 AND BIGDATA.CID=") %
-                               QString::number(collectorId) % QStringLiteral(" ORDER BY BIGDATA.BID DESC;"));
+                                            "BIGDATA.TYPE=2 AND BIGDATA.CID=") %
+                             QString::number(collectorId) % QStringLiteral(" ORDER BY BIGDATA.BID DESC;"));
   for (; !q->Eof(); q->Next())
-    dumps.push_back({q->FieldByName(QStringLiteral("CID")).AsInt64(), q->FieldByName(QStringLiteral("BID")).AsInt64(),
-                     q->FieldByName(QStringLiteral("ALLINFO")).AsTrimString(), {}});
+    dumps.push_back({q->FieldByName(QStringLiteral("CID")).AsInt64(),
+                     q->FieldByName(QStringLiteral("BID")).AsInt64(),
+                     q->FieldByName(QStringLiteral("ALLINFO")).AsTrimString(),
+                     {}});
   q.Close();
   for (TDumpNode &dump : dumps) {
-    q = db.Select(QStringLiteral("SELECT CLINFO.ALLINFO FROM CLINFO WHERE CLINFO.CID=") %
-                         QString::number(dump.CID) % QStringLiteral(" AND CLINFO.BID=") % QString::number(dump.BID) %
-                         QStringLiteral(";"));
+    q = db.Select(QStringLiteral("SELECT CLINFO.ALLINFO FROM CLINFO WHERE CLINFO.CID=") % QString::number(dump.CID) %
+                  QStringLiteral(" AND CLINFO.BID=") % QString::number(dump.BID) % QStringLiteral(";"));
     for (; !q->Eof(); q->Next())
       dump.children.push_back({dump.CID, dump.BID, q->FieldByName(QStringLiteral("ALLINFO")).AsTrimString(), {}});
     q.Close();

@@ -11,13 +11,13 @@ struct TFieldInfo {
   static constexpr int32_t StoredFieldWidth = 70;
   static constexpr int32_t ComputedColumnWidth = 80;
 
-  uint64_t fType = 0;      // stored field: its catalogue mask; computed column: 2
-  QString FName;           // catalogue column name, or the computed column's name
-  uint8_t FNum = 0;        // stored field: catalogue index + 1; computed column: 0
+  uint64_t fType = 0; // stored field: its catalogue mask; computed column: 2
+  QString FName;      // catalogue column name, or the computed column's name
+  uint8_t FNum = 0;   // stored field: catalogue index + 1; computed column: 0
   int32_t FWidth = 0;
   uint8_t FVisible = 1;
-  uint8_t FRazr = 0;       // unit code (a computed column carries its source field's)
-  int16_t FAutoType = 0;   // 0 stored field; 1..22 computed column
+  uint8_t FRazr = 0;     // unit code (a computed column carries its source field's)
+  int16_t FAutoType = 0; // 0 stored field; 1..22 computed column
 
   bool IsComputed() const { return FAutoType != 0; }
   // Still as first stored: the grid may widen the column to its texts without storing that.

@@ -3,7 +3,6 @@
 #include "DatabaseError.h"
 #include "ServerMessage.h"
 
-
 QDateTime ZeroDateTime() {
   return QDateTime(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC);
 }
@@ -49,14 +48,30 @@ QVariant TIBField::value() const {
   return m_cursor.m_query.value(m_index);
 }
 
-bool TIBField::IsNull() const { return value().isNull(); }
-int16_t TIBField::AsShort() const { return static_cast<int16_t>(value().toInt()); }
-int32_t TIBField::AsInteger() const { return static_cast<int32_t>(value().toLongLong()); }
-int64_t TIBField::AsInt64() const { return value().toLongLong(); }
-double TIBField::AsDouble() const { return value().toDouble(); }
-QString TIBField::AsString() const { return value().toString(); }
-QString TIBField::AsTrimString() const { return value().toString().trimmed(); }
-QByteArray TIBField::AsBytes() const { return value().toByteArray(); }
+bool TIBField::IsNull() const {
+  return value().isNull();
+}
+int16_t TIBField::AsShort() const {
+  return static_cast<int16_t>(value().toInt());
+}
+int32_t TIBField::AsInteger() const {
+  return static_cast<int32_t>(value().toLongLong());
+}
+int64_t TIBField::AsInt64() const {
+  return value().toLongLong();
+}
+double TIBField::AsDouble() const {
+  return value().toDouble();
+}
+QString TIBField::AsString() const {
+  return value().toString();
+}
+QString TIBField::AsTrimString() const {
+  return value().toString().trimmed();
+}
+QByteArray TIBField::AsBytes() const {
+  return value().toByteArray();
+}
 
 QDateTime TIBField::AsDateTime() const {
   const QVariant v = value();

@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QMetaObject>
 
-
 TLogHandle LogThread;
 
 TLogHandle &TLogHandle::operator=(TLogThread *log) {
@@ -64,7 +63,8 @@ void TLogThread::run() {
       if (FLogTree->CallableFromAnyThread() || !m_displayContext)
         showFirstQueued();
       else
-        QMetaObject::invokeMethod(m_displayContext, [this] { showFirstQueued(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            m_displayContext, [this] { showFirstQueued(); }, Qt::BlockingQueuedConnection);
       locker.relock();
     }
     if (!m_stop)
@@ -128,7 +128,9 @@ void TLogThread::AddAdministratorBArray(std::span<const uint8_t> bytes, const QS
 }
 
 void TLogThread::AddZRV2Info(const void *) {}
-void TLogThread::AddZRV2KInfo(const void *deviceRecord) { AddZRV2Info(deviceRecord); }
+void TLogThread::AddZRV2KInfo(const void *deviceRecord) {
+  AddZRV2Info(deviceRecord);
+}
 
 void TLogThread::SaveAdmLog() {
   QMutexLocker locker(&m_traceLock);

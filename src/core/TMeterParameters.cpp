@@ -63,30 +63,35 @@ QString refusalReason(const TCounterData &d, int kind, TParameterCheck check) {
     return language.Get(QStringLiteral("mfNotInteger"), QStringLiteral("не является целым десятичным числом"));
   case TParameterCheck::OutOfRange:
     if (kind == orAnswerTimeout)
-      return language.Get(QStringLiteral("mfAnswerTimeoutRange"), QStringLiteral("вне диапазона %1–%2 (0 или пусто: обычное ожидание)"))
+      return language
+          .Get(QStringLiteral("mfAnswerTimeoutRange"),
+               QStringLiteral("вне диапазона %1–%2 (0 или пусто: обычное ожидание)"))
           .arg(MinAnswerTimeoutMs)
           .arg(MaxAnswerTimeoutMs);
     return language.Get(QStringLiteral("mfOutOfRange"), QStringLiteral("вне диапазона")) % QStringLiteral(" 0–") %
            QString::number(ParameterMaximum(kind));
   case TParameterCheck::TooLong:
-    return language.Get(QStringLiteral("mfTooLong"), QStringLiteral("длиннее %1 символов")).arg(ParameterMaximum(kind)) %
-           (kind == orCOMPort ? language.Get(QStringLiteral("mfPortNameHint"),
-                                             QStringLiteral(" (укажите имя порта так, как его показывает список портов, "
-                                                            "например ttyUSB0)"))
-                              : QString());
+    return language.Get(QStringLiteral("mfTooLong"), QStringLiteral("длиннее %1 символов"))
+               .arg(ParameterMaximum(kind)) %
+           (kind == orCOMPort
+                ? language.Get(QStringLiteral("mfPortNameHint"),
+                               QStringLiteral(" (укажите имя порта так, как его показывает список портов, "
+                                              "например ttyUSB0)"))
+                : QString());
   case TParameterCheck::NotHostAddress:
     return language.Get(QStringLiteral("mfNotHostAddress"),
                         QStringLiteral("не является адресом IPv4 (например 192.168.0.10) или именем узла"));
   case TParameterCheck::NotApplicable:
-    return language.Get(QStringLiteral("mfNotApplicable"),
-                        QStringLiteral("нельзя установить на порту %1 (выберите «Выключена» или «Включена»)"))
+    return language
+        .Get(QStringLiteral("mfNotApplicable"),
+             QStringLiteral("нельзя установить на порту %1 (выберите «Выключена» или «Включена»)"))
         .arg(d.comport.text());
   case TParameterCheck::NotSecondaryAddress:
-    return language.Get(QStringLiteral("mfNotSecondaryAddress"),
-                        QStringLiteral("не является вторичным адресом: 8 цифр, при желании -производитель-версия-среда, "
-                                       "например 12345678-ABC-01-04"));
-  case TParameterCheck::Accepted:
-    break;
+    return language.Get(
+        QStringLiteral("mfNotSecondaryAddress"),
+        QStringLiteral("не является вторичным адресом: 8 цифр, при желании -производитель-версия-среда, "
+                       "например 12345678-ABC-01-04"));
+  case TParameterCheck::Accepted: break;
   }
   return {};
 }
@@ -94,7 +99,8 @@ QString refusalReason(const TCounterData &d, int kind, TParameterCheck check) {
 // "meter, field: <what>; the value was not written"
 QString notWrittenText(const TCounterData &d, int kind, const QString &what) {
   return CounterNodeText(d) % QStringLiteral(", ") % OptionRowLabel(kind) % QStringLiteral(": ") % what %
-         QStringLiteral("; ") % LanguageManager().Get(QStringLiteral("mfNotWritten"), QStringLiteral("значение не записано"));
+         QStringLiteral("; ") %
+         LanguageManager().Get(QStringLiteral("mfNotWritten"), QStringLiteral("значение не записано"));
 }
 
 QString refusalText(const TCounterData &d, int kind, const QString &text, TParameterCheck check) {
@@ -202,7 +208,7 @@ std::vector<TOptionRow> CounterOptionRows(TCounterDB &db, const TCounterData &d)
 QString ModemName(TCounterDB &db, int64_t modemId) {
   QString name = noneText();
   SelectCursor q = db.Select(QStringLiteral("SELECT MODEMS.NAME FROM MODEMS WHERE MODEMS.ID=") % SqlNumber(modemId) %
-                               QStringLiteral(";"));
+                             QStringLiteral(";"));
   if (!q->Eof())
     name = q->FieldByName(QStringLiteral("NAME")).AsTrimString();
   q.Close();
@@ -253,8 +259,7 @@ TParameterCheck CheckParameterText(int kind, const QString &text) {
   case orCOMPort:
     return PortName(text).length() > ParameterMaximum(kind) ? TParameterCheck::TooLong : TParameterCheck::Accepted;
   case orNumber:
-  case orPhone:
-    return text.length() > ParameterMaximum(kind) ? TParameterCheck::TooLong : TParameterCheck::Accepted;
+  case orPhone: return text.length() > ParameterMaximum(kind) ? TParameterCheck::TooLong : TParameterCheck::Accepted;
   case orTCPIP:
     // An empty address is a meter whose address is not known yet.
     if (!text.trimmed().isEmpty() && !isHostAddress(text.trimmed()))
@@ -276,8 +281,7 @@ TParameterCheck CheckParameterText(int kind, const QString &text) {
     return SerialSettingApplicable(TSerialSetting::RTS, SerialSettingFromLabel(TSerialSetting::RTS, text))
                ? TParameterCheck::Accepted
                : TParameterCheck::NotApplicable;
-  default:
-    return TParameterCheck::Accepted;
+  default: return TParameterCheck::Accepted;
   }
 }
 
@@ -297,7 +301,9 @@ bool StoreParameter(TCounterDB &db, TCounterData &d, int kind, const QString &te
     changed.address = static_cast<uint8_t>(*decimalValue(text));
     assignment = QStringLiteral("COUNTER.ADDRESS=") % SqlNumber(changed.address);
     break;
-  case orParity: assignment = setSetting(changed.parity, TSerialSetting::Parity, text, QLatin1String("COUNTER.PARITY=")); break;
+  case orParity:
+    assignment = setSetting(changed.parity, TSerialSetting::Parity, text, QLatin1String("COUNTER.PARITY="));
+    break;
   case orDataBits:
     assignment = setSetting(changed.databits, TSerialSetting::DataBits, text, QLatin1String("COUNTER.DATABITS="));
     break;
@@ -330,23 +336,18 @@ bool StoreParameter(TCounterDB &db, TCounterData &d, int kind, const QString &te
     assignment = QStringLiteral("COUNTER.IP4PORT=") % SqlNumber(changed.TCPIPPort);
     break;
   // Kept in CPARAM rows of their own, not in the record.
-  case orAnswerTimeout:
-    StoreAnswerTimeout(db, d.ID, *ParseAnswerTimeout(text));
-    return true;
-  case orEcho:
-    StoreEchoMode(db, d.ID, EchoModeFromLabel(text));
-    return true;
+  case orAnswerTimeout: StoreAnswerTimeout(db, d.ID, *ParseAnswerTimeout(text)); return true;
+  case orEcho: StoreEchoMode(db, d.ID, EchoModeFromLabel(text)); return true;
   case orSecondary:
     // Kept as the address writes itself, so that "12345678-abc" and "12345678-ABC" are one text.
     changed.secondary = text.trimmed().isEmpty() ? QString() : ParseSecondaryAddress(text)->Text();
     assignment = QStringLiteral("COUNTER.SECONDARY=") %
                  (changed.secondary.isEmpty() ? QStringLiteral("NULL") : SqlQuote(changed.secondary));
     break;
-  default:
-    return true;
+  default: return true;
   }
-  db.UpdateIBQuery(QStringLiteral("UPDATE COUNTER set ") % assignment % QStringLiteral(" where COUNTER.ID=") % SqlNumber(d.ID) %
-                   QStringLiteral(";"));
+  db.UpdateIBQuery(QStringLiteral("UPDATE COUNTER set ") % assignment % QStringLiteral(" where COUNTER.ID=") %
+                   SqlNumber(d.ID) % QStringLiteral(";"));
   d = changed;
   return true;
 }

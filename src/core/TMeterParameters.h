@@ -21,10 +21,10 @@ struct TModemItem {
 class TMeterParameters {
 public:
   enum class NewTextResult {
-    Refused,      // not a number or out of range: logged, nothing changed or written
-    Accepted,     // the row shows the text; the record and COUNTER have the value
-    RowsRebuilt,  // as Accepted, and the rows were built again (the line kind changed)
-    Failed,       // the database refused the statement: logged, the record and the row as stored
+    Refused,     // not a number or out of range: logged, nothing changed or written
+    Accepted,    // the row shows the text; the record and COUNTER have the value
+    RowsRebuilt, // as Accepted, and the rows were built again (the line kind changed)
+    Failed,      // the database refused the statement: logged, the record and the row as stored
   };
 
   explicit TMeterParameters(TCounterDB &db);
@@ -64,7 +64,15 @@ void SetCounterLineID(TCounterDB &db, TCounterData &d, int64_t modemId);
 // keeps, the number row no more than its column (ParameterMaximum characters; a port after
 // PortName); the IP address row takes an IPv4 address, a host name or nothing; the DTR and RTS rows take the modes a port can be driven in. Every
 // other row takes any text.
-enum class TParameterCheck { Accepted, NotInteger, OutOfRange, TooLong, NotHostAddress, NotApplicable, NotSecondaryAddress };
+enum class TParameterCheck {
+  Accepted,
+  NotInteger,
+  OutOfRange,
+  TooLong,
+  NotHostAddress,
+  NotApplicable,
+  NotSecondaryAddress
+};
 TParameterCheck CheckParameterText(int kind, const QString &text);
 int ParameterMaximum(int kind);
 

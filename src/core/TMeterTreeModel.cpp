@@ -71,10 +71,12 @@ QVariant TMeterTreeModel::data(const QModelIndex &index, int role) const {
   case RecordRole: return QVariant::fromValue(static_cast<void *>(&nodeOf(index)->data));
   case IdRole: return QVariant::fromValue<qlonglong>(record.ID);
   case KindRole: return int(record.ctype);
-  case MarkRole: return int(MeterMarkOf(record, m_outcomes.value(record.ID), QDateTime::currentDateTime(), m_overdueDays));
+  case MarkRole:
+    return int(MeterMarkOf(record, m_outcomes.value(record.ID), QDateTime::currentDateTime(), m_overdueDays));
   case Qt::ToolTipRole: {
     const TLastReadOutcome outcome = m_outcomes.value(record.ID);
-    const QString tip = MeterMarkToolTip(record, outcome, MeterMarkOf(record, outcome, QDateTime::currentDateTime(), m_overdueDays));
+    const QString tip = MeterMarkToolTip(record, outcome,
+                                         MeterMarkOf(record, outcome, QDateTime::currentDateTime(), m_overdueDays));
     return tip.isEmpty() ? QVariant() : QVariant(tip);
   }
   default: return {};
@@ -162,13 +164,15 @@ void TMeterTreeModel::LoadCounterTree(TCounterDB &db, int16_t mode, const QItemS
   m_outcomes.clear();
   QString query = QStringLiteral(
       "SELECT a.ID,a.NODE,a.TYPE,a.NAME,a.NUMBER,a.ADDRESS,a.PARITY,a.DATABITS,a.STOPBITS,a.BOUDRATE,a.DTR,a.RTS,"
-      "a.COMPORT,a.RDLIST,a.LASTREAD,a.READINTERVAL,a.LINETYPE,a.LINEID,a.PHONE,a.IP4ADRES,a.IP4PORT,a.ETYPE,a.SECONDARY "
+      "a.COMPORT,a.RDLIST,a.LASTREAD,a.READINTERVAL,a.LINETYPE,a.LINEID,a.PHONE,a.IP4ADRES,a.IP4PORT,a.ETYPE,a."
+      "SECONDARY "
       "FROM COUNTER a");
   if (mode == lmDevicesUnderFocus) {
     int64_t focused = 0;
     if (source && source->currentIndex().isValid())
       focused = source->currentIndex().data(IdRole).toLongLong();
-    query += QStringLiteral(" where a.node=") % QString::number(focused) % QStringLiteral(" and a.type<>0 order by a.id;");
+    query += QStringLiteral(" where a.node=") % QString::number(focused) %
+             QStringLiteral(" and a.type<>0 order by a.id;");
   } else if (mode == lmPlaces) {
     query += QStringLiteral(" where a.type=0 order by a.id;");
   } else {

@@ -53,14 +53,26 @@ QString OptionRowLabel(int kind) {
 
 TOptionEditorKind OptionRowEditor(int kind) {
   switch (kind) {
-  case orNumber: case orAddress: case orInterval: case orPhone: case orTCPIP: case orTCPIPPort:
-  case orSecondary: case orAnswerTimeout:
-    return TOptionEditorKind::EditField;
-  case orParity: case orDataBits: case orStopBits: case orBoudRate: case orDTR: case orRTS: case orCOMPort:
-  case orLineType: case orLineID: case orLineColor: case orEcho:
-    return TOptionEditorKind::DropDown;
-  default:
-    return TOptionEditorKind::None;
+  case orNumber:
+  case orAddress:
+  case orInterval:
+  case orPhone:
+  case orTCPIP:
+  case orTCPIPPort:
+  case orSecondary:
+  case orAnswerTimeout: return TOptionEditorKind::EditField;
+  case orParity:
+  case orDataBits:
+  case orStopBits:
+  case orBoudRate:
+  case orDTR:
+  case orRTS:
+  case orCOMPort:
+  case orLineType:
+  case orLineID:
+  case orLineColor:
+  case orEcho: return TOptionEditorKind::DropDown;
+  default: return TOptionEditorKind::None;
   }
 }
 
@@ -76,8 +88,8 @@ QStringList OptionRowChoices(int kind) {
   case orRTS: return settingLabels(TSerialSetting::RTS, rtsDisable, rtsEnable);
   case orLineType: return {LineTypeLabel(ltRS232), LineTypeLabel(ltModem), LineTypeLabel(ltTCPIP)};
   case orEcho: return {EchoModeLabel(TEchoMode::Auto), EchoModeLabel(TEchoMode::On), EchoModeLabel(TEchoMode::Off)};
-  case orLineColor: return {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
-                            QStringLiteral("5")};
+  case orLineColor:
+    return {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5")};
   default: return {};
   }
 }

@@ -9,18 +9,34 @@
 
 // Row kinds; the kind is also the index of the row's label.
 enum TOptionRowKind : uint8_t {
-  orNumber = 0, orAddress = 1, orParity = 2, orDataBits = 3, orStopBits = 4, orBoudRate = 5, orDTR = 6,
-  orRTS = 7, orCOMPort = 8, orInterval = 9, orLineType = 10, orLineID = 11, orPhone = 12, orLineColor = 13,
-  orTCPIP = 14, orTCPIPPort = 15, orSecondary = 16, orAnswerTimeout = 17, orEcho = 18
+  orNumber = 0,
+  orAddress = 1,
+  orParity = 2,
+  orDataBits = 3,
+  orStopBits = 4,
+  orBoudRate = 5,
+  orDTR = 6,
+  orRTS = 7,
+  orCOMPort = 8,
+  orInterval = 9,
+  orLineType = 10,
+  orLineID = 11,
+  orPhone = 12,
+  orLineColor = 13,
+  orTCPIP = 14,
+  orTCPIPPort = 15,
+  orSecondary = 16,
+  orAnswerTimeout = 17,
+  orEcho = 18
 };
 
 struct TOptionRow {
   uint8_t kind = orNumber;
-  QString value;      // the value as shown
-  int64_t fid = 0;    // line-style rows of the options dialog only
-  int32_t ftype = 0;  // same
-  int32_t color = 0;  // same
-  int32_t width = 0;  // line-width row: index (0-4) of the selected width
+  QString value;     // the value as shown
+  int64_t fid = 0;   // line-style rows of the options dialog only
+  int32_t ftype = 0; // same
+  int32_t color = 0; // same
+  int32_t width = 0; // line-width row: index (0-4) of the selected width
 };
 
 enum class TOptionEditorKind { None, EditField, DropDown };

@@ -38,10 +38,8 @@ QVariant TReadingTableModel::data(const QModelIndex &index, int role) const {
   if (!index.isValid() || index.row() >= m_view.RowCount() || index.column() >= m_view.ColumnCount())
     return {};
   switch (role) {
-  case Qt::DisplayRole:
-    return m_view.CellText(index.row(), index.column());
-  case Qt::TextAlignmentRole:
-    return int(Qt::AlignRight | Qt::AlignVCenter);
+  case Qt::DisplayRole: return m_view.CellText(index.row(), index.column());
+  case Qt::TextAlignmentRole: return int(Qt::AlignRight | Qt::AlignVCenter);
   case CellColorRole:
     if (const uint32_t color = m_view.CellColor(index.row(), index.column()))
       return color;
@@ -50,8 +48,7 @@ QVariant TReadingTableModel::data(const QModelIndex &index, int role) const {
     if (const QString note = m_view.StepNote(index.row(), index.column()); !note.isEmpty())
       return note;
     return {};
-  default:
-    return {};
+  default: return {};
   }
 }
 
@@ -62,17 +59,11 @@ QVariant TReadingTableModel::headerData(int section, Qt::Orientation orientation
     return {};
   const TFieldInfo &item = m_view.ColumnItem(section);
   switch (role) {
-  case Qt::DisplayRole:
-    return m_view.ColumnAt(section).Title;
-  case Qt::TextAlignmentRole:
-    return int(Qt::AlignRight | Qt::AlignVCenter);
-  case ColumnWidthRole:
-    return item.FWidth;
-  case ColumnHiddenRole:
-    return item.FVisible == 0;
-  case ColumnFirstWidthRole:
-    return item.HasFirstWidth();
-  default:
-    return {};
+  case Qt::DisplayRole: return m_view.ColumnAt(section).Title;
+  case Qt::TextAlignmentRole: return int(Qt::AlignRight | Qt::AlignVCenter);
+  case ColumnWidthRole: return item.FWidth;
+  case ColumnHiddenRole: return item.FVisible == 0;
+  case ColumnFirstWidthRole: return item.HasFirstWidth();
+  default: return {};
   }
 }

@@ -13,10 +13,10 @@ class TReadingTableModel : public QAbstractTableModel {
   Q_OBJECT
 public:
   enum Role {
-    CellColorRole = Qt::UserRole + 1,  // data(): the cell's fill (its row's or its step's), absent for the default
-    ColumnWidthRole,                   // headerData(): width in pixels
-    ColumnHiddenRole,                  // headerData(): true when the column is hidden
-    ColumnFirstWidthRole,              // headerData(): true while the width is the one first stored
+    CellColorRole = Qt::UserRole + 1, // data(): the cell's fill (its row's or its step's), absent for the default
+    ColumnWidthRole,                  // headerData(): width in pixels
+    ColumnHiddenRole,                 // headerData(): true when the column is hidden
+    ColumnFirstWidthRole,             // headerData(): true while the width is the one first stored
   };
 
   explicit TReadingTableModel(QObject *parent = nullptr);

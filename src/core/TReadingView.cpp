@@ -21,11 +21,15 @@ constexpr int kTsumField = 35;
 
 // Catalogue index of the stored field a computed column follows, by computed type (0: none).
 // "E1 + E2" (1) and the balance columns (19..22) work on several fields.
-constexpr std::array<int, kComputedColumnCount + 1> kSourceField = {
-    0, 0, 1, 2, 3, 4, 5, 7, 8, 9, 4, 5, 7, 8, 9, 31, 32, 33, 34, 0, 0, 0, 0};
+constexpr std::array<int, kComputedColumnCount + 1> kSourceField = {0, 0, 1, 2,  3,  4,  5,  7, 8, 9, 4, 5,
+                                                                    7, 8, 9, 31, 32, 33, 34, 0, 0, 0, 0};
 
-bool isBalanceDecrease(int16_t type) { return type == 19 || type == 21; }
-bool isBalanceIncrease(int16_t type) { return type == 20 || type == 22; }
+bool isBalanceDecrease(int16_t type) {
+  return type == 19 || type == 21;
+}
+bool isBalanceIncrease(int16_t type) {
+  return type == 20 || type == 22;
+}
 
 // The number in catalogue field k of the record (the time stamp has none).
 double fieldValue(const TZRV2KRealRec &record, int k) {
@@ -40,7 +44,9 @@ double fieldValue(const TZRV2KRealRec &record, int k) {
       FieldCatalogue[size_t(k)].field);
 }
 
-double displayDivisor(const TFieldInfo &item) { return UnitDivisor(item.FRazr, false); }
+double displayDivisor(const TFieldInfo &item) {
+  return UnitDivisor(item.FRazr, false);
+}
 
 } // namespace
 
@@ -107,10 +113,11 @@ void TReadingView::addSeries(TCounterDB &db, int column, uint8_t energyUnit) {
   series.Title = item.FName + UnitSuffix(item.FRazr, energyUnit);
   series.Unit = UnitSuffix(item.FRazr, energyUnit).mid(2);
   series.Step = item.IsComputed() && item.FAutoType != 1;
-  series.ErrorWord = !item.IsComputed() && FieldCatalogue[size_t(FieldIndexOfMask(item.fType))].form == TValueForm::UInt16;
+  series.ErrorWord = !item.IsComputed() &&
+                     FieldCatalogue[size_t(FieldIndexOfMask(item.fType))].form == TValueForm::UInt16;
   series.Column = column;
-  const std::optional<TLineStyle> style =
-      item.IsComputed() ? LoadLineStyle(db, item.FAutoType, lsComputedColumn) : LoadLineStyle(db, int64_t(item.fType), lsStoredField);
+  const std::optional<TLineStyle> style = item.IsComputed() ? LoadLineStyle(db, item.FAutoType, lsComputedColumn)
+                                                            : LoadLineStyle(db, int64_t(item.fType), lsStoredField);
   const uint32_t fallback = DefaultSeriesColor(int(m_series.size()) - 1);
   if (!style) {
     series.Color = fallback;
@@ -221,9 +228,9 @@ QString TReadingView::StepNote(const TCounterStep &step) {
 
 uint32_t TReadingView::StepColor(CounterStepKind kind) {
   switch (kind) {
-  case CounterStepKind::RollOver: return 0xFFFFF0A0;   // pale yellow: counted on, worth a look
-  case CounterStepKind::Restart: return 0xFFFFD08A;    // orange: a new counter
-  case CounterStepKind::WentBack: return 0xFFFFB0B0;   // red: a reading that dropped, not billed
+  case CounterStepKind::RollOver: return 0xFFFFF0A0; // pale yellow: counted on, worth a look
+  case CounterStepKind::Restart: return 0xFFFFD08A;  // orange: a new counter
+  case CounterStepKind::WentBack: return 0xFFFFB0B0; // red: a reading that dropped, not billed
   case CounterStepKind::Counted: break;
   }
   return 0;

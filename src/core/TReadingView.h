@@ -4,12 +4,12 @@
 // texts computed when asked, and the chart's series with their points. Widget-free; colours are
 // 0xAARRGGBB values the widgets turn into their own.
 
+#include "ColumnModel.h"
+#include "CounterWrap.h"
 #include "TChartSeries.h"
 #include "TCounterData.h"
 #include "TDateFilter.h"
 #include "TFieldInfo.h"
-#include "ColumnModel.h"
-#include "CounterWrap.h"
 #include "TZRV2KRealRec.h"
 
 #include <QDateTime>
@@ -84,7 +84,8 @@ public:
   // The same for a record that is not loaded, after `previous` (null for the first row).
   CellValue RecordCellValue(int column, const TZRV2KRealRec &record, const TZRV2KRealRec *previous) const;
   QString RecordCellText(int column, const TZRV2KRealRec &record, const TZRV2KRealRec *previous) const;
-  std::optional<TCounterStep> RecordFlaggedStep(int column, const TZRV2KRealRec &record, const TZRV2KRealRec *previous) const;
+  std::optional<TCounterStep> RecordFlaggedStep(int column, const TZRV2KRealRec &record,
+                                                const TZRV2KRealRec *previous) const;
   QString RecordStepNote(int column, const TZRV2KRealRec &record, const TZRV2KRealRec *previous) const;
 
   const QString &ChartTitle() const { return m_chartTitle; }

@@ -93,7 +93,7 @@ QString FormatRoundedValue(double value, int decimals, const QLocale &locale) {
     return locale.toString(value);
   const long double scale = powerOfTen(decimals);
   const long double units = nearestEven(static_cast<long double>(value) * scale);
-  if (std::fabs(units) >= 9.0e18L)   // beyond 64-bit integers: no value a meter sends
+  if (std::fabs(units) >= 9.0e18L) // beyond 64-bit integers: no value a meter sends
     return locale.toString(value, 'f', decimals);
 
   const long long whole = static_cast<long long>(units);

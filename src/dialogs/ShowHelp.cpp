@@ -9,7 +9,9 @@
 
 namespace {
 
-QString programFolder() { return QCoreApplication::applicationDirPath(); }
+QString programFolder() {
+  return QCoreApplication::applicationDirPath();
+}
 
 } // namespace
 
@@ -33,7 +35,9 @@ QString HelpFilePath(const QString &programFolder, const QString &language) {
   return QFileInfo::exists(compiled) ? compiled : ManualPath(programFolder, language);
 }
 
-QString HelpFilePath() { return HelpFilePath(programFolder(), ManualLanguage()); }
+QString HelpFilePath() {
+  return HelpFilePath(programFolder(), ManualLanguage());
+}
 
 QUrl ManualContactAddress() {
   QUrl address = QUrl::fromLocalFile(ManualPath(programFolder(), ManualLanguage()));

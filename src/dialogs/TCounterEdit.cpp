@@ -5,8 +5,8 @@
 #include "HierarchyEdits.h"
 #include "LanguageText.h"
 #include "MeterNodeDelegate.h"
-#include "PlainText.h"
 #include "Pictures.h"
+#include "PlainText.h"
 #include "ShowHelp.h"
 #include "TMeterTreeModel.h"
 
@@ -41,7 +41,8 @@ constexpr int MinimumHeight = 320;
 class NameEditDelegate : public MeterNodeDelegate {
 public:
   using Commit = std::function<void(const QModelIndex &, const QString &)>;
-  NameEditDelegate(QObject *parent, TextOf textOf, Commit commit) : MeterNodeDelegate(parent, textOf), m_commit(std::move(commit)) {}
+  NameEditDelegate(QObject *parent, TextOf textOf, Commit commit)
+      : MeterNodeDelegate(parent, textOf), m_commit(std::move(commit)) {}
 
   void setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &index) const override {
     if (auto *line = qobject_cast<QLineEdit *>(editor))
@@ -82,7 +83,7 @@ void TCounterEdit::createControls() {
   RightPanel = createRightPanel();
   Button2 = new QPushButton(Lang("btClose", "Закрыть"), this);
   Button2->setObjectName(QStringLiteral("Button2"));
-  Button2->setAutoDefault(false);   // Enter finishes a name edit, it does not close the dialog
+  Button2->setAutoDefault(false); // Enter finishes a name edit, it does not close the dialog
 
   auto *panels = new QSplitter(Qt::Horizontal, this);
   panels->setChildrenCollapsible(false);
@@ -171,10 +172,9 @@ QTreeView *TCounterEdit::createTree(const char *name, TMeterTreeModel *tree, boo
   view->setSelectionMode(QAbstractItemView::SingleSelection);
   view->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
   view->setExpandsOnDoubleClick(false);
-  view->setItemDelegate(new NameEditDelegate(view, deviceList ? &CounterListText : nullptr,
-                                             [this, tree](const QModelIndex &index, const QString &text) {
-                                               renameNode(*tree, index, text);
-                                             }));
+  view->setItemDelegate(new NameEditDelegate(
+      view, deviceList ? &CounterListText : nullptr,
+      [this, tree](const QModelIndex &index, const QString &text) { renameNode(*tree, index, text); }));
   QPalette colours = view->palette();
   colours.setColor(QPalette::Base, MeterNodeDelegate::BackgroundColor());
   view->setPalette(colours);
@@ -327,11 +327,13 @@ void TCounterEdit::DelRealCounterClick() {
     return;
   }
   if (FBusyMeters.contains(meter->ID)) {
-    InformPlain(this, windowTitle(),
-                Lang("ncBusyMeter", "Прибор \"%1\" открыт на вкладке; закройте вкладку, чтобы удалить его.").arg(meter->name));
+    InformPlain(
+        this, windowTitle(),
+        Lang("ncBusyMeter", "Прибор \"%1\" открыт на вкладке; закройте вкладку, чтобы удалить его.").arg(meter->name));
     return;
   }
-  const QString question = Lang("ncDelMeterWith", "Удалить прибор \"%1\"? Вместе с ним будут удалены сохранённые строки: %2.")
+  const QString question = Lang("ncDelMeterWith",
+                                "Удалить прибор \"%1\"? Вместе с ним будут удалены сохранённые строки: %2.")
                                .arg(meter->name)
                                .arg(CountStoredRecords(FDataBase, {meter->ID}));
   if (!confirm(Lang("ncDeletingPribor", "Удаление прибора"), question))

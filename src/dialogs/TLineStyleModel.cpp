@@ -29,19 +29,21 @@ QColor TLineStyleModel::ColorOf(const TLineStyle &style) {
   return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
 }
 
-int TLineStyleModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_styles.size()); }
+int TLineStyleModel::rowCount(const QModelIndex &parent) const {
+  return parent.isValid() ? 0 : int(m_styles.size());
+}
 
-int TLineStyleModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : ColumnCount; }
+int TLineStyleModel::columnCount(const QModelIndex &parent) const {
+  return parent.isValid() ? 0 : ColumnCount;
+}
 
 QVariant TLineStyleModel::data(const QModelIndex &index, int role) const {
   if (!index.isValid() || index.row() >= rowCount())
     return {};
   const TLineStyle &style = m_styles[size_t(index.row())];
   switch (index.column()) {
-  case ParameterColumn:
-    return role == Qt::DisplayRole ? QVariant(LineStyleParameter(style)) : QVariant();
-  case ColorColumn:
-    return role == Qt::BackgroundRole ? QVariant(ColorOf(style)) : QVariant();
+  case ParameterColumn: return role == Qt::DisplayRole ? QVariant(LineStyleParameter(style)) : QVariant();
+  case ColorColumn: return role == Qt::BackgroundRole ? QVariant(ColorOf(style)) : QVariant();
   case WidthColumn:
     if (role == Qt::DisplayRole || role == Qt::EditRole)
       return QString::number(style.WIDTH + 1);
@@ -50,8 +52,7 @@ QVariant TLineStyleModel::data(const QModelIndex &index, int role) const {
     if (role == TOptionEditor::WidthRole)
       return int(style.WIDTH);
     return {};
-  default:
-    return {};
+  default: return {};
   }
 }
 

@@ -43,7 +43,8 @@ QVariant TModemListModel::data(const QModelIndex &index, int role) const {
   switch (role) {
   case Qt::DisplayRole:
   case Qt::EditRole: return m_modems[size_t(index.row())].config.name;
-  case Qt::ToolTipRole: return PlainToolTip(m_modems[size_t(index.row())].config.name);  // a long name is cut in the list
+  case Qt::ToolTipRole:
+    return PlainToolTip(m_modems[size_t(index.row())].config.name); // a long name is cut in the list
   case Qt::BackgroundRole: return index.row() % 2 == 1 ? QVariant(OddRowColor) : QVariant();
   default: return {};
   }

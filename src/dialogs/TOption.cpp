@@ -17,8 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -112,7 +112,8 @@ void TOption::createControls() {
   pageTree->expandAll();
   // Wide enough for the longest page name in the language in use.
   pageTree->resizeColumnToContents(0);
-  pageTree->setFixedWidth(std::max(MinPageTreeWidth, pageTree->columnWidth(0) + 2 * pageTree->frameWidth() + TreeTextMargin));
+  pageTree->setFixedWidth(
+      std::max(MinPageTreeWidth, pageTree->columnWidth(0) + 2 * pageTree->frameWidth() + TreeTextMargin));
 
   pages = new QStackedWidget(this);
   pages->setObjectName(QStringLiteral("pages"));
@@ -216,9 +217,10 @@ QGroupBox *TOption::createReadControlGroup() {
   afterRead = new QLineEdit(control);
   afterRead->setObjectName(QStringLiteral("afterRead"));
   afterRead->setMaxLength(kAfterReadLength);
-  afterRead->setToolTip(Lang("opAfterReadHint", "Программа (и её постоянные аргументы), которую запускают после каждого "
-                                                "чтения прибора; что было прочитано, она узнаёт из переменных окружения "
-                                                "ZRV2_... и из JSON на стандартном входе. Пусто: никакой."));
+  afterRead->setToolTip(Lang("opAfterReadHint",
+                             "Программа (и её постоянные аргументы), которую запускают после каждого "
+                             "чтения прибора; что было прочитано, она узнаёт из переменных окружения "
+                             "ZRV2_... и из JSON на стандартном входе. Пусто: никакой."));
   clockTolerance = new QSpinBox(control);
   clockTolerance->setObjectName(QStringLiteral("clockTolerance"));
   clockTolerance->setRange(0, kMaxClockTolerance);
@@ -233,7 +235,8 @@ QComboBox *TOption::addPortList(QFormLayout *form, const char *name, const char 
   auto *list = new QComboBox(form->parentWidget());
   list->setObjectName(QLatin1String(name));
   form->addRow(Lang(key, text), list);
-  connect(list, &QComboBox::currentTextChanged, this, [this, kind](const QString &label) { handlePortListChanged(kind, label); });
+  connect(list, &QComboBox::currentTextChanged, this,
+          [this, kind](const QString &label) { handlePortListChanged(kind, label); });
   return list;
 }
 
@@ -353,7 +356,9 @@ void TOption::Execute() {
   emit ChangeNotifier::Instance().optionsChanged();
 }
 
-void TOption::changed() { btApply->setEnabled(true); }
+void TOption::changed() {
+  btApply->setEnabled(true);
+}
 
 void TOption::handlePageChanged() {
   if (QTreeWidgetItem *item = pageTree->currentItem())
@@ -409,9 +414,10 @@ void TOption::handleLimitEdited(QLineEdit *edit, int32_t &limit) {
     return;
   const std::optional<int32_t> value = limitFromText(edit->text());
   if (!value) {
-    limitError->setText(Lang("opNotInteger", "«%1» — не целое число записей (0 или больше); действует прежнее значение %2.")
-                            .arg(edit->text().trimmed())
-                            .arg(limit));
+    limitError->setText(
+        Lang("opNotInteger", "«%1» — не целое число записей (0 или больше); действует прежнее значение %2.")
+            .arg(edit->text().trimmed())
+            .arg(limit));
     return;
   }
   limitError->clear();

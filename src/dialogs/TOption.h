@@ -77,7 +77,7 @@ private:
   // The options as Load found them: Apply stores only what the operator changed since.
   TOpt m_loadedOpt;
   TZRV2Opt m_loadedZRV2opt;
-  bool m_loading = false;   // controls being filled: no change of the operator's
+  bool m_loading = false; // controls being filled: no change of the operator's
 
   QTreeWidget *pageTree;
   QStackedWidget *pages;
@@ -88,7 +88,7 @@ private:
   QCheckBox *cbReadHours;
   QLineEdit *daylimit;
   QLineEdit *hourlimit;
-  QLabel *limitError;       // why typed limit text was not taken
+  QLabel *limitError; // why typed limit text was not taken
   QLineEdit *afterRead;
   QSpinBox *clockTolerance;
   QComboBox *cbCOMPort;

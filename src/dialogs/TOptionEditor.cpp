@@ -39,7 +39,8 @@ public:
     paintLineWidth(painter, option, index.row());
   }
   QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override {
-    return QSize(QStyledItemDelegate::sizeHint(option, index).width() + LineWidthPictureLeft + LineWidthPictureWidth, LineWidthItemHeight);
+    return QSize(QStyledItemDelegate::sizeHint(option, index).width() + LineWidthPictureLeft + LineWidthPictureWidth,
+                 LineWidthItemHeight);
   }
 };
 
@@ -57,7 +58,8 @@ QSize TOptionEditor::sizeHint(const QStyleOptionViewItem &option, const QModelIn
   const QSize size = QStyledItemDelegate::sizeHint(option, index);
   if (index.data(KindRole).toInt() != orLineColor || index.data(WidthRole).isNull())
     return size;
-  return QSize(std::max(size.width(), LineWidthPictureLeft + LineWidthPictureWidth + LineWidthNumberLeft), size.height());
+  return QSize(std::max(size.width(), LineWidthPictureLeft + LineWidthPictureWidth + LineWidthNumberLeft),
+               size.height());
 }
 
 void TOptionEditor::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const {
@@ -73,15 +75,13 @@ void TOptionEditor::paint(QPainter *painter, const QStyleOptionViewItem &option,
 QWidget *TOptionEditor::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const {
   const int kind = index.data(KindRole).toInt();
   switch (OptionRowEditor(kind)) {
-  case TOptionEditorKind::None:
-    return nullptr;
+  case TOptionEditorKind::None: return nullptr;
   case TOptionEditorKind::EditField: {
     auto *edit = new QLineEdit(parent);
     edit->setFrame(false);
     return edit;
   }
-  case TOptionEditorKind::DropDown:
-    break;
+  case TOptionEditorKind::DropDown: break;
   }
   auto *list = new QComboBox(parent);
   // Only the port may be typed (one not plugged in now, a pseudo-terminal); every other list
@@ -150,7 +150,8 @@ void TOptionEditor::setModelData(QWidget *editor, QAbstractItemModel *model, con
   }
 }
 
-void TOptionEditor::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &) const {
+void TOptionEditor::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+                                         const QModelIndex &) const {
   editor->setGeometry(option.rect);
 }
 

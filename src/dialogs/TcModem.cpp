@@ -88,7 +88,7 @@ QWidget *TcModem::createSettingsPanel() {
   lbName = new QLabel(panel);
   cbName = new QComboBox(panel);
   cbName->setObjectName(QStringLiteral("cbName"));
-  cbName->setEditable(true);  // a port the system does not list can still be typed
+  cbName->setEditable(true); // a port the system does not list can still be typed
   for (const QSerialPortInfo &port : QSerialPortInfo::availablePorts())
     cbName->addItem(port.portName());
   lbBaud = new QLabel(panel);
@@ -245,8 +245,8 @@ void TcModem::handleBaudChosen(int index) {
   if (row < 0 || index < 0)
     return;
   TModemRow &modem = m_modems->Modem(row);
-  const auto baudRate =
-      static_cast<TBaudRate>(SerialSettingFromLabel(TSerialSetting::BaudRate, cbBaud->itemText(index)));
+  const auto baudRate = static_cast<TBaudRate>(
+      SerialSettingFromLabel(TSerialSetting::BaudRate, cbBaud->itemText(index)));
   SetModemBaudRate(*FDataBase, modem.ID, baudRate);
   modem.config.boudrate = baudRate;
   m_talk.SetModem(modem.config);
@@ -294,7 +294,7 @@ void TcModem::DelModemClick() {
   box.setObjectName(QStringLiteral("cmDeletingModem"));
   // Enter keeps the modem: deleting takes it from every meter that dials through it.
   box.setDefaultButton(QMessageBox::Cancel);
-  box.setTextFormat(Qt::PlainText);  // it names the modem and its meters
+  box.setTextFormat(Qt::PlainText); // it names the modem and its meters
   if (box.exec() != QMessageBox::Ok)
     return;
   DeleteModem(*FDataBase, modem.ID);
@@ -314,7 +314,9 @@ void TcModem::showLine(const QString &line) {
 
 // Line breaks of the modem come as CR LF, an echoed command ends in CR CR LF: the LF breaks the
 // line, a CR shows nothing.
-void TcModem::showReceived(const QString &text) { appendToMemo(QString(text).remove(QLatin1Char('\r'))); }
+void TcModem::showReceived(const QString &text) {
+  appendToMemo(QString(text).remove(QLatin1Char('\r')));
+}
 
 // Into the event log like every failure, and beside the replies where the operator looks.
 void TcModem::showFailure(const QString &message) {

@@ -39,8 +39,8 @@ private:
   void connectControls();
   void handleBoxClicked(int index, bool checked);
 
-  QWidget *BoxArea;                  // the boxes, placed by pixel
+  QWidget *BoxArea; // the boxes, placed by pixel
   QPushButton *btClose;
-  std::vector<QCheckBox *> Boxes;    // by column index; none for a column without a box
+  std::vector<QCheckBox *> Boxes; // by column index; none for a column without a box
   TFieldInfoCollection *Ffields = nullptr;
 };

@@ -1,8 +1,8 @@
 #include "ToProgramme.h"
 
+#include "LanguageText.h"
 #include "Pictures.h"
 #include "ShowHelp.h"
-#include "LanguageText.h"
 #include "TLogThread.h"
 
 #include <QDesktopServices>
@@ -41,9 +41,9 @@ ToProgramme::ToProgramme(QWidget *parent) : QDialog(parent) {
   Label1->setFont(titleFont);
 
   Label2 = new QLabel(Lang("abInfo", "Программа собирает и показывает показания тепловычислителей ЗРВ-2К. "
-                                   "Программа поставляется «как есть», без каких-либо гарантий; "
-                                   "автор не отвечает за последствия её использования. "
-                                   "Все права защищены."),
+                                     "Программа поставляется «как есть», без каких-либо гарантий; "
+                                     "автор не отвечает за последствия её использования. "
+                                     "Все права защищены."),
                       this);
   Label2->setObjectName(QStringLiteral("Label2"));
   Label2->setWordWrap(true);

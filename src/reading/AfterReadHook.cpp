@@ -22,13 +22,16 @@ void ended(QProcess *process) {
 }
 
 void warn(const TAfterReadFacts &facts, const QString &program, const QString &what) {
-  LogAdd(LanguageManager()
-             .Get(QStringLiteral("zrvAfterReadFailed"), QStringLiteral("Программа после чтения прибора \"%1\" (%2): %3"))
-             .arg(facts.name, program, what),
-         LogKind::Warning);
+  LogAdd(
+      LanguageManager()
+          .Get(QStringLiteral("zrvAfterReadFailed"), QStringLiteral("Программа после чтения прибора \"%1\" (%2): %3"))
+          .arg(facts.name, program, what),
+      LogKind::Warning);
 }
 
-QString resultWord(const TAfterReadFacts &facts) { return facts.failed ? QStringLiteral("failed") : QStringLiteral("ok"); }
+QString resultWord(const TAfterReadFacts &facts) {
+  return facts.failed ? QStringLiteral("failed") : QStringLiteral("ok");
+}
 
 } // namespace
 
@@ -78,38 +81,46 @@ void RunAfterReadHook(const QString &command, const TAfterReadFacts &facts, std:
     *timedOut = true;
     process->kill();
   });
-  QObject::connect(process, &QProcess::finished, process,
-                   [process, facts, program, timedOut, timeLimit](int code, QProcess::ExitStatus status) {
-                     const TLanguageManager &language = LanguageManager();
-                     if (*timedOut)
-                       warn(facts, program,
-                            language.Get(QStringLiteral("zrvAfterReadTimedOut"), QStringLiteral("не завершилась за %1 с и остановлена"))
-                                .arg(double(timeLimit.count()) / 1000.0));
-                     else if (status == QProcess::CrashExit)
-                       warn(facts, program, language.Get(QStringLiteral("zrvAfterReadCrashed"), QStringLiteral("завершилась аварийно")));
-                     else if (code != 0)
-                       warn(facts, program,
-                            language.Get(QStringLiteral("zrvAfterReadExitCode"), QStringLiteral("завершилась с кодом %1")).arg(code));
-                     ended(process);
-                   });
+  QObject::connect(
+      process, &QProcess::finished, process,
+      [process, facts, program, timedOut, timeLimit](int code, QProcess::ExitStatus status) {
+        const TLanguageManager &language = LanguageManager();
+        if (*timedOut)
+          warn(facts, program,
+               language
+                   .Get(QStringLiteral("zrvAfterReadTimedOut"), QStringLiteral("не завершилась за %1 с и остановлена"))
+                   .arg(double(timeLimit.count()) / 1000.0));
+        else if (status == QProcess::CrashExit)
+          warn(facts, program,
+               language.Get(QStringLiteral("zrvAfterReadCrashed"), QStringLiteral("завершилась аварийно")));
+        else if (code != 0)
+          warn(
+              facts, program,
+              language.Get(QStringLiteral("zrvAfterReadExitCode"), QStringLiteral("завершилась с кодом %1")).arg(code));
+        ended(process);
+      });
   QObject::connect(process, &QProcess::errorOccurred, process, [process, facts, program](QProcess::ProcessError error) {
     // Other errors come with the program's end, reported above.
     if (error != QProcess::FailedToStart)
       return;
     warn(facts, program,
-         LanguageManager().Get(QStringLiteral("zrvAfterReadNotStarted"), QStringLiteral("не запустилась: %1")).arg(process->errorString()));
+         LanguageManager()
+             .Get(QStringLiteral("zrvAfterReadNotStarted"), QStringLiteral("не запустилась: %1"))
+             .arg(process->errorString()));
     ended(process);
   });
   process->start(QIODevice::ReadWrite);
   if (process->state() == QProcess::NotRunning)
-    return;   // it could not start, and said so above
+    return; // it could not start, and said so above
   // Kept until the program has started, then closed so that it sees the end of its input.
   process->write(QJsonDocument(AfterReadJson(facts)).toJson(QJsonDocument::Compact) + '\n');
   process->closeWriteChannel();
   limit->start(timeLimit);
 }
 
-int RunningAfterReadHooks() { return running; }
+int RunningAfterReadHooks() {
+  return running;
+}
 
 void WaitForAfterReadHooks() {
   if (running == 0)

@@ -45,7 +45,8 @@ void ReadQueue::Stop() {
 void ReadQueue::StartNext() {
   if (readingRow() >= 0 || ReadingActive)
     return;
-  const auto next = std::find_if(m_entries.begin(), m_entries.end(), [](const auto &e) { return e->Status == Waiting; });
+  const auto next = std::find_if(m_entries.begin(), m_entries.end(),
+                                 [](const auto &e) { return e->Status == Waiting; });
   if (next == m_entries.end())
     return;
   startRead(int(next - m_entries.begin()));
@@ -58,7 +59,8 @@ void ReadQueue::startRead(int row) {
     job = m_starter(entry.Meter);
     if (job) {
       connect(job, &THeatCalculatorRead::recordStored, this, [this, row] { handleRecordStored(row); });
-      connect(job, &THeatCalculatorRead::readFinished, this, [this, row](bool failed) { handleReadFinished(row, failed); });
+      connect(job, &THeatCalculatorRead::readFinished, this,
+              [this, row](bool failed) { handleReadFinished(row, failed); });
       m_job = job;
       entry.Status = Reading;
       emit entryChanged(row);
@@ -97,15 +99,19 @@ void ReadQueue::handleReadFinished(int row, bool failed) {
   m_job = nullptr;
   emit entryChanged(row);
   // The reader frees itself after this signal: the next read starts from the event loop.
-  QMetaObject::invokeMethod(this, [this] {
-    StartNext();
-    if (!IsBusy())
-      emit finished();
-  }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        StartNext();
+        if (!IsBusy())
+          emit finished();
+      },
+      Qt::QueuedConnection);
 }
 
 int ReadQueue::readingRow() const {
-  const auto reading = std::find_if(m_entries.begin(), m_entries.end(), [](const auto &e) { return e->Status == Reading; });
+  const auto reading = std::find_if(m_entries.begin(), m_entries.end(),
+                                    [](const auto &e) { return e->Status == Reading; });
   return reading == m_entries.end() ? -1 : int(reading - m_entries.begin());
 }
 

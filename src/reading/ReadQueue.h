@@ -23,13 +23,13 @@ class ReadQueue : public QObject {
 public:
   enum State { Waiting, Reading, Done, Failed, Skipped, Stopped };
   struct Entry {
-    TCounterData Meter;   // the queue's own copy: the tree may be loaded again meanwhile
+    TCounterData Meter; // the queue's own copy: the tree may be loaded again meanwhile
     State Status = Waiting;
-    int Stored = 0;       // rows written by this meter's read
-    QString Reason;       // why it failed or was left out
+    int Stored = 0; // rows written by this meter's read
+    QString Reason; // why it failed or was left out
   };
   struct Totals {
-    int Pending = 0;   // waiting or being read
+    int Pending = 0; // waiting or being read
     int Done = 0, Failed = 0, Skipped = 0, Stored = 0;
   };
 

@@ -13,10 +13,10 @@
 #include <optional>
 
 enum class TJobState {
-  Idle,        // never ran
+  Idle, // never ran
   Running,
-  Stopping,    // the operator ended the collector's transfer: what came is still stored
-  Cancelled,   // the operator wants no further replay run
+  Stopping,  // the operator ended the collector's transfer: what came is still stored
+  Cancelled, // the operator wants no further replay run
   Finished,
   Failed,
 };
@@ -50,8 +50,7 @@ protected:
   double timeScale() const { return m_timeScale; }
 
   // A started reader frees itself once its run has ended: from here on the job only watches it.
-  template <class Reader, class Start>
-  static Reader *launch(std::unique_ptr<Reader> reader, Start start) {
+  template <class Reader, class Start> static Reader *launch(std::unique_ptr<Reader> reader, Start start) {
     Reader *running = reader.release();
     std::invoke(start, running);
     return running;

@@ -201,10 +201,9 @@ void TCollectorJob::StartReplay(int64_t position) {
   reader->SetCDataCopy(TCounterData());
   reader->SetBID(Fcnt);
   reader->SetCID(FData->ID);
-  reader->SetAddDataCallBack([this](TZRV2KRealRec &newData, uint64_t list, uint16_t tableType,
-                                    std::span<const uint8_t, FieldCount> razrb, uint8_t energyType) {
-    OnZrv2kAddRealData(newData, list, tableType, razrb, energyType);
-  });
+  reader->SetAddDataCallBack(
+      [this](TZRV2KRealRec &newData, uint64_t list, uint16_t tableType, std::span<const uint8_t, FieldCount> razrb,
+             uint8_t energyType) { OnZrv2kAddRealData(newData, list, tableType, razrb, energyType); });
   reader->SetOnTerminate([this](TAbstructCounter *finished) { TerminateZrv2kRead(finished); });
   reader->SetLastDate({});
   reader->SetTimeScale(timeScale());
@@ -246,8 +245,7 @@ void TCollectorJob::OnZrv2kAddRealData(TZRV2KRealRec &newData, uint64_t list, ui
     emit meterStarted(number, created);
   } else if (!SameSerialNumber(number, meter.number.text())) {
     // The dump has moved on to the next heat calculator: the next run starts at this frame.
-    LogAdd(Lang("cwStopReadNewVadiRerori", "Закончена обработка прибора [") % meter.number.text() %
-           QLatin1Char(']'));
+    LogAdd(Lang("cwStopReadNewVadiRerori", "Закончена обработка прибора [") % meter.number.text() % QLatin1Char(']'));
     TDataBaseNet &line = replayLine(*FZrv2k);
     line.OutOldPos();
     FStartPos = line.GetPos();
@@ -353,7 +351,8 @@ void TCollectorJob::finishRead() {
   if (LoggedFailure([this] { commitBatch(); }))
     fail(QString());
   if (FSkippedFrames > 0) {
-    const QString skipped = Lang("cwDumpFramesSkipped", "Пропущено повреждённых кадров дампа: ") % QString::number(FSkippedFrames);
+    const QString skipped = Lang("cwDumpFramesSkipped", "Пропущено повреждённых кадров дампа: ") %
+                            QString::number(FSkippedFrames);
     LogAdd(skipped);
     fail(skipped);
   }

@@ -121,10 +121,10 @@ private:
   QDateTime FEarliest, FLatest;
   int64_t Fcnt = 0;
   int64_t FStartPos = 0;
-  int64_t FRunStart = 0;     // where the replay run in progress started
-  bool FRecalcTree = false;   // a replay run added a heat calculator to COUNTER
+  int64_t FRunStart = 0;    // where the replay run in progress started
+  bool FRecalcTree = false; // a replay run added a heat calculator to COUNTER
   int FSkippedFrames = 0;
-  int FBatchRecords = 0;   // records of the open batch
+  int FBatchRecords = 0; // records of the open batch
   uint8_t m_reads = 0;   // what the replay runs of the read in progress fetch (TReadKind bits)
   TVadiRerori *FSchetchik = nullptr;
   // The heat calculator of the replay run in progress; it belongs to that run's reader.

@@ -68,7 +68,7 @@ void THeatCalculatorRead::LoadTableFieldInfo(uint16_t tableType) {
 
 void THeatCalculatorRead::LoadConfig() {
   SelectCursor q = FDataBase.Select(QStringLiteral("SELECT * FROM BIGDATA WHERE BIGDATA.CID=") % SqlNumber(FData->ID) %
-                                      QStringLiteral(" and BIGDATA.TYPE=4;"));
+                                    QStringLiteral(" and BIGDATA.TYPE=4;"));
   if (!q->Eof()) {
     const QByteArray bytes = q->FieldByName(QStringLiteral("BDATA")).AsBytes();
     // A shorter stored block fills what it has; the rest stays zero.
@@ -84,9 +84,9 @@ void THeatCalculatorRead::SaveConfig() {
   if (rConfig || !FSchetchik || !FSchetchik->ConfigData())
     return;
   rConfig = FSchetchik->ConfigData();
-  FDataBase.UpdateIBQuery(QStringLiteral("INSERT INTO BIGDATA (CID, TYPE, BID, ALLINFO) VALUES (") % SqlNumber(FData->ID) %
-                          QStringLiteral(", 4, 1, ") % SqlQuote(QStringLiteral("Конфигурация прибора ") + FData->name) %
-                          QStringLiteral(");"));
+  FDataBase.UpdateIBQuery(QStringLiteral("INSERT INTO BIGDATA (CID, TYPE, BID, ALLINFO) VALUES (") %
+                          SqlNumber(FData->ID) % QStringLiteral(", 4, 1, ") %
+                          SqlQuote(QStringLiteral("Конфигурация прибора ") + FData->name) % QStringLiteral(");"));
   QByteArray bytes(reinterpret_cast<const char *>(&*rConfig), sizeof(TZRV2KConfig));
   QBuffer blob(&bytes);
   blob.open(QIODevice::ReadOnly);
@@ -127,10 +127,9 @@ bool THeatCalculatorRead::ReadData() {
     }
     q.Close();
   }
-  reader->SetAddDataCallBack([this](TZRV2KRealRec &record, uint64_t list, uint16_t tableType,
-                                    std::span<const uint8_t, FieldCount> units, uint8_t energyType) {
-    OnZrv2KAddRealData(record, list, tableType, units, energyType);
-  });
+  reader->SetAddDataCallBack(
+      [this](TZRV2KRealRec &record, uint64_t list, uint16_t tableType, std::span<const uint8_t, FieldCount> units,
+             uint8_t energyType) { OnZrv2KAddRealData(record, list, tableType, units, energyType); });
   reader->SetOnTerminate([this](TAbstructCounter *finished) { TerminateRead(finished); });
   const TMeterExchange exchange = LoadMeterExchange(FDataBase, FData->ID);
   reader->SetFirstByteWait(exchange.answerTimeoutMs);
@@ -224,8 +223,8 @@ void THeatCalculatorRead::TerminateRead(TAbstructCounter *reader) {
   const bool failed = end();
   FSchetchik = nullptr;
   RunAfterReadHook(ZRV2ReadOpt.AfterRead,
-                   {FData->ID, FData->name, FData->number.text(), failed, FailureReason(), m_storedRows.value(tblCurrent),
-                    m_storedRows.value(tblDays), m_storedRows.value(tblHours)},
+                   {FData->ID, FData->name, FData->number.text(), failed, FailureReason(),
+                    m_storedRows.value(tblCurrent), m_storedRows.value(tblDays), m_storedRows.value(tblHours)},
                    std::chrono::duration_cast<std::chrono::milliseconds>(kAfterReadTimeLimit * timeScale()));
   emit readFinished(failed);
 }
@@ -254,10 +253,11 @@ void THeatCalculatorRead::reloadMeter() {
 // Once a read: the operator is to set the meter's clock right.
 void THeatCalculatorRead::tellClockAhead(const QDateTime &stamp) {
   m_clockAheadTold = true;
-  LogAdd(LanguageManager()
-             .Get(QStringLiteral("cwClockAhead"),
-                  QStringLiteral("Часы прибора \"%1\" спешат: запись датирована %2, позже текущего времени. Такие записи "
-                                 "не задают начало следующего чтения; установите часы прибора."))
-             .arg(FData->name, DisplayDateTime(stamp)));
+  LogAdd(
+      LanguageManager()
+          .Get(QStringLiteral("cwClockAhead"),
+               QStringLiteral("Часы прибора \"%1\" спешат: запись датирована %2, позже текущего времени. Такие записи "
+                              "не задают начало следующего чтения; установите часы прибора."))
+          .arg(FData->name, DisplayDateTime(stamp)));
   emit clockAhead(stamp);
 }

@@ -79,7 +79,7 @@ private:
   QString FtbName = QStringLiteral("ZRV2REALDATA");
   QDateTime FReadDate;
   bool m_clockAheadTold = false;
-  QHash<uint16_t, int> m_storedRows;   // by table type, this read's
+  QHash<uint16_t, int> m_storedRows; // by table type, this read's
   std::optional<TZRV2KConfig> rConfig;
   TUnitCodes m_unitCodes;
 };

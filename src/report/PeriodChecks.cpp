@@ -17,8 +17,9 @@ QString dayText(const QDate &day) {
 }
 
 bool anyDailyRecord(TCounterDB &db, int64_t meterId) {
-  SelectCursor q = db.Select(QStringLiteral("SELECT FIRST 1 ZRV2DAYSDATA.DT FROM ZRV2DAYSDATA WHERE ZRV2DAYSDATA.CID=") %
-                             QString::number(meterId));
+  SelectCursor q = db.Select(
+      QStringLiteral("SELECT FIRST 1 ZRV2DAYSDATA.DT FROM ZRV2DAYSDATA WHERE ZRV2DAYSDATA.CID=") %
+      QString::number(meterId));
   return !q->Eof();
 }
 
@@ -36,7 +37,8 @@ QStringList missingRuns(const QList<QDate> &days) {
 }
 
 // The daily records of the period with an error word set, one problem per word.
-void addErrorWords(TCounterDB &db, int64_t meterId, const QDate &from, const QDate &to, QList<PeriodProblem> &problems) {
+void addErrorWords(TCounterDB &db, int64_t meterId, const QDate &from, const QDate &to,
+                   QList<PeriodProblem> &problems) {
   const QString t = QStringLiteral("ZRV2DAYSDATA.");
   SelectCursor q = db.Select(
       QStringLiteral("SELECT %1DT, %1ERROR1, %1ERROR2, %1ERROR3 FROM ZRV2DAYSDATA WHERE %1CID=%2 and %1DT>=%3 and "
@@ -48,8 +50,9 @@ void addErrorWords(TCounterDB &db, int64_t meterId, const QDate &from, const QDa
     const QDate day = q->Field(0).AsDateTime().date();
     for (int word = 1; word <= 3; ++word)
       if (const int32_t bits = q->Field(word).AsInteger(); bits != 0)
-        problems.append({QStringLiteral("error_word"), day,
-                         text.arg(dayText(day), QStringLiteral("ERROR%1").arg(word), TReadingView::ErrorBits(uint16_t(bits)))});
+        problems.append(
+            {QStringLiteral("error_word"), day,
+             text.arg(dayText(day), QStringLiteral("ERROR%1").arg(word), TReadingView::ErrorBits(uint16_t(bits)))});
   }
 }
 
@@ -58,11 +61,13 @@ void addLastReadFailed(TCounterDB &db, int64_t meterId, QList<PeriodProblem> &pr
   if (!outcome.Known || !outcome.Failed)
     return;
   const TLanguageManager &language = LanguageManager();
-  problems.append({QStringLiteral("last_read_failed"), {},
-                   outcome.Reason.isEmpty()
-                       ? language.Get(QStringLiteral("clCheckLastReadFailed"), QStringLiteral("последнее чтение не удалось"))
-                       : language.Get(QStringLiteral("clCheckLastReadFailedWhy"), QStringLiteral("последнее чтение не удалось: %1"))
-                             .arg(outcome.Reason)});
+  problems.append(
+      {QStringLiteral("last_read_failed"),
+       {},
+       outcome.Reason.isEmpty()
+           ? language.Get(QStringLiteral("clCheckLastReadFailed"), QStringLiteral("последнее чтение не удалось"))
+           : language.Get(QStringLiteral("clCheckLastReadFailedWhy"), QStringLiteral("последнее чтение не удалось: %1"))
+                 .arg(outcome.Reason)});
 }
 
 void addClockOffset(TCounterDB &db, int64_t meterId, int toleranceMinutes, QList<PeriodProblem> &problems) {
@@ -82,10 +87,11 @@ void addClockOffset(TCounterDB &db, int64_t meterId, int toleranceMinutes, QList
 } // namespace
 
 std::optional<TClockOffset> ClockOffsetAtLastRead(TCounterDB &db, int64_t meterId) {
-  SelectCursor q = db.Select(QStringLiteral("SELECT FIRST 1 ZRV2REALDATA.DT, COUNTER.LASTREAD FROM ZRV2REALDATA JOIN COUNTER ON "
-                                            "COUNTER.ID = ZRV2REALDATA.CID WHERE ZRV2REALDATA.CID=") %
-                             QString::number(meterId) %
-                             QStringLiteral(" and COUNTER.LASTREAD IS NOT NULL ORDER BY ZRV2REALDATA.NPP DESC NULLS LAST"));
+  SelectCursor q = db.Select(
+      QStringLiteral("SELECT FIRST 1 ZRV2REALDATA.DT, COUNTER.LASTREAD FROM ZRV2REALDATA JOIN COUNTER ON "
+                     "COUNTER.ID = ZRV2REALDATA.CID WHERE ZRV2REALDATA.CID=") %
+      QString::number(meterId) %
+      QStringLiteral(" and COUNTER.LASTREAD IS NOT NULL ORDER BY ZRV2REALDATA.NPP DESC NULLS LAST"));
   if (q->Eof())
     return std::nullopt;
   const QDateTime meterTime = q->Field(0).AsDateTime();
@@ -102,22 +108,26 @@ QList<PeriodProblem> CheckMeterPeriod(TCounterDB &db, const MeterConsumption &co
   // Said even of a meter never read whole: a meter whose reads keep failing is one.
   addLastReadFailed(db, id, problems);
   if (!anyDailyRecord(db, id)) {
-    problems.append({QStringLiteral("never_read"), {},
-                     language.Get(QStringLiteral("clCheckNeverRead"), QStringLiteral("ни одной суточной записи: прибор не читали"))});
+    problems.append({QStringLiteral("never_read"),
+                     {},
+                     language.Get(QStringLiteral("clCheckNeverRead"),
+                                  QStringLiteral("ни одной суточной записи: прибор не читали"))});
     return problems;
   }
   if (!consumption.missingDays.isEmpty())
-    problems.append({QStringLiteral("missing_days"), consumption.missingDays.first(),
-                     language.Get(QStringLiteral("clCheckMissingDays"), QStringLiteral("нет суточных записей за %1 сут.: %2"))
-                         .arg(consumption.missingDays.size())
-                         .arg(missingRuns(consumption.missingDays).join(QStringLiteral(", ")))});
+    problems.append(
+        {QStringLiteral("missing_days"), consumption.missingDays.first(),
+         language.Get(QStringLiteral("clCheckMissingDays"), QStringLiteral("нет суточных записей за %1 сут.: %2"))
+             .arg(consumption.missingDays.size())
+             .arg(missingRuns(consumption.missingDays).join(QStringLiteral(", ")))});
   addErrorWords(db, id, from, to, problems);
   for (const FlaggedRow &row : consumption.flaggedRows)
     problems.append({QStringLiteral("counter_step"), {}, row.label % QStringLiteral(": ") % row.note});
   if (const QDateTime ahead = NewestStampAhead(db, id, WallClockNow()); ahead.isValid())
     problems.append({QStringLiteral("clock_ahead"), ahead.date(),
-                     language.Get(QStringLiteral("clCheckClockAhead"),
-                                  QStringLiteral("часы прибора спешат: запись от %1 позже текущего времени"))
+                     language
+                         .Get(QStringLiteral("clCheckClockAhead"),
+                              QStringLiteral("часы прибора спешат: запись от %1 позже текущего времени"))
                          .arg(DisplayDateTime(ahead))});
   addClockOffset(db, id, clockToleranceMinutes, problems);
   return problems;

@@ -19,8 +19,8 @@ struct PeriodProblem {
   // last_read_failed, never_read, missing_days, error_word, counter_step, clock_ahead or
   // clock_offset, the same in every language.
   QString kind;
-  QDate date;     // the day it concerns, when it concerns one
-  QString text;   // the operator's description, in the interface language
+  QDate date;   // the day it concerns, when it concerns one
+  QString text; // the operator's description, in the interface language
 };
 
 // How far the meter's clock was off when its last current record was stored: that record's own

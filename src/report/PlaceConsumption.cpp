@@ -19,15 +19,23 @@ struct Counter {
 };
 
 constexpr std::array<Counter, 10> kCounters = {{
-    {"E1", 0, 0, true},    {"E2", 1, 0, true},    {"V1", 2, 2, false},     {"V2", 3, 3, false},
-    {"V3", 4, 4, false},   {"V4", 5, 5, false},   {"V5", 24, 24, false},   {"TON", 22, 22, false},
-    {"TRUN1", 18, 18, false}, {"TRUN2", 19, 18, false},
+    {"E1", 0, 0, true},
+    {"E2", 1, 0, true},
+    {"V1", 2, 2, false},
+    {"V2", 3, 3, false},
+    {"V3", 4, 4, false},
+    {"V4", 5, 5, false},
+    {"V5", 24, 24, false},
+    {"TON", 22, 22, false},
+    {"TRUN1", 18, 18, false},
+    {"TRUN2", 19, 18, false},
 }};
 
 // Whether the flag tokens name a counter's step rather than days without a record.
 bool namesCounterStep(const QString &flag) {
   const QStringList tokens = flag.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-  return std::any_of(tokens.cbegin(), tokens.cend(), [](const QString &token) { return token.contains(QLatin1Char(':')); });
+  return std::any_of(tokens.cbegin(), tokens.cend(),
+                     [](const QString &token) { return token.contains(QLatin1Char(':')); });
 }
 
 } // namespace

@@ -18,10 +18,10 @@ class TMeterTreeModel;
 
 // One counter of a meter: the statement's readings at the start and end and its totalled steps.
 struct ChannelConsumption {
-  QString name;            // E1, E2, V1 ... V5, TON, TRUN1, TRUN2
-  bool present = false;    // the meter has this channel
-  bool energy = false;     // its unit is the meter's energy unit
-  uint8_t unitCode = 0;    // otherwise the unit code of its column
+  QString name;         // E1, E2, V1 ... V5, TON, TRUN1, TRUN2
+  bool present = false; // the meter has this channel
+  bool energy = false;  // its unit is the meter's energy unit
+  uint8_t unitCode = 0; // otherwise the unit code of its column
   double start = 0, end = 0, consumption = 0;
 };
 
@@ -35,15 +35,15 @@ struct FlaggedRow {
 
 struct MeterConsumption {
   TCounterData meter;
-  QString subscriber;                 // the stored subscriber's name, "" when none
-  QString contract;                   // the stored contract, "" when none
-  QList<QDate> storedDays;            // the dates of the period's daily records
-  QList<QDate> missingDays;           // the period's days without one
-  bool startMissing = true;           // no record on the period's first day
-  bool endMissing = true;             // no record on its last day or the day after
+  QString subscriber;       // the stored subscriber's name, "" when none
+  QString contract;         // the stored contract, "" when none
+  QList<QDate> storedDays;  // the dates of the period's daily records
+  QList<QDate> missingDays; // the period's days without one
+  bool startMissing = true; // no record on the period's first day
+  bool endMissing = true;   // no record on its last day or the day after
   std::vector<ChannelConsumption> channels;
-  QStringList flags;                  // the rows' distinct flag tokens, in row order
-  QList<FlaggedRow> flaggedRows;      // the rows with a counter flag
+  QStringList flags;             // the rows' distinct flag tokens, in row order
+  QList<FlaggedRow> flaggedRows; // the rows with a counter flag
 };
 
 // The heat calculators below the place `placeId` at any depth, in tree order; nullopt when no

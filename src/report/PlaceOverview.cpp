@@ -19,7 +19,8 @@ namespace {
 // The names of the places from below `top` down to `place`, as the tree writes a path.
 QString placesBetween(const TMeterTreeModel &tree, int64_t top, int64_t place) {
   QStringList names;
-  for (QModelIndex index = tree.FindNodeByID(place); index.isValid() && tree.Record(index)->ID != top; index = index.parent())
+  for (QModelIndex index = tree.FindNodeByID(place); index.isValid() && tree.Record(index)->ID != top;
+       index = index.parent())
     names.prepend(tree.Record(index)->name);
   return names.join(QStringLiteral(", "));
 }

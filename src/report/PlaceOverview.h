@@ -20,7 +20,7 @@ class TMeterTreeModel;
 // records freed) while the rows are still being computed.
 struct PlaceMeter {
   TCounterData meter;
-  QString placePath;   // the places between the place and it, from the top down; empty right below it
+  QString placePath; // the places between the place and it, from the top down; empty right below it
 };
 
 struct PlaceOverviewRow {
@@ -28,7 +28,7 @@ struct PlaceOverviewRow {
   TLastReadOutcome outcome;
   MeterConsumption consumption;
   QList<PeriodProblem> problems;
-  std::optional<TClockOffset> clockOffset;   // at the last read; none before a current record
+  std::optional<TClockOffset> clockOffset; // at the last read; none before a current record
 
   // The problems of one kind (see PeriodProblem::kind).
   QList<PeriodProblem> ProblemsOf(const QString &kind) const;

@@ -24,7 +24,9 @@ QString numberOf(const TCounterData &meter) {
 }
 
 // As the tree tells it: the placeholder time of a meter never read is no reading.
-bool everRead(const TCounterData &meter) { return meter.LastRead.isValid() && meter.LastRead.date() > ZeroDateTime().date(); }
+bool everRead(const TCounterData &meter) {
+  return meter.LastRead.isValid() && meter.LastRead.date() > ZeroDateTime().date();
+}
 
 const ChannelConsumption *channelOf(const PlaceOverviewRow &row, int column) {
   const QString &name = PlaceOverviewModel::ChannelNames().at(column - PlaceOverviewModel::ColFirstChannel);
@@ -59,8 +61,9 @@ QStringList counterFlags(const PlaceOverviewRow &row) {
 } // namespace
 
 const QStringList &PlaceOverviewModel::ChannelNames() {
-  static const QStringList names = {QStringLiteral("E1"), QStringLiteral("E2"), QStringLiteral("V1"), QStringLiteral("V2"),
-                                    QStringLiteral("V3"), QStringLiteral("V4"), QStringLiteral("V5")};
+  static const QStringList names = {QStringLiteral("E1"), QStringLiteral("E2"), QStringLiteral("V1"),
+                                    QStringLiteral("V2"), QStringLiteral("V3"), QStringLiteral("V4"),
+                                    QStringLiteral("V5")};
   return names;
 }
 
@@ -83,10 +86,13 @@ void PlaceOverviewModel::Append(PlaceOverviewRow row) {
 
 bool PlaceOverviewModel::ChannelUsed(int column) const {
   return column >= ColFirstChannel && column < ColLine &&
-         std::any_of(m_rows.cbegin(), m_rows.cend(), [column](const PlaceOverviewRow &row) { return channelOf(row, column); });
+         std::any_of(m_rows.cbegin(), m_rows.cend(),
+                     [column](const PlaceOverviewRow &row) { return channelOf(row, column); });
 }
 
-int PlaceOverviewModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
+int PlaceOverviewModel::rowCount(const QModelIndex &parent) const {
+  return parent.isValid() ? 0 : int(m_rows.size());
+}
 
 int PlaceOverviewModel::columnCount(const QModelIndex &parent) const {
   return parent.isValid() ? 0 : ColLine + 1;
@@ -157,17 +163,20 @@ QVariant PlaceOverviewModel::text(const PlaceOverviewRow &row, int column) const
     default: return lang("ppReadOk", "успешно");
     }
   case ColMissingDays: return QString::number(row.consumption.missingDays.size());
-  case ColErrorWord: return row.ProblemsOf(QStringLiteral("error_word")).isEmpty() ? QString() : lang("ppErrorWordSet", "есть");
+  case ColErrorWord:
+    return row.ProblemsOf(QStringLiteral("error_word")).isEmpty() ? QString() : lang("ppErrorWordSet", "есть");
   case ColCounterFlags: return counterFlags(row).join(QLatin1Char(' '));
   case ColClock: {
     const QList<PeriodProblem> ahead = row.ProblemsOf(QStringLiteral("clock_ahead"));
     if (!ahead.isEmpty())
-      return lang("ppClockAhead", "спешат: %1").arg(DisplayDateTime(QDateTime(ahead.first().date, QTime(0, 0), Qt::UTC)));
+      return lang("ppClockAhead", "спешат: %1")
+          .arg(DisplayDateTime(QDateTime(ahead.first().date, QTime(0, 0), Qt::UTC)));
     if (!row.clockOffset)
       return QString();
     // Signed, so that a column sorted by it reads from the slowest clock to the fastest.
-    return lang("ppClockOffset", "%1 мин").arg(row.clockOffset->minutes > 0 ? QStringLiteral("+%1").arg(row.clockOffset->minutes)
-                                                                          : QString::number(row.clockOffset->minutes));
+    return lang("ppClockOffset", "%1 мин")
+        .arg(row.clockOffset->minutes > 0 ? QStringLiteral("+%1").arg(row.clockOffset->minutes)
+                                          : QString::number(row.clockOffset->minutes));
   }
   default:
     if (const ChannelConsumption *channel = countedChannel(row, column))
@@ -223,7 +232,8 @@ QVariant PlaceOverviewModel::mark(const PlaceOverviewRow &row, int column) const
   case ColErrorWord: return markIf(!row.ProblemsOf(QStringLiteral("error_word")).isEmpty(), TMeterMark::ReadFailed);
   case ColCounterFlags: return markIf(!counterFlags(row).isEmpty(), TMeterMark::ReadFailed);
   case ColClock:
-    return markIf(!row.ProblemsOf(QStringLiteral("clock_ahead")).isEmpty() || !row.ProblemsOf(QStringLiteral("clock_offset")).isEmpty(),
+    return markIf(!row.ProblemsOf(QStringLiteral("clock_ahead")).isEmpty() ||
+                      !row.ProblemsOf(QStringLiteral("clock_offset")).isEmpty(),
                   TMeterMark::ReadFailed);
   default: return {};
   }
@@ -233,10 +243,12 @@ QVariant PlaceOverviewModel::toolTip(const PlaceOverviewRow &row, int column) co
   switch (column) {
   case ColLastRead:
   case ColResult: return MeterMarkToolTip(row.where.meter, row.outcome, meterMark(row));
-  case ColMissingDays: return problemTexts(row.ProblemsOf(QStringLiteral("missing_days")) + row.ProblemsOf(QStringLiteral("never_read")));
+  case ColMissingDays:
+    return problemTexts(row.ProblemsOf(QStringLiteral("missing_days")) + row.ProblemsOf(QStringLiteral("never_read")));
   case ColErrorWord: return problemTexts(row.ProblemsOf(QStringLiteral("error_word")));
   case ColCounterFlags: return problemTexts(row.ProblemsOf(QStringLiteral("counter_step")));
-  case ColClock: return problemTexts(row.ProblemsOf(QStringLiteral("clock_ahead")) + row.ProblemsOf(QStringLiteral("clock_offset")));
+  case ColClock:
+    return problemTexts(row.ProblemsOf(QStringLiteral("clock_ahead")) + row.ProblemsOf(QStringLiteral("clock_offset")));
   default: return text(row, column);
   }
 }

@@ -14,12 +14,23 @@ class PlaceOverviewModel : public QAbstractTableModel {
   Q_OBJECT
 public:
   // The line comes last: it matters least when looking over a month.
-  enum Column { ColPath, ColName, ColNumber, ColLastRead, ColResult, ColMissingDays, ColErrorWord, ColCounterFlags,
-                ColClock, ColFirstChannel, ColLine = ColFirstChannel + 7 };
+  enum Column {
+    ColPath,
+    ColName,
+    ColNumber,
+    ColLastRead,
+    ColResult,
+    ColMissingDays,
+    ColErrorWord,
+    ColCounterFlags,
+    ColClock,
+    ColFirstChannel,
+    ColLine = ColFirstChannel + 7
+  };
   enum Role {
-    SortRole = Qt::UserRole,   // a number for numbers and times, else the text
-    MarkRole,                  // int(TMeterMark) of a problem cell; absent for a sound one
-    ExportRole,                // a double, qint64 or QDateTime for numbers and times, else the text
+    SortRole = Qt::UserRole, // a number for numbers and times, else the text
+    MarkRole,                // int(TMeterMark) of a problem cell; absent for a sound one
+    ExportRole,              // a double, qint64 or QDateTime for numbers and times, else the text
     MeterIdRole
   };
   // The channels the page shows the consumption of: the heat and volume counters.

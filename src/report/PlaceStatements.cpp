@@ -21,10 +21,10 @@ namespace {
 
 const QStringList kPlaceFields = {QStringLiteral("NAME"), QStringLiteral("SREAL"), QStringLiteral("POREAL"),
                                   QStringLiteral("METERS"), QStringLiteral("MADE")};
-const QStringList kMeterFields = {QStringLiteral("PATH"),    QStringLiteral("NAME"),   QStringLiteral("NUMBER"),
+const QStringList kMeterFields = {QStringLiteral("PATH"),       QStringLiteral("NAME"),    QStringLiteral("NUMBER"),
                                   QStringLiteral("SUBSCRIBER"), QStringLiteral("E1START"), QStringLiteral("E1END"),
-                                  QStringLiteral("DE1"),     QStringLiteral("EUNIT"),  QStringLiteral("DV1"),
-                                  QStringLiteral("VUNIT"),   QStringLiteral("MISSING"), QStringLiteral("NOTE")};
+                                  QStringLiteral("DE1"),        QStringLiteral("EUNIT"),   QStringLiteral("DV1"),
+                                  QStringLiteral("VUNIT"),      QStringLiteral("MISSING"), QStringLiteral("NOTE")};
 
 QString dayText(const QDate &day) {
   return DisplayDateTime(QDateTime(day, QTime(0, 0), Qt::UTC));
@@ -94,9 +94,10 @@ PreparedReport prepareSummary(const PlaceStatements &statements, const QString &
                 {QStringLiteral("SREAL"), dayText(from)},
                 {QStringLiteral("POREAL"), dayText(to)},
                 {QStringLiteral("METERS"), int(statements.meters.size())},
-                {QStringLiteral("MADE"), LanguageManager()
-                                             .Get(QStringLiteral("hmRepMade"), QStringLiteral("Сформировано %1, программа версии %2"))
-                                             .arg(DisplayDateTime(QDateTime::currentDateTime()), QStringLiteral(ZRV2_VERSION))}});
+                {QStringLiteral("MADE"),
+                 LanguageManager()
+                     .Get(QStringLiteral("hmRepMade"), QStringLiteral("Сформировано %1, программа версии %2"))
+                     .arg(DisplayDateTime(QDateTime::currentDateTime()), QStringLiteral(ZRV2_VERSION))}});
   ReportMemoryDataset meters(QStringLiteral("meters"), kMeterFields);
   for (const PlaceMeterStatement &meter : statements.meters)
     meters.append(summaryRow(meter));
@@ -136,7 +137,8 @@ std::optional<PlaceStatements> PreparePlaceStatements(TCounterDB &db, const TMet
   const QString placeName = CounterPathName(tree, request.placeId);
   PlaceStatements result;
   result.title = LanguageManager()
-                     .Get(QStringLiteral("repPlaceTitle"), QStringLiteral("Отчетные ведомости, %1, за период с %2 по %3"))
+                     .Get(QStringLiteral("repPlaceTitle"),
+                          QStringLiteral("Отчетные ведомости, %1, за период с %2 по %3"))
                      .arg(placeName, dayText(request.from), dayText(request.to));
   const QDateTime first(request.from, QTime(0, 0), Qt::UTC), last(request.to, QTime(0, 0), Qt::UTC);
   const int total = int(found->size());
@@ -149,8 +151,8 @@ std::optional<PlaceStatements> PreparePlaceStatements(TCounterDB &db, const TMet
     entry.placePath = placePathOf(tree, meter->ID);
     if (!hasData(entry))
       continue;
-    const auto [scheme1, scheme2] =
-        request.schemes ? request.schemes(*meter) : std::pair(QStringLiteral("-"), QStringLiteral("-"));
+    const auto [scheme1, scheme2] = request.schemes ? request.schemes(*meter)
+                                                    : std::pair(QStringLiteral("-"), QStringLiteral("-"));
     TReports statement(&tree);
     QString title;
     entry.statement = statement.PrepareHeatReport(meter, db, true, scheme1, scheme2, first, last, QString(), title);

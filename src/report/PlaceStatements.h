@@ -24,7 +24,7 @@ class TMeterTreeModel;
 struct PlaceMeterStatement {
   MeterConsumption consumption;
   QList<PeriodProblem> problems;
-  QString placePath;   // the names of the places above the meter, joined by ", "
+  QString placePath; // the names of the places above the meter, joined by ", "
   // The meter's statement; none when the period holds no daily record of it.
   std::optional<PreparedReport> statement;
 };
@@ -32,7 +32,7 @@ struct PlaceMeterStatement {
 struct PlaceStatements {
   QString title;
   PreparedReport summary;
-  std::vector<PlaceMeterStatement> meters;   // every heat calculator of the place, in tree order
+  std::vector<PlaceMeterStatement> meters; // every heat calculator of the place, in tree order
 
   // The summary's pages, then every statement's, as one document for the preview and the PDF; the
   // summary's sheet and margins serve every page, so its template keeps the statement's.

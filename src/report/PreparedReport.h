@@ -21,7 +21,7 @@ public:
   };
   struct Band {
     ReportTemplate::BandKind kind = ReportTemplate::BandKind::Title;
-    int record = -1;   // the data band's record number, from 0
+    int record = -1; // the data band's record number, from 0
     QRectF rect;
     QList<Item> items;
   };
@@ -29,9 +29,9 @@ public:
     QList<Band> bands;
   };
 
-  QString title;   // the document's name (PDF properties, HTML title)
+  QString title; // the document's name (PDF properties, HTML title)
   QPageSize pageSize;
-  QSizeF sheetSize;   // oriented, millimetres
+  QSizeF sheetSize; // oriented, millimetres
   QPageLayout::Orientation orientation = QPageLayout::Portrait;
   QMarginsF margins;
   QString fontFamily;

@@ -7,7 +7,9 @@
 
 namespace {
 
-QString mm(qreal value) { return QString::number(value, 'f', 2) + QStringLiteral("mm"); }
+QString mm(qreal value) {
+  return QString::number(value, 'f', 2) + QStringLiteral("mm");
+}
 
 QString cellStyle(const ReportTemplate::Style &style) {
   QString css = QStringLiteral("font-size:%1pt;").arg(style.fontSize);
@@ -38,7 +40,9 @@ QString cellStyle(const ReportTemplate::Style &style) {
 }
 
 QString emptyCells(int span) {
-  return span <= 0 ? QString() : span == 1 ? QStringLiteral("<td></td>") : QStringLiteral("<td colspan=\"%1\"></td>").arg(span);
+  return span <= 0   ? QString()
+         : span == 1 ? QStringLiteral("<td></td>")
+                     : QStringLiteral("<td colspan=\"%1\"></td>").arg(span);
 }
 
 } // namespace
@@ -58,15 +62,14 @@ void ReportExporter::exportHtml(const PreparedReport &report, const QString &pat
   // and printing puts it on a sheet of that size without margins of the browser's own. A sliver
   // less than the sheet's height keeps rounding from spilling a page onto a second sheet. Text is
   // never cut: a cell too narrow for a browser's font lets its text run on.
-  QString html = QStringLiteral(
-                     "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>%1</title>\n<style>\n"
-                     "@page{size:%8 %9;margin:0}\n"
-                     "body{margin:0;font-family:'%2',sans-serif}\n"
-                     ".page{box-sizing:border-box;width:%8;height:%10;padding:%7 0 0 %4}\n"
-                     ".break{break-after:page}\n"
-                     "table{table-layout:fixed;border-collapse:collapse;width:%3}\n"
-                     "td{padding:%5 %6;white-space:nowrap;line-height:1.1}\n"
-                     "</style></head><body>\n")
+  QString html = QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>%1</title>\n<style>\n"
+                                "@page{size:%8 %9;margin:0}\n"
+                                "body{margin:0;font-family:'%2',sans-serif}\n"
+                                ".page{box-sizing:border-box;width:%8;height:%10;padding:%7 0 0 %4}\n"
+                                ".break{break-after:page}\n"
+                                "table{table-layout:fixed;border-collapse:collapse;width:%3}\n"
+                                "td{padding:%5 %6;white-space:nowrap;line-height:1.1}\n"
+                                "</style></head><body>\n")
                      .arg(report.title.toHtmlEscaped(), report.fontFamily.toHtmlEscaped(), mm(tableWidth),
                           mm(grid.edges().value(0)), mm(PreparedReport::paddingY), mm(PreparedReport::paddingX),
                           mm(report.margins.top()), mm(report.sheetSize.width()), mm(report.sheetSize.height()))
@@ -84,7 +87,8 @@ void ReportExporter::exportHtml(const PreparedReport &report, const QString &pat
       page = row.page;
       bottom = report.margins.top();
       const bool last = page == report.pages.size() - 1;
-      html += QStringLiteral("<div class=\"page%1\"><table>").arg(last ? QString() : QStringLiteral(" break")) + colgroup;
+      html += QStringLiteral("<div class=\"page%1\"><table>").arg(last ? QString() : QStringLiteral(" break")) +
+              colgroup;
     }
     // Space that the page keeps between bands (above the footer) stays space.
     if (row.top - bottom > 0.5)

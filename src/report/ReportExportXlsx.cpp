@@ -17,7 +17,9 @@ double columnWidth(qreal mm) {
   const double pixels = mm * 96 / 25.4;
   return pixels < 12 ? pixels / 12 : (pixels - 5) / 7;
 }
-double points(qreal mm) { return mm * 72 / 25.4; }
+double points(qreal mm) {
+  return mm * 72 / 25.4;
+}
 
 class Formats {
 public:
@@ -25,8 +27,13 @@ public:
 
   lxw_format *get(const ReportTemplate::Style &style, const QString &numberFormat) {
     const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
-                            .arg(style.fontSize).arg(style.bold).arg(style.italic).arg(int(style.align))
-                            .arg(style.frames).arg(style.wrap).arg(numberFormat);
+                            .arg(style.fontSize)
+                            .arg(style.bold)
+                            .arg(style.italic)
+                            .arg(int(style.align))
+                            .arg(style.frames)
+                            .arg(style.wrap)
+                            .arg(numberFormat);
     lxw_format *&format = m_formats[key];
     if (format)
       return format;
@@ -40,7 +47,9 @@ public:
     if (style.wrap)
       format_set_text_wrap(format);
     const Qt::Alignment h = style.align & Qt::AlignHorizontal_Mask;
-    format_set_align(format, h & Qt::AlignHCenter ? LXW_ALIGN_CENTER : h & Qt::AlignRight ? LXW_ALIGN_RIGHT : LXW_ALIGN_LEFT);
+    format_set_align(format, h & Qt::AlignHCenter ? LXW_ALIGN_CENTER
+                             : h & Qt::AlignRight ? LXW_ALIGN_RIGHT
+                                                  : LXW_ALIGN_LEFT);
     const Qt::Alignment v = style.align & Qt::AlignVertical_Mask;
     format_set_align(format, v == Qt::AlignTop      ? LXW_ALIGN_VERTICAL_TOP
                              : v == Qt::AlignBottom ? LXW_ALIGN_VERTICAL_BOTTOM
@@ -71,7 +80,7 @@ private:
 // before each next page.
 void writeSheet(lxw_worksheet *sheet, Formats &formats, const PreparedReport &report) {
   const ReportGrid grid(report);
-  worksheet_set_paper(sheet, 9);   // A4
+  worksheet_set_paper(sheet, 9); // A4
   if (report.orientation == QPageLayout::Landscape)
     worksheet_set_landscape(sheet);
   const auto inches = [](qreal mm) { return mm / 25.4; };
@@ -105,8 +114,11 @@ void writeSheet(lxw_worksheet *sheet, Formats &formats, const PreparedReport &re
     for (const ReportGrid::Cell &cell : gridRow.cells) {
       const PreparedReport::Item &item = *cell.item;
       const bool number = ReportExpression::isNumber(item.value);
-      const bool integer = number && item.value.typeId() != QMetaType::Double && item.value.typeId() != QMetaType::Float;
-      lxw_format *format = formats.get(item.style, !number ? QString() : integer ? QStringLiteral("#,##0") : FloatFormat);
+      const bool integer = number && item.value.typeId() != QMetaType::Double &&
+                           item.value.typeId() != QMetaType::Float;
+      lxw_format *format = formats.get(item.style, !number   ? QString()
+                                                   : integer ? QStringLiteral("#,##0")
+                                                             : FloatFormat);
       const auto column = lxw_col_t(cell.column);
       if (cell.span > 1)
         worksheet_merge_range(sheet, row, column, row, lxw_col_t(cell.column + cell.span - 1), "", format);
@@ -125,7 +137,6 @@ void writeSheet(lxw_worksheet *sheet, Formats &formats, const PreparedReport &re
   breaks.push_back(0);
   if (breaks.size() > 1)
     worksheet_set_h_pagebreaks(sheet, breaks.data());
-
 }
 
 void closeWorkbook(lxw_workbook *workbook, const QString &path) {
@@ -147,8 +158,8 @@ void ReportExporter::exportXlsx(const PreparedReport &report, const QString &pat
     progress(int(report.pages.size()), int(report.pages.size()));
 }
 
-void ReportExporter::exportXlsxSheets(const QList<std::pair<QString, const PreparedReport *>> &sheets, const QString &path,
-                                      const ReportProgress &progress) {
+void ReportExporter::exportXlsxSheets(const QList<std::pair<QString, const PreparedReport *>> &sheets,
+                                      const QString &path, const ReportProgress &progress) {
   if (sheets.isEmpty())
     throw ReportError(QStringLiteral("%1: a workbook needs a sheet").arg(path));
   lxw_workbook *workbook = workbook_new(path.toUtf8().constData());

@@ -47,8 +47,8 @@ QString ReportExporter::jpegPagePath(const QString &path, qsizetype pageIndex) {
   return info.dir().filePath(numbered);
 }
 
-QStringList ReportExporter::exportJpeg(const PreparedReport &report, const QString &path, const ReportProgress &progress,
-                                       int dotsPerInch) {
+QStringList ReportExporter::exportJpeg(const PreparedReport &report, const QString &path,
+                                       const ReportProgress &progress, int dotsPerInch) {
   const qreal dotsPerMm = dotsPerInch / 25.4;
   const QSize size = (report.sheetSize * dotsPerMm).toSize();
   QStringList written;

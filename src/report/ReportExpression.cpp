@@ -24,8 +24,7 @@ ReportExpression::Part parseBracket(const QString &inner) {
     throw ReportError(QStringLiteral("unknown expression [%1]").arg(inner));
   ReportExpression::Kind kind = ReportExpression::Kind::Field;
   if (aggregate)
-    kind = match.captured(1) == QLatin1String("SUM") ? ReportExpression::Kind::Sum
-                                                      : ReportExpression::Kind::Avg;
+    kind = match.captured(1) == QLatin1String("SUM") ? ReportExpression::Kind::Sum : ReportExpression::Kind::Avg;
   return {kind, {}, match.captured(2), match.captured(3)};
 }
 
@@ -67,21 +66,16 @@ QVariant ReportExpression::evaluate(const Resolver &resolve) const {
 QString ReportExpression::valueText(const QVariant &value) {
   switch (value.typeId()) {
   case QMetaType::Double:
-  case QMetaType::Float:
-    return FormatRoundedValue(value.toDouble(), Opt.fTruncall);
+  case QMetaType::Float: return FormatRoundedValue(value.toDouble(), Opt.fTruncall);
   case QMetaType::Int:
   case QMetaType::UInt:
   case QMetaType::LongLong:
   case QMetaType::ULongLong:
   case QMetaType::Short:
-  case QMetaType::UShort:
-    return QLocale().toString(value.toLongLong());
-  case QMetaType::QDateTime:
-    return DisplayDateTime(value.toDateTime());
-  case QMetaType::QDate:
-    return QLocale().toString(value.toDate(), QLocale::ShortFormat);
-  default:
-    return value.toString();
+  case QMetaType::UShort: return QLocale().toString(value.toLongLong());
+  case QMetaType::QDateTime: return DisplayDateTime(value.toDateTime());
+  case QMetaType::QDate: return QLocale().toString(value.toDate(), QLocale::ShortFormat);
+  default: return value.toString();
   }
 }
 
@@ -92,10 +86,14 @@ double ReportExpression::shownNumber(const QVariant &value) {
 
 bool ReportExpression::isNumber(const QVariant &value) {
   switch (value.typeId()) {
-  case QMetaType::Double: case QMetaType::Float: case QMetaType::Int: case QMetaType::UInt:
-  case QMetaType::LongLong: case QMetaType::ULongLong: case QMetaType::Short: case QMetaType::UShort:
-    return true;
-  default:
-    return false;
+  case QMetaType::Double:
+  case QMetaType::Float:
+  case QMetaType::Int:
+  case QMetaType::UInt:
+  case QMetaType::LongLong:
+  case QMetaType::ULongLong:
+  case QMetaType::Short:
+  case QMetaType::UShort: return true;
+  default: return false;
   }
 }

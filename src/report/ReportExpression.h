@@ -13,8 +13,8 @@ public:
   enum class Kind { Literal, Field, Sum, Avg, Page, Pages };
   struct Part {
     Kind kind = Kind::Literal;
-    QString text;      // a literal's text
-    QString dataset;   // Field, Sum, Avg
+    QString text;    // a literal's text
+    QString dataset; // Field, Sum, Avg
     QString field;
   };
   using Resolver = std::function<QVariant(const Part &)>;

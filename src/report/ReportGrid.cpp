@@ -40,12 +40,12 @@ void ReportGrid::build(const PreparedReport &report) {
         row.height = (next == lines.end() ? band.rect.bottom() : next.value().front()->rect.top()) - row.top;
         QList<const PreparedReport::Item *> items = line.value();
         std::sort(items.begin(), items.end(), [](auto a, auto b) { return a->rect.left() < b->rect.left(); });
-        int free = 0;   // the first column no cell of the row covers yet
+        int free = 0; // the first column no cell of the row covers yet
         for (const PreparedReport::Item *item : items) {
           const int first = edgeIndex(item->rect.left());
           const int last = std::max(edgeIndex(item->rect.right()), first + 1);
           if (first < free)
-            continue;   // overlaps its left neighbour: a table cannot show both
+            continue; // overlaps its left neighbour: a table cannot show both
           row.cells << Cell{first, last - first, item};
           free = last;
         }

@@ -18,15 +18,15 @@ public:
   struct Row {
     int page = 0;
     ReportTemplate::BandKind band = ReportTemplate::BandKind::Title;
-    qreal top = 0;   // on the sheet
+    qreal top = 0; // on the sheet
     qreal height = 0;
-    QList<Cell> cells;   // by column, not overlapping; columns without a cell are empty
+    QList<Cell> cells; // by column, not overlapping; columns without a cell are empty
   };
 
   // Refers to the report's items: the report must outlive the grid.
   explicit ReportGrid(const PreparedReport &report);
 
-  const QList<qreal> &edges() const { return m_edges; }   // millimetres from the sheet's left edge
+  const QList<qreal> &edges() const { return m_edges; } // millimetres from the sheet's left edge
   int columnCount() const { return int(m_edges.size()) - 1; }
   qreal columnWidth(int column) const { return m_edges[column + 1] - m_edges[column]; }
   const QList<Row> &rows() const { return m_rows; }

@@ -83,6 +83,7 @@ void ReportPainter::print(const PreparedReport &report, QPagedPaintDevice &devic
   paintPages(report, device, progress, Placement::Sheet);
 }
 
-void ReportPainter::printFitted(const PreparedReport &report, QPagedPaintDevice &device, const ReportProgress &progress) {
+void ReportPainter::printFitted(const PreparedReport &report, QPagedPaintDevice &device,
+                                const ReportProgress &progress) {
   paintPages(report, device, progress, Placement::FittedIntoPrintableArea);
 }

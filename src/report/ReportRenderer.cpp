@@ -28,7 +28,6 @@ struct Total {
   int count = 0;
 };
 
-
 class Renderer {
 public:
   Renderer(const ReportTemplate &report, const QList<ReportDataset *> &datasets, const ReportProgress &progress)
@@ -66,13 +65,13 @@ private:
             continue;
           const ReportDataset *dataset = m_datasets.value(part.dataset);
           if (!dataset)
-            throw ReportError(QStringLiteral("the template names the dataset %1, which the report does not have")
-                                  .arg(part.dataset));
+            throw ReportError(
+                QStringLiteral("the template names the dataset %1, which the report does not have").arg(part.dataset));
           if (!dataset->fields().contains(part.field))
             throw ReportError(QStringLiteral("the dataset %1 has no field %2").arg(part.dataset, part.field));
           if ((part.kind == Kind::Sum || part.kind == Kind::Avg) && (!m_data || m_data->dataset != part.dataset))
-            throw ReportError(QStringLiteral("%1.%2 is totalled, but no data band runs over %1")
-                                  .arg(part.dataset, part.field));
+            throw ReportError(
+                QStringLiteral("%1.%2 is totalled, but no data band runs over %1").arg(part.dataset, part.field));
         }
   }
 
@@ -106,20 +105,15 @@ private:
 
   QVariant resolve(const ReportExpression::Part &part, int page) const {
     switch (part.kind) {
-    case Kind::Field:
-      return m_datasets.value(part.dataset)->Value(part.field);
-    case Kind::Sum:
-      return m_totals.value(part.field).sum;
+    case Kind::Field: return m_datasets.value(part.dataset)->Value(part.field);
+    case Kind::Sum: return m_totals.value(part.field).sum;
     case Kind::Avg: {
       const Total total = m_totals.value(part.field);
       return total.count ? total.sum / total.count : 0.0;
     }
-    case Kind::Page:
-      return page;
-    case Kind::Pages:
-      return int(m_result.pages.size());
-    case Kind::Literal:
-      break;
+    case Kind::Page: return page;
+    case Kind::Pages: return int(m_result.pages.size());
+    case Kind::Literal: break;
     }
     return {};
   }
@@ -204,7 +198,8 @@ private:
   void place(const LaidBand &laid, qsizetype pageIndex) {
     PreparedReport::Page &page = m_result.pages[pageIndex];
     const QRectF content = m_template.contentRect();
-    PreparedReport::Band band{laid.band->kind, laid.record, QRectF(content.left(), m_y, content.width(), laid.height), {}};
+    PreparedReport::Band band{
+        laid.band->kind, laid.record, QRectF(content.left(), m_y, content.width(), laid.height), {}};
     for (PreparedReport::Item item : laid.items) {
       item.rect.translate(band.rect.topLeft());
       band.items << item;

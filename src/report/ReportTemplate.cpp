@@ -61,13 +61,16 @@ private:
   // NaN and infinity read as numbers, yet lay out nothing: the statement would come out empty.
   [[noreturn]] void failLength(const QString &name, const QString &text) const {
     fail(LanguageManager()
-             .Get(QStringLiteral("rpTemplateNotALength"), QStringLiteral("%1: %2=\"%3\" не конечная неотрицательная длина"))
+             .Get(QStringLiteral("rpTemplateNotALength"),
+                  QStringLiteral("%1: %2=\"%3\" не конечная неотрицательная длина"))
              .arg(m_object, name, text));
   }
 
   static QString bandName(BandKind kind) {
     static const char *const names[] = {"title", "pageHeader", "data", "summary", "pageFooter"};
-    return LanguageManager().Get(QStringLiteral("rpTemplateBand"), QStringLiteral("полоса %1")).arg(QLatin1String(names[int(kind)]));
+    return LanguageManager()
+        .Get(QStringLiteral("rpTemplateBand"), QStringLiteral("полоса %1"))
+        .arg(QLatin1String(names[int(kind)]));
   }
 
   static bool isLength(qreal value) { return std::isfinite(value) && value >= 0; }
@@ -182,10 +185,11 @@ private:
   }
 
   Band readBand(const Style &inherited, const ReportTemplate &result) {
-    static const QList<std::pair<QString, BandKind>> kinds = {
-        {QStringLiteral("title"), BandKind::Title},     {QStringLiteral("pageHeader"), BandKind::PageHeader},
-        {QStringLiteral("data"), BandKind::Data},       {QStringLiteral("summary"), BandKind::Summary},
-        {QStringLiteral("pageFooter"), BandKind::PageFooter}};
+    static const QList<std::pair<QString, BandKind>> kinds = {{QStringLiteral("title"), BandKind::Title},
+                                                              {QStringLiteral("pageHeader"), BandKind::PageHeader},
+                                                              {QStringLiteral("data"), BandKind::Data},
+                                                              {QStringLiteral("summary"), BandKind::Summary},
+                                                              {QStringLiteral("pageFooter"), BandKind::PageFooter}};
     Band band;
     const QString type = attribute(QStringLiteral("type"));
     const auto kind = std::find_if(kinds.begin(), kinds.end(), [&](const auto &k) { return k.first == type; });
@@ -215,8 +219,9 @@ private:
       const qreal width = number(QStringLiteral("width"), -1);
       if (width <= 0)
         fail(QStringLiteral("a text without a width"));
-      object.rect = QRectF(number(QStringLiteral("left"), previous.right()), number(QStringLiteral("top"), previous.top()),
-                           width, number(QStringLiteral("height"), band.height));
+      object.rect = QRectF(number(QStringLiteral("left"), previous.right()),
+                           number(QStringLiteral("top"), previous.top()), width,
+                           number(QStringLiteral("height"), band.height));
       const int line = int(m_xml.lineNumber());
       // A text may name a language key; its own text is the Russian default.
       const QString key = attribute(QStringLiteral("key"));
@@ -236,7 +241,7 @@ private:
 
   QXmlStreamReader m_xml;
   QString m_source;
-  QString m_object;   // what the attributes being read belong to, as a message names it
+  QString m_object; // what the attributes being read belong to, as a message names it
 };
 
 } // namespace

@@ -46,13 +46,13 @@ public:
     bool wrap = false;
   };
   struct TextObject {
-    QRectF rect;   // within the band
+    QRectF rect; // within the band
     ReportExpression text;
     Style style;
   };
   struct Band {
     BandKind kind = BandKind::Title;
-    QString dataset;   // data band only
+    QString dataset; // data band only
     qreal height = 0;
     bool stretch = false;
     QList<TextObject> objects;
@@ -69,8 +69,8 @@ public:
   static ReportTemplate fromXml(const QByteArray &xml, const QString &source = QStringLiteral("template"));
 
   const Band *band(BandKind kind) const;
-  QSizeF sheetSize() const;     // oriented
-  QRectF contentRect() const;   // the sheet less its margins
+  QSizeF sheetSize() const;   // oriented
+  QRectF contentRect() const; // the sheet less its margins
   // Every "dataset.FIELD" the objects name, totals included.
   QSet<QString> referencedFields() const;
 };

@@ -2,9 +2,13 @@
 
 namespace {
 
-int twips(qreal mm) { return qRound(mm * 1440 / 25.4); }
+int twips(qreal mm) {
+  return qRound(mm * 1440 / 25.4);
+}
 
-QByteArray number(int value) { return QByteArray::number(value); }
+QByteArray number(int value) {
+  return QByteArray::number(value);
+}
 
 QByteArray border(const char *side, const ReportTemplate::Style &style, uint8_t frame) {
   if (!(style.frames & frame))
@@ -16,8 +20,8 @@ QByteArray border(const char *side, const ReportTemplate::Style &style, uint8_t 
 
 RtfWriter::RtfWriter(QSizeF sheet, bool landscape, const QMarginsF &margins, const QString &fontFamily) {
   m_text = "{\\rtf1\\ansi\\ansicpg1251\\deff0\\uc1{\\fonttbl{\\f0\\fswiss\\fcharset204 " + escape(fontFamily) +
-           ";}}\n\\paperw" + number(twips(sheet.width())) + "\\paperh" + number(twips(sheet.height())) +
-           "\\margl" + number(twips(margins.left())) + "\\margr" + number(twips(margins.right())) + "\\margt" +
+           ";}}\n\\paperw" + number(twips(sheet.width())) + "\\paperh" + number(twips(sheet.height())) + "\\margl" +
+           number(twips(margins.left())) + "\\margr" + number(twips(margins.right())) + "\\margt" +
            number(twips(margins.top())) + "\\margb" + number(twips(margins.bottom())) +
            (landscape ? "\\landscape" : "") + "\\sectd" + (landscape ? "\\lndscpsxn" : "") + "\n";
 }
@@ -57,9 +61,13 @@ void RtfWriter::addSpace(qreal height) {
   m_text += "\\pard\\plain\\fs2\\sl-" + number(twips(height)) + "\\slmult0\\par\n";
 }
 
-void RtfWriter::addPageBreak() { m_text += "\\pard\\plain\\fs2\\page\n"; }
+void RtfWriter::addPageBreak() {
+  m_text += "\\pard\\plain\\fs2\\page\n";
+}
 
-QByteArray RtfWriter::finish() const { return m_text + "}\n"; }
+QByteArray RtfWriter::finish() const {
+  return m_text + "}\n";
+}
 
 QByteArray RtfWriter::escape(const QString &text) {
   QByteArray result;
@@ -74,7 +82,7 @@ QByteArray RtfWriter::escape(const QString &text) {
       result += "\\tab ";
     else if (u >= 0x20 && u < 0x80)
       result += char(u);
-    else if (u >= 0x80)   // UTF-16 units; \u takes a signed 16-bit number, "?" for old readers
+    else if (u >= 0x80) // UTF-16 units; \u takes a signed 16-bit number, "?" for old readers
       result += "\\u" + number(int(int16_t(u))) + '?';
   }
   return result;

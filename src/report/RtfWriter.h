@@ -13,10 +13,10 @@
 class RtfWriter {
 public:
   struct Cell {
-    qreal right = 0;   // the cell's right edge, millimetres from the left margin
+    qreal right = 0; // the cell's right edge, millimetres from the left margin
     QString text;
     ReportTemplate::Style style;
-    bool empty = false;   // a gap: no text, no frame
+    bool empty = false; // a gap: no text, no frame
   };
 
   RtfWriter(QSizeF sheet, bool landscape, const QMarginsF &margins, const QString &fontFamily);

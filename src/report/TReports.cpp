@@ -45,16 +45,16 @@ struct Channel {
 constexpr RowShows kIncrement = RowShows::Increment, kDifference = RowShows::Difference, kReading = RowShows::Reading;
 
 constexpr std::array<Channel, 20> kChannels = {{
-    {0, "E1", "E1", true, true, kIncrement},          {1, "E2", "E2", true, false, kIncrement},
-    {2, "V1", "V1", false, true, kDifference},        {3, "V2", "V2", false, true, kDifference},
-    {4, "V3", "V3", false, true, kDifference},        {5, "V4", "V4", false, true, kDifference},
-    {6, "T1", "T1", false, false, kReading},          {7, "T2", "T2", false, false, kReading},
-    {8, "T3", "T3", false, false, kReading},          {9, "T4", "T4", false, false, kReading},
-    {10, "PP1", "PP1", false, true, kReading},        {11, "PP2", "PP2", false, false, kReading},
-    {12, "PP3", "PP3", false, true, kReading},        {13, "PP4", "PP4", false, false, kReading},
-    {18, "TRUN", "TRUN1", true, true, kIncrement},    {19, "TRUN2", "TRUN2", true, false, kIncrement},
-    {21, "T5", "T5", false, false, kReading},         {22, "TON", "TON", true, true, kIncrement},
-    {23, "PP5", "PP5", false, false, kReading},       {24, "V5", "V5", false, true, kDifference},
+    {0, "E1", "E1", true, true, kIncrement},       {1, "E2", "E2", true, false, kIncrement},
+    {2, "V1", "V1", false, true, kDifference},     {3, "V2", "V2", false, true, kDifference},
+    {4, "V3", "V3", false, true, kDifference},     {5, "V4", "V4", false, true, kDifference},
+    {6, "T1", "T1", false, false, kReading},       {7, "T2", "T2", false, false, kReading},
+    {8, "T3", "T3", false, false, kReading},       {9, "T4", "T4", false, false, kReading},
+    {10, "PP1", "PP1", false, true, kReading},     {11, "PP2", "PP2", false, false, kReading},
+    {12, "PP3", "PP3", false, true, kReading},     {13, "PP4", "PP4", false, false, kReading},
+    {18, "TRUN", "TRUN1", true, true, kIncrement}, {19, "TRUN2", "TRUN2", true, false, kIncrement},
+    {21, "T5", "T5", false, false, kReading},      {22, "TON", "TON", true, true, kIncrement},
+    {23, "PP5", "PP5", false, false, kReading},    {24, "V5", "V5", false, true, kDifference},
 }};
 
 // The channel whose row column is `column`; a name outside kChannels does not compile.
@@ -65,7 +65,9 @@ consteval const Channel *channelOf(std::string_view column) {
   throw "no channel with this row column";
 }
 
-consteval int slotOf(std::string_view column) { return channelOf(column)->slot; }
+consteval int slotOf(std::string_view column) {
+  return channelOf(column)->slot;
+}
 
 // The row fields that show the difference between two channels of the same kind.
 struct ChannelPair {
@@ -93,9 +95,15 @@ struct Counter {
 };
 
 constexpr std::array<Counter, 10> kCounters = {{
-    {slotOf("E1"), "E1", "E1"},       {slotOf("E2"), "E2", "E2"},          {slotOf("V1"), "V1", "V1"},
-    {slotOf("V2"), "V2", "V2"},       {slotOf("V3"), "V3", "V3"},          {slotOf("V4"), "V4", "V4"},
-    {slotOf("V5"), "V5", "V5"},       {slotOf("TON"), "TON", "TON"},       {slotOf("TRUN1"), "TRUN1", "TRUN1"},
+    {slotOf("E1"), "E1", "E1"},
+    {slotOf("E2"), "E2", "E2"},
+    {slotOf("V1"), "V1", "V1"},
+    {slotOf("V2"), "V2", "V2"},
+    {slotOf("V3"), "V3", "V3"},
+    {slotOf("V4"), "V4", "V4"},
+    {slotOf("V5"), "V5", "V5"},
+    {slotOf("TON"), "TON", "TON"},
+    {slotOf("TRUN1"), "TRUN1", "TRUN1"},
     {slotOf("TRUN2"), "TRUN2", "TRUN2"},
 }};
 
@@ -179,7 +187,8 @@ std::optional<PreparedReport> TReports::PrepareHeatReport(PCounterData data, TCo
   const ReportTemplate report = QFileInfo::exists(path) ? ReportTemplate::fromFile(path) : ReportTemplate();
   title = LanguageManager().Get(QStringLiteral("hmRepCircuit"), QStringLiteral("%1 контур 1")).arg(title);
 
-  PreparedReport prepared = report.bands.isEmpty() ? PreparedReport() : ReportRenderer::prepare(report, {&m_shapka, &m_kanal1});
+  PreparedReport prepared = report.bands.isEmpty() ? PreparedReport()
+                                                   : ReportRenderer::prepare(report, {&m_shapka, &m_kanal1});
   prepared.title = title;
   return prepared;
 }
@@ -201,9 +210,9 @@ QString TReports::PrepareDatasets(PCounterData data, TCounterDB &db, const QStri
   // whose record is the reading at the end of the period.
   m_storedDays.clear();
   SelectCursor q = db.Select(QStringLiteral("SELECT ZRV2DAYSDATA.DT FROM ZRV2DAYSDATA WHERE ZRV2DAYSDATA.CID=") %
-                               QString::number(m_meter.ID) % QStringLiteral(" and ZRV2DAYSDATA.DT>=") %
-                               SqlDateTime(dtSAccum) % QStringLiteral(" and ZRV2DAYSDATA.DT<=") %
-                               SqlDateTime(dtPOAccum.addDays(1)) % QStringLiteral(" ORDER BY ZRV2DAYSDATA.DT"));
+                             QString::number(m_meter.ID) % QStringLiteral(" and ZRV2DAYSDATA.DT>=") %
+                             SqlDateTime(dtSAccum) % QStringLiteral(" and ZRV2DAYSDATA.DT<=") %
+                             SqlDateTime(dtPOAccum.addDays(1)) % QStringLiteral(" ORDER BY ZRV2DAYSDATA.DT"));
   for (; !q->Eof(); q->Next()) {
     const QDateTime day = q->Field(0).AsDateTime();
     if (m_storedDays.isEmpty())
@@ -279,8 +288,8 @@ void TReports::kanal1First() {
   const QString id = QString::number(FData->ID);
 
   SelectCursor q = db.Select(QStringLiteral("SELECT FIELDINFO.NAME, FIELDINFO.FTYPE, FIELDINFO.RAZR FROM FIELDINFO "
-                                              "WHERE FIELDINFO.CID=") %
-                               id % QStringLiteral(" AND FIELDINFO.TABLETYPE=1;"));
+                                            "WHERE FIELDINFO.CID=") %
+                             id % QStringLiteral(" AND FIELDINFO.TABLETYPE=1;"));
   for (; !q->Eof(); q->Next()) {
     const QString name = q->Field(0).AsTrimString();
     const uint8_t code = uint8_t(q->Field(2).AsShort());
@@ -294,10 +303,10 @@ void TReports::kanal1First() {
   q.Close();
 
   q = db.Select(QStringLiteral("SELECT  ZRV2REALDATA.DT, ZRV2REALDATA.E1, ZRV2REALDATA.E2, ZRV2REALDATA.V1, "
-                                      "ZRV2REALDATA.V2, ZRV2REALDATA.V3, ZRV2REALDATA.V4, ZRV2REALDATA.V5, ZRV2REALDATA.TON, "
-                                      "ZRV2REALDATA.TRUN AS TRUN1, ZRV2REALDATA.TRUN1 AS TRUN2 FROM ZRV2REALDATA WHERE "
-                                      "ZRV2REALDATA.CID=") %
-                       id % QStringLiteral(" ORDER BY ZRV2REALDATA.DT descending, ZRV2REALDATA.NPP descending ROWS 1;"));
+                               "ZRV2REALDATA.V2, ZRV2REALDATA.V3, ZRV2REALDATA.V4, ZRV2REALDATA.V5, ZRV2REALDATA.TON, "
+                               "ZRV2REALDATA.TRUN AS TRUN1, ZRV2REALDATA.TRUN1 AS TRUN2 FROM ZRV2REALDATA WHERE "
+                               "ZRV2REALDATA.CID=") %
+                id % QStringLiteral(" ORDER BY ZRV2REALDATA.DT descending, ZRV2REALDATA.NPP descending ROWS 1;"));
   if (!q->Eof()) {
     realRDate = q->FieldByName(QStringLiteral("DT")).AsDateTime();
     Values raw{};
@@ -355,8 +364,8 @@ void TReports::buildRows() {
   }
   addNoDataRow(missingBetween(QDate(), m_records.front().stamp.date()));
   for (size_t i = 0; i + 1 < m_records.size(); ++i)
-    m_rows.push_back({int(i), {}, {},
-                      int(missingBetween(m_records[i].stamp.date(), m_records[i + 1].stamp.date()).size())});
+    m_rows.push_back(
+        {int(i), {}, {}, int(missingBetween(m_records[i].stamp.date(), m_records[i + 1].stamp.date()).size())});
   addNoDataRow(missingBetween(m_records.back().stamp.date(), QDate()));
 }
 
@@ -464,12 +473,9 @@ QVariant TReports::stepValue(const Row &row, const QString &name) const {
     if (name != QLatin1String(channel.rowColumn))
       continue;
     switch (channel.shows) {
-    case RowShows::Increment:
-      return counter(channel.slot);
-    case RowShows::Difference:
-      return volume(channel.slot);
-    case RowShows::Reading:
-      return reading(channel.slot);
+    case RowShows::Increment: return counter(channel.slot);
+    case RowShows::Difference: return volume(channel.slot);
+    case RowShows::Reading: return reading(channel.slot);
     }
   }
   for (const ChannelPair &pair : kChannelPairs) {
@@ -514,7 +520,8 @@ QString TReports::SubscriberText() const {
     if (!channel.isEmpty())
       channels << channel;
   if (!channels.isEmpty())
-    parts << language.Get(QStringLiteral("hmRepChannels"), QStringLiteral("системы: %1")).arg(channels.join(QStringLiteral(", ")));
+    parts << language.Get(QStringLiteral("hmRepChannels"), QStringLiteral("системы: %1"))
+                 .arg(channels.join(QStringLiteral(", ")));
   return parts.join(QStringLiteral("; "));
 }
 
@@ -575,7 +582,8 @@ QVariant TReports::headerValue(const QString &name) const {
   if (name == QLatin1String("PO"))
     return DisplayDateTime(dtPOAccum);
   if (name == QLatin1String("BEFORES"))
-    return DisplayDateTime(m_storedDays.isEmpty() ? dtPOAccum.addDays(1) : QDateTime(m_storedDays.last(), QTime(0, 0), Qt::UTC));
+    return DisplayDateTime(m_storedDays.isEmpty() ? dtPOAccum.addDays(1)
+                                                  : QDateTime(m_storedDays.last(), QTime(0, 0), Qt::UTC));
   if (name == QLatin1String("SREAL"))
     return DisplayDateTime(dtSAccumReal);
   if (name == QLatin1String("POREAL"))

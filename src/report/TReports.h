@@ -34,7 +34,6 @@ public:
   // Channel slots of the value arrays.
   static constexpr int SlotCount = 26;
 
-
   // `tree` gives the meters' full names; it is the program's one meter tree and outlives this.
   // Without one the names are read from the database, the meter's path alone.
   explicit TReports(const TMeterTreeModel *tree = nullptr);
@@ -43,9 +42,10 @@ public:
   // off it logs that a period must be set and returns nothing. `title` receives the document's
   // name (also the prepared report's title). A missing template gives a report without pages;
   // a broken one raises ReportError, the database DatabaseError.
-  std::optional<PreparedReport> PrepareHeatReport(PCounterData data, TCounterDB &db, bool period, const QString &scheme1,
-                                                  const QString &scheme2, const QDateTime &first, const QDateTime &last,
-                                                  const QString &t5Text, QString &title);
+  std::optional<PreparedReport> PrepareHeatReport(PCounterData data, TCounterDB &db, bool period,
+                                                  const QString &scheme1, const QString &scheme2,
+                                                  const QDateTime &first, const QDateTime &last, const QString &t5Text,
+                                                  QString &title);
 
   // What PrepareHeatReport does before it renders: fits the period to the stored days and sets
   // up what the two datasets answer, so they can be read without a template. Returns the
@@ -149,17 +149,17 @@ private:
   QString stepFlag(const Row &row) const;
 
   const TMeterTreeModel *m_tree;
-  TCounterData m_meter;   // the stored row of the meter being reported (FData points here)
-  QString m_pathName;     // its name after its places' names
+  TCounterData m_meter; // the stored row of the meter being reported (FData points here)
+  QString m_pathName;   // its name after its places' names
   Values pors{}, before{}, after{}, realR{};
   QDateTime realRDate;
   std::array<uint8_t, SlotCount> frRazr{};
   bool FHour = false;
-  QList<QDate> m_storedDays;    // dates of the period's daily records, in order
-  QList<QDate> m_missingDays;   // the period's days without a daily record
+  QList<QDate> m_storedDays;  // dates of the period's daily records, in order
+  QList<QDate> m_missingDays; // the period's days without a daily record
   std::vector<Record> m_records;
   std::vector<Row> m_rows;
-  size_t m_row = 0;             // the row under the dataset's cursor
+  size_t m_row = 0; // the row under the dataset's cursor
   QDateTime m_made;
   bool m_shapkaRead = false;
   ReportCallbackDataset m_shapka;

@@ -16,12 +16,15 @@ struct ActionRow {
 };
 
 const ActionRow Rows[] = {
-    {&MainWindowActions::EditCounter, "EditCounter", "edit_tree", "htEditCounter", "Редактировать список приборов", true},
+    {&MainWindowActions::EditCounter, "EditCounter", "edit_tree", "htEditCounter", "Редактировать список приборов",
+     true},
     {&MainWindowActions::AddCounter, "AddCounter", "add_meter", "htAddCounter", "Добавить прибор", true},
-    {&MainWindowActions::ReadCounter, "ReadCounter", "read", "htReadCounter", "Получить данные по текущему прибору", true},
+    {&MainWindowActions::ReadCounter, "ReadCounter", "read", "htReadCounter", "Получить данные по текущему прибору",
+     true},
     {&MainWindowActions::OpenPage, "OpenPage", "", "htOpenPage", "Открыть", true},
     {&MainWindowActions::StopRead, "StopRead", "stop", "htStopRead", "Остановить чтение прибора", true},
-    {&MainWindowActions::WriteCollector, "WriteCollector", "collector", "htWriteCollector", "Записать настройки в накопитель", true},
+    {&MainWindowActions::WriteCollector, "WriteCollector", "collector", "htWriteCollector",
+     "Записать настройки в накопитель", true},
     {&MainWindowActions::Modems, "ToolButton14", "modem", "htModems", "Список модемов", true},
     {&MainWindowActions::StartOptions, "StartOptions", "options", "htStartOptions", "Настройки", true},
     {&MainWindowActions::LanguageButton, "LanguageButton", "language", "htLan", "Установить язык интерфейса", true},
@@ -36,7 +39,8 @@ const ActionRow Rows[] = {
     {&MainWindowActions::ErrorsOnly, "ErrorsOnly", "errors_only", "htErrorsOnly", "Показывать только ошибки", false},
     {&MainWindowActions::ReadAll, "ReadAll", "read", "htReadAll", "Прочитать все тепловычислители", true},
     {&MainWindowActions::OpenDataBase, "OpenDataBaseAction", "", "hmOpenDataBase", "Открыть базу данных...", true},
-    {&MainWindowActions::CreateDataBase, "CreateDataBaseAction", "", "hmCreateDataBase", "Создать базу данных...", true},
+    {&MainWindowActions::CreateDataBase, "CreateDataBaseAction", "", "hmCreateDataBase", "Создать базу данных...",
+     true},
     {&MainWindowActions::Quit, "Quit", "", "mmQuit", "Выход", false},
 };
 
@@ -54,7 +58,8 @@ MainWindowActions::MainWindowActions(QWidget *window) {
   ErrorsOnly->setCheckable(true);
   CloseTab->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::CTRL | Qt::Key_F4)});
   NextPage->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)});
-  PreviousPage->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::Key_PageUp)});
+  PreviousPage->setShortcuts(
+      {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::Key_PageUp)});
   ReloadTree->setShortcut(QKeySequence(Qt::Key_F5));
   StartHelp->setShortcut(QKeySequence(Qt::Key_F1));
   StartHelp->setShortcutContext(Qt::WindowShortcut);

@@ -36,7 +36,7 @@ MeterTreePanel::MeterTreePanel(TMeterTreeModel *tree, QWidget *parent) : QWidget
   paramOPT->setObjectName(QStringLiteral("paramOPT"));
   m_meterName = new QLabel(paramOPT);
   m_meterName->setObjectName(QStringLiteral("counterName"));
-  m_meterName->setTextFormat(Qt::PlainText);  // a name is shown as typed
+  m_meterName->setTextFormat(Qt::PlainText); // a name is shown as typed
   QFont bold = m_meterName->font();
   bold.setBold(true);
   m_meterName->setFont(bold);
@@ -76,7 +76,9 @@ void MeterTreePanel::ShowMeterName(const TCounterData &meter) {
     m_meterName->setText(QLatin1Char('[') + Lang("ncZRV2KHeater", "ЗРВ-2К") + QStringLiteral("]   ") + meter.name);
 }
 
-void MeterTreePanel::SetLang() { m_filter->setPlaceholderText(Lang("mfTreeFilter", "Найти по имени или номеру")); }
+void MeterTreePanel::SetLang() {
+  m_filter->setPlaceholderText(Lang("mfTreeFilter", "Найти по имени или номеру"));
+}
 
 bool MeterTreePanel::eventFilter(QObject *watched, QEvent *event) {
   // Before the splitter shares out its new height, which only the tree's part follows.

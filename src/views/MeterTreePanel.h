@@ -44,5 +44,5 @@ private:
   QLabel *m_meterName;
   TOptionList *m_parameters;
   QSplitter *m_splitter;
-  bool m_parametersPlaced = false;   // the operator, or the last run, set the parameter list's height
+  bool m_parametersPlaced = false; // the operator, or the last run, set the parameter list's height
 };

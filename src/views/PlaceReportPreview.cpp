@@ -36,7 +36,8 @@ void ShowPlaceReport(QWidget *parent, TCounterDB &db, const TMeterTreeModel &tre
   request.schemes = [&db](const TCounterData &meter) { return StoredHeatSchemes(db, meter); };
   request.progress = [&progress](int done, int total, const TCounterData &meter) {
     progress.setMaximum(total);
-    progress.setLabelText(Lang("ppReportProgress", "Ведомость %1 из %2: %3").arg(done + 1).arg(total).arg(meter.name.trimmed()));
+    progress.setLabelText(
+        Lang("ppReportProgress", "Ведомость %1 из %2: %3").arg(done + 1).arg(total).arg(meter.name.trimmed()));
     progress.setValue(done);
   };
   std::optional<PlaceStatements> prepared = PreparePlaceStatements(db, tree, request);

@@ -32,7 +32,9 @@ public:
     return {QPoint(Gap, Gap + page * (sheet.height() + Gap)), sheet};
   }
   QRect onSheet(int page, const QRectF &mm) const {
-    return QRectF(mm.topLeft() * m_dotsPerMm, mm.size() * m_dotsPerMm).toAlignedRect().translated(sheetRect(page).topLeft());
+    return QRectF(mm.topLeft() * m_dotsPerMm, mm.size() * m_dotsPerMm)
+        .toAlignedRect()
+        .translated(sheetRect(page).topLeft());
   }
   int pageAt(int y) const {
     const int step = sheetSize().height() + Gap;
@@ -124,8 +126,7 @@ void ReportPagesView::showPage(int index, const QRectF &mm) {
   const QRect sheet = m_desk->sheetRect(index);
   if (mm.isNull()) {
     verticalScrollBar()->setValue(sheet.top() - Gap);
-  }
-  else {
+  } else {
     const QRect place = m_desk->onSheet(index, mm);
     ensureVisible(place.center().x(), place.center().y(), place.width() / 2 + Gap, viewport()->height() / 3);
   }

@@ -57,7 +57,9 @@ void TAbstructCounterForm::SetData(const TCounterData &meter) {
   ShowMeter();
 }
 
-void TAbstructCounterForm::DelData(const QDate &delDate) { ::DelData(FDataBase, FData.ID, delDate); }
+void TAbstructCounterForm::DelData(const QDate &delDate) {
+  ::DelData(FDataBase, FData.ID, delDate);
+}
 
 void TAbstructCounterForm::ShowStatusPicture(const QString &name) {
   read->setPixmap(StatusPicture(name));
@@ -83,7 +85,9 @@ QLabel *TAbstructCounterForm::AddProgressLine() {
   return progress;
 }
 
-void TAbstructCounterForm::SetTitle(const QString &title) { m_title->setText(title); }
+void TAbstructCounterForm::SetTitle(const QString &title) {
+  m_title->setText(title);
+}
 
 void TAbstructCounterForm::AddUnderTitle(QWidget *widget) {
   const int controls = m_lines->indexOf(m_controlsRow);
@@ -108,8 +112,7 @@ void TAbstructCounterForm::placeControls(int width) {
   if (beside) {
     m_page->removeWidget(m_controlsRow);
     m_lines->insertWidget(m_lines->count() - 1, m_controlsRow);
-  }
-  else {
+  } else {
     m_lines->removeWidget(m_controlsRow);
     m_page->insertWidget(1, m_controlsRow);
   }

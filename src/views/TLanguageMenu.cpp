@@ -1,6 +1,8 @@
 #include "TLanguageMenu.h"
 
-TLanguageMenu::TLanguageMenu(QWidget *parent) : QMenu(parent) { setObjectName(QStringLiteral("pmLanguage")); }
+TLanguageMenu::TLanguageMenu(QWidget *parent) : QMenu(parent) {
+  setObjectName(QStringLiteral("pmLanguage"));
+}
 
 void TLanguageMenu::Clear() {
   // The menu is rebuilt from inside the click of one of its items, so the items go later.

@@ -2,7 +2,9 @@
 
 TLogDisplay::TLogDisplay(TLogView *view) : m_view(view) {}
 
-void TLogDisplay::ShowEntry(const QString &entry) { ShowEntryOfKind(entry, LogKind::Info); }
+void TLogDisplay::ShowEntry(const QString &entry) {
+  ShowEntryOfKind(entry, LogKind::Info);
+}
 
 void TLogDisplay::ShowEntryOfKind(const QString &entry, LogKind kind) {
   if (m_view)

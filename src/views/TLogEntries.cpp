@@ -16,8 +16,12 @@ QString withoutTimeStamp(const QString &entry) {
 
 TLogEntries::TLogEntries(int mostEntries, QObject *parent) : QAbstractListModel(parent), m_mostEntries(mostEntries) {}
 
-QColor TLogEntries::ErrorColor() { return QColor(192, 0, 0); }
-QColor TLogEntries::WarningColor() { return QColor(160, 96, 0); }
+QColor TLogEntries::ErrorColor() {
+  return QColor(192, 0, 0);
+}
+QColor TLogEntries::WarningColor() {
+  return QColor(160, 96, 0);
+}
 
 int TLogEntries::Add(const QString &entry, LogKind kind) {
   if (kind == LogKind::Record && m_progressRow >= 0) {
@@ -33,7 +37,7 @@ int TLogEntries::Add(const QString &entry, LogKind kind) {
     m_entries.pop_front();
     endRemoveRows();
     if (m_progressRow >= 0)
-      --m_progressRow;   // a progress line that was the first row goes with it (-1)
+      --m_progressRow; // a progress line that was the first row goes with it (-1)
   }
   const int row = int(m_entries.size());
   beginInsertRows({}, row, row);
@@ -62,12 +66,15 @@ QString TLogEntries::shownText(const Entry &entry) const {
   if (entry.records == 0)
     return entry.text;
   return entry.text + QStringLiteral("  ") +
-         LanguageManager().Get(QStringLiteral("lgFoldedRecords"), QStringLiteral("записей: %1, последняя: %2"))
+         LanguageManager()
+             .Get(QStringLiteral("lgFoldedRecords"), QStringLiteral("записей: %1, последняя: %2"))
              .arg(entry.records)
              .arg(entry.lastRecord);
 }
 
-int TLogEntries::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_entries.size()); }
+int TLogEntries::rowCount(const QModelIndex &parent) const {
+  return parent.isValid() ? 0 : int(m_entries.size());
+}
 
 QVariant TLogEntries::data(const QModelIndex &index, int role) const {
   if (!index.isValid() || index.row() >= int(m_entries.size()))
@@ -75,7 +82,7 @@ QVariant TLogEntries::data(const QModelIndex &index, int role) const {
   const Entry &entry = m_entries[size_t(index.row())];
   switch (role) {
   case Qt::DisplayRole:
-  case Qt::ToolTipRole:   // a line longer than the display shows whole in its tooltip
+  case Qt::ToolTipRole: // a line longer than the display shows whole in its tooltip
     return shownText(entry);
   case Qt::ForegroundRole:
     if (entry.kind == LogKind::Error)

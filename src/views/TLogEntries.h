@@ -32,12 +32,12 @@ private:
   struct Entry {
     QString text;
     LogKind kind;
-    int records = 0;      // record lines folded into this one
-    QString lastRecord;   // the text of the newest of them
+    int records = 0;    // record lines folded into this one
+    QString lastRecord; // the text of the newest of them
   };
   QString shownText(const Entry &entry) const;
 
   int m_mostEntries;
   std::deque<Entry> m_entries;
-  int m_progressRow = -1;   // the row record lines fold into; -1: none shown
+  int m_progressRow = -1; // the row record lines fold into; -1: none shown
 };

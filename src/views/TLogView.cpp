@@ -11,7 +11,7 @@ TLogView::TLogView(QWidget *parent)
   setModel(m_shown);
   setEditTriggers(NoEditTriggers);
   setSelectionMode(SingleSelection);
-  setUniformItemSizes(true);  // keeps long logs fast
+  setUniformItemSizes(true); // keeps long logs fast
   setAlternatingRowColors(false);
 }
 
@@ -25,7 +25,9 @@ void TLogView::AddEntry(const QString &entry, LogKind kind) {
   scrollTo(index);
 }
 
-QStringList TLogView::Entries() const { return m_entries->Texts(); }
+QStringList TLogView::Entries() const {
+  return m_entries->Texts();
+}
 
 void TLogView::SetErrorsOnly(bool errorsOnly) {
   m_errorsOnly = errorsOnly;

@@ -17,7 +17,7 @@ TMeterTreeView::TMeterTreeView(QWidget *parent) : QTreeView(parent) {
   setSelectionBehavior(SelectRows);
   setSelectionMode(SingleSelection);
   setEditTriggers(NoEditTriggers);
-  setExpandsOnDoubleClick(false);  // a double click opens the meter's page
+  setExpandsOnDoubleClick(false); // a double click opens the meter's page
   setItemDelegate(new MeterNodeDelegate(this));
   QPalette colours = palette();
   colours.setColor(QPalette::Base, BackgroundColor());

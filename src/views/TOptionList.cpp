@@ -48,7 +48,9 @@ TOptionList::TOptionList(QWidget *parent)
   horizontalHeader()->setStretchLastSection(true);
 }
 
-int TOptionList::ColumnsWidth() const { return ParameterColumnWidth + ValueColumnWidth + 2 * frameWidth(); }
+int TOptionList::ColumnsWidth() const {
+  return ParameterColumnWidth + ValueColumnWidth + 2 * frameWidth();
+}
 
 int TOptionList::HeightForRows(int rows) const {
   return horizontalHeader()->sizeHint().height() + rows * verticalHeader()->defaultSectionSize() + 2 * frameWidth();

@@ -3,7 +3,9 @@
 #include "LanguageText.h"
 #include "TOptionEditor.h"
 
-TParameterListModel::TParameterListModel(QObject *parent) : QAbstractTableModel(parent) { SetLang(); }
+TParameterListModel::TParameterListModel(QObject *parent) : QAbstractTableModel(parent) {
+  SetLang();
+}
 
 void TParameterListModel::SetDataBase(TCounterDB *db) {
   m_parameters = db ? std::make_unique<TMeterParameters>(*db) : nullptr;
@@ -16,7 +18,9 @@ void TParameterListModel::SetRecord(PCounterData record) {
   reload();
 }
 
-PCounterData TParameterListModel::Record() const { return m_parameters ? m_parameters->Record() : nullptr; }
+PCounterData TParameterListModel::Record() const {
+  return m_parameters ? m_parameters->Record() : nullptr;
+}
 
 bool TParameterListModel::SetLineID(int64_t modemId) {
   return m_parameters && m_parameters->SetLineID(modemId);
@@ -34,9 +38,13 @@ void TParameterListModel::reload() {
   endResetModel();
 }
 
-int TParameterListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
+int TParameterListModel::rowCount(const QModelIndex &parent) const {
+  return parent.isValid() ? 0 : int(m_rows.size());
+}
 
-int TParameterListModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : 2; }
+int TParameterListModel::columnCount(const QModelIndex &parent) const {
+  return parent.isValid() ? 0 : 2;
+}
 
 QVariant TParameterListModel::data(const QModelIndex &index, int role) const {
   if (!index.isValid() || size_t(index.row()) >= m_rows.size())
@@ -44,16 +52,11 @@ QVariant TParameterListModel::data(const QModelIndex &index, int role) const {
   const TOptionRow &row = m_rows[size_t(index.row())];
   switch (role) {
   case Qt::DisplayRole:
-  case Qt::EditRole:
-    return index.column() == 0 ? OptionRowLabel(row.kind) : row.value;
-  case Qt::BackgroundRole:
-    return index.row() % 2 ? QVariant(OddRowColor()) : QVariant();
-  case TOptionEditor::KindRole:
-    return int(row.kind);
-  case TOptionEditor::WidthRole:
-    return row.width;
-  default:
-    return {};
+  case Qt::EditRole: return index.column() == 0 ? OptionRowLabel(row.kind) : row.value;
+  case Qt::BackgroundRole: return index.row() % 2 ? QVariant(OddRowColor()) : QVariant();
+  case TOptionEditor::KindRole: return int(row.kind);
+  case TOptionEditor::WidthRole: return row.width;
+  default: return {};
   }
 }
 

@@ -38,6 +38,6 @@ private:
   void reload();
 
   std::unique_ptr<TMeterParameters> m_parameters;
-  std::vector<TOptionRow> m_rows;  // what the list shows until the rows are built again
+  std::vector<TOptionRow> m_rows; // what the list shows until the rows are built again
   QString m_titles[2];
 };

@@ -119,7 +119,7 @@ void TPlacePage::createControls() {
   m_table->setModel(m_sorted);
   m_table->setItemDelegate(new MarkTintDelegate(m_table));
   m_table->setSortingEnabled(true);
-  m_table->sortByColumn(-1, Qt::AscendingOrder);   // tree order until a title is clicked
+  m_table->sortByColumn(-1, Qt::AscendingOrder); // tree order until a title is clicked
   m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
   m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
   m_table->setWordWrap(false);
@@ -128,8 +128,9 @@ void TPlacePage::createControls() {
   m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   m_table->horizontalHeader()->setSectionsMovable(true);
   m_table->installEventFilter(this);
-  connect(m_table, &QTableView::doubleClicked, this,
-          [this](const QModelIndex &index) { emit meterOpenRequested(index.data(PlaceOverviewModel::MeterIdRole).toLongLong()); });
+  connect(m_table, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
+    emit meterOpenRequested(index.data(PlaceOverviewModel::MeterIdRole).toLongLong());
+  });
   m_table->setContextMenuPolicy(Qt::ActionsContextMenu);
   addMenuAction("cwTableCopy", "Копировать", [this] { QApplication::clipboard()->setText(SelectionText()); });
   addMenuAction("cwTableSelectAll", "Выделить всё", [this] { m_table->selectAll(); });
@@ -175,8 +176,12 @@ void TPlacePage::SetLang() {
   showProgress();
 }
 
-QDate TPlacePage::From() const { return m_from->date(); }
-QDate TPlacePage::To() const { return m_to->date(); }
+QDate TPlacePage::From() const {
+  return m_from->date();
+}
+QDate TPlacePage::To() const {
+  return m_to->date();
+}
 
 void TPlacePage::SetPeriod(const QDate &from, const QDate &to) {
   const QSignalBlocker holdFrom(m_from), holdTo(m_to);
@@ -185,7 +190,9 @@ void TPlacePage::SetPeriod(const QDate &from, const QDate &to) {
   Reload();
 }
 
-bool TPlacePage::IsLoading() const { return m_next < m_pending.size(); }
+bool TPlacePage::IsLoading() const {
+  return m_next < m_pending.size();
+}
 
 void TPlacePage::Reload() {
   m_step->stop();
@@ -214,7 +221,8 @@ void TPlacePage::computeNext() {
   }
   const PlaceMeter &meter = m_pending[m_next++];
   try {
-    m_rows->Append(ComputePlaceOverviewRow(m_db, m_tree, meter, m_outcomes.value(meter.meter.ID), m_loadFrom, m_loadTo));
+    m_rows->Append(
+        ComputePlaceOverviewRow(m_db, m_tree, meter, m_outcomes.value(meter.meter.ID), m_loadFrom, m_loadTo));
   } catch (...) {
     LogAdd(ExceptionMessage(std::current_exception()), LogKind::Error);
   }
@@ -235,11 +243,14 @@ void TPlacePage::showUsedChannels() {
     m_table->setColumnHidden(column, !m_rows->ChannelUsed(column));
 }
 
-QString TPlacePage::SelectionText() const { return SelectedCellsText(*m_table); }
+QString TPlacePage::SelectionText() const {
+  return SelectedCellsText(*m_table);
+}
 
 bool TPlacePage::eventFilter(QObject *watched, QEvent *event) {
   // Ctrl+C copies the whole selection, not only the current cell.
-  if (watched == m_table && event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event) == QKeySequence::Copy) {
+  if (watched == m_table && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent *>(event) == QKeySequence::Copy) {
     QApplication::clipboard()->setText(SelectionText());
     return true;
   }

@@ -68,10 +68,10 @@ private:
   int64_t m_placeId;
   TCounterDB &m_db;
   const TMeterTreeModel &m_tree;
-  std::vector<PlaceMeter> m_pending;   // the meters of the load, in tree order
-  size_t m_next = 0;                   // the next of them to compute
+  std::vector<PlaceMeter> m_pending; // the meters of the load, in tree order
+  size_t m_next = 0;                 // the next of them to compute
   QHash<int64_t, TLastReadOutcome> m_outcomes;
-  QDate m_loadFrom, m_loadTo;          // the period of the running load
+  QDate m_loadFrom, m_loadTo; // the period of the running load
 
   QLabel *m_title;
   QLabel *m_fromLabel;
@@ -88,5 +88,5 @@ private:
     QAction *action;
     const char *name, *text;
   };
-  QList<MenuEntry> m_menu;   // the table's context menu with its texts
+  QList<MenuEntry> m_menu; // the table's context menu with its texts
 };

@@ -62,7 +62,8 @@ THeatCalculatorRead *TReadQueuePanel::startRead(TCounterData &meter) {
   auto job = std::make_unique<THeatCalculatorRead>(*db, &meter);
   job->SetTimeScale(m_timeScale);
   job->FirstBuild();
-  connect(job.get(), &THeatCalculatorRead::meterReloaded, this, [this, record = &meter] { emit meterChanged(*record); });
+  connect(job.get(), &THeatCalculatorRead::meterReloaded, this,
+          [this, record = &meter] { emit meterChanged(*record); });
   m_ownJobs.push_back(std::move(job));
   return m_ownJobs.back().get();
 }

@@ -342,7 +342,8 @@ void TReadingChart::showAxesOfShownLines() {
   int shown = 0;
   for (const auto &[key, axis] : m_valueAxes) {
     const QList<QCPGraph *> graphs = axis->graphs();
-    const bool used = std::any_of(graphs.cbegin(), graphs.cend(), [](const QCPGraph *graph) { return graph->visible(); });
+    const bool used = std::any_of(graphs.cbegin(), graphs.cend(),
+                                  [](const QCPGraph *graph) { return graph->visible(); });
     axis->setVisible(used && shown < room);
     shown += axis->visible() ? 1 : 0;
   }
@@ -468,7 +469,7 @@ void TReadingChart::mousePressEvent(QMouseEvent *event) {
 
 void TReadingChart::mouseReleaseEvent(QMouseEvent *event) {
   const bool middle = event->button() == Qt::MiddleButton && selectionRectMode() == QCP::srmZoom;
-  const bool click = !mMouseHasMoved;   // the base class's own "hardly moved" test
+  const bool click = !mMouseHasMoved; // the base class's own "hardly moved" test
   QCustomPlot::mouseReleaseEvent(event);
   if (!middle)
     return;

@@ -55,7 +55,7 @@ private:
   // A drawn series with what belongs to it: its rings and notes come and go with it.
   struct Line {
     QCPGraph *graph = nullptr;
-    std::vector<QDateTime> stamps;   // in the graph's key order
+    std::vector<QDateTime> stamps; // in the graph's key order
     bool errorWord = false;
     std::vector<QCPGraph *> rings;
     std::vector<QCPItemText *> notes;
@@ -75,7 +75,7 @@ private:
   QCPTextElement *m_title;
   QSharedPointer<RecordTicker> m_ticker;
   std::vector<Line> m_lines;
-  std::vector<std::pair<QString, QCPAxis *>> m_valueAxes;   // by axis key, in order of first use
+  std::vector<std::pair<QString, QCPAxis *>> m_valueAxes; // by axis key, in order of first use
   bool m_withTime = false;
   QAction *m_copyImage;
   QAction *m_saveImage;

@@ -4,8 +4,8 @@
 #include "LanguageText.h"
 #include "ReadingTableExport.h"
 #include "TLogThread.h"
-#include "TableSelectionText.h"
 #include "TReadingTableModel.h"
+#include "TableSelectionText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -66,8 +66,10 @@ TReadingTable::TReadingTable(TReadingTableModel *model, QWidget *parent) : QTabl
   actions().constLast()->setShortcut(QKeySequence::Copy);
   actions().constLast()->setShortcutContext(Qt::WidgetShortcut);
   addMenuAction("cwTableSelectAll", Lang("cwTableSelectAll", "Выделить всё"), [this] { selectAll(); });
-  addMenuAction("cwTableCsv", Lang("cwTableCsv", "Сохранить таблицу в CSV..."), [this] { ExportAs(ExportFormat::Csv); });
-  addMenuAction("cwTableXlsx", Lang("cwTableXlsx", "Сохранить таблицу в XLSX..."), [this] { ExportAs(ExportFormat::Xlsx); });
+  addMenuAction("cwTableCsv", Lang("cwTableCsv", "Сохранить таблицу в CSV..."),
+                [this] { ExportAs(ExportFormat::Csv); });
+  addMenuAction("cwTableXlsx", Lang("cwTableXlsx", "Сохранить таблицу в XLSX..."),
+                [this] { ExportAs(ExportFormat::Xlsx); });
 
   connect(model, &QAbstractItemModel::modelReset, this, &TReadingTable::applyColumnLayout);
   connect(header, &QHeaderView::sectionResized, this, &TReadingTable::handleSectionResized);
@@ -92,8 +94,7 @@ void TReadingTable::applyColumnLayout() {
     if (m_model->headerData(column, Qt::Horizontal, TReadingTableModel::ColumnFirstWidthRole).toBool())
       width = std::max({width, textWidth(column), horizontalHeader()->sectionSizeHint(column)});
     setColumnWidth(column, width);
-    setColumnHidden(column,
-                    m_model->headerData(column, Qt::Horizontal, TReadingTableModel::ColumnHiddenRole).toBool());
+    setColumnHidden(column, m_model->headerData(column, Qt::Horizontal, TReadingTableModel::ColumnHiddenRole).toBool());
   }
   m_applyingLayout = false;
   m_resizedColumn = -1;
@@ -124,7 +125,9 @@ void TReadingTable::addMenuAction(const char *name, const QString &text, const s
   addAction(action);
 }
 
-QString TReadingTable::SelectionText() const { return SelectedCellsText(*this); }
+QString TReadingTable::SelectionText() const {
+  return SelectedCellsText(*this);
+}
 
 void TReadingTable::CopySelection() const {
   const QString text = SelectionText();

@@ -116,7 +116,8 @@ void TReportPreview::createToolBar() {
   print->setShortcut(QKeySequence::Print);
   connect(print, &QAction::triggered, this, &TReportPreview::Print);
 
-  QAction *exporting = addButton(bar, "rpExport", Lang("rpExport", "Экспорт"), Lang("rpExportHint", "Записать отчет в файл"));
+  QAction *exporting = addButton(bar, "rpExport", Lang("rpExport", "Экспорт"),
+                                 Lang("rpExportHint", "Записать отчет в файл"));
   auto *formats = new QMenu(this);
   const std::pair<ExportFormat, QString> choices[] = {
       {ExportFormat::Pdf, Lang("rpFormatPdf", "Документ PDF")},
@@ -274,7 +275,8 @@ bool TReportPreview::FindNext(const QString &text) {
   // The same text again goes on after the place marked last; a new one starts on the page in view.
   const bool again = text.compare(m_found, Qt::CaseInsensitive) == 0 && m_foundItem >= 0;
   const auto after = [&](const Place &place) {
-    return again ? std::pair(place.page, place.item) > std::pair(m_foundPage, m_foundItem) : place.page >= CurrentPage();
+    return again ? std::pair(place.page, place.item) > std::pair(m_foundPage, m_foundItem)
+                 : place.page >= CurrentPage();
   };
   const auto next = std::find_if(found.cbegin(), found.cend(), after);
   const Place &place = next == found.cend() ? found.first() : *next;
@@ -292,8 +294,9 @@ void TReportPreview::Print() {
   if (dialog.exec() != QDialog::Accepted)
     return;
   try {
-    runWithProgress(Lang("rpPrinting", "Печать отчета"),
-                    [this](const ReportProgress &progress) { ReportPainter::printFitted(m_report, *m_printer, progress); });
+    runWithProgress(Lang("rpPrinting", "Печать отчета"), [this](const ReportProgress &progress) {
+      ReportPainter::printFitted(m_report, *m_printer, progress);
+    });
   } catch (const std::exception &error) {
     LogAdd(Lang("rpPrintFailed", "Не удалось напечатать отчет: ") + ExceptionMessage(error));
   }
@@ -321,13 +324,12 @@ void TReportPreview::ExportAs(ExportFormat format) {
 bool TReportPreview::Export(const QString &path) {
   const QString shown = QDir::toNativeSeparators(path);
   try {
-    runWithProgress(Lang("rpExporting", "Запись отчета в файл ") + shown,
-                    [&](const ReportProgress &progress) {
-                      if (m_workbookWriter && QFileInfo(path).suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0)
-                        m_workbookWriter(path, progress);
-                      else
-                        ReportExporter::exportFile(m_report, path, progress);
-                    });
+    runWithProgress(Lang("rpExporting", "Запись отчета в файл ") + shown, [&](const ReportProgress &progress) {
+      if (m_workbookWriter && QFileInfo(path).suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0)
+        m_workbookWriter(path, progress);
+      else
+        ReportExporter::exportFile(m_report, path, progress);
+    });
   } catch (const std::exception &error) {
     LogAdd(Lang("rpExportFailed", "Не удалось записать отчет в файл %1: %2").arg(shown, ExceptionMessage(error)));
     return false;

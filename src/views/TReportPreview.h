@@ -79,5 +79,5 @@ private:
   QLineEdit *m_findText = nullptr;
   QString m_found;
   int m_foundPage = 0;
-  int m_foundItem = -1;   // in the page's items counted over its bands
+  int m_foundItem = -1; // in the page's items counted over its bands
 };

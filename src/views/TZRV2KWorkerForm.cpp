@@ -10,7 +10,6 @@
 #include "TReadingTableModel.h"
 #include "TcbVisibles.h"
 
-#include <algorithm>
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QHBoxLayout>
@@ -23,11 +22,14 @@
 #include <QStackedLayout>
 #include <QTabBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
 // The pickers show the meters' zone-free wall-clock values as they are.
-QDateTime wallClock(const QDateTimeEdit *picker) { return QDateTime(picker->date(), picker->time(), Qt::UTC); }
+QDateTime wallClock(const QDateTimeEdit *picker) {
+  return QDateTime(picker->date(), picker->time(), Qt::UTC);
+}
 
 void showWallClock(QDateTimeEdit *picker, const QDateTime &value) {
   picker->setDateTime(QDateTime(value.date(), value.time()));
@@ -169,7 +171,8 @@ void TZRV2KWorkerForm::connectControls() {
   connect(dtS, &QDateTimeEdit::dateTimeChanged, this, &TZRV2KWorkerForm::RefreshView);
   connect(dtPO, &QDateTimeEdit::dateTimeChanged, this, &TZRV2KWorkerForm::RefreshView);
   connect(StartReport, &QPushButton::clicked, this, &TZRV2KWorkerForm::handleStartReport);
-  connect(rbTable, &QRadioButton::toggled, this, [this](bool checked) { m_dataArea->setCurrentIndex(checked ? 0 : 1); });
+  connect(rbTable, &QRadioButton::toggled, this,
+          [this](bool checked) { m_dataArea->setCurrentIndex(checked ? 0 : 1); });
   connect(tsDataChange, &QTabBar::currentChanged, this, &TZRV2KWorkerForm::handleTabChanged);
   connect(cTree->horizontalHeader(), &QHeaderView::sectionClicked, this, &TZRV2KWorkerForm::editColumnVisibility);
   connect(chTree, &TReadingChart::visibilityRequested, this, &TZRV2KWorkerForm::editColumnVisibility);
@@ -182,9 +185,13 @@ void TZRV2KWorkerForm::FirstBuildTree() {
   cbFilter->setChecked(true);
 }
 
-void TZRV2KWorkerForm::ReadData() { m_job.ReadData(); }
+void TZRV2KWorkerForm::ReadData() {
+  m_job.ReadData();
+}
 
-void TZRV2KWorkerForm::StopRead() { m_job.StopRead(); }
+void TZRV2KWorkerForm::StopRead() {
+  m_job.StopRead();
+}
 
 void TZRV2KWorkerForm::DelData(const QDate &delDate) {
   TAbstructCounterForm::DelData(delDate);
@@ -312,10 +319,11 @@ void TZRV2KWorkerForm::showProgress() {
   if (m_job.IsReading() && m_readTable != 0)
     text += QStringLiteral("   ") + Lang("cwReadingTable", "Читаются:") + QLatin1Char(' ') + tableTitle(m_readTable);
   if (m_job.IsReading() || m_stored > 0)
-    text += QStringLiteral("   ") + Lang("cwStored", "Записей сохранено:") + QLatin1Char(' ') + QString::number(m_stored);
+    text += QStringLiteral("   ") + Lang("cwStored", "Записей сохранено:") + QLatin1Char(' ') +
+            QString::number(m_stored);
   // The warning stays until the next read, so that the operator sees it after the read too.
   if (m_clockAhead.isValid())
     text += QStringLiteral("   ") + Lang("cwClockAheadStatus", "Часы прибора спешат: запись от %1")
-                                         .arg(QLocale().toString(m_clockAhead, QLocale::ShortFormat));
+                                        .arg(QLocale().toString(m_clockAhead, QLocale::ShortFormat));
   m_progress->setText(text);
 }

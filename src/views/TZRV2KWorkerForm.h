@@ -82,7 +82,7 @@ private:
   TDateFilter m_filter;
   bool m_refreshing = false;
   int m_stored = 0;
-  QDateTime m_clockAhead;   // of a record the meter dated ahead of the clock in the last read
+  QDateTime m_clockAhead; // of a record the meter dated ahead of the clock in the last read
   uint16_t m_readTable = 0;
 
   QLabel *m_progress;

@@ -5,15 +5,18 @@
 #include "DatabaseCreation.h"
 #include "DatabaseError.h"
 #include "DatabaseSettings.h"
+#include "DisplayLocale.h"
 #include "ExceptionMessage.h"
 #include "InterruptWatcher.h"
+#include "LanguageText.h"
 #include "LogPanel.h"
 #include "MeterTreePanel.h"
-#include "LanguageText.h"
 #include "ModemRows.h"
 #include "Options.h"
+#include "PlaceReportPreview.h"
+#include "PlainText.h"
 #include "QtTranslation.h"
-#include "DisplayLocale.h"
+#include "ReadQueue.h"
 #include "ReadingState.h"
 #include "ReportError.h"
 #include "SchemaVersion.h"
@@ -25,35 +28,32 @@
 #include "TLogDisplay.h"
 #include "TLogThread.h"
 #include "TLogView.h"
-#include "TNoDataBasePanel.h"
 #include "TMeterTreeModel.h"
 #include "TMeterTreeView.h"
+#include "TNoDataBasePanel.h"
+#include "TOption.h"
 #include "TOptionList.h"
-#include "TPlacePage.h"
 #include "TParameterListModel.h"
-#include "ReadQueue.h"
+#include "TPlacePage.h"
 #include "TReadQueuePanel.h"
 #include "TReportPreview.h"
 #include "TReports.h"
-#include "TOption.h"
 #include "TZRV2KWorkerForm.h"
 #include "TcModem.h"
 #include "TcReader.h"
 #include "ToProgramme.h"
-#include "PlaceReportPreview.h"
-#include "PlainText.h"
 #include "WindowSettings.h"
 #include "WindowStatusBar.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDockWidget>
 #include <QDir>
+#include <QDockWidget>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QMenuBar>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QSettings>
 #include <QSplitter>
@@ -176,7 +176,8 @@ void TZRV2Reader::createControls() {
   m_treeSplitter->setStretchFactor(1, 1);
   m_treeSplitter->setChildrenCollapsible(false);
   // Only a drag is the operator's choice; a page that squeezes the tree in a small window is none.
-  connect(m_treeSplitter, &QSplitter::splitterMoved, this, [this] { m_chosenTreeWidth = m_treeSplitter->sizes().value(0); });
+  connect(m_treeSplitter, &QSplitter::splitterMoved, this,
+          [this] { m_chosenTreeWidth = m_treeSplitter->sizes().value(0); });
 
   m_logSplitter = new QSplitter(Qt::Vertical, this);
   m_logSplitter->setObjectName(QStringLiteral("logSplitter"));
@@ -299,10 +300,10 @@ void TZRV2Reader::createMenuBar() {
   file->addAction(m_actions.Quit);
   QMenu *meters = menuBar()->addMenu(QString());
   // nullptr: a separator
-  for (QAction *action : {m_actions.EditCounter, m_actions.AddCounter, m_actions.ReloadTree, static_cast<QAction *>(nullptr),
-                          m_actions.OpenPage, m_actions.ReadCounter, m_actions.ReadAll, m_actions.StopRead,
-                          m_actions.WriteCollector, static_cast<QAction *>(nullptr), m_actions.NextPage,
-                          m_actions.PreviousPage, m_actions.CloseTab})
+  for (QAction *action :
+       {m_actions.EditCounter, m_actions.AddCounter, m_actions.ReloadTree, static_cast<QAction *>(nullptr),
+        m_actions.OpenPage, m_actions.ReadCounter, m_actions.ReadAll, m_actions.StopRead, m_actions.WriteCollector,
+        static_cast<QAction *>(nullptr), m_actions.NextPage, m_actions.PreviousPage, m_actions.CloseTab})
     if (action)
       meters->addAction(action);
     else
@@ -472,14 +473,26 @@ TCounterDB &TZRV2Reader::requireDataBase() {
   return *FDataBase;
 }
 
-void TZRV2Reader::AppException(const std::exception_ptr &error) { LogAdd(ExceptionMessage(error), LogKind::Error); }
+void TZRV2Reader::AppException(const std::exception_ptr &error) {
+  LogAdd(ExceptionMessage(error), LogKind::Error);
+}
 
-TMeterTreeView *TZRV2Reader::mainTree() const { return m_treeSide->Tree(); }
-TOptionList *TZRV2Reader::optionTree() const { return m_treeSide->Parameters(); }
-QLabel *TZRV2Reader::counterName() const { return m_treeSide->MeterName(); }
-TLogView *TZRV2Reader::logMem() const { return m_log->View(); }
+TMeterTreeView *TZRV2Reader::mainTree() const {
+  return m_treeSide->Tree();
+}
+TOptionList *TZRV2Reader::optionTree() const {
+  return m_treeSide->Parameters();
+}
+QLabel *TZRV2Reader::counterName() const {
+  return m_treeSide->MeterName();
+}
+TLogView *TZRV2Reader::logMem() const {
+  return m_log->View();
+}
 
-PCounterData TZRV2Reader::GetCurCounterData() const { return m_tree->Record(mainTree()->currentIndex()); }
+PCounterData TZRV2Reader::GetCurCounterData() const {
+  return m_tree->Record(mainTree()->currentIndex());
+}
 
 void TZRV2Reader::reloadTree(int64_t focusId) {
   m_treeFingerprint = HierarchyFingerprint(requireDataBase());
@@ -498,13 +511,14 @@ void TZRV2Reader::showAsInTree(TAbstructCounterForm *page) {
     return;
   m_pcInfo->setTabText(m_pcInfo->indexOf(page), MnemonicFree(d->name.trimmed()));
   page->SetData(*d);
-  page->SetCWLang();   // sets the title again with the texts
+  page->SetCWLang(); // sets the title again with the texts
 }
 
 void TZRV2Reader::parametersChanged() {
   // The list reports a value before the record takes it: the tree shows the record once the edit is done.
   if (const PCounterData d = optionTree()->Parameters()->Record())
-    QMetaObject::invokeMethod(m_tree, [tree = m_tree, id = d->ID] { tree->RecordChanged(id); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_tree, [tree = m_tree, id = d->ID] { tree->RecordChanged(id); }, Qt::QueuedConnection);
 }
 
 void TZRV2Reader::showStoredMeter(const TCounterData &meter) {
@@ -554,19 +568,18 @@ TAbstructCounterForm *TZRV2Reader::OpenCounterTab() {
     auto *heatPage = new TZRV2KWorkerForm(*d, db, m_pcInfo);
     connect(heatPage, &TZRV2KWorkerForm::reportRequested, this, &TZRV2Reader::showReport);
     page = heatPage;
-  }
-  else if (d->ctype == ctCollector) {
+  } else if (d->ctype == ctCollector) {
     auto *collectorPage = new TcReader(*d, db, m_pcInfo);
     connect(collectorPage, &TcReader::meterTreeChanged, this, &TZRV2Reader::reloadTreeKeepingFocus);
     page = collectorPage;
-  }
-  else
+  } else
     return nullptr;
   connect(page, &TAbstructCounterForm::meterChanged, this, &TZRV2Reader::showStoredMeter);
   // Its tab is the window's: the caption follows a rename here, the page's record in the page.
   connect(&ChangeNotifier::Instance(), &ChangeNotifier::metersChanged, page, [this, page] { showAsInTree(page); });
   // A read that was not the queue's (a collector's) frees the program's reader for the queue.
-  connect(page, &TAbstructCounterForm::readFinished, &m_readQueue->Queue(), &ReadQueue::StartNext, Qt::QueuedConnection);
+  connect(page, &TAbstructCounterForm::readFinished, &m_readQueue->Queue(), &ReadQueue::StartNext,
+          Qt::QueuedConnection);
   m_pcInfo->setCurrentIndex(m_pcInfo->addTab(page, MnemonicFree(d->name.trimmed())));
   page->FirstBuildTree();
   return page;
@@ -607,9 +620,9 @@ void TZRV2Reader::showReport(const THeatReportRequest &request) {
     if (!QFileInfo::exists(TReports::TemplatePath()))
       throw ReportError(Lang("cwReportNoTemplate", "Нет шаблона отчета: ") + TReports::TemplatePath());
     QString title;
-    std::optional<PreparedReport> report =
-        FReports->PrepareHeatReport(request.Meter, requireDataBase(), request.Period, request.Scheme1, request.Scheme2,
-                                    request.From, request.To, QString(), title);
+    std::optional<PreparedReport> report = FReports->PrepareHeatReport(request.Meter, requireDataBase(), request.Period,
+                                                                       request.Scheme1, request.Scheme2, request.From,
+                                                                       request.To, QString(), title);
     if (report)
       (new TReportPreview(std::move(*report), this))->show();
   });
@@ -698,7 +711,8 @@ void TZRV2Reader::saveSession() const {
 
 void TZRV2Reader::restoreSession() {
   // The operator's own measure of "not read for too long", in days.
-  m_tree->SetOverdueDays(QSettings(WindowSettingsPath(), QSettings::IniFormat).value(QStringLiteral("Tree/OverdueDays"), 2).toInt());
+  m_tree->SetOverdueDays(
+      QSettings(WindowSettingsPath(), QSettings::IniFormat).value(QStringLiteral("Tree/OverdueDays"), 2).toInt());
   const WindowSession session = LoadWindowSession();
   if (!session.geometry.isEmpty())
     restoreGeometry(session.geometry);
@@ -718,7 +732,8 @@ void TZRV2Reader::restoreSession() {
           heatPage->SetView(session.views.value(id));
       }
     for (int i = 0; i < m_pcInfo->count(); ++i)
-      if (auto *page = qobject_cast<TAbstructCounterForm *>(m_pcInfo->widget(i)); page && page->MeterID() == session.activePage)
+      if (auto *page = qobject_cast<TAbstructCounterForm *>(m_pcInfo->widget(i));
+          page && page->MeterID() == session.activePage)
         m_pcInfo->setCurrentIndex(i);
     if (session.selected != 0)
       FocusNodeByID(*mainTree()->selectionModel(), session.selected);
@@ -739,7 +754,8 @@ void TZRV2Reader::saveTreeWidth() const {
 }
 
 int TZRV2Reader::defaultTreeWidth() const {
-  return std::clamp(std::max(mainTree()->NamesWidth(), optionTree()->ColumnsWidth()), MeterTreePanel::MinimumWidth, MaxDefaultTreeWidth);
+  return std::clamp(std::max(mainTree()->NamesWidth(), optionTree()->ColumnsWidth()), MeterTreePanel::MinimumWidth,
+                    MaxDefaultTreeWidth);
 }
 
 void TZRV2Reader::ReloadActive() {
@@ -870,7 +886,9 @@ void TZRV2Reader::StopRead() {
   });
 }
 
-void TZRV2Reader::CloseTab() { closeTab(m_pcInfo->currentIndex()); }
+void TZRV2Reader::CloseTab() {
+  closeTab(m_pcInfo->currentIndex());
+}
 
 void TZRV2Reader::WriteCollectorInfo() {
   if (auto *page = qobject_cast<TcReader *>(ActivePage()))
@@ -950,7 +968,8 @@ void TZRV2Reader::ApplyLanguage() {
 }
 
 void TZRV2Reader::updateWindowTitle() {
-  const QString where = FDataBase ? QDir::toNativeSeparators(FDataBaseName) : Lang("mfNoDataBase", "база данных не открыта");
+  const QString where = FDataBase ? QDir::toNativeSeparators(FDataBaseName)
+                                  : Lang("mfNoDataBase", "база данных не открыта");
   setWindowTitle(WindowTitleText(Lang("mfCaption", "Чтение теплосчётчиков") + QStringLiteral(" — ") + where));
 }
 
@@ -964,14 +983,18 @@ void TZRV2Reader::changeEvent(QEvent *event) {
   });
 }
 
-void TZRV2Reader::ShowHelp() { ::ShowHelp(); }
+void TZRV2Reader::ShowHelp() {
+  ::ShowHelp();
+}
 
 void TZRV2Reader::AboutProgramm() {
   ToProgramme about(this);
   about.exec();
 }
 
-void TZRV2Reader::ClearLog() { logMem()->ClearLog(); }
+void TZRV2Reader::ClearLog() {
+  logMem()->ClearLog();
+}
 
 void TZRV2Reader::SaveLog() {
   const QString name = QFileDialog::getSaveFileName(this, Lang("htSaveLog", "Сохранить лог о сеансе работы"), QString(),

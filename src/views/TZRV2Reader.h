@@ -170,22 +170,22 @@ private:
   template <typename Action> void guarded(Action action);
 
   QString FDataBaseName;
-  QByteArray m_treeFingerprint;   // the hierarchy as the tree last loaded it
+  QByteArray m_treeFingerprint; // the hierarchy as the tree last loaded it
   std::unique_ptr<TCounterDB> FDataBase;
   TMeterTreeModel *m_tree;
   // The report module of the run, over the window's meter tree.
   std::unique_ptr<TReports> FReports;
   MainWindowActions m_actions;
   MeterTreePanel *m_treeSide = nullptr;
-  QSplitter *m_treeSplitter = nullptr;   // between the tree and the pages
-  QSplitter *m_logSplitter = nullptr;    // between the tree and pages above and the log
+  QSplitter *m_treeSplitter = nullptr; // between the tree and the pages
+  QSplitter *m_logSplitter = nullptr;  // between the tree and pages above and the log
   QMenu *m_recentMenu = nullptr;
   struct MenuTitle {
     QMenu *menu;
     const char *key, *text;
   };
-  QList<MenuTitle> m_menus;   // the menu bar's menus with their texts
-  int m_chosenTreeWidth = 0;              // the tree's width the operator dragged to in this run; 0: none
+  QList<MenuTitle> m_menus;  // the menu bar's menus with their texts
+  int m_chosenTreeWidth = 0; // the tree's width the operator dragged to in this run; 0: none
   LogPanel *m_log = nullptr;
   QTabWidget *m_pcInfo = nullptr;
   TNoDataBasePanel *m_noDataBase = nullptr;

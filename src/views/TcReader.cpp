@@ -45,7 +45,8 @@ void TcReader::createSettings() {
   Label2 = new QLabel(settings);
   cDays = new QLineEdit(settings);
   cDays->setObjectName(QStringLiteral("cDays"));
-  cDays->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(DepthDigits)), cDays));
+  cDays->setValidator(
+      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(DepthDigits)), cDays));
   cDays->setFixedWidth(DepthEditWidth);
   WriteData = new QPushButton(settings);
   WriteData->setObjectName(QStringLiteral("WriteData"));
@@ -109,11 +110,17 @@ void TcReader::connectControls() {
   connect(ReplayAgain, &QAction::triggered, this, &TcReader::handleReplayAgain);
 }
 
-void TcReader::FirstBuildTree() { m_job.FirstBuildTree(); }
+void TcReader::FirstBuildTree() {
+  m_job.FirstBuildTree();
+}
 
-void TcReader::ReadData() { m_job.ReadData(); }
+void TcReader::ReadData() {
+  m_job.ReadData();
+}
 
-void TcReader::StopRead() { m_job.StopRead(); }
+void TcReader::StopRead() {
+  m_job.StopRead();
+}
 
 void TcReader::StopBeforeClose() {
   m_job.StopRead();
@@ -138,7 +145,9 @@ bool TcReader::confirmErase() {
                                QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
-void TcReader::ReplayDump(int64_t bid) { m_job.ReplayDump(bid); }
+void TcReader::ReplayDump(int64_t bid) {
+  m_job.ReplayDump(bid);
+}
 
 void TcReader::handleReadStarted() {
   m_dumpBytes = 0;

@@ -57,4 +57,6 @@ void WindowStatusBar::ShowReadSuccess(int64_t meterId) {
   m_failedMeter = 0;
 }
 
-void WindowStatusBar::showTime() { m_clock->setText(TimeStampText()); }
+void WindowStatusBar::showTime() {
+  m_clock->setText(TimeStampText());
+}

@@ -23,7 +23,7 @@ private:
   void showTime();
 
   QLabel *m_readOutcome;
-  int64_t m_failedMeter = 0;   // whose failure the bar shows
+  int64_t m_failedMeter = 0; // whose failure the bar shows
   QLabel *m_clock;
   QTimer *m_ticks;
 };

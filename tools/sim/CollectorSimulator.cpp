@@ -72,7 +72,8 @@ void CollectorSimulator::acknowledged() {
 // acknowledges it, and then gets the closing answer.
 void CollectorSimulator::sendBlock() {
   qsizetype size = BlockSize;
-  if (m_behaviour.pauseAt >= m_sent && m_behaviour.pauseAt < m_sent + BlockSize && m_behaviour.pauseAt < m_memory.size()) {
+  if (m_behaviour.pauseAt >= m_sent && m_behaviour.pauseAt < m_sent + BlockSize &&
+      m_behaviour.pauseAt < m_memory.size()) {
     size = m_behaviour.pauseAt - m_sent;
     m_behaviour.pauseAt = -1;
     m_resumeAfterPause = true;

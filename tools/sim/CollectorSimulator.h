@@ -16,10 +16,10 @@
 class CollectorSimulator : public SimDevice {
 public:
   struct Behaviour {
-    bool noAnswer = false;   // never answers a command
-    bool errorEnd = false;   // closes the dump with "vgzerr"
-    qsizetype pauseAt = -1;  // stalls once after this many bytes of the dump (-1: never)
-    bool endless = false;    // never ends a dump: after its memory it sends the memory again
+    bool noAnswer = false;  // never answers a command
+    bool errorEnd = false;  // closes the dump with "vgzerr"
+    qsizetype pauseAt = -1; // stalls once after this many bytes of the dump (-1: never)
+    bool endless = false;   // never ends a dump: after its memory it sends the memory again
   };
 
   CollectorSimulator(QByteArray memory, Behaviour behaviour, LinePacer &line, RequestLog &log);

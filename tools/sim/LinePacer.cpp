@@ -29,8 +29,8 @@ LinePacer::LinePacer(Endpoint &endpoint, int baud) : m_endpoint(endpoint), m_bau
 }
 
 void LinePacer::send(QByteArrayView bytes, SimClock::time_point notBefore, SimClock::duration spread) {
-  const SimClock::duration step =
-      bytes.isEmpty() ? m_charTime : std::max(m_charTime, SimClock::duration(spread / bytes.size()));
+  const SimClock::duration step = bytes.isEmpty() ? m_charTime
+                                                  : std::max(m_charTime, SimClock::duration(spread / bytes.size()));
   if (step == SimClock::duration::zero()) {
     sleepUntil(notBefore);
     m_endpoint.write(bytes);

@@ -6,21 +6,15 @@ void MeterArchive::select(MeterTable table, const QDateTime &now) {
   m_table = table;
   m_position = 0;
   switch (table) {
-  case MeterTable::Current:
-    break;
-  case MeterTable::Daily:
-    m_newest = QDateTime(now.date(), QTime(0, 0), Qt::UTC);
-    break;
-  case MeterTable::Hourly:
-    m_newest = QDateTime(now.date(), QTime(now.time().hour(), 0), Qt::UTC);
-    break;
+  case MeterTable::Current: break;
+  case MeterTable::Daily: m_newest = QDateTime(now.date(), QTime(0, 0), Qt::UTC); break;
+  case MeterTable::Hourly: m_newest = QDateTime(now.date(), QTime(now.time().hour(), 0), Qt::UTC); break;
   }
 }
 
 std::optional<QDateTime> MeterArchive::next(const QDateTime &now) {
   switch (m_table) {
-  case MeterTable::Current:
-    return now;
+  case MeterTable::Current: return now;
   case MeterTable::Daily:
   case MeterTable::Hourly: {
     const bool daily = m_table == MeterTable::Daily;

@@ -12,8 +12,7 @@ struct MeterBus::Tap : Endpoint {
   LinePacer pacer{*this, 0};
 };
 
-MeterBus::MeterBus(const MeterConfig &config, const std::vector<uint8_t> &addresses, LinePacer &line,
-                   RequestLog &log)
+MeterBus::MeterBus(const MeterConfig &config, const std::vector<uint8_t> &addresses, LinePacer &line, RequestLog &log)
     : m_line(line) {
   for (size_t i = 0; i < addresses.size(); ++i) {
     MeterConfig own = config;

@@ -26,7 +26,7 @@ private:
   void sendAnswers(SimClock::time_point notBefore);
 
   LinePacer &m_line;
-  RequestLog m_unlogged;  // every meter hears each request; the first one alone logs it
+  RequestLog m_unlogged; // every meter hears each request; the first one alone logs it
   std::vector<std::unique_ptr<Tap>> m_taps;
   std::vector<std::unique_ptr<MeterSimulator>> m_meters;
 };

@@ -26,9 +26,9 @@ struct MeterChannel {
   MeterQuantity quantity;
   // The reader's channel number: one more than the EN 13757-3 device unit of the record.
   int channel;
-  uint8_t coding;  // DIF data-field coding: 2 = 16-bit, 4 = 32-bit integer, 5 = 32-bit real
-  uint8_t vif;     // ignored for energies, whose VIF follows the meter's energy unit
-  uint8_t vife;    // the code that follows an extension VIF (0xFD here); 0 for none
+  uint8_t coding; // DIF data-field coding: 2 = 16-bit, 4 = 32-bit integer, 5 = 32-bit real
+  uint8_t vif;    // ignored for energies, whose VIF follows the meter's energy unit
+  uint8_t vife;   // the code that follows an extension VIF (0xFD here); 0 for none
   // How much of the quantity this channel carries: per mille of the main circuit for energies,
   // volumes, powers and flows, the error bits raised in the weekly fault hour, 1 when an
   // operating time stands still in that hour (0 when it runs on), seconds a day for durations.

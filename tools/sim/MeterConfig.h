@@ -11,13 +11,13 @@ enum class EnergyUnit { GJ, Gcal, MWh };
 
 struct MeterConfig {
   uint8_t address = 0;
-  uint32_t number = 0;  // at most 8 decimal digits: the header carries it as 4 BCD bytes
+  uint32_t number = 0; // at most 8 decimal digits: the header carries it as 4 BCD bytes
   EnergyUnit energy = EnergyUnit::GJ;
   int days = 7;
   int hours = 24;
-  std::vector<MeterChannel> channels;  // in telegram order
+  std::vector<MeterChannel> channels; // in telegram order
   bool silent = false;
-  int dropAfter = -1;  // negative: answer for ever
+  int dropAfter = -1; // negative: answer for ever
   // Each reading goes out in this many telegrams, all but the last ending with DIF 0x1F ("more
   // records follow"); the master fetches the next one with a REQ_UD2 whose FCB is toggled.
   int telegrams = 1;

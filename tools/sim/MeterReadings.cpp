@@ -12,7 +12,7 @@ constexpr int64_t MinutesPerDay = 24 * 60;
 constexpr int64_t MinutesPerWeek = 7 * MinutesPerDay;
 
 // Relative heating load by hour of day (night and early morning highest).
-constexpr std::array<int64_t, 24> LoadProfile = {110, 112, 115, 120, 125, 130, 140, 135, 122, 108, 96, 90,
+constexpr std::array<int64_t, 24> LoadProfile = {110, 112, 115, 120, 125, 130, 140, 135, 122, 108, 96,  90,
                                                  86,  85,  85,  88,  94,  104, 114, 120, 121, 119, 116, 112};
 constexpr int64_t ProfileSum = std::accumulate(LoadProfile.begin(), LoadProfile.end(), int64_t(0));
 
@@ -24,7 +24,7 @@ constexpr std::array<int64_t, 24> OutdoorProfile = {-820, -850, -880, -900, -910
 // The main circuit: 500 kW on average, 21.5 m3/h of water at a 20 K spread.
 constexpr double MeanPowerKW = 500.0;
 constexpr double MeanFlowM3h = 21.5;
-constexpr double VolumeCountsPerM3 = 100.0;  // VIF 0x14: 10 l
+constexpr double VolumeCountsPerM3 = 100.0; // VIF 0x14: 10 l
 
 // One fault hour a week (Sunday 03:00): the error flags are raised and operating time stands still.
 constexpr int64_t FaultStartInWeek = MinutesPerDay + 3 * 60;
@@ -75,9 +75,9 @@ int64_t returnTemperature(int64_t minutes, int circuit) {
 
 MeterReadings::MeterReadings(EnergyUnit unit) {
   switch (unit) {
-  case EnergyUnit::GJ: m_energyCountsPerKWh = 3.6; break;          // 1 MJ
-  case EnergyUnit::MWh: m_energyCountsPerKWh = 1.0; break;         // 1 kWh
-  case EnergyUnit::Gcal: m_energyCountsPerKWh = 1 / 116.3; break;  // 0.1 Gcal
+  case EnergyUnit::GJ: m_energyCountsPerKWh = 3.6; break;         // 1 MJ
+  case EnergyUnit::MWh: m_energyCountsPerKWh = 1.0; break;        // 1 kWh
+  case EnergyUnit::Gcal: m_energyCountsPerKWh = 1 / 116.3; break; // 0.1 Gcal
   }
 }
 
@@ -87,26 +87,16 @@ double MeterReadings::valueAt(const MeterChannel &channel, const QDateTime &stam
   switch (channel.quantity) {
   case MeterQuantity::Energy:
     return double(cumulative(minutes, llround(MeanPowerKW * 24 * share * m_energyCountsPerKWh)));
-  case MeterQuantity::Volume:
-    return double(cumulative(minutes, llround(MeanFlowM3h * 24 * share * VolumeCountsPerM3)));
-  case MeterQuantity::Power:
-    return MeanPowerKW * share * loadFactor(minutes);
-  case MeterQuantity::Flow:
-    return MeanFlowM3h * share * loadFactor(minutes);
-  case MeterQuantity::FlowTemperature:
-    return double(flowTemperature(minutes, channel.channel));
-  case MeterQuantity::ReturnTemperature:
-    return double(returnTemperature(minutes, channel.channel));
-  case MeterQuantity::OutdoorTemperature:
-    return double(OutdoorProfile[size_t(minutes % MinutesPerDay / 60)]);
-  case MeterQuantity::ErrorFlags:
-    return inFaultHour(minutes) ? channel.share : 0;
-  case MeterQuantity::OnTime:
-    return double(minutes * 60);
-  case MeterQuantity::OperatingTime:
-    return double(minutes * 60 - channel.share * faultSeconds(minutes));
-  case MeterQuantity::Duration:
-    return double(cumulative(minutes, channel.share));
+  case MeterQuantity::Volume: return double(cumulative(minutes, llround(MeanFlowM3h * 24 * share * VolumeCountsPerM3)));
+  case MeterQuantity::Power: return MeanPowerKW * share * loadFactor(minutes);
+  case MeterQuantity::Flow: return MeanFlowM3h * share * loadFactor(minutes);
+  case MeterQuantity::FlowTemperature: return double(flowTemperature(minutes, channel.channel));
+  case MeterQuantity::ReturnTemperature: return double(returnTemperature(minutes, channel.channel));
+  case MeterQuantity::OutdoorTemperature: return double(OutdoorProfile[size_t(minutes % MinutesPerDay / 60)]);
+  case MeterQuantity::ErrorFlags: return inFaultHour(minutes) ? channel.share : 0;
+  case MeterQuantity::OnTime: return double(minutes * 60);
+  case MeterQuantity::OperatingTime: return double(minutes * 60 - channel.share * faultSeconds(minutes));
+  case MeterQuantity::Duration: return double(cumulative(minutes, channel.share));
   }
   return 0;
 }

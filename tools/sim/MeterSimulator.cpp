@@ -14,7 +14,7 @@ MeterTable tableOfSubcode(const TLongFrame &frame) {
   switch (frame.dl > 0 ? frame.UD[0] : 0) {
   case arDays: return MeterTable::Daily;
   case arHours: return MeterTable::Hourly;
-  default: return MeterTable::Current;  // arCurrent, and a reset without subcode
+  default: return MeterTable::Current; // arCurrent, and a reset without subcode
   }
 }
 
@@ -53,7 +53,8 @@ void MeterSimulator::handle(const RequestFrame &request) {
   const TLongFrame &frame = request.frame;
   const uint8_t function = frame.CF & ~FrameCountBits;
   const bool shortFrame = frame.typef == mfShort;
-  const bool selection = !shortFrame && function == CSndUd && frame.AF == maSecondary && frame.CIF == mciSelectSecondary;
+  const bool selection = !shortFrame && function == CSndUd && frame.AF == maSecondary &&
+                         frame.CIF == mciSelectSecondary;
   if (selection && !m_config.silent) {
     // A selection that does not match drops the one the meter had.
     m_selected = selectedBy(frame);
@@ -123,8 +124,8 @@ bool MeterSimulator::selectedBy(const TLongFrame &selection) const {
 QByteArray MeterSimulator::nextTelegram() {
   ++m_answersStarted;
   if (m_followingTelegrams.empty()) {
-    const std::vector<QByteArray> telegrams =
-        m_telegram.answers(m_archive.next(clock()), m_accessNumber++, m_config.telegrams);
+    const std::vector<QByteArray> telegrams = m_telegram.answers(m_archive.next(clock()), m_accessNumber++,
+                                                                 m_config.telegrams);
     m_followingTelegrams.assign(telegrams.begin(), telegrams.end());
   }
   QByteArray telegram = m_followingTelegrams.front();

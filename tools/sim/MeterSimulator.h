@@ -49,6 +49,6 @@ private:
   std::deque<QByteArray> m_followingTelegrams;
   // Selected by its secondary address: it then answers at address 253 too.
   bool m_selected = false;
-  int m_answersStarted = 0;  // REQ_UD2 answered, each fresh one counted once
+  int m_answersStarted = 0; // REQ_UD2 answered, each fresh one counted once
   std::mt19937 m_noise;
 };

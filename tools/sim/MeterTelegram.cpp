@@ -54,8 +54,8 @@ uint32_t typeF(const QDateTime &stamp) {
   const QDate d = stamp.date();
   const QTime t = stamp.time();
   const uint32_t year = uint32_t(d.year() - 2000);
-  return uint32_t(t.minute()) | uint32_t(t.hour()) << 8 | uint32_t(d.day()) << 16 | (year & 7) << 21
-         | uint32_t(d.month()) << 24 | (year >> 3) << 28;
+  return uint32_t(t.minute()) | uint32_t(t.hour()) << 8 | uint32_t(d.day()) << 16 | (year & 7) << 21 |
+         uint32_t(d.month()) << 24 | (year >> 3) << 28;
 }
 
 } // namespace
@@ -63,15 +63,15 @@ uint32_t typeF(const QDateTime &stamp) {
 MeterTelegram::MeterTelegram(const MeterConfig &config) : m_config(config), m_readings(config.energy) {
   const qsizetype size = userData(config.start, 0).size();
   if (size > TMBus::MaxUserData)
-    throw std::invalid_argument("the channels need " + std::to_string(size) + " bytes of user data, one telegram holds "
-                                + std::to_string(TMBus::MaxUserData));
+    throw std::invalid_argument("the channels need " + std::to_string(size) +
+                                " bytes of user data, one telegram holds " + std::to_string(TMBus::MaxUserData));
 }
 
 uint8_t MeterTelegram::mediumByte(EnergyUnit unit) {
   switch (unit) {
-  case EnergyUnit::GJ: return 0x04;    // heat
-  case EnergyUnit::Gcal: return 0x05;  // read as Gcal by the reader
-  case EnergyUnit::MWh: return 0x0C;   // heat (inlet): still a heat meter, unit left to the operator
+  case EnergyUnit::GJ: return 0x04;   // heat
+  case EnergyUnit::Gcal: return 0x05; // read as Gcal by the reader
+  case EnergyUnit::MWh: return 0x0C;  // heat (inlet): still a heat meter, unit left to the operator
   }
   return 0;
 }
@@ -117,8 +117,8 @@ QByteArray MeterTelegram::header(uint8_t accessNumber) const {
   ud.append(char(HeaderVersion));
   ud.append(char(mediumByte(m_config.energy)));
   ud.append(char(accessNumber));
-  ud.append(char(0));  // status: no application error
-  appendLittleEndian(ud, 0, 2);  // signature: no encryption
+  ud.append(char(0));           // status: no application error
+  appendLittleEndian(ud, 0, 2); // signature: no encryption
   return ud;
 }
 
@@ -151,7 +151,7 @@ void MeterTelegram::appendRecord(QByteArray &ud, const MeterChannel &channel, co
     ud.append(char(((unit >> k) & 1 ? DifeDeviceUnit : 0) | (k + 1 < difeCount ? DifExtension : 0)));
 
   const EnergyCoding coding = channel.quantity == MeterQuantity::Energy ? energyCoding(m_config.energy)
-                                                                         : EnergyCoding{channel.vif, channel.vife};
+                                                                        : EnergyCoding{channel.vif, channel.vife};
   ud.append(char(coding.vif));
   if (coding.vife)
     ud.append(char(coding.vife));

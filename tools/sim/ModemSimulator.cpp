@@ -11,7 +11,7 @@ constexpr auto EscapeGuardTime = std::chrono::milliseconds(800);
 constexpr int EscapeLength = 3;
 constexpr char EscapeChar = '+';
 constexpr qsizetype MaxCommandLength = 255;
-constexpr int DefaultSpeed = 9600;  // reported on CONNECT when the line is not paced
+constexpr int DefaultSpeed = 9600; // reported on CONNECT when the line is not paced
 
 } // namespace
 
@@ -101,9 +101,9 @@ void ModemSimulator::goOnline() {
 void ModemSimulator::dataByte(char byte, SimClock::time_point arrival, QByteArray &toMeter) {
   if (std::exchange(m_skipLineFeed, false) && byte == '\n')
     return;
-  const bool escapeContinues = byte == EscapeChar && m_escapePlus < EscapeLength
-                               && (m_escapePlus == 0 ? arrival - m_lastDataAt >= EscapeGuardTime
-                                                     : arrival - m_lastPlusAt < EscapeGuardTime);
+  const bool escapeContinues = byte == EscapeChar && m_escapePlus < EscapeLength &&
+                               (m_escapePlus == 0 ? arrival - m_lastDataAt >= EscapeGuardTime
+                                                  : arrival - m_lastPlusAt < EscapeGuardTime);
   if (escapeContinues) {
     ++m_escapePlus;
     m_lastPlusAt = arrival;

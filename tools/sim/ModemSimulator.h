@@ -34,10 +34,10 @@ private:
   RequestLog &m_log;
 
   QByteArray m_command;
-  bool m_skipLineFeed = false;  // the LF of a CR LF that ended a command line
-  bool m_connected = false;     // carrier up
-  bool m_online = false;        // data mode
+  bool m_skipLineFeed = false; // the LF of a CR LF that ended a command line
+  bool m_connected = false;    // carrier up
+  bool m_online = false;       // data mode
   SimClock::time_point m_lastDataAt;
-  int m_escapePlus = 0;  // '+' characters of a possible escape sequence, held back from the meter
+  int m_escapePlus = 0; // '+' characters of a possible escape sequence, held back from the meter
   SimClock::time_point m_lastPlusAt;
 };

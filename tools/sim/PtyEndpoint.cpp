@@ -14,7 +14,7 @@
 namespace {
 // A closed slave gives no event when it is opened again, so an absent peer is looked for this often.
 constexpr auto PeerAbsentRecheck = std::chrono::milliseconds(10);
-}
+} // namespace
 
 PtyEndpoint::PtyEndpoint() {
   m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);

@@ -4,8 +4,8 @@ namespace {
 
 constexpr auto StalePartialFrame = std::chrono::milliseconds(500);
 constexpr qsizetype ShortFrameLength = 5;
-constexpr qsizetype LongFrameOverhead = 6;  // 68 L L 68 ... CS 16 around the L counted bytes
-constexpr uint8_t MinimumL = 3;             // C, A and CI
+constexpr qsizetype LongFrameOverhead = 6; // 68 L L 68 ... CS 16 around the L counted bytes
+constexpr uint8_t MinimumL = 3;            // C, A and CI
 
 } // namespace
 
@@ -17,9 +17,7 @@ void RequestFramer::append(QByteArrayView bytes, SimClock::time_point arrival) {
 RequestFramer::Check RequestFramer::check(qsizetype &length, TLongFrame &frame) const {
   const auto at = [this](qsizetype i) { return uint8_t(m_buffer[i]); };
   switch (at(0)) {
-  case mdShortStart:
-    length = ShortFrameLength;
-    break;
+  case mdShortStart: length = ShortFrameLength; break;
   case mdLongStart:
     if (m_buffer.size() < 4)
       return Check::NeedMore;
@@ -27,8 +25,7 @@ RequestFramer::Check RequestFramer::check(qsizetype &length, TLongFrame &frame) 
       return Check::Garbage;
     length = at(1) + LongFrameOverhead;
     break;
-  default:
-    return Check::Garbage;
+  default: return Check::Garbage;
   }
   if (m_buffer.size() < length)
     return Check::NeedMore;
@@ -47,11 +44,8 @@ std::optional<RequestFrame> RequestFramer::next() {
     qsizetype length = 0;
     TLongFrame frame;
     switch (check(length, frame)) {
-    case Check::NeedMore:
-      return std::nullopt;
-    case Check::Garbage:
-      dropFront(1);
-      break;
+    case Check::NeedMore: return std::nullopt;
+    case Check::Garbage: dropFront(1); break;
     case Check::Frame: {
       RequestFrame request{frame, m_buffer.left(length), m_arrivals.front()};
       dropFront(length);

@@ -33,5 +33,5 @@ private:
   void dropFront(qsizetype count);
 
   QByteArray m_buffer;
-  std::deque<SimClock::time_point> m_arrivals;  // one per buffered byte
+  std::deque<SimClock::time_point> m_arrivals; // one per buffered byte
 };

@@ -16,9 +16,9 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <algorithm>
 #include <QFile>
 #include <QStringList>
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -38,9 +38,9 @@ const QStringList ModemOptions = {QStringLiteral("busy"), QStringLiteral("no-car
                                   QStringLiteral("dead"), QStringLiteral("garbage")};
 
 void addOptions(QCommandLineParser &parser) {
-  for (const char *name : {"tcp", "address", "number", "energy", "days", "hours", "baud", "channels", "drop-after",
-                           "log", "start", "impossible-date", "bus", "noise", "seed", "telegrams", "slow-answer",
-                           "answer-delay", "close-in-answer"})
+  for (const char *name :
+       {"tcp", "address", "number", "energy", "days", "hours", "baud", "channels", "drop-after", "log", "start",
+        "impossible-date", "bus", "noise", "seed", "telegrams", "slow-answer", "answer-delay", "close-in-answer"})
     parser.addOption(QCommandLineOption(QLatin1String(name), QString(), QStringLiteral("value")));
   parser.addOption(QCommandLineOption(QStringLiteral("pty")));
   parser.addOption(QCommandLineOption(QStringLiteral("silent")));
@@ -49,15 +49,15 @@ void addOptions(QCommandLineParser &parser) {
     parser.addOption(QCommandLineOption(name));
 }
 
-long long number(const QCommandLineParser &parser, const char *name, long long min, long long max,
-                 long long fallback) {
+long long number(const QCommandLineParser &parser, const char *name, long long min, long long max, long long fallback) {
   const QString option = QLatin1String(name);
   if (!parser.isSet(option))
     return fallback;
   bool ok = false;
   const long long value = parser.value(option).toLongLong(&ok);
   if (!ok || value < min || value > max)
-    throw UsageError(QStringLiteral("--%1 takes a whole number from %2 to %3").arg(option).arg(min).arg(max).toStdString());
+    throw UsageError(
+        QStringLiteral("--%1 takes a whole number from %2 to %3").arg(option).arg(min).arg(max).toStdString());
   return value;
 }
 
@@ -95,7 +95,8 @@ std::vector<MeterChannel> channels(const QCommandLineParser &parser) {
       QStringList known;
       for (const MeterChannel &c : meterChannels())
         known << QLatin1String(c.name);
-      throw UsageError(QStringLiteral("unknown channel %1; known: %2").arg(name, known.join(QLatin1Char(','))).toStdString());
+      throw UsageError(
+          QStringLiteral("unknown channel %1; known: %2").arg(name, known.join(QLatin1Char(','))).toStdString());
     }
     chosen.push_back(*channel);
   }
@@ -108,7 +109,8 @@ QDateTime meterTime(const QCommandLineParser &parser, const QString &option) {
   text.replace(QLatin1Char(' '), QLatin1Char('T'));
   const QDateTime parsed = QDateTime::fromString(text, Qt::ISODate);
   if (!parsed.isValid() || parsed.date().year() < 2000 || parsed.date().year() > 2127)
-    throw UsageError(QStringLiteral("--%1 takes YYYY-MM-DDTHH:MM[:SS] between the years 2000 and 2127").arg(option).toStdString());
+    throw UsageError(
+        QStringLiteral("--%1 takes YYYY-MM-DDTHH:MM[:SS] between the years 2000 and 2127").arg(option).toStdString());
   return QDateTime(parsed.date(), parsed.time(), Qt::UTC);
 }
 
@@ -208,8 +210,8 @@ QByteArray collectorDump(const QCommandLineParser &parser) {
 int runCollectorCommand(const QStringList &args) {
   const bool makeDump = args[1] == QLatin1String("make-dump");
   QCommandLineParser parser;
-  for (const char *name : {"meters", "number", "energy", "days", "hours", "channels", "start", "out", "dump", "log",
-                           "baud", "pause-at"})
+  for (const char *name :
+       {"meters", "number", "energy", "days", "hours", "channels", "start", "out", "dump", "log", "baud", "pause-at"})
     parser.addOption(QCommandLineOption(QLatin1String(name), QString(), QStringLiteral("value")));
   for (const char *name : {"pty", "no-answer", "error-end", "endless"})
     parser.addOption(QCommandLineOption(QLatin1String(name)));
@@ -234,7 +236,8 @@ int runCollectorCommand(const QStringList &args) {
   if (parser.isSet(QStringLiteral("dump"))) {
     QFile file(parser.value(QStringLiteral("dump")));
     if (!file.open(QIODevice::ReadOnly))
-      throw std::runtime_error("cannot read " + file.fileName().toStdString() + ": " + file.errorString().toStdString());
+      throw std::runtime_error("cannot read " + file.fileName().toStdString() + ": " +
+                               file.errorString().toStdString());
     memory = file.readAll();
   } else {
     memory = collectorDump(parser);
