@@ -169,7 +169,7 @@ void TPlacePage::SetLang() {
   m_title->setText(CounterPathName(m_tree, m_placeId));
   m_fromLabel->setText(Lang("cwFilterS", "Выборка с:"));
   m_toLabel->setText(Lang("cwFilterPO", "по"));
-  m_report->setText(Lang("ppReport", "Отчёт"));
+  m_report->setText(Lang("ppReport", "Отчет"));
   for (const MenuEntry &entry : m_menu)
     entry.action->setText(Lang(entry.name, entry.text));
   m_rows->Retranslate();
