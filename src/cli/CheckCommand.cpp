@@ -26,7 +26,6 @@ int runCheckCommand(CliContext &context, const QStringList &args) {
   if (!request)
     return ExitUsage;
   TInterbaseDB &db = context.database();
-  LoadOptions(db);
   TMeterTreeModel tree;
   const std::optional<std::vector<PCounterData>> meters = LoadPlaceMeters(db, tree, request->placeId);
   if (!meters)

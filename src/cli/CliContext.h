@@ -34,8 +34,8 @@ public:
 
   const DatabaseSettings &settings() const { return m_settings; }
 
-  // Opens the database and runs the schema version check; raises DatabaseError with a message
-  // that says how to fix the failure.
+  // Opens the database, runs the schema version check and loads the options (number format, read
+  // settings, language); raises DatabaseError with a message that says how to fix the failure.
   TInterbaseDB &database();
 
   // Prints "zrv2cli: <text>" on stderr.

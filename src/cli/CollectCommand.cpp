@@ -13,7 +13,6 @@ int runCollectCommand(CliContext &context, const QStringList &args) {
     return ExitUsage;
   }
   TInterbaseDB &db = context.database();
-  LoadOptions(db);
   TCounterData collector;
   if (!LoadCollector(db, args.first(), collector))
     return ExitUsage;

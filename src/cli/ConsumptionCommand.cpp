@@ -97,7 +97,6 @@ int runConsumptionCommand(CliContext &context, const QStringList &args) {
   if (request->format == OutputFormat::Table)
     request->format = OutputFormat::Csv;
   TInterbaseDB &db = context.database();
-  LoadOptions(db);
   TMeterTreeModel tree;
   const std::optional<std::vector<PCounterData>> meters = LoadPlaceMeters(db, tree, request->placeId);
   if (!meters)

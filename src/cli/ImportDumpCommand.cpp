@@ -24,7 +24,6 @@ int runImportDumpCommand(CliContext &context, const QStringList &args) {
   }
   const QByteArray dump = file.readAll();
   TInterbaseDB &db = context.database();
-  LoadOptions(db);
   TCounterData collector;
   if (!LoadCollector(db, args[0], collector))
     return ExitUsage;

@@ -1,5 +1,6 @@
 #include "MachineOutput.h"
 
+#include "ColumnModel.h"
 #include "Enumerations.h"
 #include "Options.h"
 #include "TLanguageManager.h"
@@ -137,37 +138,20 @@ QString MachineEnergyUnit(uint8_t energyUnit) {
   }
 }
 
-// The unit codes grouped as the column titles group them.
 QString MachineUnit(uint8_t unitCode, uint8_t energyUnit) {
-  switch (unitCode) {
-  case 0:
-  case 5:
-  case 6:
-  case 7:
-  case 8:
-  case 13:
-  case 14:
-  case 15: return MachineEnergyUnit(energyUnit);
-  case 19:
-  case 20:
-  case 21:
-  case 22: return QStringLiteral("m3");
-  case 27:
-  case 28:
-  case 29:
-  case 30: return QStringLiteral("t");
-  case 32:
-  case 36:
-  case 116: return Opt.TType == ttDay ? QStringLiteral("d") : QStringLiteral("h");
-  case 46: return QStringLiteral("kW");
-  case 62: return QStringLiteral("m3/h");
-  case 86: return QStringLiteral("t/h");
-  case 89:
-  case 93:
-  case 101: return QStringLiteral("C");
-  case 104: return QStringLiteral("kPa");
-  default: return {};
+  switch (UnitKindOf(unitCode)) {
+  case TUnitKind::Energy: return MachineEnergyUnit(energyUnit);
+  case TUnitKind::Volume: return QStringLiteral("m3");
+  case TUnitKind::Mass: return QStringLiteral("t");
+  case TUnitKind::Time: return Opt.TType == ttDay ? QStringLiteral("d") : QStringLiteral("h");
+  case TUnitKind::Power: return QStringLiteral("kW");
+  case TUnitKind::VolumeFlow: return QStringLiteral("m3/h");
+  case TUnitKind::MassFlow: return QStringLiteral("t/h");
+  case TUnitKind::Temperature: return QStringLiteral("C");
+  case TUnitKind::Pressure: return QStringLiteral("kPa");
+  case TUnitKind::None: break;
   }
+  return {};
 }
 
 void PrintJson(const QJsonValue &document) {

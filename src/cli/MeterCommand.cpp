@@ -595,8 +595,6 @@ int addMeter(CliContext &context, const QStringList &args) {
   TInterbaseDB &db = context.database();
   if (!CheckParentPlace(db, parent))
     return ExitUsage;
-  // New meters take the saved port defaults.
-  LoadOptions(db);
   if (!name.isNull())
     NewCounterName = name;
   // Serial number "0" makes the first read adopt the device's own number and address.

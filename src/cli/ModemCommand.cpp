@@ -157,8 +157,6 @@ int addModem(CliContext &context, const QStringList &args) {
       changes.push_back(std::move(change));
   }
   TInterbaseDB &db = context.database();
-  // New modems take the saved baud rate and port.
-  LoadOptions(db);
   const int64_t id = InsertModem(db, name.isNull() ? NewModemName() : name);
   for (const ModemChange &change : changes)
     change(db, id);

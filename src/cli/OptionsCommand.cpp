@@ -209,7 +209,6 @@ QString OptionKeysHelp() {
 
 int runOptionsCommand(CliContext &context, const QStringList &args) {
   TInterbaseDB &db = context.database();
-  LoadOptions(db);
   if (args.isEmpty()) {
     printOptions();
     return ExitOk;

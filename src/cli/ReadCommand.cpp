@@ -144,7 +144,6 @@ int runReadCommand(CliContext &context, const QStringList &arguments) {
   if (!StartTrace(traceFile))
     return ExitFailure;
   TInterbaseDB &db = context.database();
-  LoadOptions(db);
   TMeterTreeModel tree;
   TCounterData single;
   bool placeFound = false;

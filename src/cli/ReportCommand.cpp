@@ -85,7 +85,6 @@ int writePlaceStatements(CliContext &context, int64_t placeId, const QDate &from
   if (!templateThere(TReports::TemplatePath()) || !templateThere(PlaceSummaryTemplatePath()))
     return ExitFailure;
   TInterbaseDB &db = context.database();
-  LoadOptions(db);
   TMeterTreeModel tree;
   if (!LoadPlaceMeters(db, tree, placeId))
     return ExitUsage;
@@ -177,7 +176,6 @@ int runReportCommand(CliContext &context, const QStringList &given) {
     return ExitFailure;
 
   TInterbaseDB &db = context.database();
-  LoadOptions(db);
   TCounterData stored;
   if (!LoadHeatCalculator(db, id, stored))
     return ExitUsage;

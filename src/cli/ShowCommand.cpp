@@ -270,7 +270,6 @@ int runShowCommand(CliContext &context, const QStringList &args) {
     return usage(LanguageManager().Get(QStringLiteral("clFromAfterTo"), QStringLiteral("дата --from позже даты --to")));
 
   TInterbaseDB &db = context.database();
-  LoadOptions(db);
   TCounterData stored;
   if (!LoadHeatCalculator(db, id, stored))
     return ExitUsage;

@@ -216,7 +216,7 @@ QString ColumnTitle(uint8_t unitCode, const QString &defaultName, uint16_t table
   return withoutUnit ? title : title + UnitSuffix(unitCode, energyUnit);
 }
 
-QString UnitSuffix(uint8_t unitCode, uint8_t energyUnit) {
+TUnitKind UnitKindOf(uint8_t unitCode) {
   switch (unitCode) {
   case 0:
   case 5:
@@ -225,27 +225,46 @@ QString UnitSuffix(uint8_t unitCode, uint8_t energyUnit) {
   case 8:
   case 13:
   case 14:
-  case 15: return QStringLiteral(", ") + EnergyUnitLabel(energyUnit);
+  case 15: return TUnitKind::Energy;
   case 19:
   case 20:
   case 21:
-  case 22: return QStringLiteral(", m3");
+  case 22: return TUnitKind::Volume;
   case 27:
   case 28:
   case 29:
-  case 30: return QStringLiteral(", ") + LanguageManager().Get(QStringLiteral("opTonne"), QStringLiteral("т"));
+  case 30: return TUnitKind::Mass;
   case 32:
   case 36:
-  case 116: return QStringLiteral(", ") + TimeUnitLabel(Opt.TType);
-  case 46: return QStringLiteral(", ") + LanguageManager().Get(QStringLiteral("opKW"), QStringLiteral("кВт"));
-  case 62: return QStringLiteral(", m3/h");
-  case 86: return QStringLiteral(", t/h");
+  case 116: return TUnitKind::Time;
+  case 46: return TUnitKind::Power;
+  case 62: return TUnitKind::VolumeFlow;
+  case 86: return TUnitKind::MassFlow;
   case 89:
   case 93:
-  case 101: return QStringLiteral(", C");
-  case 104: return QStringLiteral(", ") + LanguageManager().Get(QStringLiteral("opKPa"), QStringLiteral("кПа"));
-  default: return {};
+  case 101: return TUnitKind::Temperature;
+  case 104: return TUnitKind::Pressure;
+  default: return TUnitKind::None;
   }
+}
+
+QString UnitSuffix(uint8_t unitCode, uint8_t energyUnit) {
+  switch (UnitKindOf(unitCode)) {
+  case TUnitKind::Energy: return QStringLiteral(", ") + EnergyUnitLabel(energyUnit);
+  case TUnitKind::Volume: return QStringLiteral(", m3");
+  case TUnitKind::Mass:
+    return QStringLiteral(", ") + LanguageManager().Get(QStringLiteral("opTonne"), QStringLiteral("т"));
+  case TUnitKind::Time: return QStringLiteral(", ") + TimeUnitLabel(Opt.TType);
+  case TUnitKind::Power:
+    return QStringLiteral(", ") + LanguageManager().Get(QStringLiteral("opKW"), QStringLiteral("кВт"));
+  case TUnitKind::VolumeFlow: return QStringLiteral(", m3/h");
+  case TUnitKind::MassFlow: return QStringLiteral(", t/h");
+  case TUnitKind::Temperature: return QStringLiteral(", C");
+  case TUnitKind::Pressure:
+    return QStringLiteral(", ") + LanguageManager().Get(QStringLiteral("opKPa"), QStringLiteral("кПа"));
+  case TUnitKind::None: break;
+  }
+  return {};
 }
 
 namespace {

@@ -49,6 +49,10 @@ QString ColumnTitle(uint8_t unitCode, const QString &defaultName, uint16_t table
                     uint8_t energyUnit, uint64_t mask);
 QString UnitSuffix(uint8_t unitCode, uint8_t energyUnit);
 
+// What a column's unit code measures; the titles and the machine formats name each kind's unit.
+enum class TUnitKind { None, Energy, Volume, Mass, Time, Power, VolumeFlow, MassFlow, Temperature, Pressure };
+TUnitKind UnitKindOf(uint8_t unitCode);
+
 // Writes a column's width or visibility through to FIELDINFO or AUTOFIELDINFO.
 void SaveColumnWidth(TCounterDB &db, int64_t meterId, uint16_t tableType, const TFieldInfo &item);
 void SaveColumnVisibility(TCounterDB &db, int64_t meterId, uint16_t tableType, const TFieldInfo &item);
