@@ -1,6 +1,7 @@
 #include "LastReadOutcome.h"
 
 #include "Enumerations.h"
+#include "MeterParameterRows.h"
 #include "SqlText.h"
 #include "TCounterDB.h"
 #include "TCounterData.h"
@@ -16,11 +17,6 @@ const QString ErrorName = QStringLiteral("LASTREADERROR");
 const QString FailedValue = QStringLiteral("FAILED");
 // PVALUE is VARCHAR(250).
 constexpr int ReasonLength = 250;
-
-QString insertRow(int64_t meterId, const QString &name, const QString &value) {
-  return QStringLiteral("INSERT INTO CPARAM (CID, PNAME, PVALUE) VALUES (") % QString::number(meterId) %
-         QStringLiteral(", ") % SqlQuote(name) % QStringLiteral(", ") % SqlQuote(value) % QStringLiteral(");");
-}
 
 QString outcomeSelect() {
   return QStringLiteral("SELECT CPARAM.CID, CPARAM.PNAME, CPARAM.PVALUE FROM CPARAM WHERE CPARAM.PNAME IN (") %
@@ -49,13 +45,9 @@ QDateTime wallClock(const QDateTime &value) {
 } // namespace
 
 void StoreLastReadOutcome(TCounterDB &db, int64_t meterId, bool failed, const QString &reason) {
-  QStringList statements{QStringLiteral("DELETE FROM CPARAM WHERE CPARAM.CID=") % QString::number(meterId) %
-                             QStringLiteral(" and CPARAM.PNAME IN (") % SqlQuote(StateName) % QStringLiteral(", ") %
-                             SqlQuote(ErrorName) % QStringLiteral(");"),
-                         insertRow(meterId, StateName, failed ? FailedValue : QStringLiteral("OK"))};
-  if (failed)
-    statements << insertRow(meterId, ErrorName, reason.left(ReasonLength));
-  db.UpdateAllOrNothing(statements);
+  db.UpdateAllOrNothing(ReplaceMeterParameterStatements(
+      meterId, {{StateName, failed ? FailedValue : QStringLiteral("OK")},
+                {ErrorName, failed ? std::optional(reason.left(ReasonLength)) : std::nullopt}}));
 }
 
 QHash<int64_t, TLastReadOutcome> LoadLastReadOutcomes(TCounterDB &db) {

@@ -1,6 +1,7 @@
 #include "MeterArchive.h"
 
 #include "FieldCatalogue.h"
+#include "MeterParameterRows.h"
 #include "Options.h"
 #include "SqlText.h"
 #include "TCounterDB.h"
@@ -130,11 +131,9 @@ QString forgetStatement(int64_t meterId, uint16_t tableType) {
 void RememberUnfinishedArchive(TCounterDB &db, int64_t meterId, uint16_t tableType, const QDateTime &wantedFrom) {
   // The read starts from the resume date, which already went back to any earlier mark, so this
   // mark replaces it; in one step, so that dying in between cannot leave neither.
-  db.UpdateAllOrNothing({forgetStatement(meterId, tableType),
-                         QStringLiteral("INSERT INTO CPARAM (CID, PNAME, PVALUE) VALUES (") % QString::number(meterId) %
-                             QStringLiteral(", ") % SqlQuote(unfinishedName(tableType)) % QStringLiteral(", ") %
-                             SqlQuote(wantedFrom.isValid() ? wantedFrom.toString(UnfinishedFormat) : QString()) %
-                             QStringLiteral(");")});
+  db.UpdateAllOrNothing(ReplaceMeterParameterStatements(
+      meterId,
+      {{unfinishedName(tableType), wantedFrom.isValid() ? wantedFrom.toString(UnfinishedFormat) : QString()}}));
 }
 
 void ForgetUnfinishedArchive(TCounterDB &db, int64_t meterId, uint16_t tableType) {

@@ -1,5 +1,6 @@
 #include "MeterExchange.h"
 
+#include "MeterParameterRows.h"
 #include "SqlText.h"
 #include "TCounterDB.h"
 #include "TIBSQL.h"
@@ -28,13 +29,8 @@ const std::array<EchoText, 3> kEchoTexts = {{
 
 // Replaces the meter's row `name` by `value`; an empty value leaves none.
 void replaceRow(TCounterDB &db, int64_t meterId, const QString &name, const QString &value) {
-  QStringList statements{QStringLiteral("DELETE FROM CPARAM WHERE CPARAM.CID=") % QString::number(meterId) %
-                         QStringLiteral(" and CPARAM.PNAME=") % SqlQuote(name) % QStringLiteral(";")};
-  if (!value.isEmpty())
-    statements << QStringLiteral("INSERT INTO CPARAM (CID, PNAME, PVALUE) VALUES (") % QString::number(meterId) %
-                      QStringLiteral(", ") % SqlQuote(name) % QStringLiteral(", ") % SqlQuote(value) %
-                      QStringLiteral(");");
-  db.UpdateAllOrNothing(statements);
+  db.UpdateAllOrNothing(
+      ReplaceMeterParameterStatements(meterId, {{name, value.isEmpty() ? std::nullopt : std::optional(value)}}));
 }
 
 } // namespace
