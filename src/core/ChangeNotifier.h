@@ -18,4 +18,6 @@ signals:
   void metersChanged();
   // The interface texts were set again in the language now chosen.
   void languageChanged();
+  // The modem manager closed: modems may be renamed or gone.
+  void modemsChanged();
 };

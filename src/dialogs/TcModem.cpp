@@ -1,5 +1,6 @@
 #include "TcModem.h"
 
+#include "ChangeNotifier.h"
 #include "Enumerations.h"
 #include "LanguageText.h"
 #include "ModemRows.h"
@@ -204,6 +205,7 @@ void TcModem::Load() {
 void TcModem::Execute() {
   Load();
   exec();
+  emit ChangeNotifier::Instance().modemsChanged();
 }
 
 int TcModem::focusedRow() const {

@@ -192,6 +192,8 @@ void TZRV2Reader::createControls() {
   createReadQueue();
   createMenuBar();
   connectActions();
+  // The modem manager writes the rows only: the records in the tree follow.
+  connect(&ChangeNotifier::Instance(), &ChangeNotifier::modemsChanged, this, &TZRV2Reader::forgetDeletedModems);
 }
 
 void TZRV2Reader::connectActions() {
@@ -922,15 +924,16 @@ void TZRV2Reader::ModemList() {
     TcModem dialog(this);
     dialog.SetDataBase(&db);
     dialog.Execute();
-    forgetDeletedModems(db);
   });
 }
 
 // The modem manager writes the rows only: the records in the tree follow, so that no meter keeps a
 // deleted modem, and the parameter list shows the modems' names as they are now.
-void TZRV2Reader::forgetDeletedModems(TCounterDB &db) {
+void TZRV2Reader::forgetDeletedModems() {
+  if (!FDataBase)
+    return;
   std::set<int64_t> modems;
-  for (const TModemRow &modem : LoadModems(db))
+  for (const TModemRow &modem : LoadModems(*FDataBase))
     modems.insert(modem.ID);
   for (const QModelIndex &node : m_tree->NodesInTreeOrder())
     if (const PCounterData d = m_tree->Record(node); d && d->LineID != 0 && !modems.contains(d->LineID))

@@ -150,7 +150,7 @@ private:
   // A page loaded its meter's stored row again: the tree's node (and, when it is focused, its
   // label and parameters) shows the same.
   void showStoredMeter(const TCounterData &meter);
-  void forgetDeletedModems(TCounterDB &db);
+  void forgetDeletedModems();
   void createReadQueue();
   void queueMeters(const std::vector<TCounterData> &meters);
   // A queued read ended: the tree marks the meter, a failure's reason goes to the status bar.
