@@ -184,6 +184,31 @@ TEST_F(AfterReadHookTest, AFailedReadIsToldWithItsReason) {
   EXPECT_EQ(telling.json.value(QStringLiteral("records")).toObject().value(QStringLiteral("current")).toInt(), 0);
 }
 
+// Stop (or Ctrl-C) ends a read that was going well: the hook hears it was stopped, not that it
+// went through.
+TEST_F(AfterReadHookTest, AStoppedReadIsToldAsStopped) {
+  ZRV2ReadOpt.AfterRead = hookCommand(0);
+  auto sim = simulate();
+  THeatCalculatorRead job(db, &meter);
+  job.FirstBuild();
+  job.SetTimeScale(0.05);
+  QEventLoop loop;
+  bool failed = true;
+  QObject::connect(&job, &THeatCalculatorRead::recordStored, &job, [&] { job.StopRead(); });
+  QObject::connect(&job, &THeatCalculatorRead::readFinished, &loop, [&](bool f) {
+    failed = f;
+    loop.quit();
+  });
+  ASSERT_TRUE(job.ReadData());
+  QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+  loop.exec();
+  WaitForAfterReadHooks();
+  EXPECT_FALSE(failed);
+  const Telling telling = onlyTelling(told());
+  EXPECT_EQ(telling.variables.value(QStringLiteral("ZRV2_RESULT")), QStringLiteral("stopped"));
+  EXPECT_EQ(telling.json.value(QStringLiteral("result")).toString(), QStringLiteral("stopped"));
+}
+
 // A hook that fails in any way is a warning in the log; the read stays as it went.
 TEST_F(AfterReadHookTest, AFailingHookLeavesTheReadAsItWentWithAWarning) {
   const struct {

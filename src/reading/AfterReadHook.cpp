@@ -30,7 +30,9 @@ void warn(const TAfterReadFacts &facts, const QString &program, const QString &w
 }
 
 QString resultWord(const TAfterReadFacts &facts) {
-  return facts.failed ? QStringLiteral("failed") : QStringLiteral("ok");
+  if (facts.failed)
+    return QStringLiteral("failed");
+  return facts.stopped ? QStringLiteral("stopped") : QStringLiteral("ok");
 }
 
 } // namespace

@@ -18,6 +18,7 @@ struct TAfterReadFacts {
   QString name;
   QString number;
   bool failed = false;
+  bool stopped = false; // the operator stopped it (Stop, Ctrl-C): what came is stored
   QString reason;
   int current = 0;
   int daily = 0;
@@ -27,7 +28,7 @@ struct TAfterReadFacts {
 inline constexpr std::chrono::milliseconds kAfterReadTimeLimit{60000};
 
 // The variables added to the program's environment: ZRV2_METER_ID, ZRV2_METER_NAME,
-// ZRV2_METER_NUMBER, ZRV2_RESULT (ok or failed), ZRV2_REASON, ZRV2_RECORDS_CURRENT,
+// ZRV2_METER_NUMBER, ZRV2_RESULT (ok, failed or stopped), ZRV2_REASON, ZRV2_RECORDS_CURRENT,
 // ZRV2_RECORDS_DAILY and ZRV2_RECORDS_HOURLY.
 QProcessEnvironment AfterReadEnvironment(const QProcessEnvironment &inherited, const TAfterReadFacts &facts);
 // {"id", "name", "number", "result", "reason", "records": {"current", "daily", "hourly"}}.

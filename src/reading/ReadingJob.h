@@ -15,7 +15,7 @@
 enum class TJobState {
   Idle, // never ran
   Running,
-  Stopping,  // the operator ended the collector's transfer: what came is still stored
+  Stopping,  // the operator stopped the read or the collector's transfer: what came is still stored
   Cancelled, // the operator wants no further replay run
   Finished,
   Failed,

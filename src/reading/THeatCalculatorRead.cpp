@@ -150,6 +150,7 @@ bool THeatCalculatorRead::ReadData() {
 void THeatCalculatorRead::StopRead() {
   if (!FSchetchik)
     return;
+  setJobState(TJobState::Stopping);
   FSchetchik->StopRead();
   LogAdd(LanguageManager().Get(QStringLiteral("cwStopRead"), QStringLiteral("Чтение остановлено принудительно.")));
 }
@@ -220,10 +221,11 @@ void THeatCalculatorRead::TerminateRead(TAbstructCounter *reader) {
   // Kept apart from the rest: a failure to store the rows above is itself the outcome to keep.
   if (meterExists)
     LoggedFailure([&] { StoreLastReadOutcome(FDataBase, FData->ID, failing(), FailureReason()); });
+  const bool stopped = jobState() == TJobState::Stopping;
   const bool failed = end();
   FSchetchik = nullptr;
   RunAfterReadHook(ZRV2ReadOpt.AfterRead,
-                   {FData->ID, FData->name, FData->number.text(), failed, FailureReason(),
+                   {FData->ID, FData->name, FData->number.text(), failed, stopped, FailureReason(),
                     m_storedRows.value(tblCurrent), m_storedRows.value(tblDays), m_storedRows.value(tblHours)},
                    std::chrono::duration_cast<std::chrono::milliseconds>(kAfterReadTimeLimit * timeScale()));
   emit readFinished(failed);
