@@ -83,7 +83,11 @@ int64_t TIBField::AsInt64() const {
   return stored ? *stored : v.toLongLong();
 }
 double TIBField::AsDouble() const {
-  return value().toDouble();
+  const QVariant v = value();
+  if (v.typeId() == QMetaType::Double)
+    return *static_cast<const double *>(v.constData());
+  const std::optional<int64_t> stored = storedInteger(v);
+  return stored ? double(*stored) : v.toDouble();
 }
 QString TIBField::AsString() const {
   return value().toString();
