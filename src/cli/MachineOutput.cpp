@@ -65,20 +65,22 @@ char *digitsBefore(char *end, uint64_t value, int width = 1) {
 
 // Tables of many rows write a number for nearly every field, so the digits are written here from
 // the rounded units rather than by the general conversion, which gives the same text for them.
-QString MachineNumberText(double value) {
+void AppendMachineNumber(QByteArray &text, double value) {
   const double rounded = MachineNumber(value);
   const int decimals = Opt.fTruncall;
   double scale = 1;
   for (int i = 0; i < decimals; ++i)
     scale *= 10;
   // Below 1e15 units the double is so near its units that no other digits could come out.
-  if (decimals < 0 || decimals > 9 || !(std::fabs(rounded) * scale < 1e15))
-    return QString::number(rounded, 'f', decimals);
+  if (decimals < 0 || decimals > 9 || !(std::fabs(rounded) * scale < 1e15)) {
+    text += QByteArray::number(rounded, 'f', decimals);
+    return;
+  }
   const long long units = std::llround(rounded * scale);
   const uint64_t magnitude = units < 0 ? 0ULL - uint64_t(units) : uint64_t(units);
   const uint64_t divisor = uint64_t(scale);
-  char text[32];
-  char *const end = text + sizeof text;
+  char digits[32];
+  char *const end = digits + sizeof digits;
   char *begin = end;
   if (decimals > 0) {
     begin = digitsBefore(end, magnitude % divisor, decimals);
@@ -87,17 +89,25 @@ QString MachineNumberText(double value) {
   begin = digitsBefore(begin, magnitude / divisor);
   if (units < 0)
     *--begin = '-';
-  return QString::fromLatin1(begin, end - begin);
+  text.append(begin, end - begin);
 }
 
-QString MachineTime(const QDateTime &time) {
+QString MachineNumberText(double value) {
+  QByteArray text;
+  AppendMachineNumber(text, value);
+  return QString::fromLatin1(text);
+}
+
+void AppendMachineTime(QByteArray &text, const QDateTime &time) {
   const QDate date = time.date();
   // The quick form holds for the years a meter can have stamped; others as Qt writes them.
-  if (!time.isValid() || date.year() < 1 || date.year() > 9999)
-    return time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+  if (!time.isValid() || date.year() < 1 || date.year() > 9999) {
+    text += time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toUtf8();
+    return;
+  }
   const QTime clock = time.time();
-  char text[19];
-  char *const end = text + sizeof text;
+  char digits[19];
+  char *const end = digits + sizeof digits;
   char *at = digitsBefore(end, uint64_t(clock.second()), 2);
   *--at = ':';
   at = digitsBefore(at, uint64_t(clock.minute()), 2);
@@ -109,7 +119,13 @@ QString MachineTime(const QDateTime &time) {
   at = digitsBefore(at, uint64_t(date.month()), 2);
   *--at = '-';
   digitsBefore(at, uint64_t(date.year()), 4);
-  return QString::fromLatin1(text, sizeof text);
+  text.append(digits, sizeof digits);
+}
+
+QString MachineTime(const QDateTime &time) {
+  QByteArray text;
+  AppendMachineTime(text, time);
+  return QString::fromUtf8(text);
 }
 
 QString MachineLocalTime(const QDateTime &time) {
