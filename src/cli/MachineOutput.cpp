@@ -245,6 +245,38 @@ void AppendJsonNumber(QByteArray &json, double number) {
   }
 }
 
+void AppendJsonMachineNumber(QByteArray &json, double value) {
+  const double rounded = MachineNumber(value);
+  const int decimals = Opt.fTruncall;
+  double scale = 1;
+  for (int i = 0; i < decimals; ++i)
+    scale *= 10;
+  // The shortest text of a double is its few decimals without their trailing zeros when it is
+  // the double nearest to them (a quotient of two exact doubles is that one). From 0.1 up that
+  // text has no exponent, and whole numbers are written as integers anyway.
+  if (decimals >= 1 && decimals <= 9 && std::fabs(rounded) >= 0.1 && std::fabs(rounded) * scale < 1e15) {
+    const long long units = std::llround(rounded * scale);
+    const uint64_t magnitude = units < 0 ? 0ULL - uint64_t(units) : uint64_t(units);
+    const uint64_t divisor = uint64_t(scale);
+    if (double(units) / scale == rounded && magnitude % divisor != 0) {
+      uint64_t fraction = magnitude % divisor;
+      int fractionDigits = decimals;
+      for (; fraction % 10 == 0; fraction /= 10)
+        --fractionDigits;
+      char text[32];
+      char *const end = text + sizeof text;
+      char *begin = digitsBefore(end, fraction, fractionDigits);
+      *--begin = '.';
+      begin = digitsBefore(begin, magnitude / divisor);
+      if (units < 0)
+        *--begin = '-';
+      json.append(begin, end - begin);
+      return;
+    }
+  }
+  AppendJsonNumber(json, rounded);
+}
+
 void AppendJsonValue(QByteArray &json, const QJsonValue &value) {
   switch (value.type()) {
   case QJsonValue::Bool: json += value.toBool() ? "true" : "false"; return;

@@ -69,4 +69,6 @@ private:
 // double (whole ones up to 2^53 as integers), and any value of a flat object.
 void AppendJsonString(QByteArray &json, QStringView text);
 void AppendJsonNumber(QByteArray &json, double number);
+// MachineNumber(value) as AppendJsonNumber writes it.
+void AppendJsonMachineNumber(QByteArray &json, double value);
 void AppendJsonValue(QByteArray &json, const QJsonValue &value);

@@ -56,7 +56,7 @@ void appendMachineCell(QByteArray &json, const TReadingView::CellValue &value) {
   else if (const auto *bits = std::get_if<uint16_t>(&value))
     AppendJsonString(json, TReadingView::ErrorBits(*bits));
   else if (const auto *number = std::get_if<double>(&value))
-    AppendJsonNumber(json, MachineNumber(*number));
+    AppendJsonMachineNumber(json, *number);
   else
     AppendJsonNumber(json, 0);
 }
