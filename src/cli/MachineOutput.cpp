@@ -61,34 +61,58 @@ char *digitsBefore(char *end, uint64_t value, int width = 1) {
   return end;
 }
 
+// A number rounded to the configured decimals as its whole units of the last decimal, where they
+// are few enough that the double is so near them that no other digits could come out (below
+// 1e15 units, up to 9 decimals).
+struct RoundedUnits {
+  double rounded;
+  int decimals;
+  double scale;
+  bool quick;
+  long long units;
+  uint64_t magnitude, divisor;
+};
+
+RoundedUnits roundedUnits(double value) {
+  RoundedUnits r{MachineNumber(value), Opt.fTruncall, 1, false, 0, 0, 1};
+  for (int i = 0; i < r.decimals; ++i)
+    r.scale *= 10;
+  r.quick = r.decimals >= 0 && r.decimals <= 9 && std::fabs(r.rounded) * r.scale < 1e15;
+  if (r.quick) {
+    r.units = std::llround(r.rounded * r.scale);
+    r.magnitude = r.units < 0 ? 0ULL - uint64_t(r.units) : uint64_t(r.units);
+    r.divisor = uint64_t(r.scale);
+  }
+  return r;
+}
+
+// Writes "-whole.fraction" (the fraction as `fractionDigits` digits, none without) to end at `end`;
+// returns where it begins.
+char *unitsBefore(char *end, bool negative, uint64_t whole, uint64_t fraction, int fractionDigits) {
+  char *begin = end;
+  if (fractionDigits > 0) {
+    begin = digitsBefore(end, fraction, fractionDigits);
+    *--begin = '.';
+  }
+  begin = digitsBefore(begin, whole);
+  if (negative)
+    *--begin = '-';
+  return begin;
+}
+
 } // namespace
 
 // Tables of many rows write a number for nearly every field, so the digits are written here from
 // the rounded units rather than by the general conversion, which gives the same text for them.
 void AppendMachineNumber(QByteArray &text, double value) {
-  const double rounded = MachineNumber(value);
-  const int decimals = Opt.fTruncall;
-  double scale = 1;
-  for (int i = 0; i < decimals; ++i)
-    scale *= 10;
-  // Below 1e15 units the double is so near its units that no other digits could come out.
-  if (decimals < 0 || decimals > 9 || !(std::fabs(rounded) * scale < 1e15)) {
-    text += QByteArray::number(rounded, 'f', decimals);
+  const RoundedUnits r = roundedUnits(value);
+  if (!r.quick) {
+    text += QByteArray::number(r.rounded, 'f', r.decimals);
     return;
   }
-  const long long units = std::llround(rounded * scale);
-  const uint64_t magnitude = units < 0 ? 0ULL - uint64_t(units) : uint64_t(units);
-  const uint64_t divisor = uint64_t(scale);
   char digits[32];
   char *const end = digits + sizeof digits;
-  char *begin = end;
-  if (decimals > 0) {
-    begin = digitsBefore(end, magnitude % divisor, decimals);
-    *--begin = '.';
-  }
-  begin = digitsBefore(begin, magnitude / divisor);
-  if (units < 0)
-    *--begin = '-';
+  const char *begin = unitsBefore(end, r.units < 0, r.magnitude / r.divisor, r.magnitude % r.divisor, r.decimals);
   text.append(begin, end - begin);
 }
 
@@ -246,35 +270,23 @@ void AppendJsonNumber(QByteArray &json, double number) {
 }
 
 void AppendJsonMachineNumber(QByteArray &json, double value) {
-  const double rounded = MachineNumber(value);
-  const int decimals = Opt.fTruncall;
-  double scale = 1;
-  for (int i = 0; i < decimals; ++i)
-    scale *= 10;
+  const RoundedUnits r = roundedUnits(value);
   // The shortest text of a double is its few decimals without their trailing zeros when it is
   // the double nearest to them (a quotient of two exact doubles is that one). From 0.1 up that
   // text has no exponent, and whole numbers are written as integers anyway.
-  if (decimals >= 1 && decimals <= 9 && std::fabs(rounded) >= 0.1 && std::fabs(rounded) * scale < 1e15) {
-    const long long units = std::llround(rounded * scale);
-    const uint64_t magnitude = units < 0 ? 0ULL - uint64_t(units) : uint64_t(units);
-    const uint64_t divisor = uint64_t(scale);
-    if (double(units) / scale == rounded && magnitude % divisor != 0) {
-      uint64_t fraction = magnitude % divisor;
-      int fractionDigits = decimals;
-      for (; fraction % 10 == 0; fraction /= 10)
-        --fractionDigits;
-      char text[32];
-      char *const end = text + sizeof text;
-      char *begin = digitsBefore(end, fraction, fractionDigits);
-      *--begin = '.';
-      begin = digitsBefore(begin, magnitude / divisor);
-      if (units < 0)
-        *--begin = '-';
-      json.append(begin, end - begin);
-      return;
-    }
+  if (r.quick && std::fabs(r.rounded) >= 0.1 && double(r.units) / r.scale == r.rounded &&
+      r.magnitude % r.divisor != 0) {
+    uint64_t fraction = r.magnitude % r.divisor;
+    int fractionDigits = r.decimals;
+    for (; fraction % 10 == 0; fraction /= 10)
+      --fractionDigits;
+    char text[32];
+    char *const end = text + sizeof text;
+    const char *begin = unitsBefore(end, r.units < 0, r.magnitude / r.divisor, fraction, fractionDigits);
+    json.append(begin, end - begin);
+    return;
   }
-  AppendJsonNumber(json, rounded);
+  AppendJsonNumber(json, r.rounded);
 }
 
 void AppendJsonValue(QByteArray &json, const QJsonValue &value) {
