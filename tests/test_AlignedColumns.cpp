@@ -52,4 +52,30 @@ TEST(AlignedColumns, PadsEachCellAsRightJustifiedToItsWidestText) {
   }
 }
 
+// A table of more text than one block of rows holds, with rows of every length and one row
+// longer than a block (in the column left out): every row comes out once, in order, padded to the
+// widths of all of them.
+TEST(AlignedColumns, ALongTableComesOutRowForRowAcrossItsBlocks) {
+  QList<QStringList> rows;
+  for (int r = 0; r < 40000; ++r)
+    rows.append({QString::number(r), QString(r % 37, QLatin1Char('x')), QStringLiteral("ГДж").repeated(r % 3)});
+  rows.insert(20000, {QStringLiteral("long"), QStringLiteral("row"), QString(1 << 21, QLatin1Char('y'))});
+  AlignedColumns grid(3);
+  for (const QStringList &row : rows)
+    for (const QString &cell : row)
+      grid.add(cell);
+  const QByteArray text = written(grid, 2);
+  qsizetype widths[2] = {};
+  for (const QStringList &row : rows)
+    for (int c = 0; c < 2; ++c)
+      widths[c] = std::max(widths[c], row[c].size());
+  QByteArray expected;
+  for (const QStringList &row : rows)
+    expected += (row[0].rightJustified(widths[0]) + QStringLiteral("  ") + row[1].rightJustified(widths[1]) +
+                 QLatin1Char('\n'))
+                    .toUtf8();
+  EXPECT_EQ(text.size(), expected.size());
+  EXPECT_TRUE(text == expected);
+}
+
 } // namespace

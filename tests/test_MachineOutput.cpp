@@ -10,6 +10,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -23,6 +24,29 @@ TEST(MachineOutput, NumbersAreTheGeneralConversionOfTheRoundedValue) {
     for (const double value : values)
       EXPECT_EQ(MachineNumberText(value), QString::number(MachineNumber(value), 'f', decimals))
           << value << " to " << decimals << " decimals";
+  }
+  Opt.fTruncall = savedDecimals;
+}
+
+// The rounded numbers written straight as JSON are the document writer's text of them: across
+// the decimals, signs, magnitudes, the small values that take an exponent, and a sweep of values
+// whose decimals end in zeros or not.
+TEST(MachineOutput, RoundedJsonNumbersAreTheDocumentWritersText) {
+  std::vector<double> values = {0,           0.04,        -0.04,  0.1,     -0.1,    0.05,          0.0996,    0.125,
+                                2.5,         -2.5,        1234.5, -1234.5, 999.995, 1.005,         3785276.8, 45206084,
+                                1e13 + 0.25, -9.87654e12, 1e15,   -3e17,   1.0 / 3, 123456789.125, 0.1 + 0.2, 1e-7};
+  for (int i = 1; i < 4000; ++i)
+    values.push_back(i * 0.37 - 700.013 * (i % 3));
+  const int savedDecimals = Opt.fTruncall;
+  for (const int decimals : {0, 1, 2, 3, 4, 6, 9}) {
+    Opt.fTruncall = decimals;
+    for (const double value : values) {
+      QByteArray json;
+      AppendJsonMachineNumber(json, value);
+      const QByteArray written = QJsonDocument(QJsonArray{MachineNumber(value)}).toJson(QJsonDocument::Compact);
+      EXPECT_EQ(json.toStdString(), written.sliced(1, written.size() - 2).toStdString())
+          << value << " to " << decimals << " decimals";
+    }
   }
   Opt.fTruncall = savedDecimals;
 }

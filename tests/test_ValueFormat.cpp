@@ -1,6 +1,7 @@
 #include "SqlText.h"
 #include "ValueFormat.h"
 
+#include <QRegularExpression>
 #include <cfenv>
 #include <gtest/gtest.h>
 
@@ -87,6 +88,55 @@ TEST(SqlText, DateTimesLeaveOutTheTimeAtExactMidnight) {
   const QLocale russian(QLocale::Russian, QLocale::Russia);
   EXPECT_EQ(DisplayDateTime(QDateTime(QDate(2012, 3, 21), QTime(14, 30), Qt::UTC), russian),
             QStringLiteral("21.03.2012 14:30:00"));
+}
+
+// Written digit by digit for the locales whose formats allow it, and by Qt for the rest: the text
+// is Qt's own either way, over dates and times of one and two digits, both day halves, months of
+// every name length, midnight with and without its time, and years of fewer than four digits.
+TEST(SqlText, DisplayedDateTimesAreQtsOwnTextInEveryLocale) {
+  const QLocale locales[] = {QLocale::c(),
+                             QLocale(QLocale::Russian, QLocale::Russia),
+                             QLocale(QLocale::English, QLocale::UnitedStates),
+                             QLocale(QLocale::English, QLocale::UnitedKingdom),
+                             QLocale(QLocale::German, QLocale::Germany),
+                             QLocale(QLocale::Ukrainian, QLocale::Ukraine),
+                             QLocale(QLocale::Japanese, QLocale::Japan),
+                             QLocale(QLocale::Korean, QLocale::SouthKorea),
+                             QLocale(QLocale::Chinese, QLocale::China),
+                             QLocale(QLocale::Arabic, QLocale::Egypt),
+                             QLocale(QLocale::Persian, QLocale::Iran),
+                             QLocale(QLocale::Hindi, QLocale::India),
+                             QLocale(QLocale::Bulgarian, QLocale::Bulgaria),
+                             QLocale(QLocale::Hungarian, QLocale::Hungary),
+                             QLocale(QLocale::Catalan, QLocale::Spain),
+                             QLocale::system()};
+  const QDateTime stamps[] = {QDateTime(QDate(2026, 3, 7), QTime(9, 5, 4), Qt::UTC),
+                              QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59), Qt::UTC),
+                              QDateTime(QDate(2012, 5, 21), QTime(12, 0, 0), Qt::UTC),
+                              QDateTime(QDate(2001, 1, 1), QTime(0, 0, 1), Qt::UTC),
+                              QDateTime(QDate(2019, 9, 15), QTime(0, 0), Qt::UTC),
+                              QDateTime(QDate(987, 6, 2), QTime(13, 45, 10), Qt::UTC),
+                              QDateTime(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC)};
+  static const QRegularExpression zone(QStringLiteral("\\s*\\bt+\\b"));
+  for (const QLocale &locale : locales) {
+    const QString timeFormat = locale.timeFormat(QLocale::LongFormat).remove(zone).trimmed();
+    // Every month, so that each name is the locale's own.
+    for (int month = 1; month <= 12; ++month) {
+      const QDateTime stamp(QDate(2024, month, 10), QTime(month, 7, 30), Qt::UTC);
+      EXPECT_EQ(DisplayDateTime(stamp, locale), locale.toString(stamp.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+                                                    locale.toString(stamp.time(), timeFormat))
+          << locale.name().toStdString() << " month " << month;
+    }
+    for (const QDateTime &stamp : stamps) {
+      const QString date = locale.toString(stamp.date(), QLocale::ShortFormat);
+      const QString withTime = date + QLatin1Char(' ') + locale.toString(stamp.time(), timeFormat);
+      const bool midnight = stamp.time() == QTime(0, 0);
+      EXPECT_EQ(DisplayDateTime(stamp, locale), midnight ? date : withTime)
+          << locale.name().toStdString() << " " << stamp.toString(Qt::ISODate).toStdString();
+      EXPECT_EQ(DisplayDateTime(stamp, locale, true), withTime)
+          << locale.name().toStdString() << " " << stamp.toString(Qt::ISODate).toStdString();
+    }
+  }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 namespace {
 
 constexpr char kCellEnd = '\xFF';
+constexpr qsizetype kBlockSize = qsizetype(1) << 20;
 
 // The UTF-16 length of UTF-8 text: one unit a character, two for those beyond the first plane.
 qsizetype utf16Length(QByteArrayView text) {
@@ -42,8 +43,11 @@ void AlignedColumns::add(const QString &cell) {
     *byte = kCellEnd;
   if (++m_column < m_columns)
     return;
-  // A copy of its own size: the row being built keeps the room it grew.
-  m_rows.emplace_back(m_row.constData(), m_row.size());
+  if (m_blocks.empty() || m_blocks.back().size() + m_row.size() > m_blocks.back().capacity()) {
+    m_blocks.emplace_back();
+    m_blocks.back().reserve(std::max(kBlockSize, m_row.size()));
+  }
+  m_blocks.back() += m_row;
   m_row.truncate(0);
   m_column = 0;
 }
@@ -53,24 +57,30 @@ void AlignedColumns::write(FILE *out, qsizetype columns) const {
   for (qsizetype column = 0; column < columns; ++column)
     lineWidth += m_widths[size_t(column)];
   QByteArray line;
-  for (const QByteArray &row : m_rows) {
-    // No longer than the padding of every column and all of the row's text.
-    line.resize(lineWidth + row.size());
-    char *at = line.data();
-    const char *cell = row.constData();
-    for (qsizetype column = 0; column < columns; ++column) {
-      const char *end = static_cast<const char *>(std::memchr(cell, kCellEnd, size_t(row.constEnd() - cell)));
-      const QByteArrayView text(cell, end - cell);
-      cell = end + 1;
-      if (column > 0) {
-        *at++ = ' ';
-        *at++ = ' ';
+  for (const QByteArray &block : m_blocks) {
+    const char *cell = block.constData();
+    const char *const blockEnd = block.constEnd();
+    while (cell != blockEnd) {
+      // No longer than the padding of every column and all of the row's text, which the rest of
+      // the block holds.
+      line.resize(lineWidth + (blockEnd - cell));
+      char *at = line.data();
+      for (qsizetype column = 0; column < m_columns; ++column) {
+        const char *end = static_cast<const char *>(std::memchr(cell, kCellEnd, size_t(blockEnd - cell)));
+        if (column < columns) {
+          const QByteArrayView text(cell, end - cell);
+          if (column > 0) {
+            *at++ = ' ';
+            *at++ = ' ';
+          }
+          const qsizetype padding = std::max<qsizetype>(0, m_widths[size_t(column)] - utf16Length(text));
+          at = std::fill_n(at, padding, ' ');
+          at = std::copy(text.begin(), text.end(), at);
+        }
+        cell = end + 1;
       }
-      const qsizetype padding = std::max<qsizetype>(0, m_widths[size_t(column)] - utf16Length(text));
-      at = std::fill_n(at, padding, ' ');
-      at = std::copy(text.begin(), text.end(), at);
+      *at++ = '\n';
+      std::fwrite(line.constData(), 1, size_t(at - line.constData()), out);
     }
-    *at++ = '\n';
-    std::fwrite(line.constData(), 1, size_t(at - line.constData()), out);
   }
 }

@@ -62,43 +62,77 @@ char *digitsBefore(char *end, uint64_t value, int width = 1) {
   return end;
 }
 
+// A number rounded to the configured decimals as its whole units of the last decimal, where they
+// are few enough that the double is so near them that no other digits could come out (below
+// 1e15 units, up to 9 decimals).
+struct RoundedUnits {
+  double rounded;
+  int decimals;
+  double scale;
+  bool quick;
+  long long units;
+  uint64_t magnitude, divisor;
+};
+
+RoundedUnits roundedUnits(double value) {
+  RoundedUnits r{MachineNumber(value), Opt.fTruncall, 1, false, 0, 0, 1};
+  for (int i = 0; i < r.decimals; ++i)
+    r.scale *= 10;
+  r.quick = r.decimals >= 0 && r.decimals <= 9 && std::fabs(r.rounded) * r.scale < 1e15;
+  if (r.quick) {
+    r.units = std::llround(r.rounded * r.scale);
+    r.magnitude = r.units < 0 ? 0ULL - uint64_t(r.units) : uint64_t(r.units);
+    r.divisor = uint64_t(r.scale);
+  }
+  return r;
+}
+
+// Writes "-whole.fraction" (the fraction as `fractionDigits` digits, none without) to end at `end`;
+// returns where it begins.
+char *unitsBefore(char *end, bool negative, uint64_t whole, uint64_t fraction, int fractionDigits) {
+  char *begin = end;
+  if (fractionDigits > 0) {
+    begin = digitsBefore(end, fraction, fractionDigits);
+    *--begin = '.';
+  }
+  begin = digitsBefore(begin, whole);
+  if (negative)
+    *--begin = '-';
+  return begin;
+}
+
 } // namespace
 
 // Tables of many rows write a number for nearly every field, so the digits are written here from
 // the rounded units rather than by the general conversion, which gives the same text for them.
-QString MachineNumberText(double value) {
-  const double rounded = MachineNumber(value);
-  const int decimals = Opt.fTruncall;
-  double scale = 1;
-  for (int i = 0; i < decimals; ++i)
-    scale *= 10;
-  // Below 1e15 units the double is so near its units that no other digits could come out.
-  if (decimals < 0 || decimals > 9 || !(std::fabs(rounded) * scale < 1e15))
-    return QString::number(rounded, 'f', decimals);
-  const long long units = std::llround(rounded * scale);
-  const uint64_t magnitude = units < 0 ? 0ULL - uint64_t(units) : uint64_t(units);
-  const uint64_t divisor = uint64_t(scale);
-  char text[32];
-  char *const end = text + sizeof text;
-  char *begin = end;
-  if (decimals > 0) {
-    begin = digitsBefore(end, magnitude % divisor, decimals);
-    *--begin = '.';
+void AppendMachineNumber(QByteArray &text, double value) {
+  const RoundedUnits r = roundedUnits(value);
+  if (!r.quick) {
+    text += QByteArray::number(r.rounded, 'f', r.decimals);
+    return;
   }
-  begin = digitsBefore(begin, magnitude / divisor);
-  if (units < 0)
-    *--begin = '-';
-  return QString::fromLatin1(begin, end - begin);
+  char digits[32];
+  char *const end = digits + sizeof digits;
+  const char *begin = unitsBefore(end, r.units < 0, r.magnitude / r.divisor, r.magnitude % r.divisor, r.decimals);
+  text.append(begin, end - begin);
 }
 
-QString MachineTime(const QDateTime &time) {
+QString MachineNumberText(double value) {
+  QByteArray text;
+  AppendMachineNumber(text, value);
+  return QString::fromLatin1(text);
+}
+
+void AppendMachineTime(QByteArray &text, const QDateTime &time) {
   const QDate date = time.date();
   // The quick form holds for the years a meter can have stamped; others as Qt writes them.
-  if (!time.isValid() || date.year() < 1 || date.year() > 9999)
-    return time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+  if (!time.isValid() || date.year() < 1 || date.year() > 9999) {
+    text += time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toUtf8();
+    return;
+  }
   const QTime clock = time.time();
-  char text[19];
-  char *const end = text + sizeof text;
+  char digits[19];
+  char *const end = digits + sizeof digits;
   char *at = digitsBefore(end, uint64_t(clock.second()), 2);
   *--at = ':';
   at = digitsBefore(at, uint64_t(clock.minute()), 2);
@@ -110,7 +144,13 @@ QString MachineTime(const QDateTime &time) {
   at = digitsBefore(at, uint64_t(date.month()), 2);
   *--at = '-';
   digitsBefore(at, uint64_t(date.year()), 4);
-  return QString::fromLatin1(text, sizeof text);
+  text.append(digits, sizeof digits);
+}
+
+QString MachineTime(const QDateTime &time) {
+  QByteArray text;
+  AppendMachineTime(text, time);
+  return QString::fromUtf8(text);
 }
 
 QString MachineLocalTime(const QDateTime &time) {
@@ -211,6 +251,26 @@ void AppendJsonNumber(QByteArray &json, double number) {
   } else {
     json += QByteArray::number(number, 'g', QLocale::FloatingPointShortest);
   }
+}
+
+void AppendJsonMachineNumber(QByteArray &json, double value) {
+  const RoundedUnits r = roundedUnits(value);
+  // The shortest text of a double is its few decimals without their trailing zeros when it is
+  // the double nearest to them (a quotient of two exact doubles is that one). From 0.1 up that
+  // text has no exponent, and whole numbers are written as integers anyway.
+  if (r.quick && std::fabs(r.rounded) >= 0.1 && double(r.units) / r.scale == r.rounded &&
+      r.magnitude % r.divisor != 0) {
+    uint64_t fraction = r.magnitude % r.divisor;
+    int fractionDigits = r.decimals;
+    for (; fraction % 10 == 0; fraction /= 10)
+      --fractionDigits;
+    char text[32];
+    char *const end = text + sizeof text;
+    const char *begin = unitsBefore(end, r.units < 0, r.magnitude / r.divisor, fraction, fractionDigits);
+    json.append(begin, end - begin);
+    return;
+  }
+  AppendJsonNumber(json, r.rounded);
 }
 
 void AppendJsonValue(QByteArray &json, const QJsonValue &value) {

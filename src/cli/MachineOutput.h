@@ -2,6 +2,7 @@
 // Output for other programs (--format csv|json): the same text under every locale, numbers with
 // '.' decimals and no grouping, times in ISO 8601, one JSON document per run.
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QJsonValue>
 #include <QString>
@@ -22,11 +23,14 @@ QString OutputFormatProblem(const QString &value, bool csv);
 // wrong with it, or an empty text.
 QString TakeFormatOption(QStringList &args, OutputFormat &format);
 
-// A number rounded to the configured decimals (as the tables show it), and as plain text.
+// A number rounded to the configured decimals (as the tables show it), and as plain text (the
+// Append form adds that text to `text`, for output written a row at a time).
 double MachineNumber(double value);
 QString MachineNumberText(double value);
+void AppendMachineNumber(QByteArray &text, double value);
 // "2026-03-03T14:00:00": a meter's clock says no zone, so its stamps are written without one.
 QString MachineTime(const QDateTime &time);
+void AppendMachineTime(QByteArray &text, const QDateTime &time);
 // "2026-03-10T12:00:00+03:00": a time this machine's clock took (a last read, a report's making),
 // its date and time read in the local zone, with that zone's offset then; never "Z".
 QString MachineLocalTime(const QDateTime &time);
@@ -65,4 +69,6 @@ private:
 // double (whole ones up to 2^53 as integers), and any value of a flat object.
 void AppendJsonString(QByteArray &json, QStringView text);
 void AppendJsonNumber(QByteArray &json, double number);
+// MachineNumber(value) as AppendJsonNumber writes it.
+void AppendJsonMachineNumber(QByteArray &json, double value);
 void AppendJsonValue(QByteArray &json, const QJsonValue &value);

@@ -17,7 +17,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTextStream>
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -57,19 +56,20 @@ void appendMachineCell(QByteArray &json, const TReadingView::CellValue &value) {
   else if (const auto *bits = std::get_if<uint16_t>(&value))
     AppendJsonString(json, TReadingView::ErrorBits(*bits));
   else if (const auto *number = std::get_if<double>(&value))
-    AppendJsonNumber(json, MachineNumber(*number));
+    AppendJsonMachineNumber(json, *number);
   else
     AppendJsonNumber(json, 0);
 }
 
-QString csvCell(const TReadingView::CellValue &value) {
+void appendCsvCell(QByteArray &line, const TReadingView::CellValue &value) {
   if (const auto *number = std::get_if<double>(&value))
-    return MachineNumberText(*number);
-  if (const auto *time = std::get_if<QDateTime>(&value))
-    return MachineTime(*time);
-  if (const auto *bits = std::get_if<uint16_t>(&value))
-    return TReadingView::ErrorBits(*bits);
-  return QStringLiteral("0");
+    AppendMachineNumber(line, *number);
+  else if (const auto *time = std::get_if<QDateTime>(&value))
+    AppendMachineTime(line, *time);
+  else if (const auto *bits = std::get_if<uint16_t>(&value))
+    line += TReadingView::ErrorBits(*bits).toUtf8();
+  else
+    line += '0';
 }
 
 // A shown column as other programs know it: its name, the same in every language (the catalogue
@@ -116,37 +116,39 @@ QString rowNote(const TReadingView &view, const std::vector<MachineColumn> &colu
 
 const QString kFlagColumn = QStringLiteral("flag");
 
+void writeBytes(const QByteArray &bytes) {
+  std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+}
+
 // A header of the columns' names; a column with a unit is followed by one that holds it
 // ("E1,E1_unit"), so that each field is a plain number.
 void printCsv(TCounterDB &db, const TReadingView &view, const QList<int> &shown, const TCounterData &meter,
               const TDateFilter &filter) {
   const std::vector<MachineColumn> columns = machineColumns(view, shown, meter);
-  QTextStream out(stdout);
   QStringList titles;
+  // What follows each column's value in every row: its unit field where it has one.
+  std::vector<QByteArray> afterValue;
   for (const MachineColumn &column : columns) {
     titles << column.name;
-    if (!column.unit.isEmpty())
+    afterValue.emplace_back(",");
+    if (!column.unit.isEmpty()) {
       titles << column.name + QStringLiteral("_unit");
+      afterValue.back() += (CsvField(column.unit) + QLatin1Char(',')).toUtf8();
+    }
   }
   titles << kFlagColumn;
-  out << titles.join(QLatin1Char(',')) << '\n';
-  QString line;
+  writeBytes((titles.join(QLatin1Char(',')) + QLatin1Char('\n')).toUtf8());
+  QByteArray line;
   forEachRow(db, meter, view.TableType(), filter, [&](const TZRV2KRealRec &record, const TZRV2KRealRec *previous) {
-    line.clear();
-    for (const MachineColumn &column : columns) {
-      line += csvCell(view.RecordCellValue(column.column, record, previous));
-      line += QLatin1Char(',');
-      if (!column.unit.isEmpty())
-        line += CsvField(column.unit) + QLatin1Char(',');
+    line.truncate(0);
+    for (size_t c = 0; c < columns.size(); ++c) {
+      appendCsvCell(line, view.RecordCellValue(columns[c].column, record, previous));
+      line += afterValue[c];
     }
-    line += rowFlag(view, columns, record, previous);
-    line += QLatin1Char('\n');
-    out << line;
+    line += rowFlag(view, columns, record, previous).toUtf8();
+    line += '\n';
+    writeBytes(line);
   });
-}
-
-void writeBytes(const QByteArray &bytes) {
-  std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
 }
 
 // {"meter", "table", "columns": [{"name", "unit"}] in the table's order, "rows": [{name: value}]};

@@ -51,17 +51,43 @@ QVariant TIBField::value() const {
 bool TIBField::IsNull() const {
   return value().isNull();
 }
+namespace {
+
+// The driver's integer columns read straight from the variant: pages read a number or two for
+// every row, and the general conversion goes through the meta-type system for each. Other types
+// (numeric texts, doubles) take that conversion as before.
+std::optional<int64_t> storedInteger(const QVariant &v) {
+  switch (v.typeId()) {
+  case QMetaType::Short: return *static_cast<const short *>(v.constData());
+  case QMetaType::Int: return *static_cast<const int *>(v.constData());
+  case QMetaType::LongLong: return *static_cast<const qlonglong *>(v.constData());
+  default: return std::nullopt;
+  }
+}
+
+} // namespace
+
 int16_t TIBField::AsShort() const {
-  return static_cast<int16_t>(value().toInt());
+  const QVariant v = value();
+  const std::optional<int64_t> stored = storedInteger(v);
+  return static_cast<int16_t>(stored ? *stored : v.toInt());
 }
 int32_t TIBField::AsInteger() const {
-  return static_cast<int32_t>(value().toLongLong());
+  const QVariant v = value();
+  const std::optional<int64_t> stored = storedInteger(v);
+  return static_cast<int32_t>(stored ? *stored : v.toLongLong());
 }
 int64_t TIBField::AsInt64() const {
-  return value().toLongLong();
+  const QVariant v = value();
+  const std::optional<int64_t> stored = storedInteger(v);
+  return stored ? *stored : v.toLongLong();
 }
 double TIBField::AsDouble() const {
-  return value().toDouble();
+  const QVariant v = value();
+  if (v.typeId() == QMetaType::Double)
+    return *static_cast<const double *>(v.constData());
+  const std::optional<int64_t> stored = storedInteger(v);
+  return stored ? double(*stored) : v.toDouble();
 }
 QString TIBField::AsString() const {
   return value().toString();

@@ -2,6 +2,7 @@
 
 #include <QVarLengthArray>
 #include <cmath>
+#include <iterator>
 #include <optional>
 
 namespace {
@@ -29,24 +30,31 @@ void append(ValueText &text, const QString &part) {
   text.append(reinterpret_cast<const char16_t *>(part.utf16()), part.size());
 }
 
+// `value`'s decimal digits, at least `width` of them, written backwards to end at `end`; returns
+// where they begin.
+char16_t *digitsBefore(char16_t *end, unsigned long long value, int width = 1) {
+  for (int count = 0; count < width || value != 0; ++count, value /= 10)
+    *--end = char16_t(u'0' + value % 10);
+  return end;
+}
+
 // `value` as `width` digits at least.
 void appendDigits(ValueText &text, unsigned long long value, int width = 1) {
   char16_t digits[20];
-  int count = 0;
-  for (; count < width || value != 0; value /= 10)
-    digits[count++] = char16_t(u'0' + value % 10);
-  while (count > 0)
-    text.append(digits[--count]);
+  const char16_t *begin = digitsBefore(std::end(digits), value, width);
+  text.append(begin, std::end(digits) - begin);
 }
 
 // `value`'s digits in threes with `group` between them.
 void appendGroupedDigits(ValueText &text, unsigned long long value, const QString &group) {
-  ValueText digits;
-  appendDigits(digits, value);
-  for (qsizetype i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0)
-      append(text, group);
-    text.append(digits[i]);
+  char16_t digits[20];
+  const char16_t *begin = digitsBefore(std::end(digits), value);
+  const qsizetype count = std::end(digits) - begin;
+  const qsizetype lead = count % 3 == 0 ? 3 : count % 3;
+  text.append(begin, lead);
+  for (const char16_t *three = begin + lead; three != std::end(digits); three += 3) {
+    append(text, group);
+    text.append(three, 3);
   }
 }
 
