@@ -2,6 +2,7 @@
 // child process writing to /dev/null: its time against the bare fetch of the same rows, and its
 // peak memory (the child's maximum resident set).
 
+#include "LocalTimeZone.h"
 #include "MedianRatios.h"
 #include "ReadingFixture.h"
 
@@ -88,6 +89,8 @@ BENCHMARK(BM_ShowHourly)->DenseRange(0, int(kFormats.size()) - 1)->Unit(benchmar
 } // namespace
 
 int main(int argc, char **argv) {
+  // The bare fetch reads time stamps as the programs do.
+  ReadLocalTimeZoneOnce();
   QCoreApplication app(argc, argv);
   readingFixture(); // made before the first child opens it
   // Every format goes over the rows once; the table keeps its formatted rows until the widths are known.

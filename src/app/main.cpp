@@ -1,6 +1,7 @@
 // zrv2reader: the heat-meter reader's main window.
 
 #include "DisplayLocale.h"
+#include "LocalTimeZone.h"
 #include "QtTranslation.h"
 #include "TLanguageManager.h"
 #include "TReaderApplication.h"
@@ -21,6 +22,7 @@ const char *const kUsage =
 } // namespace
 
 int main(int argc, char *argv[]) {
+  ReadLocalTimeZoneOnce();
   // The arguments are read before the application object exists, so that --help and mistakes
   // are answered without a display.
   QString databasePath;

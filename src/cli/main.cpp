@@ -18,6 +18,7 @@
 #include "EnvironmentLanguage.h"
 #include "ImportDumpCommand.h"
 #include "InitCommand.h"
+#include "LocalTimeZone.h"
 #include "MeterCommand.h"
 #include "ModemCommand.h"
 #include "OptionsCommand.h"
@@ -415,6 +416,7 @@ int runCli(const QStringList &arguments) {
 } // namespace
 
 int main(int argc, char *argv[]) {
+  ReadLocalTimeZoneOnce();
   InstallQtMessageFilter();
   ReportClosedPipes();
   const auto app = CreateCliApplication(argc, argv);
