@@ -73,6 +73,20 @@ ProgramRun runProgram(const QString &name, const QStringList &args, int timeoutM
           QString::fromUtf8(process.readAllStandardError())};
 }
 
+ProgramRun runCli(const QString &databasePath, const QStringList &args, const QString &language,
+                  const QString &locale) {
+  QProcess process;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("LC_ALL"), locale);
+  environment.insert(QStringLiteral("ZRV2_LANGUAGE"), language);
+  process.setProcessEnvironment(environment);
+  process.setStandardInputFile(QProcess::nullDevice());
+  process.start(programPath(QStringLiteral("zrv2cli")), QStringList{QStringLiteral("--database"), databasePath} + args);
+  process.waitForFinished(60000);
+  return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+          QString::fromUtf8(process.readAllStandardError())};
+}
+
 // Every reading row of the table, named by its meter's serial number instead of its key.
 void storeLine(TCounterDB &db, const TCounterData &meter) {
   db.UpdatePrepared(QStringLiteral("UPDATE COUNTER SET ADDRESS=?, LINETYPE=?, COMPORT=?, PARITY=?, DATABITS=?, "

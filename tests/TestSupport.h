@@ -68,6 +68,8 @@ struct ProgramRun {
   QString err;
 };
 ProgramRun runProgram(const QString &name, const QStringList &args, int timeoutMs = 60000);
+// zrv2cli over the database at `databasePath`, speaking `language` (ZRV2_LANGUAGE) in `locale` (LC_ALL).
+ProgramRun runCli(const QString &databasePath, const QStringList &args, const QString &language, const QString &locale);
 
 // Writes the meter's address and line (kind, port and its settings, TCP/IP address and port) into
 // its COUNTER row, where a read takes them from.

@@ -117,18 +117,12 @@ protected:
 
   int cli(const QStringList &arguments, QString &out, QString *err = nullptr,
           const QString &language = QStringLiteral("Русский")) {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("en_GB.UTF-8"));
-    environment.insert(QStringLiteral("ZRV2_LANGUAGE"), language);
-    process.setProcessEnvironment(environment);
-    process.start(test::programPath(QStringLiteral("zrv2cli")),
-                  QStringList{QStringLiteral("--database"), m_temp.settings().path} + arguments);
-    EXPECT_TRUE(process.waitForFinished(60000));
-    out = QString::fromUtf8(process.readAllStandardOutput());
+    const test::ProgramRun run = test::runCli(m_temp.settings().path, arguments, language,
+                                              QStringLiteral("en_GB.UTF-8"));
+    out = run.out;
     if (err)
-      *err = QString::fromUtf8(process.readAllStandardError());
-    return process.exitCode();
+      *err = run.err;
+    return run.exitCode;
   }
 
   // zrv2cli with its standard output going to a file, as a shell redirection sends it.

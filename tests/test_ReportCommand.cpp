@@ -23,38 +23,27 @@ protected:
   // English and a locale where the numbers read 4,321; its exit code.
   int report(const QDate &from, const QDate &to, const QString &file, QString *err = nullptr,
              const QStringList &extra = {}, bool russian = false) {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("LC_ALL"),
-                       russian ? QStringLiteral("ru_RU.UTF-8") : QStringLiteral("en_GB.UTF-8"));
-    if (russian)
-      environment.insert(QStringLiteral("ZRV2_LANGUAGE"), QStringLiteral("Русский"));
-    process.setProcessEnvironment(environment);
-    process.start(test::programPath(QStringLiteral("zrv2cli")),
-                  QStringList{QStringLiteral("--database"), m_temp.settings().path, QStringLiteral("report"),
-                              QString::number(m_meter.meter.ID), QStringLiteral("--from"), from.toString(Qt::ISODate),
-                              QStringLiteral("--to"), to.toString(Qt::ISODate), QStringLiteral("--out"), path(file)} +
-                      extra);
-    process.waitForFinished(60000);
+    // Not in Russian, the tests' own language.
+    const test::ProgramRun run = test::runCli(
+        m_temp.settings().path,
+        QStringList{QStringLiteral("report"), QString::number(m_meter.meter.ID), QStringLiteral("--from"),
+                    from.toString(Qt::ISODate), QStringLiteral("--to"), to.toString(Qt::ISODate),
+                    QStringLiteral("--out"), path(file)} +
+            extra,
+        russian ? QStringLiteral("Русский") : qEnvironmentVariable("ZRV2_LANGUAGE"),
+        russian ? QStringLiteral("ru_RU.UTF-8") : QStringLiteral("en_GB.UTF-8"));
     if (err)
-      *err = QString::fromUtf8(process.readAllStandardError());
-    return process.exitCode();
+      *err = run.err;
+    return run.exitCode;
   }
 
   // zrv2cli report with these arguments in `language` (Russian by default) and a day.month.year
   // locale; its exit code, its output in `out`.
   int cli(const QStringList &arguments, QString &out, const QString &language = QStringLiteral("Русский")) {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("ru_RU.UTF-8"));
-    environment.insert(QStringLiteral("ZRV2_LANGUAGE"), language);
-    process.setProcessEnvironment(environment);
-    process.start(test::programPath(QStringLiteral("zrv2cli")),
-                  QStringList{QStringLiteral("--database"), m_temp.settings().path, QStringLiteral("report")} +
-                      arguments);
-    process.waitForFinished(60000);
-    out = QString::fromUtf8(process.readAllStandardOutput());
-    return process.exitCode();
+    const test::ProgramRun run = test::runCli(m_temp.settings().path, QStringList{QStringLiteral("report")} + arguments,
+                                              language, QStringLiteral("ru_RU.UTF-8"));
+    out = run.out;
+    return run.exitCode;
   }
 
   // The rows' fields: DT, ONLYDT, the 24 values, NOTE, FLAG, GAPDAYS.
