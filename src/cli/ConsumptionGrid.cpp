@@ -35,6 +35,17 @@ ConsumptionGrid::ConsumptionGrid(const std::vector<MeterConsumption> &meters) : 
   m_titles << QStringLiteral("missing_days") << QStringLiteral("flag");
 }
 
+double ConsumptionGrid::WorkbookWidth(int column) const {
+  // id, name, number, subscriber, contract, the two days; then per channel three numbers and a unit.
+  static constexpr double leading[kLeadingColumns] = {6, 30, 12, 24, 14, 11, 11};
+  if (column < kLeadingColumns)
+    return leading[column];
+  const int channelColumn = column - kLeadingColumns;
+  if (channelColumn >= (ColumnCount() - kLeadingColumns - 2))
+    return 12; // the days missing, the flags
+  return channelColumn % kChannelColumns == 3 ? 6 : 12;
+}
+
 ReadingTableExport::Grid::Cell ConsumptionGrid::Value(int row, int column) const {
   const MeterConsumption &meter = m_meters.at(size_t(row));
   switch (column) {

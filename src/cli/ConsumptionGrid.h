@@ -22,6 +22,7 @@ public:
   int RowCount() const override { return int(m_meters.size()); }
   Cell Value(int row, int column) const override;
   bool DatesOnly() const override { return true; }
+  double WorkbookWidth(int column) const override;
 
   // A header line of the identifiers and a line a meter; "." decimals, ISO dates, LF line ends.
   QByteArray Csv() const;

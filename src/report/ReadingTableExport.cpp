@@ -117,7 +117,7 @@ void ReadingTableExport::WriteXlsx(const Grid &grid, const QString &caption, con
 
   worksheet_write_string(sheet, 0, 0, caption.toUtf8().constData(), nullptr);
   for (int c = 0; c < grid.ColumnCount(); ++c) {
-    worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), c == 0 ? 20 : 14, nullptr);
+    worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), grid.WorkbookWidth(c), nullptr);
     worksheet_write_string(sheet, 1, lxw_col_t(c), grid.Title(c).toUtf8().constData(), title);
   }
   worksheet_freeze_panes(sheet, 2, 0);

@@ -27,6 +27,8 @@ public:
   virtual Cell Value(int row, int column) const = 0;
   // Times as dates alone.
   virtual bool DatesOnly() const { return false; }
+  // A column's width in a workbook, in characters: the first (the time) wider than the numbers.
+  virtual double WorkbookWidth(int column) const { return column == 0 ? 20 : 14; }
 };
 
 // "Выборка с … по …" for a period, "Все записи" without one.
